@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/PathMapper.h"
+#include "platform/Status.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor {
+
+enum class ListMode { FilesOnly, WithFolders };
+
+struct DirEntry {
+    std::string name; // as stored, in its stored letter case
+    bool isFolder = false;
+};
+
+// The file operations every part of Pellor uses, on Windows path texts
+// ("C:\Program Files\Activision\Pellor\mods\My Mod\odf\ships\*"), with the
+// semantics Windows programs expect under Wine: names match without regard to
+// letter case, "*" and "?" patterns, hidden and system entries are never
+// listed, read-only means no write bit. Failures come back as a Status with a
+// reason; nothing here shows a message.
+class FileSystemService {
+public:
+    explicit FileSystemService(PathMapper mapper);
+
+    const PathMapper& mapper() const { return m_mapper; }
+
+    // Entries matching the last component of the pattern, sorted as Wine
+    // sorts a directory (without regard to letter case, then with it). A
+    // pattern ending in "\" lists the folder's contents like "\*". With
+    // folders, a listing of a folder's contents starts with "." and "..".
+    std::vector<DirEntry> list(std::string_view pattern, ListMode mode) const;
+    std::vector<std::string> listNames(std::string_view pattern, ListMode mode) const;
+
+    // The first name a listing with folders of exactly this path returns:
+    // the stored name of the folder or file, "." for a path ending in "\"
+    // whose folder exists, or the empty text when nothing is there.
+    std::string folderTest(std::string_view path) const;
+
+    bool isFolder(std::string_view path) const;
+    bool isFile(std::string_view path) const;
+
+    Status makeFolder(std::string_view path);   // one level; fails if it exists
+    Status removeFolder(std::string_view path); // empty folders only
+    Status deleteFiles(std::string_view pattern); // files only; read-only fails
+    // Overwrites the target, fails when it is read-only, keeps the source's
+    // modification time, and never leaves a half-written target behind.
+    Status copyFile(std::string_view source, std::string_view target);
+    Status resetAttributes(std::string_view path); // not read-only, hidden or system
+    Status rename(std::string_view oldPath, std::string_view newPath);
+    // With force, deletes read-only files too; never follows a symbolic link
+    // out of the tree (the link itself is removed).
+    Status deleteFolder(std::string_view path, bool force);
+
+    // Whole-file access for the small text files Pellor reads and writes
+    // (ModInfo.txt, ODF files, the launch batch file). Bytes as stored.
+    std::optional<std::string> readFile(std::string_view path, std::string* reason = nullptr) const;
+    // Writes a temporary file beside the target and renames it into place:
+    // on failure the old file stays as it was.
+    Status writeFileAtomic(std::string_view path, std::string_view bytes);
+
+    // Total size in bytes of every file in and below the folder.
+    std::optional<std::uint64_t> folderSize(std::string_view path) const;
+    // The folder's path in Wine's 8.3 form, e.g. "C:\PROG~FBU\ACTI~QHY\STAR~42I".
+    std::optional<std::string> shortPath(std::string_view path) const;
+
+private:
+    PathMapper m_mapper;
+};
+
+} // namespace pellor

@@ -1,0 +1,3 @@
+#include "core/GameFolders.h"
+
+namespace pellor {} // namespace pellor

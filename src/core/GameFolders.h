@@ -1,0 +1,14 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace pellor {
+
+// The game's 78 known sub-folders (each ending in "\", parents before their
+// children) and, last, the empty text for the root. Every walk over a mod or
+// the game visits exactly these folders, one level each.
+inline constexpr std::size_t GameFolderCount = 79;
+const std::array<std::string_view, GameFolderCount>& GameFolders();
+
+} // namespace pellor

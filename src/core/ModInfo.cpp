@@ -1,0 +1,3 @@
+#include "core/ModInfo.h"
+
+namespace pellor {} // namespace pellor

@@ -1,0 +1,3 @@
+#include "core/Numbers.h"
+
+namespace pellor {} // namespace pellor

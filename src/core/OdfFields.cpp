@@ -1,0 +1,3 @@
+#include "core/OdfFields.h"
+
+namespace pellor {} // namespace pellor

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pellor {
+
+// Turns the game's Windows path texts ("C:\Program Files\...") into host paths
+// inside a Wine prefix, and host paths back into texts. This is the only place
+// that knows how drive letters and letter case map onto the host.
+class PathMapper {
+public:
+    // The prefix is used as given; drives come from <prefix>/dosdevices, or
+    // C: is <prefix>/drive_c when that folder has no drive links.
+    explicit PathMapper(std::filesystem::path prefix);
+
+    // $WINEPREFIX when it is set and absolute, else ~/.wine.
+    static std::filesystem::path defaultPrefix();
+
+    const std::filesystem::path& prefix() const { return m_prefix; }
+
+    // Host path for a Windows text. A text starting with "/" is a host path
+    // already. Each component is matched exactly first, then without regard
+    // to letter case (first match in directory order); a component that
+    // matches nothing keeps its spelling. Empty when the drive is unknown.
+    std::optional<std::filesystem::path> toHost(std::string_view text) const;
+
+    // Windows text for a host path: the drive whose target is the deepest
+    // ancestor of the path wins, the lowest letter among equals.
+    std::optional<std::string> toWindows(const std::filesystem::path& host) const;
+
+    // Drive letters (upper case) and their resolved host targets.
+    const std::map<char, std::filesystem::path>& drives() const { return m_drives; }
+
+private:
+    std::filesystem::path m_prefix;
+    std::map<char, std::filesystem::path> m_drives;
+};
+
+} // namespace pellor

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pellor::test {
+
+// A real Wine prefix in a fresh temporary folder: drive_c, the dosdevices
+// links c: -> ../drive_c and z: -> /, and a system.reg. Removed again (read-only
+// files included) when the object goes.
+class TempPrefix {
+public:
+    static constexpr std::string_view PellorDirectory = "C:\\Program Files\\Activision\\Pellor";
+    static constexpr std::string_view GameDirectory =
+        "C:\\Program Files\\Activision\\Star Trek Armada II";
+    static constexpr std::string_view GameKey = "Software\\Activision\\Star Trek Armada II\\v1.0";
+
+    TempPrefix();
+    ~TempPrefix();
+    TempPrefix(const TempPrefix&) = delete;
+    TempPrefix& operator=(const TempPrefix&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path driveC() const { return m_path / "drive_c"; }
+
+    // The host path of a C:\ text, spelled exactly as given (for building
+    // fixtures; the code under test does its own mapping).
+    std::filesystem::path host(std::string_view windowsText) const;
+    std::filesystem::path gameHost() const { return host(GameDirectory); }
+    std::filesystem::path modsHost() const { return host(PellorDirectory) / "mods"; }
+
+    // system.reg: the header line, "#arch=win32" (or win64), then the body.
+    void writeSystemReg(std::string_view body, bool win64 = false) const;
+    // system.reg naming the game directory as INSTALLPATH (REG_SZ).
+    void setInstallPath(std::string_view windowsPath) const;
+
+    // Creates parent folders as needed; returns the file's path.
+    static std::filesystem::path writeFile(const std::filesystem::path& file, std::string_view bytes);
+    static std::string readFile(const std::filesystem::path& file);
+    static void setHidden(const std::filesystem::path& p, bool hidden = true);
+    static void setDosAttributes(const std::filesystem::path& p, unsigned bits);
+    static void setReadOnly(const std::filesystem::path& p, bool readOnly = true);
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Escapes a text for a REG_SZ value of system.reg ("\\" and "\"").
+std::string regQuote(std::string_view text);
+
+} // namespace pellor::test
