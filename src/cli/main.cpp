@@ -1,1 +1,76 @@
-int main() { return 0; }
+#include "cli/Cli.h"
+#include "platform/PathMapper.h"
+#include "platform/Registry.h"
+
+#include <array>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace pellor::cli {
+namespace {
+
+constexpr std::string_view GameKey = "Software\\Activision\\Star Trek Armada II\\v1.0";
+constexpr std::string_view PellorDirectory = "C:\\Program Files\\Activision\\Pellor";
+
+// Add a command here and in Cli.h; --help lists them in this order.
+constexpr std::array Commands{
+    Command{"game-dir", "game-dir", "print the game directory and its host path", cmdGameDir},
+    Command{"list", "list", "list the mods, marking the installed ones", cmdList},
+    Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts", cmdInfo},
+    Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", cmdOdf},
+};
+
+void printHelp(std::ostream& out) {
+    out << "Usage: pellor-cli COMMAND [ARGS]\n"
+           "Installs, uninstalls and inspects Star Trek: Armada II mods in the Wine prefix\n"
+           "named by WINEPREFIX (default ~/.wine).\n\nCommands:\n";
+    for (const Command& c : Commands) {
+        std::string usage(c.usage);
+        usage.resize(std::max<std::size_t>(usage.size(), 24), ' ');
+        out << "  " << usage << c.summary << '\n';
+    }
+}
+
+} // namespace
+
+int fail(Context& ctx, std::string_view message) {
+    ctx.err << "pellor-cli: " << message << '\n';
+    return 1;
+}
+
+int usageError(Context& ctx, const Command& command) {
+    ctx.err << "usage: pellor-cli " << command.usage << '\n';
+    return 2;
+}
+
+} // namespace pellor::cli
+
+int main(int argc, char** argv) {
+    using namespace pellor;
+    using namespace pellor::cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        printHelp(std::cerr);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printHelp(std::cout);
+        return 0;
+    }
+    for (const Command& command : Commands) {
+        if (args[0] != command.name) {
+            continue;
+        }
+        const auto prefix = PathMapper::defaultPrefix();
+        FileSystemService fs{PathMapper(prefix)};
+        Context ctx{fs,
+                    GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameKey, "INSTALLPATH", ""),
+                    std::string(PellorDirectory), std::cout, std::cerr};
+        args.erase(args.begin());
+        return command.run(ctx, args);
+    }
+    std::cerr << "pellor-cli: unknown command '" << args[0] << "'\n";
+    printHelp(std::cerr);
+    return 2;
+}

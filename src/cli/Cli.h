@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/FileSystemService.h"
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor::cli {
+
+// What every command gets: the prefix's file system, the two directories as
+// Windows texts, and the streams to write to.
+struct Context {
+    FileSystemService& fs;
+    std::string gameDirectory;   // INSTALLPATH as the registry gives it; may be empty
+    std::string pellorDirectory; // C:\Program Files\Activision\Pellor
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// A command's outcome: its exit status (0 success, 1 failure, 2 wrong usage).
+using CommandFn = int (*)(Context&, const std::vector<std::string>& args);
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;   // "info MOD"
+    std::string_view summary; // one line for --help
+    CommandFn run;
+};
+
+// Reports a failure in the one form pellor-cli uses and returns exit status 1.
+int fail(Context& ctx, std::string_view message);
+// Reports wrong usage of a command and returns exit status 2.
+int usageError(Context& ctx, const Command& command);
+
+// Commands, each group in its own file.
+int cmdGameDir(Context&, const std::vector<std::string>&);
+int cmdList(Context&, const std::vector<std::string>&);
+int cmdInfo(Context&, const std::vector<std::string>&);
+int cmdOdf(Context&, const std::vector<std::string>&);
+
+} // namespace pellor::cli
