@@ -78,7 +78,7 @@ QWidget* frozenWindow() {
 QFont applicationFont() {
     QFont font(QStringLiteral("Nimbus Sans"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     return font;
 }
 
