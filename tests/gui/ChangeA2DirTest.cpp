@@ -112,6 +112,7 @@ private slots:
         QCOMPARE(QString::fromStdString(list.rowPath(4)), game() + "\\odf");
         QCOMPARE(QString::fromStdString(list.rowPath(5)), game() + "\\Sounds");
 
+        list.scrollToItem(list.item(5));
         const QRect row = list.visualItemRect(list.item(5));
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(d.txtDir->text(), game() + "\\Sounds");

@@ -88,7 +88,9 @@ private slots:
             const QFontMetrics metrics(label->font());
             QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->objectName()));
-            QVERIFY2(metrics.ascent() + metrics.descent() <= 13, qPrintable(label->objectName()));
+            // The glyphs' ink, descenders included, stays inside the 13 rows.
+            QVERIFY2(metrics.tightBoundingRect(label->text()).height() <= 13,
+                     qPrintable(label->objectName()));
         }
         const QFontMetrics metrics(w.lblModNumOfFiles->font());
         QVERIFY(metrics.horizontalAdvance(QStringLiteral(

@@ -140,8 +140,8 @@ private slots:
         writeBanner(f.mod("Lower") / "modpic.bmp", {457, 89}, "BMP");
         frmSelector& w = f.start();
         w.show();
+        QVERIFY(w.selectMod(QStringLiteral("Plain"))); // start-up showed "Banner"
         w.move(300, 300);
-        QVERIFY(w.selectMod(QStringLiteral("Plain")));
         const int menu = w.menuBar()->height();
         QCOMPARE(w.central->height(), 358);
         QCOMPARE(w.height(), 358 + menu);

@@ -35,7 +35,9 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && countingCaption.isEmpty()) {
+        // The repaint for the count is the one that shows its caption.
+        if (event->type() == QEvent::Paint && countingCaption.isEmpty() &&
+            m_w.cmdRefresh->text() != QStringLiteral("&Refresh Mod List")) {
             countingCaption = m_w.cmdRefresh->text();
             countingListHeight = m_w.lstMods->height();
             countingBarVisible = m_w.pgbPercent->isVisible();
