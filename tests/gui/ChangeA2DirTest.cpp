@@ -114,6 +114,7 @@ private slots:
 
         list.scrollToItem(list.item(5));
         const QRect row = list.visualItemRect(list.item(5));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(d.txtDir->text(), game() + "\\Sounds");
         QVERIFY(d.cmdApply->isEnabled());
