@@ -1,0 +1,41 @@
+#include "core/ModLibrary.h"
+
+#include "core/FileSystemService.h"
+
+namespace pellor {
+
+std::string modsFolder(std::string_view pellorDirectory) {
+    return std::string(pellorDirectory) + "\\mods";
+}
+
+std::string modFolder(std::string_view pellorDirectory, std::string_view modName) {
+    return modsFolder(pellorDirectory) + "\\" + std::string(modName);
+}
+
+void prepareModsFolder(FileSystemService& fs, std::string_view pellorDirectory) {
+    const std::string mods = modsFolder(pellorDirectory);
+    if (fs.folderTest(mods).empty()) {
+        (void)fs.makeFolder(mods);
+    }
+    const std::string stored = fs.folderTest(mods);
+    if (!stored.empty() && stored != "mods") {
+        (void)fs.rename(std::string(pellorDirectory) + "\\" + stored, mods);
+    }
+}
+
+std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory) {
+    std::vector<std::string> mods;
+    for (DirEntry& entry : fs.list(modsFolder(pellorDirectory) + "\\", ListMode::WithFolders)) {
+        if (entry.isFolder && entry.name != "." && entry.name != "..") {
+            mods.push_back(std::move(entry.name));
+        }
+    }
+    return mods;
+}
+
+bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
+                 std::string_view modName) {
+    return fs.folderTest(modFolder(pellorDirectory, modName) + "\\Backup") == "Backup";
+}
+
+} // namespace pellor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor {
+
+class FileSystemService;
+
+// The placeholder every list of mods shows when there is none.
+inline constexpr std::string_view NoModsFound = "(No mods found.)";
+// Pellor's own program directory; its "mods" folder holds the library.
+inline constexpr std::string_view DefaultPellorDirectory = "C:\\Program Files\\Activision\\Pellor";
+// Where the game records its directory.
+inline constexpr std::string_view GameRegistryKey =
+    "Software\\Activision\\Star Trek Armada II\\v1.0";
+inline constexpr std::string_view GameRegistryValue = "INSTALLPATH";
+
+std::string modsFolder(std::string_view pellorDirectory);
+std::string modFolder(std::string_view pellorDirectory, std::string_view modName);
+
+// Makes the mods folder when it is missing (one level only) and gives it the
+// exact name "mods" when it is stored in other letter case. Failures are
+// ignored: the library then simply lists nothing.
+void prepareModsFolder(FileSystemService& fs, std::string_view pellorDirectory);
+
+// The mods: every folder the mods folder lists, in listing order.
+std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory);
+
+// A mod is installed while its folder holds a folder stored exactly as "Backup".
+bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
+                 std::string_view modName);
+
+} // namespace pellor
