@@ -2,7 +2,6 @@
 
 namespace pellor {
 
-FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {
-}
+FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {}
 
 } // namespace pellor
