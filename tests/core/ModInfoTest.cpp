@@ -1,5 +1,9 @@
 #include "core/ModInfo.h"
 
+#include "core/FileSystemService.h"
+#include "support/TempPrefix.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -116,6 +120,79 @@ TEST(ModInfo, FormatFailsOnACharacterTheCodePageLacks) {
     EXPECT_NE(status.reason().find("'ā' (U+0101)"), std::string::npos) << status.reason();
     EXPECT_NE(status.reason().find("Description"), std::string::npos) << status.reason();
     EXPECT_EQ(bytes, "old");
+}
+
+class ModInfoFileTest : public ::testing::Test {
+protected:
+    test::TempPrefix prefix;
+    FileSystemService files{PathMapper(prefix.path())};
+    const std::string pellor{test::TempPrefix::PellorDirectory};
+    const std::filesystem::path mod = prefix.modsHost() / "Borg Mod";
+
+    void SetUp() override { std::filesystem::create_directories(mod); }
+    ModInfoTexts read() const { return ReadModInfo(files, pellor, "Borg Mod"); }
+};
+
+TEST_F(ModInfoFileTest, PresentInAnyLetterCaseButNotHidden) {
+    EXPECT_EQ(read(), modInfoNotPresent());
+    EXPECT_EQ(ReadModInfo(files, pellor, "No Such Mod"), modInfoNotPresent());
+
+    test::TempPrefix::writeFile(mod / "MODINFO.TXT", "Author: Bob\r\n");
+    EXPECT_EQ(read(), withAuthor("Bob"));
+
+    test::TempPrefix::setHidden(mod / "MODINFO.TXT");
+    EXPECT_EQ(read(), modInfoNotPresent());
+    test::TempPrefix::setHidden(mod / "MODINFO.TXT", false);
+    test::TempPrefix::setDosAttributes(mod / "MODINFO.TXT", 0x4); // system
+    EXPECT_EQ(read(), modInfoNotPresent());
+
+    std::filesystem::remove(mod / "MODINFO.TXT");
+    std::filesystem::create_directory(mod / "ModInfo.txt");
+    EXPECT_EQ(read(), modInfoNotPresent());
+}
+
+TEST_F(ModInfoFileTest, ReadsAFileWithLinuxLineEnds) {
+    test::TempPrefix::writeFile(mod / "ModInfo.txt", "Author: Bob\nVersion: 2\nOther: x\n");
+    EXPECT_EQ(read(), (ModInfoTexts{"Bob", NoDescription, "2", "x", "Other: "}));
+}
+
+TEST_F(ModInfoFileTest, WritesTheFileAndReadsItBack) {
+    ASSERT_TRUE(WriteModInfo(files, pellor, "Borg Mod", "", "", "", "", "").ok());
+    EXPECT_EQ(std::filesystem::file_size(mod / "ModInfo.txt"), 70u);
+    EXPECT_EQ(read(), (ModInfoTexts{NoAuthor, NoDescription, NoVersion, BlankOther, BlankHeading}));
+
+    const Status status =
+        WriteModInfo(files, pellor, "Borg Mod", "René", "5 € each", "1\u0081", "Notes", "&&");
+    ASSERT_TRUE(status.ok()) << status.reason();
+    const std::string bytes = test::TempPrefix::readFile(mod / "ModInfo.txt");
+    EXPECT_NE(bytes.find("Author: Ren\xE9\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Description: 5 \x80 each\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Version: 1\x81\r\n"), std::string::npos);
+    EXPECT_EQ(read(), (ModInfoTexts{"René", "5 € each", "1\u0081", "&&", "Notes"}));
+}
+
+TEST_F(ModInfoFileTest, WriteReplacesAFileStoredInOtherLetterCase) {
+    test::TempPrefix::writeFile(mod / "modinfo.txt", "Author: Old\r\n");
+    ASSERT_TRUE(WriteModInfo(files, pellor, "Borg Mod", "New", "", "", "", "").ok());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mod)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"modinfo.txt"});
+    EXPECT_EQ(read().Author, "New");
+}
+
+TEST_F(ModInfoFileTest, AFailedWriteLeavesTheOldFile) {
+    const std::string old = "Author: Bob\r\n";
+    test::TempPrefix::writeFile(mod / "ModInfo.txt", old);
+    const Status status = WriteModInfo(files, pellor, "Borg Mod", "Bob", "", "ō", "", "");
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.reason().find("'ō' (U+014D)"), std::string::npos) << status.reason();
+    EXPECT_EQ(test::TempPrefix::readFile(mod / "ModInfo.txt"), old);
+
+    const Status missing = WriteModInfo(files, pellor, "No Such Mod", "Bob", "", "", "", "");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(missing.reason().empty());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "core/Numbers.h"
 
+#include "core/FileSystemService.h"
+#include "support/TempPrefix.h"
+
 #include <clocale>
 #include <gtest/gtest.h>
 #include <string>
@@ -60,6 +63,24 @@ TEST(Numbers, DecimalSeparatorFollowsTheLocale) {
     // The text form does not depend on the C locale.
     EXPECT_EQ(formatNumber(1.5, '.'), "1.5");
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Numbers, CountsFilesDirectlyInTheKnownFolders) {
+    test::TempPrefix prefix;
+    const FileSystemService files{PathMapper(prefix.path())};
+    const auto mod = prefix.modsHost() / "Borg";
+    const std::string base = std::string(test::TempPrefix::PellorDirectory) + "\\mods\\Borg";
+    EXPECT_EQ(countKnownFiles(files, base), 0u);
+
+    for (const char* name : {"ModInfo.txt", "odf/ships/a.odf", "odf/ships/b.odf",
+                             "odf/stations/c.odf", "TEXTURES/RGB/t.tga", "sounds/music/m.wav",
+                             // not counted: unknown folders, Backup, hidden files
+                             "odf/ships/old/x.odf", "Backup/odf/ships/a.odf", "extra/e.txt",
+                             "odf/ships/.hidden.odf", "sounds/h.wav"}) {
+        test::TempPrefix::writeFile(mod / name, "x");
+    }
+    test::TempPrefix::setHidden(mod / "sounds" / "h.wav");
+    EXPECT_EQ(countKnownFiles(files, base), 6u);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "core/OdfFields.h"
 
+#include "core/FileSystemService.h"
+#include "support/TempPrefix.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -62,6 +65,23 @@ TEST(OdfFields, OtherLinesAreNotKeyLines) {
     EXPECT_EQ(parseOdfFields(" unitName = x\r\nBuildTime = 5\r\nrace= borg\r\nrace  = "
                              "borg\r\nunitname = x\r\nunitName"),
               absentTexts());
+}
+
+TEST(OdfFields, ReadsAFileByWindowsOrHostPath) {
+    test::TempPrefix prefix;
+    const FileSystemService files{PathMapper(prefix.path())};
+    const auto file =
+        test::TempPrefix::writeFile(prefix.modsHost() / "Borg" / "odf" / "ships" / "bcube.odf",
+                                    "unitName = \"Cube\"\nrace = borg\n");
+    const std::string windows =
+        std::string(test::TempPrefix::PellorDirectory) + "\\mods\\Borg\\ODF\\Ships\\BCUBE.odf";
+    for (const std::string& path : {windows, file.string()}) {
+        const OdfFieldTexts texts = ReadOdfFields(files, path);
+        EXPECT_EQ(texts[0], "unitName = \"Cube\"") << path;
+        EXPECT_EQ(texts[1], "race = borg") << path;
+        EXPECT_EQ(texts[2], absentTexts()[2]) << path;
+    }
+    EXPECT_EQ(ReadOdfFields(files, windows + "x"), absentTexts());
 }
 
 } // namespace
