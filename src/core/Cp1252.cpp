@@ -162,10 +162,10 @@ Status utf8ToCp1252(std::string_view text, std::string& bytes, std::string_view 
         char32_t c = 0;
         const std::size_t length = decodeUtf8(text, c);
         if (length == 0) {
-            char offset[64];
-            std::snprintf(offset, sizeof offset, "byte 0x%02X",
+            char detail[32];
+            std::snprintf(detail, sizeof detail, "byte 0x%02X",
                           static_cast<unsigned>(static_cast<unsigned char>(text[0])));
-            return Status::failure(std::string("the text is not valid UTF-8 (") + offset + ").");
+            return Status::failure(std::string("the text is not valid UTF-8 (") + detail + ").");
         }
         if (c <= 0xFF && isUndefinedByte(static_cast<unsigned char>(c))) {
             out += static_cast<char>(c);
