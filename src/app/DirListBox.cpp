@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cctype>
@@ -50,11 +51,33 @@ std::string join(const std::string& root, const std::vector<std::string>& parts,
     return path;
 }
 
+constexpr int DepthRole = Qt::UserRole + 1;
+
+// Indents each row, icon and all, by its depth in the tree.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.adjust(index.data(DepthRole).toInt() * 12, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(size.width() + index.data(DepthRole).toInt() * 12);
+        size.setHeight(16);
+        return size;
+    }
+};
+
 } // namespace
 
 DirListBox::DirListBox(const FileSystemService& fs, QWidget* parent)
     : QListWidget(parent), m_fs(fs) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new IndentDelegate(this));
+    setIconSize(QSize(14, 14));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const std::string target = rowPath(row(item));
