@@ -3,6 +3,7 @@
 #include "support/TempPrefix.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -95,6 +96,26 @@ TEST_F(PathMapperTest, LetterCaseIsUnicodeAware) {
     // The tests run in the "C" locale: folding must not depend on it.
     EXPECT_EQ(mapper.toHost("C:\\äRGER\\МОДЫ\\ΟΔΥΣΣΕΎΣ"), dir);
     EXPECT_EQ(mapper.toHost("C:\\ärger\\моды\\οδυσσεύσ"), dir);
+}
+
+// Misses are answered from a kept index of the folder's names; it must never
+// hide an entry made by someone else afterwards.
+TEST_F(PathMapperTest, KeptNamesNeverHideALaterChange) {
+    const fs::path dir = makeFolder(prefix.driveC() / "dir");
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost("C:\\dir\\readme.txt"), dir / "readme.txt");
+    TempPrefix::writeFile(dir / "README.TXT", "made at once, in the same clock tick");
+    EXPECT_EQ(mapper.toHost("C:\\dir\\readme.txt"), dir / "README.TXT");
+
+    // A folder changed long ago is trusted by its time, which the next change moves.
+    const fs::path old = makeFolder(prefix.driveC() / "old");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(mapper.toHost("C:\\old\\a.txt"), old / "a.txt");
+    TempPrefix::writeFile(old / "A.TXT", "x");
+    EXPECT_EQ(mapper.toHost("C:\\old\\a.txt"), old / "A.TXT");
+    fs::rename(old / "A.TXT", old / "b.txt");
+    EXPECT_EQ(mapper.toHost("C:\\old\\A.txt"), old / "A.txt");
+    EXPECT_EQ(mapper.toHost("C:\\old\\B.TXT"), old / "b.txt");
 }
 
 TEST_F(PathMapperTest, WayBackTakesTheDeepestDriveThenTheLowestLetter) {
