@@ -260,7 +260,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
     std::string current;
     std::size_t pos = 0;
     if (!text.empty() && text[0] == '/') {
-        current = "/";
+        current.push_back('/');
     } else if (const char letter = driveLetter(text); letter != 0) {
         const auto drive = m_drives.find(letter);
         if (drive == m_drives.end()) {

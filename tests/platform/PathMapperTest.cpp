@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -136,17 +138,32 @@ TEST_F(PathMapperTest, WayBackTakesTheDeepestDriveThenTheLowestLetter) {
 }
 
 TEST_F(PathMapperTest, DefaultPrefixIsAnAbsoluteWineprefixElseHomeWine) {
-    const char* saved = std::getenv("WINEPREFIX");
-    const std::string savedValue = saved ? saved : "";
+    // Restores an environment variable when the test ends.
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+        explicit SavedVariable(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) {
+                value = v;
+            }
+        }
+        ~SavedVariable() {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    };
+    const SavedVariable savedPrefix("WINEPREFIX");
+    const SavedVariable savedHome("HOME");
+    setenv("HOME", "/home/player", 1);
     setenv("WINEPREFIX", "/opt/games/wine", 1);
     EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/opt/games/wine"));
     setenv("WINEPREFIX", "relative/wine", 1);
-    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path(std::getenv("HOME")) / ".wine");
-    if (saved) {
-        setenv("WINEPREFIX", savedValue.c_str(), 1);
-    } else {
-        unsetenv("WINEPREFIX");
-    }
+    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/home/player/.wine"));
+    unsetenv("WINEPREFIX");
+    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/home/player/.wine"));
 }
 
 } // namespace
