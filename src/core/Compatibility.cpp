@@ -2,22 +2,63 @@
 
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
+#include "core/ModLibrary.h"
 
+#include <new>
 #include <unordered_set>
 
 namespace pellor {
+
+std::optional<SelectionProblem> checkSelection(std::string_view first, std::string_view second) {
+    if (first.empty() && second.empty()) {
+        return SelectionProblem{"Please select two mods.", "Select two mods"};
+    }
+    if (first == second) {
+        return SelectionProblem{"Please select two different mods.", "Same mod"};
+    }
+    if (first.empty()) {
+        return SelectionProblem{"Please select a mod in the first box.", "Select a mod"};
+    }
+    if (second.empty()) {
+        return SelectionProblem{"Please select a mod in the second box.", "Select a mod"};
+    }
+    return std::nullopt;
+}
+
+std::string checkFailureMessage(std::string_view reason) {
+    if (reason == OutOfMemory) {
+        return "Error: " + std::string(reason) +
+               ". Please select two smaller mods or put the larger mod in the second box.";
+    }
+    return "Error: " + std::string(reason) + ".";
+}
+
+std::string sideBase(std::string_view side, std::string_view gameDirectory,
+                     std::string_view pellorDirectory) {
+    if (side == GameSide) {
+        return std::string(gameDirectory);
+    }
+    return modFolder(pellorDirectory, side);
+}
 
 Status listSideFiles(const FileSystemService& fs, std::string_view base, bool skipOwnFiles,
                      std::vector<std::string>& files) {
     files.clear();
     const std::string root(base);
-    for (std::string_view entry : GameFolders()) {
-        const std::string folder = root + "\\" + std::string(entry);
-        for (std::string& name : fs.listNames(folder + "*", ListMode::FilesOnly)) {
-            if (skipOwnFiles && (name == "ModInfo.txt" || name == "ModPic.bmp")) {
+    std::vector<DirEntry> entries;
+    for (std::string_view folder : GameFolders()) {
+        const std::string pattern = root + "\\" + std::string(folder) + "*";
+        if (Status status = fs.list(pattern, ListMode::FilesOnly, entries); !status) {
+            return status;
+        }
+        for (const DirEntry& entry : entries) {
+            if (skipOwnFiles && (entry.name == "ModInfo.txt" || entry.name == "ModPic.bmp")) {
                 continue;
             }
-            files.push_back(std::string(entry) + name);
+            std::string relative;
+            relative.reserve(folder.size() + entry.name.size());
+            relative.append(folder).append(entry.name);
+            files.push_back(std::move(relative));
         }
     }
     return Status::success();
@@ -37,6 +78,34 @@ findConflicts(const std::vector<std::string>& first, const std::vector<std::stri
         }
     }
     return conflicts;
+}
+
+Status checkCompatibility(const FileSystemService& fs, std::string_view firstBase,
+                          std::string_view secondBase, std::vector<std::string>& conflicts,
+                          const CheckHooks& hooks) {
+    conflicts.clear();
+    try {
+        std::vector<std::string> first;
+        if (Status status = listSideFiles(fs, firstBase, false, first); !status) {
+            return status;
+        }
+        if (hooks.firstSideListed) {
+            hooks.firstSideListed(first.size());
+        }
+        std::vector<std::string> second;
+        if (Status status = listSideFiles(fs, secondBase, true, second); !status) {
+            return status;
+        }
+        if (hooks.secondSideListed) {
+            hooks.secondSideListed();
+        }
+        conflicts = findConflicts(first, second, hooks.progress);
+    } catch (const std::bad_alloc&) {
+        conflicts.clear();
+        conflicts.shrink_to_fit();
+        return Status::failure(std::string(OutOfMemory));
+    }
+    return Status::success();
 }
 
 } // namespace pellor

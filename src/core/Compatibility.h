@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,26 @@ class FileSystemService;
 // The side of a comparison that stands for the game directory.
 inline constexpr std::string_view GameSide = "(Armada II Directory)";
 inline constexpr std::string_view ModsAreCompatible = "(Mods are compatable)";
+// The reason a check that ran out of memory fails with; its message differs.
+inline constexpr std::string_view OutOfMemory = "Out of memory";
+
+// What is wrong with the two chosen sides before a check can start, as the
+// message box shows it.
+struct SelectionProblem {
+    std::string text;
+    std::string title;
+};
+// Tests the two side texts (empty: nothing chosen) in a fixed order: both
+// empty, the same side twice (exact comparison), first empty, second empty.
+std::optional<SelectionProblem> checkSelection(std::string_view first, std::string_view second);
+
+// The message for a check that failed with this reason.
+std::string checkFailureMessage(std::string_view reason);
+
+// The base folder a side stands for: the game directory for GameSide,
+// otherwise the mod's folder under the program directory.
+std::string sideBase(std::string_view side, std::string_view gameDirectory,
+                     std::string_view pellorDirectory);
 
 // Relative paths ("odf\ships\fdestroy.odf") of the files directly in the
 // known folders of a base folder, in table order, then listing order. The
@@ -30,5 +51,20 @@ Status listSideFiles(const FileSystemService& fs, std::string_view base, bool sk
 std::vector<std::string>
 findConflicts(const std::vector<std::string>& first, const std::vector<std::string>& second,
               const std::function<void(std::size_t, std::size_t)>& progress = {});
+
+// Hooks of a whole check, for a window that shows its progress.
+struct CheckHooks {
+    // After the first side is listed, with its number of names.
+    std::function<void(std::size_t)> firstSideListed;
+    // After the second side is listed, before the comparison starts.
+    std::function<void()> secondSideListed;
+    std::function<void(std::size_t, std::size_t)> progress;
+};
+
+// The whole check of two base folders: lists both sides and compares them.
+// Exhausted memory comes back as a failure with the reason OutOfMemory.
+Status checkCompatibility(const FileSystemService& fs, std::string_view firstBase,
+                          std::string_view secondBase, std::vector<std::string>& conflicts,
+                          const CheckHooks& hooks = {});
 
 } // namespace pellor

@@ -79,18 +79,27 @@ FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(map
 }
 
 std::vector<DirEntry> FileSystemService::list(std::string_view pattern, ListMode mode) const {
+    std::vector<DirEntry> result;
+    (void)list(pattern, mode, result);
+    return result;
+}
+
+Status FileSystemService::list(std::string_view pattern, ListMode mode,
+                               std::vector<DirEntry>& result) const {
     auto [folderText, namePattern] = splitLast(pattern);
     const std::string_view match = namePattern.empty() ? std::string_view("*") : namePattern;
-    std::vector<DirEntry> result;
+    result.clear();
     const auto folder = m_mapper.toHost(folderText);
     if (!folder) {
-        return result;
+        return Status::success();
     }
     const auto info = host::fileInfo(*folder);
     if (!info || !info->isFolder) {
-        return result;
+        return Status::success();
     }
-    for (host::HostEntry& entry : host::visibleEntries(*folder)) {
+    int error = 0;
+    std::vector<host::HostEntry> entries = host::visibleEntries(*folder, &error);
+    for (host::HostEntry& entry : entries) {
         if ((mode == ListMode::WithFolders || !entry.isFolder) &&
             matchesPattern(match, entry.name)) {
             result.push_back({std::move(entry.name), entry.isFolder});
@@ -106,7 +115,7 @@ std::vector<DirEntry> FileSystemService::list(std::string_view pattern, ListMode
         }
         result.insert(result.begin(), dots.begin(), dots.end());
     }
-    return result;
+    return error == 0 ? Status::success() : errnoFailure(error, folderText);
 }
 
 std::vector<std::string> FileSystemService::listNames(std::string_view pattern,

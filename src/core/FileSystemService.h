@@ -56,6 +56,10 @@ public:
     // pattern ending in "\" lists the folder's contents like "\*". With
     // folders, a listing of a folder's contents starts with "." and "..".
     std::vector<DirEntry> list(std::string_view pattern, ListMode mode) const;
+    // The same listing for callers that must tell an empty folder from one
+    // that cannot be read: a missing folder lists nothing and succeeds, a
+    // folder that exists but cannot be opened is a failure with its reason.
+    Status list(std::string_view pattern, ListMode mode, std::vector<DirEntry>& entries) const;
     std::vector<std::string> listNames(std::string_view pattern, ListMode mode) const;
 
     // The first name a listing with folders of exactly this path returns:

@@ -1,0 +1,144 @@
+#include "core/Compatibility.h"
+
+#include "core/FileSystemService.h"
+#include "core/ModLibrary.h"
+#include "support/NobodyAccess.h"
+#include "support/TempPrefix.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace pellor::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class CompatibilityTest : public ::testing::Test {
+protected:
+    void put(std::string_view mod, std::string relative) {
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        TempPrefix::writeFile(prefix.modsHost() / std::string(mod) / relative, "x");
+    }
+    std::string base(std::string_view side) const {
+        return sideBase(side, TempPrefix::GameDirectory, TempPrefix::PellorDirectory);
+    }
+    Status check(std::string_view a, std::string_view b, Names& conflicts) {
+        return checkCompatibility(files, base(a), base(b), conflicts);
+    }
+
+    TempPrefix prefix;
+    FileSystemService files{PathMapper(prefix.path())};
+};
+
+TEST_F(CompatibilityTest, SelectionIsTestedInItsOrder) {
+    struct Case {
+        std::string first, second, text, title;
+    };
+    const std::vector<Case> cases{
+        {"", "", "Please select two mods.", "Select two mods"},
+        {"Alpha", "Alpha", "Please select two different mods.", "Same mod"},
+        {"", "Alpha", "Please select a mod in the first box.", "Select a mod"},
+        {"Alpha", "", "Please select a mod in the second box.", "Select a mod"},
+    };
+    for (const Case& c : cases) {
+        const auto problem = checkSelection(c.first, c.second);
+        ASSERT_TRUE(problem) << c.text;
+        EXPECT_EQ(problem->text, c.text);
+        EXPECT_EQ(problem->title, c.title);
+    }
+    EXPECT_FALSE(checkSelection("Alpha", "alpha")) << "sides compare exactly";
+    EXPECT_FALSE(checkSelection(GameSide, "Alpha"));
+
+    EXPECT_EQ(checkFailureMessage("Permission denied: C:\\x\\"),
+              "Error: Permission denied: C:\\x\\.");
+    EXPECT_EQ(checkFailureMessage(OutOfMemory),
+              "Error: Out of memory. Please select two smaller mods or put the larger mod in the "
+              "second box.");
+}
+
+TEST_F(CompatibilityTest, ReportsSharedFilesInTheFirstSidesOrder) {
+    for (const char* f : {"odf\\ships\\fdestroy.odf", "odf\\ships\\Kbirdp.odf", "sounds\\a.wav",
+                          "ModInfo.txt", "ModPic.bmp", "root.txt", "mymod\\notes.txt"}) {
+        put("Alpha", f);
+    }
+    for (const char* f :
+         {"root.txt", "sounds\\a.wav", "odf\\ships\\fdestroy.odf", "odf\\ships\\kbirdp.odf",
+          "ModInfo.txt", "ModPic.bmp", "mymod\\notes.txt"}) {
+        put("Beta", f);
+    }
+    Names conflicts;
+    ASSERT_TRUE(check("Alpha", "Beta", conflicts));
+    // Known folders in table order, the root last; letter case must match;
+    // Pellor's own files and folders the game does not know never count.
+    EXPECT_EQ(conflicts, (Names{"odf\\ships\\fdestroy.odf", "sounds\\a.wav", "root.txt"}));
+
+    ASSERT_TRUE(check("Beta", "Missing", conflicts));
+    EXPECT_TRUE(conflicts.empty()) << "a missing side has no names";
+}
+
+TEST_F(CompatibilityTest, GameSideIsTheGameDirectory) {
+    TempPrefix::writeFile(prefix.gameHost() / "odf/ships/fdestroy.odf", "x");
+    TempPrefix::writeFile(prefix.gameHost() / "Armada2.exe", "x");
+    put("Alpha", "odf\\ships\\fdestroy.odf");
+    put("Alpha", "odf\\ships\\new.odf");
+    Names conflicts;
+    ASSERT_TRUE(check("Alpha", GameSide, conflicts));
+    EXPECT_EQ(conflicts, (Names{"odf\\ships\\fdestroy.odf"}));
+}
+
+// The comparison once refused sides above 10,000 names; it has no limit.
+TEST_F(CompatibilityTest, LargeSidesAreCompared) {
+    const fs::path a = prefix.modsHost() / "Alpha" / "Textures";
+    const fs::path b = prefix.modsHost() / "Beta" / "Textures";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    for (int i = 0; i < 10'001; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".tga";
+        TempPrefix::writeFile(a / name, "");
+        if (i % 1000 == 7) {
+            TempPrefix::writeFile(b / name, "");
+        }
+    }
+    std::size_t listed = 0;
+    std::size_t lastProgress = 0;
+    CheckHooks hooks;
+    hooks.firstSideListed = [&](std::size_t n) {
+        listed = n;
+    };
+    hooks.progress = [&](std::size_t k, std::size_t n) {
+        EXPECT_EQ(n, 10'001u);
+        lastProgress = k;
+    };
+    Names conflicts;
+    ASSERT_TRUE(checkCompatibility(files, base("Alpha"), base("Beta"), conflicts, hooks));
+    EXPECT_EQ(listed, 10'001u);
+    EXPECT_EQ(lastProgress, 10'001u);
+    ASSERT_EQ(conflicts.size(), 10u);
+    EXPECT_EQ(conflicts.front(), "Textures\\t1007.tga") << "in listing order";
+}
+
+TEST_F(CompatibilityTest, UnreadableFolderIsAFailureWithItsReason) {
+    if (!NobodyAccess::available()) {
+        GTEST_SKIP() << "needs root to act as an unprivileged user";
+    }
+    NobodyAccess::openToOthers(prefix.path());
+    put("Alpha", "odf\\ships\\a.odf");
+    put("Beta", "odf\\ships\\a.odf");
+    fs::permissions(prefix.modsHost() / "Beta" / "odf" / "ships", fs::perms::none);
+    Names conflicts{"stale"};
+    Status status;
+    {
+        NobodyAccess nobody;
+        status = check("Alpha", "Beta", conflicts);
+    }
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.reason(),
+              "Permission denied: " + modFolder(TempPrefix::PellorDirectory, "Beta") +
+                  "\\odf\\ships\\");
+    EXPECT_TRUE(conflicts.empty());
+}
+
+} // namespace
+} // namespace pellor::test
