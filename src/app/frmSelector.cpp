@@ -271,6 +271,9 @@ void frmSelector::buildMenus() {
     connect(menuManagerLaunchModCentral, &QAction::triggered, this,
             [this] { ShellOpen(modCentralAddress()); });
     connect(menuQuit, &QAction::triggered, this, &frmSelector::endProcess);
+    connect(menuModEdit, &QAction::triggered, this, &frmSelector::menuModEditClick);
+    connect(menuModCompatablility, &QAction::triggered, this,
+            &frmSelector::menuModCompatablilityClick);
     connect(menuModInstall, &QAction::triggered, this, [this] { lstModsDblClick(); });
     connect(menuModRefreshModList, &QAction::triggered, this, [this] { cmdRefreshClick({}); });
     connect(menuModUninstall, &QAction::triggered, this, [this] { UninstallMod(); });
@@ -350,6 +353,14 @@ bool frmSelector::selectMod(const QString& text) {
         }
     }
     return false;
+}
+
+void frmSelector::setModList(const QStringList& names) {
+    m_filling = true;
+    lstMods->clear();
+    lstMods->addItems(names);
+    lstMods->setCurrentRow(-1);
+    m_filling = false;
 }
 
 void frmSelector::enableModCommands() {

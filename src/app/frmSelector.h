@@ -27,6 +27,8 @@ class Prompter;
 class Shell;
 class frmInstalledMods;
 class frmChangeA2Dir;
+class frmEditModInfo;
+class frmCompatability;
 
 // The three switches of the mod list scan; each is off unless set.
 struct ScanOptions {
@@ -119,6 +121,9 @@ public:
     // Selects the entry of exactly this text (runs lstModsClick when the
     // selection changes); false when there is none.
     bool selectMod(const QString& text);
+    // Replaces the entries of lstMods, selecting none and filling no panel
+    // (the editor's own rebuild of the list).
+    void setModList(const QStringList& names);
     // Enables lstMods, cmdRefresh, cmdInstallMod and cmdUninstallMod.
     void enableModCommands();
 
@@ -130,6 +135,8 @@ public:
     frmInstalledMods* loadInstalledMods();
     frmInstalledMods* installedModsWindow() const;
     frmChangeA2Dir* changeA2DirWindow() const;
+    frmEditModInfo* editModInfoWindow() const;
+    frmCompatability* compatabilityWindow() const;
 
     bool bannerLayout() const;
     bool scrollFlag() const { return m_scrollFlag; }
@@ -155,6 +162,8 @@ private:
     void modChangeA2DirectoryClick();
     void menuManagerCheckInstalledModsClick();
     void menuModCurrentModViewReadmeClick();
+    void menuModEditClick();
+    void menuModCompatablilityClick();
     QAction* windowMenuItem(WindowItem item) const;
 
     AppServices m_services;
@@ -170,6 +179,8 @@ private:
     std::vector<ModListListener*> m_listeners;
     QPointer<frmInstalledMods> m_installedMods;
     QPointer<frmChangeA2Dir> m_changeA2Dir;
+    QPointer<frmEditModInfo> m_editModInfo;
+    QPointer<frmCompatability> m_compatability;
 
 public:
     // Controls, named as the window's design names them.

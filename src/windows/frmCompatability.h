@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace pellor {
+
+class frmSelector;
+
+// Compares two mods, or a mod and the game directory, and lists the files
+// both would put into the same place of the game's tree.
+class frmCompatability : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 574;
+    static constexpr int ClientHeight = 277;
+    // Above this many files on the first side the check shows its progress.
+    static constexpr std::size_t ProgressThreshold = 150;
+
+    explicit frmCompatability(frmSelector& main);
+    ~frmCompatability() override;
+
+    void cmdCheckClick();
+
+    // The result as the window holds it: lines separated by CR LF.
+    QString resultText() const;
+
+    QGroupBox* frameMods = nullptr;
+    QListWidget* lstBox1 = nullptr;
+    QListWidget* lstBox2 = nullptr;
+    QProgressBar* pgbProgress = nullptr;
+    QPushButton* cmdCheck = nullptr;
+    QLabel* Label1 = nullptr;
+    QPlainTextEdit* lstIncompatable = nullptr;
+    QLabel* lblMod1 = nullptr;
+    QLabel* lblMod2 = nullptr;
+    QTimer* timAfter = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void timAfterTimer();
+    QString selectedText(const QListWidget* list) const;
+
+    frmSelector& m_main;
+    std::string m_gameDirectory;
+    std::string m_pellorDirectory;
+};
+
+} // namespace pellor

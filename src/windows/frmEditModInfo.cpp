@@ -1,0 +1,379 @@
+#include "windows/frmEditModInfo.h"
+
+#include "app/Prompter.h"
+#include "app/modMisc.h"
+#include "core/ModInfo.h"
+#include "core/ModLibrary.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace pellor {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect place) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+QLineEdit* makeLine(QWidget* parent, const char* name, QRect place) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(place);
+    return box;
+}
+
+QPlainTextEdit* makeMultiLine(QWidget* parent, const char* name, QRect place) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(place);
+    box->setTabChangesFocus(true);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return box;
+}
+
+// Blank as the panel means it: empty or spaces only (a tab is text).
+bool isBlank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+}
+
+// The boxes keep line breaks as "\n"; the file has CR LF lines.
+QString withCrLf(QString text) {
+    return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+frmEditModInfo::frmEditModInfo(frmSelector& main)
+    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint),
+      m_main(main) {
+    setObjectName(QStringLiteral("frmEditModInfo"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Edit ModInfo.txt file"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setWindowIcon(main.windowIcon());
+
+    Frame1 = new QGroupBox(QStringLiteral("Edit"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(4, 4, 297, 253);
+
+    lblAuthor = makeLabel(Frame1, "lblAuthor", QStringLiteral("Author:"), {12, 36, 77, 13});
+    txtAuthor = makeLine(Frame1, "txtAuthor", {92, 32, 185, 21});
+    lblDescription =
+        makeLabel(Frame1, "lblDescription", QStringLiteral("Description:"), {12, 76, 77, 13});
+    txtDescription = makeMultiLine(Frame1, "txtDescription", {92, 72, 189, 49});
+    lblOtherHeading =
+        makeLabel(Frame1, "lblOtherHeading", QStringLiteral("Other Heading:"), {12, 128, 77, 13});
+    txtOtherHeading = makeLine(Frame1, "txtOtherHeading", {92, 124, 81, 21});
+    lblOther = makeLabel(Frame1, "lblOther", QStringLiteral("Other:"), {12, 152, 77, 13});
+    txtOther = makeMultiLine(Frame1, "txtOther", {92, 148, 189, 61});
+    lblVersion = makeLabel(Frame1, "lblVersion", QStringLiteral("Version:"), {12, 216, 77, 13});
+    txtVersion = makeLine(Frame1, "txtVersion", {92, 212, 185, 21});
+
+    // The panel's text block, 72 pixels higher, with its sizes and wrapping.
+    lblModMaker = makeLabel(this, "lblModMaker", QStringLiteral("Maker(s) of current mod:"),
+                            {312, 24, 116, 13});
+    lblModsMaker = makeLabel(this, "lblModsMaker", {}, {312, 36, 185, 13});
+    lblModDescription =
+        makeLabel(this, "lblModDescription", QStringLiteral("Description:"), {312, 60, 81, 13});
+    lblModsDescription = makeLabel(this, "lblModsDescription", {}, {312, 72, 189, 53});
+    lblModsOtherHeading = makeLabel(this, "lblModsOtherHeading", {}, {312, 132, 189, 13});
+    lblModsOther = makeLabel(this, "lblModsOther", {}, {312, 144, 189, 65});
+    lblModVersion =
+        makeLabel(this, "lblModVersion", QStringLiteral("Version:"), {312, 220, 81, 13});
+    lblModsVersion = makeLabel(this, "lblModsVersion", {}, {312, 232, 185, 13});
+    for (QLabel* value :
+         {lblModsMaker, lblModsDescription, lblModsOtherHeading, lblModsOther, lblModsVersion}) {
+        value->setWordWrap(true);
+    }
+    setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Comments:"));
+
+    cmdMakeFile = new QPushButton(QStringLiteral("&Make ModInfo.txt file"), this);
+    cmdMakeFile->setObjectName(QStringLiteral("cmdMakeFile"));
+    cmdMakeFile->setGeometry(4, 264, 165, 33);
+    cmdMakeFile->setDefault(true);
+    cmdClear = new QPushButton(QStringLiteral("&Clear"), this);
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdClear->setGeometry(176, 264, 81, 33);
+    // Enter on a focused button presses that button, elsewhere the default.
+    cmdClear->setAutoDefault(true);
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Change mod:"), {428, 260, 65, 13});
+    cboMod = new QComboBox(this);
+    cboMod->setObjectName(QStringLiteral("cboMod"));
+    cboMod->setGeometry(264, 276, 230, 21);
+    cboMod->setEditable(false);
+
+    connect(cmdMakeFile, &QPushButton::clicked, this, &frmEditModInfo::cmdMakeFileClick);
+    connect(cmdClear, &QPushButton::clicked, this, &frmEditModInfo::cmdClearClick);
+    connect(cboMod, &QComboBox::activated, this, &frmEditModInfo::cboModClick);
+    connect(txtAuthor, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Author); });
+    connect(txtDescription, &QPlainTextEdit::textChanged, this,
+            [this] { applyPreview(Field::Description); });
+    connect(txtOther, &QPlainTextEdit::textChanged, this, [this] { applyPreview(Field::Other); });
+    connect(txtOtherHeading, &QLineEdit::textChanged, this,
+            [this] { applyPreview(Field::OtherHeading); });
+    connect(txtVersion, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Version); });
+    txtDescription->installEventFilter(this);
+    txtOther->installEventFilter(this);
+
+    m_main.addModListListener(this);
+}
+
+frmEditModInfo::~frmEditModInfo() {
+    m_main.removeModListListener(this);
+}
+
+QString frmEditModInfo::boxText(Field field) const {
+    switch (field) {
+    case Field::Author:
+        return txtAuthor->text();
+    case Field::Description:
+        return txtDescription->toPlainText();
+    case Field::Other:
+        return txtOther->toPlainText();
+    case Field::OtherHeading:
+        return txtOtherHeading->text();
+    case Field::Version:
+        return txtVersion->text();
+    }
+    return {};
+}
+
+void frmEditModInfo::setBoxText(Field field, const QString& text) {
+    switch (field) {
+    case Field::Author:
+        txtAuthor->setText(text);
+        break;
+    case Field::Description:
+        txtDescription->setPlainText(text);
+        break;
+    case Field::Other:
+        txtOther->setPlainText(text);
+        break;
+    case Field::OtherHeading:
+        txtOtherHeading->setText(text);
+        break;
+    case Field::Version:
+        txtVersion->setText(text);
+        break;
+    }
+}
+
+QString frmEditModInfo::authorText() const {
+    return withCrLf(boxText(Field::Author));
+}
+QString frmEditModInfo::descriptionText() const {
+    return withCrLf(boxText(Field::Description));
+}
+QString frmEditModInfo::versionText() const {
+    return withCrLf(boxText(Field::Version));
+}
+QString frmEditModInfo::otherHeadingText() const {
+    return withCrLf(boxText(Field::OtherHeading));
+}
+QString frmEditModInfo::otherText() const {
+    return withCrLf(boxText(Field::Other));
+}
+
+// The preview shows the box's text, or the panel's while the box is blank.
+void frmEditModInfo::applyPreview(Field field) {
+    const PanelCaptions panel = m_main.panelCaptions();
+    QLabel* preview = nullptr;
+    QString fallback;
+    switch (field) {
+    case Field::Author:
+        preview = lblModsMaker;
+        fallback = panel.lblModsMaker;
+        break;
+    case Field::Description:
+        preview = lblModsDescription;
+        fallback = panel.lblModsDescription;
+        break;
+    case Field::Other:
+        preview = lblModsOther;
+        fallback = panel.lblModsOther;
+        break;
+    case Field::OtherHeading:
+        preview = lblModsOtherHeading;
+        fallback = panel.lblModsOtherHeading;
+        break;
+    case Field::Version:
+        preview = lblModsVersion;
+        fallback = panel.lblModsVersion;
+        break;
+    }
+    const QString text = boxText(field);
+    setMnemonicCaption(preview, isBlank(text) ? fallback : text);
+}
+
+void frmEditModInfo::giveFocusBack() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void frmEditModInfo::Activate() {
+    if (!cboMod->currentText().isEmpty()) {
+        return;
+    }
+    QStringList names;
+    for (const std::string& mod : listMods(m_main.fileSystem(), m_main.PellorDirectory())) {
+        names << qs(mod);
+    }
+    cboMod->clear();
+    cboMod->addItems(names);
+    cboMod->setCurrentIndex(-1);
+    m_main.setModList(names.isEmpty() ? QStringList{qs(NoModsFound)} : names);
+    for (Field field :
+         {Field::Author, Field::Description, Field::Other, Field::OtherHeading, Field::Version}) {
+        applyPreview(field);
+    }
+    giveFocusBack();
+}
+
+// Choosing a mod here keeps what was typed; the main list's selection (and
+// so the panel and the preview's fallbacks) follows the choice.
+void frmEditModInfo::cboModClick(int index) {
+    if (index < 0) {
+        return;
+    }
+    const Field order[] = {Field::Author, Field::Description, Field::Other, Field::OtherHeading,
+                           Field::Version};
+    QStringList kept;
+    for (Field field : order) {
+        kept << boxText(field);
+    }
+    m_main.selectMod(cboMod->itemText(index));
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        setBoxText(order[i], kept[static_cast<qsizetype>(i)]);
+    }
+    giveFocusBack();
+}
+
+void frmEditModInfo::cmdClearClick() {
+    for (Field field :
+         {Field::Author, Field::Description, Field::Version, Field::OtherHeading, Field::Other}) {
+        setBoxText(field, {});
+    }
+}
+
+void frmEditModInfo::cmdMakeFileClick() {
+    Prompter& prompter = m_main.prompter();
+    const QString mod = m_main.selectedModText();
+    // The file goes to the main list's selection; with none there would be
+    // no mod folder to write into.
+    if (cboMod->currentText().isEmpty() || mod.isEmpty() || mod == qs(NoModsFound)) {
+        prompter.message(QStringLiteral("Please select a mod."), {}, PromptIcon::None,
+                         PromptButtons::Ok);
+        return;
+    }
+    if (prompter.message(QStringLiteral("Are you sure you want to make the file?"),
+                         QStringLiteral("Make file?"), PromptIcon::Question,
+                         PromptButtons::YesNo) != PromptAnswer::Yes) {
+        return;
+    }
+    const Status status = WriteModInfo(m_main.fileSystem(), m_main.PellorDirectory(), ss(mod),
+                                       ss(authorText()), ss(descriptionText()), ss(versionText()),
+                                       ss(otherHeadingText()), ss(otherText()));
+    if (!status) {
+        // The boxes keep their texts so that nothing typed is lost.
+        prompter.message(
+            QStringLiteral("The file 'ModInfo.txt' could not be made: ") + qs(status.reason()),
+            QString::fromLatin1(Prompter::ProgramTitle), PromptIcon::Warning, PromptButtons::Ok);
+        giveFocusBack();
+        return;
+    }
+    m_main.lstModsClick();
+    giveFocusBack();
+}
+
+void frmEditModInfo::modListCleared() {
+    cboMod->clear();
+}
+
+void frmEditModInfo::modListed(const QString& name) {
+    cboMod->addItem(name);
+}
+
+void frmEditModInfo::modListRebuilt() {
+    // A rescan leaves no mod chosen.
+    cboMod->setCurrentIndex(-1);
+}
+
+void frmEditModInfo::panelFilled(const PanelCaptions& captions) {
+    if (!isVisible()) {
+        return;
+    }
+    setMnemonicCaption(lblModsMaker, captions.lblModsMaker);
+    setMnemonicCaption(lblModsDescription, captions.lblModsDescription);
+    setMnemonicCaption(lblModsOther, captions.lblModsOther);
+    setMnemonicCaption(lblModsOtherHeading, captions.lblModsOtherHeading);
+    setMnemonicCaption(lblModsVersion, captions.lblModsVersion);
+    setBoxText(Field::Author, captions.lblModsMaker);
+    setBoxText(Field::Description, captions.lblModsDescription);
+    setBoxText(Field::Other, captions.lblModsOther);
+    setBoxText(Field::OtherHeading, captions.lblModsOtherHeading);
+    setBoxText(Field::Version, captions.lblModsVersion);
+}
+
+void frmEditModInfo::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Activate();
+    }
+}
+
+void frmEditModInfo::closeEvent(QCloseEvent* event) {
+    m_main.removeModListListener(this);
+    m_main.setWindowMenuCheck(WindowItem::EditModInfo, false);
+    event->accept();
+}
+
+void frmEditModInfo::keyPressEvent(QKeyEvent* event) {
+    // Enter anywhere else in the window is the default button's.
+    if (isEnter(event)) {
+        cmdMakeFile->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// In the multi-line boxes Enter presses the default button too; Ctrl+Enter
+// (or pasting) still puts a line break in.
+bool frmEditModInfo::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* box = qobject_cast<QPlainTextEdit*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (box && isEnter(key)) {
+            if (key->modifiers() & Qt::ControlModifier) {
+                box->insertPlainText(QStringLiteral("\n"));
+            } else {
+                cmdMakeFile->click();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pellor

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/frmSelector.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace pellor {
+
+// Writes a mod's ModInfo.txt from five boxes, with a preview that shows each
+// text as the details panel will (the panel's own text while a box is
+// blank). Works on the mod selected in the main list; choosing a mod here
+// selects it there.
+class frmEditModInfo : public QWidget, public ModListListener {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 510;
+    static constexpr int ClientHeight = 302;
+
+    explicit frmEditModInfo(frmSelector& main);
+    ~frmEditModInfo() override;
+
+    // Each time the window becomes active: with no mod chosen, the main list
+    // and cboMod are rebuilt from the mods folder (nothing selected).
+    void Activate();
+    void cboModClick(int index);
+    void cmdClearClick();
+    void cmdMakeFileClick();
+
+    // The box texts as they will be written (line breaks as CR LF).
+    QString authorText() const;
+    QString descriptionText() const;
+    QString versionText() const;
+    QString otherHeadingText() const;
+    QString otherText() const;
+
+    // The mirror of the main window's list and details panel.
+    void modListCleared() override;
+    void modListed(const QString& name) override;
+    void modListRebuilt() override;
+    void panelFilled(const PanelCaptions& captions) override;
+
+    QGroupBox* Frame1 = nullptr;
+    QLabel* lblAuthor = nullptr;
+    QLineEdit* txtAuthor = nullptr;
+    QLabel* lblDescription = nullptr;
+    QPlainTextEdit* txtDescription = nullptr;
+    QLabel* lblOtherHeading = nullptr;
+    QLineEdit* txtOtherHeading = nullptr;
+    QLabel* lblOther = nullptr;
+    QPlainTextEdit* txtOther = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLineEdit* txtVersion = nullptr;
+    QLabel* lblModMaker = nullptr;
+    QLabel* lblModsMaker = nullptr;
+    QLabel* lblModDescription = nullptr;
+    QLabel* lblModsDescription = nullptr;
+    QLabel* lblModsOtherHeading = nullptr;
+    QLabel* lblModsOther = nullptr;
+    QLabel* lblModVersion = nullptr;
+    QLabel* lblModsVersion = nullptr;
+    QPushButton* cmdMakeFile = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* cboMod = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Field { Author, Description, Other, OtherHeading, Version };
+    void applyPreview(Field field);
+    QString boxText(Field field) const;
+    void setBoxText(Field field, const QString& text);
+    void giveFocusBack();
+
+    frmSelector& m_main;
+};
+
+} // namespace pellor

@@ -1,0 +1,271 @@
+// The compatibility checker: its lists, the selection messages, the result,
+// the progress mode and the error path.
+#include "GuiSupport.h"
+#include "support/NobodyAccess.h"
+#include "support/TempPrefix.h"
+#include "windows/frmCompatability.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace pellor;
+using namespace pellor::test;
+
+namespace {
+
+const QString Game = QStringLiteral("(Armada II Directory)");
+
+frmCompatability* openChecker(frmSelector& w) {
+    w.menuModCompatablility->trigger();
+    return w.compatabilityWindow();
+}
+
+void select(QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    list->setCurrentItem(found.front());
+}
+
+// Runs a check of the two sides and waits for timAfter to finish it.
+QString check(frmCompatability* c, const QString& first, const QString& second) {
+    select(c->lstBox1, first);
+    select(c->lstBox2, second);
+    QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
+    if (!QTest::qWaitFor([c] { return c->lstIncompatable->isReadOnly(); })) {
+        return QStringLiteral("(check did not finish)");
+    }
+    return c->resultText();
+}
+
+} // namespace
+
+class CompatabilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    // Every mod of the program directory's mods folder, once capped at
+    // 1,000 entries; the main list's selection is preselected on the left.
+    void load_listsTheGameAndEveryMod() {
+        SelectorFixture f;
+        for (int i = 0; i < 1001; ++i) {
+            f.mod("Mod " + std::to_string(1000 + i));
+        }
+        TempPrefix::writeFile(f.prefix.modsHost() / "loose.txt", "");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Mod 1500")));
+        frmCompatability* c = openChecker(w);
+        QVERIFY(c);
+        QVERIFY(w.menuModCompatablility->isChecked());
+        QCOMPARE(c->windowTitle(), QStringLiteral("Check Compatability"));
+        QCOMPARE(c->size(), QSize(574, 277));
+        for (QListWidget* list : {c->lstBox1, c->lstBox2}) {
+            QCOMPARE(list->count(), 1002);
+            QCOMPARE(list->item(0)->text(), Game);
+            QCOMPARE(list->item(1001)->text(), QStringLiteral("Mod 2000"));
+        }
+        QCOMPARE(c->lstBox1->currentItem()->text(), QStringLiteral("Mod 1500"));
+        QVERIFY(c->lstBox2->selectedItems().isEmpty());
+
+        w.menuModCompatablility->trigger();
+        QCOMPARE(w.findChildren<frmCompatability*>().size(), 1);
+        c->close();
+        QVERIFY(!w.menuModCompatablility->isChecked());
+    }
+
+    void selectionMessages_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("none") << ""
+                              << ""
+                              << "Please select two mods."
+                              << "Select two mods";
+        QTest::newRow("same") << "Alpha"
+                              << "Alpha"
+                              << "Please select two different mods."
+                              << "Same mod";
+        QTest::newRow("first") << ""
+                               << "Alpha"
+                               << "Please select a mod in the first box."
+                               << "Select a mod";
+        QTest::newRow("second") << "Alpha"
+                                << ""
+                                << "Please select a mod in the second box."
+                                << "Select a mod";
+    }
+    void selectionMessages() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        w.setModList({QStringLiteral("Alpha")}); // nothing selected in the main list
+        frmCompatability* c = openChecker(w);
+        if (!first.isEmpty()) {
+            select(c->lstBox1, first);
+        }
+        if (!second.isEmpty()) {
+            select(c->lstBox2, second);
+        }
+        f.prompter.expect({text, title, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok});
+        // Enter in a list checks as the button does.
+        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        verifyPrompter(f.prompter);
+        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods:"));
+        QVERIFY(!c->timAfter->isActive());
+    }
+
+    void results_data() {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("shared ship")
+            << QStringList{"odf/ships/fdestroy.odf", "odf/ships/a.odf"}
+            << QStringList{"odf/ships/fdestroy.odf", "odf/b.odf"} << "odf\\ships\\fdestroy.odf";
+        QTest::newRow("nothing shared")
+            << QStringList{"odf/ships/a.odf"} << QStringList{"odf/ships/b.odf"}
+            << "(Mods are compatable)";
+        QTest::newRow("own files only")
+            << QStringList{"ModInfo.txt", "ModPic.bmp", "x.txt"}
+            << QStringList{"ModInfo.txt", "ModPic.bmp", "y.txt"} << "(Mods are compatable)";
+        QTest::newRow("letter case differs")
+            << QStringList{"odf/ships/Fdestroy.odf"} << QStringList{"odf/ships/fdestroy.odf"}
+            << "(Mods are compatable)";
+        QTest::newRow("several, first side's order")
+            << QStringList{"sounds/a.wav", "odf/ships/b.odf", "root.txt", "odf/a.odf"}
+            << QStringList{"root.txt", "odf/a.odf", "sounds/a.wav", "odf/ships/b.odf"}
+            << "odf\\a.odf\r\nodf\\ships\\b.odf\r\nsounds\\a.wav\r\nroot.txt";
+    }
+    void results() {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, result);
+        SelectorFixture f;
+        for (const QString& file : first) {
+            f.modFile("Alpha", file.toStdString());
+        }
+        for (const QString& file : second) {
+            f.modFile("Beta", file.toStdString());
+        }
+        frmSelector& w = f.start();
+        frmCompatability* c = openChecker(w);
+        QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")), result);
+        QVERIFY(c->lstIncompatable->isReadOnly());
+        QCOMPARE(c->lstIncompatable->textCursor().position(), 0);
+        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods: Alpha and"));
+        QCOMPARE(c->lblMod2->text(), QStringLiteral("           Beta"));
+        QVERIFY(c->cmdCheck->isEnabled());
+        QVERIFY(c->pgbProgress->isHidden());
+    }
+
+    // The mod's files that would overwrite game files; the next check makes
+    // the box editable again and replaces its text.
+    void gameSide() {
+        SelectorFixture f;
+        f.gameFile("odf/ships/fdestroy.odf");
+        f.gameFile("Armada2.exe");
+        f.modFile("Alpha", "odf/ships/fdestroy.odf");
+        f.modFile("Alpha", "odf/ships/new.odf");
+        f.modFile("Beta", "odf/ships/other.odf");
+        frmSelector& w = f.start();
+        frmCompatability* c = openChecker(w);
+        QCOMPARE(check(c, QStringLiteral("Alpha"), Game),
+                 QStringLiteral("odf\\ships\\fdestroy.odf"));
+        QCOMPARE(check(c, Game, QStringLiteral("Beta")), QStringLiteral("(Mods are compatable)"));
+        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods: (Armada II Directory) and"));
+    }
+
+    // 151 files on the first side: the bar shows below shorter, disabled
+    // lists while the comparison runs; afterwards all is as it was.
+    void progressMode_above150Files() {
+        SelectorFixture f;
+        for (int i = 0; i < 151; ++i) {
+            f.modFile("Alpha", "Textures/t" + std::to_string(i) + ".tga");
+        }
+        f.modFile("Beta", "Textures/t7.tga");
+        frmSelector& w = f.start();
+        frmCompatability* c = openChecker(w);
+        struct Seen {
+            int height1, height2;
+            bool listsEnabled, barVisible;
+        };
+        std::vector<Seen> seen;
+        QObject::connect(c->pgbProgress, &QProgressBar::valueChanged, c, [&] {
+            seen.push_back({c->lstBox1->height(), c->lstBox2->height(), c->lstBox1->isEnabled(),
+                            c->pgbProgress->isVisible()});
+        });
+        QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")),
+                 QStringLiteral("Textures\\t7.tga"));
+        QVERIFY(!seen.empty());
+        for (const Seen& s : seen) {
+            QCOMPARE(s.height1, 212 - 17);
+            QCOMPARE(s.height2, 212 - 17);
+            QVERIFY(!s.listsEnabled);
+            QVERIFY(s.barVisible);
+        }
+        QCOMPARE(c->pgbProgress->value(), 100);
+        QCOMPARE(c->lstBox1->height(), 212);
+        QCOMPARE(c->lstBox2->height(), 212);
+        QVERIFY(c->lstBox1->isEnabled() && c->lstBox2->isEnabled());
+        QVERIFY(c->pgbProgress->isHidden());
+        QVERIFY(c->updatesEnabled());
+
+        // 150 files: no progress mode.
+        std::filesystem::remove(f.mod("Alpha") / "Textures" / "t0.tga");
+        seen.clear();
+        QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")),
+                 QStringLiteral("Textures\\t7.tga"));
+        QVERIFY(seen.empty() || !seen.front().barVisible);
+    }
+
+    // A folder that cannot be read ends the check with its reason; the
+    // controls come back and the box keeps its text, editable.
+    void unreadableFolder_takesTheErrorPath() {
+        if (!NobodyAccess::available()) {
+            QSKIP("needs root to act as an unprivileged user");
+        }
+        SelectorFixture f;
+        NobodyAccess::openToOthers(f.prefix.path());
+        for (int i = 0; i < 160; ++i) {
+            f.modFile("Alpha", "Textures/t" + std::to_string(i) + ".tga");
+        }
+        f.modFile("Beta", "odf/ships/a.odf");
+        std::filesystem::permissions(f.mod("Beta") / "odf" / "ships", std::filesystem::perms::none);
+        frmSelector& w = f.start();
+        frmCompatability* c = openChecker(w);
+        select(c->lstBox1, QStringLiteral("Alpha"));
+        select(c->lstBox2, QStringLiteral("Beta"));
+        f.prompter.expect(
+            {QStringLiteral(
+                 "Error: Permission denied: C:\\Program Files\\Activision\\Pellor\\mods\\"
+                 "Beta\\odf\\ships\\."),
+             QStringLiteral("Error!"), PromptIcon::Error, PromptButtons::Ok, PromptAnswer::Ok});
+        {
+            NobodyAccess nobody;
+            QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
+        }
+        verifyPrompter(f.prompter);
+        QVERIFY(c->cmdCheck->isEnabled());
+        QVERIFY(c->lstBox1->isEnabled() && c->lstBox2->isEnabled());
+        QCOMPARE(c->lstBox1->height(), 212);
+        QCOMPARE(c->lstBox2->height(), 212);
+        QVERIFY(c->pgbProgress->isHidden());
+        QVERIFY(!c->lstIncompatable->isReadOnly());
+        QVERIFY(!c->timAfter->isActive());
+        QVERIFY(c->updatesEnabled());
+    }
+};
+
+QTEST_MAIN(CompatabilityTest)
+#include "CompatabilityTest.moc"

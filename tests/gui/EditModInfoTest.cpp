@@ -1,0 +1,296 @@
+// The ModInfo editor: opening, choosing a mod, the preview, writing the file.
+#include "GuiSupport.h"
+#include "app/modMisc.h"
+#include "support/TempPrefix.h"
+#include "windows/frmEditModInfo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace pellor;
+using namespace pellor::test;
+
+namespace {
+
+const QString NotFound = QStringLiteral("(File 'ModInfo.txt' not found)");
+
+QString shown(const QLabel* label) {
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    return doc.toPlainText();
+}
+
+frmEditModInfo* openEditor(frmSelector& w) {
+    w.menuModEdit->trigger();
+    frmEditModInfo* editor = w.editModInfoWindow();
+    if (editor) {
+        (void)QTest::qWaitForWindowActive(editor);
+    }
+    return editor;
+}
+
+void choose(frmEditModInfo* editor, const QString& mod) {
+    const int index = editor->cboMod->findText(mod);
+    QVERIFY2(index >= 0, qPrintable(mod));
+    editor->cboMod->setCurrentIndex(index);
+    emit editor->cboMod->activated(index);
+}
+
+QStringList boxes(const frmEditModInfo* e) {
+    return {e->txtAuthor->text(), e->txtDescription->toPlainText(), e->txtVersion->text(),
+            e->txtOtherHeading->text(), e->txtOther->toPlainText()};
+}
+
+ScriptedPrompter::Box question(PromptAnswer answer) {
+    return {QStringLiteral("Are you sure you want to make the file?"), QStringLiteral("Make file?"),
+            PromptIcon::Question, PromptButtons::YesNo, answer};
+}
+
+const ScriptedPrompter::Box SelectAMod{QStringLiteral("Please select a mod."),
+                                       QStringLiteral("Pellor"), PromptIcon::None,
+                                       PromptButtons::Ok, PromptAnswer::Ok};
+
+} // namespace
+
+class EditModInfoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    // Opening rebuilds the main list without a selection; Make then asks
+    // for a mod even when one is selected in the main list afterwards.
+    void opening_clearsTheSelectionAndAsksForAMod() {
+        SelectorFixture f;
+        f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
+        f.mod("Beta");
+        TempPrefix::writeFile(f.prefix.modsHost() / "loose.txt", "not a mod");
+        frmSelector& w = f.start();
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+
+        frmEditModInfo* e = openEditor(w);
+        QVERIFY(e);
+        QVERIFY(w.menuModEdit->isChecked());
+        QCOMPARE(e->windowTitle(), QStringLiteral("Edit ModInfo.txt file"));
+        QCOMPARE(e->size(), QSize(510, 302));
+        QCOMPARE(w.selectedModText(), QString());
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(No mod selected)"));
+        QCOMPARE(e->cboMod->count(), 2);
+        QCOMPARE(e->cboMod->currentText(), QString());
+        QCOMPARE(boxes(e), QStringList(5, QString()));
+
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        // The main list fills the boxes.
+        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        f.prompter.expect(SelectAMod);
+        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QVERIFY(!std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
+
+        // One window, whose closing clears the mark.
+        w.menuModEdit->trigger();
+        QCOMPARE(w.findChildren<frmEditModInfo*>().size(), 1);
+        e->close();
+        QVERIFY(!w.menuModEdit->isChecked());
+    }
+
+    // The mods folder once showed at most its first 1,000 entries here.
+    void activate_listsEveryMod() {
+        SelectorFixture f;
+        for (int i = 0; i < 1005; ++i) {
+            f.mod("Mod " + std::to_string(1000 + i));
+        }
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        QCOMPARE(e->cboMod->count(), 1005);
+        QCOMPARE(w.lstMods->count(), 1005);
+        QCOMPARE(e->cboMod->itemText(1004), QStringLiteral("Mod 2004"));
+    }
+
+    void activate_withoutModsShowsThePlaceholderInTheMainListOnly() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("(No mods found.)")});
+        QCOMPARE(e->cboMod->count(), 0);
+    }
+
+    // cboMod keeps what was typed; the main list replaces it.
+    void choosing_keepsTypedTextsWhileTheMainListReplacesThem() {
+        SelectorFixture f;
+        f.modFile("Alpha", "ModInfo.txt",
+                  "Author: Ann\r\nDescription: First\r\nVersion: 1\r\nOther: o\r\n");
+        f.modFile("Beta", "ModInfo.txt", "Author: Bob\r\nDescription: Second\r\n");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+
+        QTest::keyClicks(e->txtAuthor, QStringLiteral("Zed"));
+        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Zed")); // at every keystroke
+        e->txtVersion->setText(QStringLiteral("   "));
+        choose(e, QStringLiteral("Beta"));
+        QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
+        QCOMPARE(boxes(e), (QStringList{QStringLiteral("Zed"), {}, QStringLiteral("   "), {}, {}}));
+        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Zed"));
+        QCOMPARE(shown(e->lblModsDescription), QStringLiteral("Second"));
+        // Spaces only fall back to the panel.
+        QCOMPARE(shown(e->lblModsVersion),
+                 QStringLiteral("(File does not contain version number)"));
+        QCOMPARE(shown(e->lblModsOtherHeading), QStringLiteral("Other: "));
+
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        QCOMPARE(boxes(e),
+                 (QStringList{QStringLiteral("Ann"), QStringLiteral("First"), QStringLiteral("1"),
+                              QStringLiteral("Other: "), QStringLiteral("o")}));
+        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Ann"));
+
+        e->cmdClear->click();
+        QCOMPARE(boxes(e), QStringList(5, QString()));
+        QCOMPARE(shown(e->lblModsDescription), QStringLiteral("First"));
+    }
+
+    void answeringNo_writesNothing() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Alpha"));
+        e->txtAuthor->setText(QStringLiteral("Ann"));
+        f.prompter.expect(question(PromptAnswer::No));
+        e->cmdMakeFile->click();
+        verifyPrompter(f.prompter);
+        QVERIFY(!std::filesystem::exists(f.mod("Alpha") / "ModInfo.txt"));
+        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        QCOMPARE(captionOf(w.lblModsMaker), NotFound);
+    }
+
+    // Nothing typed: the nine-line empty form, read back as the blank texts.
+    void emptyForm_isWrittenAndReadBack() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Alpha"));
+        QCOMPARE(boxes(e), QStringList(5, QString()));
+        QCOMPARE(shown(e->lblModsMaker), NotFound);
+
+        f.prompter.expect(question(PromptAnswer::Yes));
+        e->cmdMakeFile->click();
+        verifyPrompter(f.prompter);
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
+                 std::string("Author: \r\n\r\nDescription: \r\n\r\nVersion: \r\n\r\n"
+                             "Other Heading: \r\n\r\nOther: \r\n"));
+        QCOMPARE(boxes(e), (QStringList{QStringLiteral("(File does not contain author)"),
+                                        QStringLiteral("(File does not contain description)"),
+                                        QStringLiteral("(File does not contain version number)"),
+                                        QStringLiteral("(File does not contain OtherHeading)"),
+                                        QStringLiteral("(File does not contain Other)")}));
+        QCOMPARE(captionOf(w.lblModsOther), QStringLiteral("(File does not contain Other)"));
+    }
+
+    // "&&" previews as one "&" and reaches the file as typed; a line break
+    // put in with Ctrl+Enter is written as one; plain Enter is the Make key.
+    void ampersandsAndLineBreaks() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Alpha"));
+        e->txtAuthor->setText(QStringLiteral("Tom && Jerry"));
+        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Tom & Jerry"));
+        e->txtDescription->setFocus();
+        QTest::keyClicks(e->txtDescription, QStringLiteral("one"));
+        QTest::keyClick(e->txtDescription, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(e->txtDescription, QStringLiteral("two"));
+        QCOMPARE(e->descriptionText(), QStringLiteral("one\r\ntwo"));
+
+        f.prompter.expect(question(PromptAnswer::Yes));
+        QTest::keyClick(e->txtDescription, Qt::Key_Return);
+        verifyPrompter(f.prompter);
+        const std::string file = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
+        QVERIFY(file.starts_with("Author: Tom && Jerry\r\n\r\nDescription: one\r\ntwo\r\n\r\n"));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Tom && Jerry"));
+        QCOMPARE(e->txtDescription->toPlainText(), QStringLiteral("one"));
+
+        // Enter in a single-line box presses Make as well.
+        f.prompter.expect(question(PromptAnswer::No));
+        QTest::keyClick(e->txtVersion, Qt::Key_Return);
+        verifyPrompter(f.prompter);
+    }
+
+    // A failed write says why, under the program's title, and loses nothing.
+    void failedWrite_warnsAndKeepsTheBoxes_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder gone") << "gone"
+                                     << "Ann"
+                                     << "Path not found";
+        QTest::newRow("read-only file") << "readonly"
+                                        << "Ann"
+                                        << "File is read-only";
+        QTest::newRow("not in cp1252") << "" << QStringLiteral("Ann \u4E2D") << "U+4E2D";
+    }
+    void failedWrite_warnsAndKeepsTheBoxes() {
+        QFETCH(QString, fault);
+        QFETCH(QString, author);
+        QFETCH(QString, reason);
+        SelectorFixture f;
+        f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Alpha"));
+        e->txtAuthor->setText(author);
+        e->txtVersion->setText(QStringLiteral("2"));
+        if (fault == u"gone") {
+            std::filesystem::remove_all(f.mod("Alpha"));
+        } else if (fault == u"readonly") {
+            TempPrefix::setReadOnly(f.mod("Alpha") / "ModInfo.txt");
+        }
+        f.prompter.expect(question(PromptAnswer::Yes));
+        f.prompter.expect({{}, QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok});
+        e->cmdMakeFile->click();
+        QCOMPARE(f.prompter.shown.size(), std::size_t{2});
+        const auto& warning = f.prompter.shown.back();
+        QVERIFY2(
+            warning.text.startsWith(QStringLiteral("The file 'ModInfo.txt' could not be made: ")),
+            qPrintable(warning.text));
+        QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
+        // The scripted warning had no text to compare; it was checked above.
+        QCOMPARE(f.prompter.failures.size(), 1);
+        QVERIFY(f.prompter.failures.front().contains(QStringLiteral("could not be made")));
+        f.prompter.failures.clear();
+        verifyPrompter(f.prompter);
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->txtAuthor->text(), author);
+        QCOMPARE(e->txtVersion->text(), QStringLiteral("2"));
+        if (fault != u"gone") {
+            QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
+                     std::string("Author: Old\r\n"));
+        }
+    }
+
+    // A rescan while the editor is open refills cboMod and leaves no choice.
+    void rescan_refillsTheDropDown() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Alpha"));
+        f.mod("Beta");
+        w.cmdRefreshClick({true, true, true});
+        QCOMPARE(e->cboMod->count(), 2);
+        QCOMPARE(e->cboMod->itemText(1), QStringLiteral("Beta"));
+        QCOMPARE(e->cboMod->currentText(), QString());
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+    }
+};
+
+QTEST_MAIN(EditModInfoTest)
+#include "EditModInfoTest.moc"
