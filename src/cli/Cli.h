@@ -39,5 +39,6 @@ int cmdGameDir(Context&, const std::vector<std::string>&);
 int cmdList(Context&, const std::vector<std::string>&);
 int cmdInfo(Context&, const std::vector<std::string>&);
 int cmdOdf(Context&, const std::vector<std::string>&);
+int cmdCheck(Context&, const std::vector<std::string>&);
 
 } // namespace pellor::cli

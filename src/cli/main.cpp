@@ -19,6 +19,8 @@ constexpr std::array Commands{
     Command{"list", "list", "list the mods, marking the installed ones", cmdList},
     Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts", cmdInfo},
     Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", cmdOdf},
+    Command{"check", "check A B",
+            "list the files both mods (a mod or --game) put in the same place", cmdCheck},
 };
 
 void printHelp(std::ostream& out) {
