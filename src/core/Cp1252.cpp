@@ -14,6 +14,12 @@ bool isUndefinedByte(unsigned char byte) {
     return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
 }
 
+// U+0081 and the other four in UTF-8: C2 and the byte itself.
+bool startsWithUndefinedControl(std::string_view text) {
+    return text.size() >= 2 && text[0] == '\xC2' &&
+           isUndefinedByte(static_cast<unsigned char>(text[1]));
+}
+
 class Converter {
 public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
@@ -102,26 +108,34 @@ Status utf8ToCp1252(std::string_view text, std::string& bytes, std::string_view 
         return Status::failure("the text cannot be converted to the Windows code page 1252: "
                                "the converter is not available.");
     }
+    // The five C1 controls go back to their bytes here, between the runs
+    // that iconv converts: iconv has no byte for them, and stopping it at
+    // each one costs some 20 microseconds (seconds for a long text of them).
     while (!text.empty()) {
-        const int error = converter.convert(text, out);
-        if (error == 0) {
-            break;
+        std::size_t run = 0;
+        while (run < text.size() && !startsWithUndefinedControl(text.substr(run))) {
+            ++run;
         }
-        std::size_t length = 0;
-        const char32_t c = decodeUtf8(text, length, InvalidUtf8::Stop);
-        if (c == NotUtf8) {
-            char detail[32];
-            std::snprintf(detail, sizeof detail, "byte 0x%02X",
-                          static_cast<unsigned>(static_cast<unsigned char>(text[0])));
-            return Status::failure(std::string("the text is not valid UTF-8 (") + detail + ").");
+        std::string_view part = text.substr(0, run);
+        if (converter.convert(part, out) != 0) {
+            // part now starts at the character iconv stopped on.
+            std::size_t length = 0;
+            const char32_t c = decodeUtf8(part, length, InvalidUtf8::Stop);
+            if (c == NotUtf8) {
+                char detail[32];
+                std::snprintf(detail, sizeof detail, "byte 0x%02X",
+                              static_cast<unsigned>(static_cast<unsigned char>(part[0])));
+                return Status::failure(std::string("the text is not valid UTF-8 (") + detail +
+                                       ").");
+            }
+            return Status::failure(describe(part.substr(0, length), c) + " cannot be stored in " +
+                                   std::string(target));
         }
-        if (c <= 0xFF && isUndefinedByte(static_cast<unsigned char>(c))) {
-            out += static_cast<char>(c);
-            text.remove_prefix(length);
-            continue;
+        text.remove_prefix(run);
+        if (!text.empty()) {
+            out += text[1];
+            text.remove_prefix(2);
         }
-        return Status::failure(describe(text.substr(0, length), c) + " cannot be stored in " +
-                               std::string(target));
     }
     bytes = std::move(out);
     return Status::success();

@@ -26,13 +26,15 @@ locale_t utf8Locale() {
 bool matchFolded(const std::u32string& pat, const std::u32string& name) {
     // Greedy match with one backtrack point for the last "*".
     std::size_t p = 0, n = 0, starP = std::u32string::npos, starN = 0;
+    // A "*" is a wildcard before anything else, also where the name holds a
+    // "*" itself (Linux allows one).
     while (n < name.size()) {
-        if (p < pat.size() && (pat[p] == U'?' || pat[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pat.size() && pat[p] == U'*') {
+        if (p < pat.size() && pat[p] == U'*') {
             starP = p++;
             starN = n;
+        } else if (p < pat.size() && (pat[p] == U'?' || pat[p] == name[n])) {
+            ++p;
+            ++n;
         } else if (starP != std::u32string::npos) {
             p = starP + 1;
             n = ++starN;
