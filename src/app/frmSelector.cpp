@@ -279,6 +279,7 @@ void frmSelector::buildMenus() {
     connect(menuModCurrentModRemoveMod, &QAction::triggered, this, [this] { RemoveMod(); });
     connect(menuModMakeNewFolder, &QAction::triggered, this,
             &frmSelector::menuModMakeNewFolderClick);
+    connectHelpMenu();
     // The default item is bold only in the list's pop-up.
     connect(menuModCurrentMod, &QMenu::aboutToHide, this,
             [this] { menuModCurrentMod->setDefaultAction(nullptr); });

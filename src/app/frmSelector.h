@@ -27,6 +27,9 @@ class Prompter;
 class Shell;
 class frmInstalledMods;
 class frmChangeA2Dir;
+class frmAbout;
+class frmChanges;
+class frmReadme;
 
 // The three switches of the mod list scan; each is off unless set.
 struct ScanOptions {
@@ -155,6 +158,11 @@ private:
     void modChangeA2DirectoryClick();
     void menuManagerCheckInstalledModsClick();
     void menuModCurrentModViewReadmeClick();
+    // The Help menu's three windows.
+    void connectHelpMenu();
+    void menuHelpAboutClick();
+    void menuHelpViewReadmeClick();
+    void menuHelpChangesClick();
     QAction* windowMenuItem(WindowItem item) const;
 
     AppServices m_services;
@@ -170,6 +178,9 @@ private:
     std::vector<ModListListener*> m_listeners;
     QPointer<frmInstalledMods> m_installedMods;
     QPointer<frmChangeA2Dir> m_changeA2Dir;
+    QPointer<frmAbout> m_about;
+    QPointer<frmReadme> m_readme;
+    QPointer<frmChanges> m_changes;
 
 public:
     // Controls, named as the window's design names them.

@@ -17,6 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellor"));
     QApplication::setApplicationVersion(QStringLiteral(PELLOR_VERSION));
+    // Ties the windows to the installed pellor.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pellor"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(pellor::applicationFont());
     QApplication::setWindowIcon(pellor::programIcon());
