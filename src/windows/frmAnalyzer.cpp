@@ -113,7 +113,6 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     picImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picImages->setFrameShape(QFrame::NoFrame);
     picImages->setGeometry(PictureBox);
-    picImages->installEventFilter(this);
     picImages->hide();
 
     TreeViewer = new QTreeWidget(this);
@@ -125,7 +124,6 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     TreeViewer->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeViewer->setIndentation(16);
     TreeViewer->setItemDelegate(new RowDelegate(TreeViewer));
-    TreeViewer->viewport()->installEventFilter(this);
     connect(TreeViewer, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (!m_building && current) {
             nodeClick(current);
@@ -146,15 +144,15 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     lstFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstFiles->setItemDelegate(new RowDelegate(lstFiles));
     lstFiles->setUniformItemSizes(true);
-    lstFiles->installEventFilter(this);
-    lstFiles->viewport()->installEventFilter(this);
     connect(lstFiles, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
             lstFilesClick();
         }
     });
-    connect(lstFiles->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!m_filling) {
+    // A refill starts the list at its top; the list's own later layout can
+    // only bring the bar back towards 0, which is no scroll by the user.
+    connect(lstFiles->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_filling && value != 0) {
             m_listScrolled = true;
         }
     });
@@ -175,6 +173,11 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     connect(menuLstFilesRightCopy, &QAction::triggered, this, [this] { Copy(); });
     connect(menuLstFilesRightPaste, &QAction::triggered, this, [this] { Paste(false); });
 
+    // Filters go in once every control they look at is there.
+    picImages->installEventFilter(this);
+    TreeViewer->viewport()->installEventFilter(this);
+    lstFiles->installEventFilter(this);
+    lstFiles->viewport()->installEventFilter(this);
     setListHeight(TreeHeight);
     m_main.addModListListener(this);
 }
@@ -293,6 +296,7 @@ void frmAnalyzer::FillFileList() {
     setListHeight(TreeHeight);
     m_filling = true;
     lstFiles->clear();
+    lstFiles->verticalScrollBar()->setValue(0);
     // "buttons" and "logs" find their folders in any letter case through
     // the file system's own lookup.
     for (const std::string& name :
