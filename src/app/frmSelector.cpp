@@ -90,6 +90,9 @@ frmSelector::~frmSelector() {
     if (frozenWindow() == this) {
         ThawWindow();
     }
+    // The analyzer listens to the mod list and uses its state: it goes
+    // while both are still there, not with the other child widgets.
+    delete m_analyzer.data();
 }
 
 void frmSelector::buildControls() {
