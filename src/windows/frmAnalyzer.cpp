@@ -173,6 +173,8 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     connect(menuLstFilesRightCopy, &QAction::triggered, this, [this] { Copy(); });
     connect(menuLstFilesRightPaste, &QAction::triggered, this, [this] { Paste(false); });
 
+    // The window's focus goes to its first control, the tree.
+    setFocusProxy(TreeViewer);
     // Filters go in once every control they look at is there.
     picImages->installEventFilter(this);
     TreeViewer->viewport()->installEventFilter(this);

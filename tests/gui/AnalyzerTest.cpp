@@ -146,6 +146,7 @@ private slots:
         frmSelector& w = f.start();
         frmAnalyzer& a = openAnalyzer(w);
         QVERIFY(w.menuModAnalyzeMod->isChecked());
+        QCOMPARE(a.focusProxy(), a.TreeViewer);
         QCOMPARE(a.windowTitle(), QStringLiteral("Analyze Mod Files"));
         QCOMPARE(a.size(), QSize(569, 367));
         QCOMPARE(a.minimumSize(), a.maximumSize());
