@@ -30,6 +30,9 @@ class frmChangeA2Dir;
 class frmAbout;
 class frmChanges;
 class frmReadme;
+class frmAnalyzer;
+class SoundPlayer;
+struct AnalyzerState;
 
 // The three switches of the mod list scan; each is off unless set.
 struct ScanOptions {
@@ -75,6 +78,7 @@ struct AppServices {
     std::filesystem::path prefix;
     Prompter* prompter = nullptr;
     Shell* shell = nullptr;
+    SoundPlayer* sound = nullptr; // none: the beep stands in for every sound
     // Ends the process at once (Quit, closing the main window, starting the
     // game). Defaults to leaving the event loop.
     std::function<void()> endProcess;
@@ -103,6 +107,7 @@ public:
     FileSystemService& fileSystem() { return m_fs; }
     Prompter& prompter() { return *m_services.prompter; }
     Shell& shell() { return *m_services.shell; }
+    SoundPlayer* sound() const { return m_services.sound; }
     std::int32_t TotalFilesA = 0;
     bool NoPromptUnin = false;
 
@@ -133,6 +138,9 @@ public:
     frmInstalledMods* loadInstalledMods();
     frmInstalledMods* installedModsWindow() const;
     frmChangeA2Dir* changeA2DirWindow() const;
+    // The analyzer: shown, its tree rebuilt, given the focus.
+    void menuModAnalyzeModClick();
+    frmAnalyzer* analyzerWindow() const;
 
     bool bannerLayout() const;
     bool scrollFlag() const { return m_scrollFlag; }
@@ -181,6 +189,8 @@ private:
     QPointer<frmAbout> m_about;
     QPointer<frmReadme> m_readme;
     QPointer<frmChanges> m_changes;
+    QPointer<frmAnalyzer> m_analyzer;
+    std::unique_ptr<AnalyzerState> m_analyzerState; // outlives the window
 
 public:
     // Controls, named as the window's design names them.

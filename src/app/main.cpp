@@ -1,4 +1,5 @@
 #include "app/Prompter.h"
+#include "app/SoundEffectPlayer.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "platform/PathMapper.h"
@@ -26,11 +27,13 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path prefix = pellor::PathMapper::defaultPrefix();
     pellor::WidgetPrompter prompter;
     pellor::HostShell shell{pellor::PathMapper(prefix)};
+    pellor::SoundEffectPlayer sound;
 
     pellor::AppServices services;
     services.prefix = prefix;
     services.prompter = &prompter;
     services.shell = &shell;
+    services.sound = &sound;
     services.endProcess = [] {
         QCoreApplication::exit(0);
     };
