@@ -29,6 +29,12 @@ class frmInstalledMods;
 class frmChangeA2Dir;
 class frmEditModInfo;
 class frmCompatability;
+class frmAbout;
+class frmChanges;
+class frmReadme;
+class frmAnalyzer;
+class SoundPlayer;
+struct AnalyzerState;
 
 // The three switches of the mod list scan; each is off unless set.
 struct ScanOptions {
@@ -74,6 +80,7 @@ struct AppServices {
     std::filesystem::path prefix;
     Prompter* prompter = nullptr;
     Shell* shell = nullptr;
+    SoundPlayer* sound = nullptr; // none: the beep stands in for every sound
     // Ends the process at once (Quit, closing the main window, starting the
     // game). Defaults to leaving the event loop.
     std::function<void()> endProcess;
@@ -102,6 +109,7 @@ public:
     FileSystemService& fileSystem() { return m_fs; }
     Prompter& prompter() { return *m_services.prompter; }
     Shell& shell() { return *m_services.shell; }
+    SoundPlayer* sound() const { return m_services.sound; }
     std::int32_t TotalFilesA = 0;
     bool NoPromptUnin = false;
 
@@ -137,6 +145,9 @@ public:
     frmChangeA2Dir* changeA2DirWindow() const;
     frmEditModInfo* editModInfoWindow() const;
     frmCompatability* compatabilityWindow() const;
+    // The analyzer: shown, its tree rebuilt, given the focus.
+    void menuModAnalyzeModClick();
+    frmAnalyzer* analyzerWindow() const;
 
     bool bannerLayout() const;
     bool scrollFlag() const { return m_scrollFlag; }
@@ -164,6 +175,11 @@ private:
     void menuModCurrentModViewReadmeClick();
     void menuModEditClick();
     void menuModCompatablilityClick();
+    // The Help menu's three windows.
+    void connectHelpMenu();
+    void menuHelpAboutClick();
+    void menuHelpViewReadmeClick();
+    void menuHelpChangesClick();
     QAction* windowMenuItem(WindowItem item) const;
 
     AppServices m_services;
@@ -181,6 +197,11 @@ private:
     QPointer<frmChangeA2Dir> m_changeA2Dir;
     QPointer<frmEditModInfo> m_editModInfo;
     QPointer<frmCompatability> m_compatability;
+    QPointer<frmAbout> m_about;
+    QPointer<frmReadme> m_readme;
+    QPointer<frmChanges> m_changes;
+    QPointer<frmAnalyzer> m_analyzer;
+    std::unique_ptr<AnalyzerState> m_analyzerState; // outlives the window
 
 public:
     // Controls, named as the window's design names them.

@@ -19,7 +19,7 @@ std::filesystem::path SingleInstanceLock::defaultPath() {
 }
 
 SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& lockFile) {
-    m_fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
         m_acquired = true;
         return;
