@@ -7,6 +7,7 @@
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
 #include "windows/frmAnalyzer.h"
+#include "windows/frmEditModInfo.h"
 #include "windows/frmInstalledMods.h"
 
 #include <QAction>
@@ -93,6 +94,8 @@ frmSelector::~frmSelector() {
     // The analyzer listens to the mod list and uses its state: it goes
     // while both are still there, not with the other child widgets.
     delete m_analyzer.data();
+    // The editor listens to the mod list too.
+    delete m_editModInfo.data();
 }
 
 void frmSelector::buildControls() {
