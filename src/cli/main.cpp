@@ -19,6 +19,13 @@ constexpr std::array Commands{
     Command{"list", "list", "list the mods, marking the installed ones", cmdList},
     Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts", cmdInfo},
     Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", cmdOdf},
+    Command{"install", "install MOD [--quiet]", "install a mod (an installed one afresh)",
+            cmdInstall},
+    Command{"uninstall", "uninstall MOD [--force] [--quiet]",
+            "uninstall a mod; --force for one that is not installed", cmdUninstall},
+    Command{"remove", "remove MOD [--quiet]", "delete a mod folder, uninstalling it first",
+            cmdRemove},
+    Command{"new", "new NAME", "make a new, empty mod folder", cmdNew},
 };
 
 void printHelp(std::ostream& out) {
@@ -64,9 +71,9 @@ int main(int argc, char** argv) {
         }
         const auto prefix = PathMapper::defaultPrefix();
         FileSystemService fs{PathMapper(prefix)};
-        Context ctx{fs,
-                    GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameKey, "INSTALLPATH", ""),
-                    std::string(PellorDirectory), std::cout, std::cerr};
+        Context ctx{
+            fs, GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameKey, "INSTALLPATH", ""),
+            std::string(PellorDirectory), std::cout, std::cerr};
         args.erase(args.begin());
         return command.run(ctx, args);
     }
