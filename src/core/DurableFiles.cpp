@@ -75,6 +75,9 @@ bool copyBytes(int from, int to, off_t size, int& error) {
             return false;
         }
     }
+    if (kernelCopy && done == size) {
+        return true;
+    }
     if (::lseek(from, done, SEEK_SET) < 0 || ::lseek(to, done, SEEK_SET) < 0) {
         error = errno;
         return false;

@@ -2,6 +2,7 @@
 
 namespace pellor {
 
-FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {}
+FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {
+}
 
 } // namespace pellor

@@ -45,8 +45,8 @@ public:
     bool isFolder(std::string_view path) const;
     bool isFile(std::string_view path) const;
 
-    Status makeFolder(std::string_view path);   // one level; fails if it exists
-    Status removeFolder(std::string_view path); // empty folders only
+    Status makeFolder(std::string_view path);     // one level; fails if it exists
+    Status removeFolder(std::string_view path);   // empty folders only
     Status deleteFiles(std::string_view pattern); // files only; read-only fails
     // Overwrites the target, fails when it is read-only, keeps the source's
     // modification time, and never leaves a half-written target behind.

@@ -6,9 +6,11 @@
 #include "core/ModLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -50,6 +52,70 @@ std::string folded(std::string_view text) {
 std::string lower(std::string_view text) {
     return folded(text);
 }
+
+// Host paths of the files in one base folder's known folders. Each folder is
+// read once and its names looked up without regard to letter case, so a walk
+// over many files costs one stat per file instead of a folder scan per file.
+class FolderNames {
+public:
+    FolderNames(const PathMapper& mapper, std::string base)
+        : m_mapper(mapper), m_base(std::move(base)) {}
+
+    std::optional<fs::path> folder(std::size_t entry) {
+        Folder& f = m_folders[entry];
+        if (!f.resolved) {
+            f.dir = m_mapper.toHost(folderText(m_base, entry));
+            f.resolved = true;
+        }
+        return f.dir;
+    }
+
+    std::optional<fs::path> file(std::size_t entry, const std::string& name) {
+        const auto dir = folder(entry);
+        if (!dir) {
+            return std::nullopt;
+        }
+        fs::path exact = *dir / name;
+        if (durable::exists(exact)) {
+            return exact;
+        }
+        Folder& f = m_folders[entry];
+        if (!f.indexed) {
+            for (std::string& stored : durable::entries(*dir)) {
+                std::string key = folded(stored);
+                f.names.emplace(std::move(key), std::move(stored)); // first one wins
+            }
+            f.indexed = true;
+        }
+        if (const auto it = f.names.find(folded(name)); it != f.names.end()) {
+            return *dir / it->second;
+        }
+        if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
+            // Letters beyond ASCII: let the mapper's own matching decide.
+            return m_mapper.toHost(fileText(m_base, entry, name));
+        }
+        return exact;
+    }
+
+    // A file made under this name since the folder was read.
+    void added(std::size_t entry, const std::string& name) {
+        Folder& f = m_folders[entry];
+        if (f.indexed) {
+            f.names.emplace(folded(name), name);
+        }
+    }
+
+private:
+    struct Folder {
+        bool resolved = false;
+        bool indexed = false;
+        std::optional<fs::path> dir;
+        std::unordered_map<std::string, std::string> names;
+    };
+    const PathMapper& m_mapper;
+    std::string m_base;
+    std::array<Folder, GameFolderCount> m_folders;
+};
 
 void report(EngineProgress* progress, double value) {
     if (progress && value >= 0.0 && value <= 100.0) {
@@ -199,12 +265,13 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     removeLeftovers(mod);
 
     std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount);
+    FolderNames gameNames(mapper, m_game);
     std::vector<std::string> added;
     for (ModFile& f : files) {
         if (f.isModInfo) {
             continue;
         }
-        const auto g = mapper.toHost(fileText(m_game, f.entry, f.name));
+        const auto g = gameNames.file(f.entry, f.name);
         f.gameHad = g && durable::exists(*g);
         if (!f.gameHad) {
             added.push_back(relative(f.entry, f.name));
@@ -281,12 +348,18 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     }
 
     enter(progress, EnginePhase::CopyingFiles);
+    FolderNames backupNames(mapper, backup);
     std::vector<fs::path> modFolders(GameFolderCount);
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         modFolders[i] = mapper.toHost(folderText(m, i)).value_or(fs::path());
     }
     std::int64_t n = 0;
-    std::vector<std::pair<fs::path, std::size_t>> pending; // temporary copy, file index
+    struct Pending {
+        fs::path temp;
+        fs::path target;
+        std::size_t file;
+    };
+    std::vector<Pending> pending;
     for (std::size_t begin = 0; begin < files.size(); begin += m_options.batchFiles) {
         const std::size_t end = std::min(files.size(), begin + m_options.batchFiles);
 
@@ -300,8 +373,8 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             }
             const std::string gameFile = fileText(m_game, f.entry, f.name);
             const std::string rel = relative(f.entry, f.name);
-            const auto saved = mapper.toHost(fileText(backup, f.entry, f.name));
-            const auto g = mapper.toHost(gameFile);
+            const auto saved = backupNames.file(f.entry, f.name);
+            const auto g = gameNames.file(f.entry, f.name);
             if (!saved || !g) {
                 f.failed = true;
                 r.failures.push_back("Cannot save " + rel + ": no host path");
@@ -314,18 +387,18 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             (void)m_fs.resetAttributes(gameFile);
             std::string reason;
             if (auto temp = durable::copyToTemp(*g, saved->parent_path(), &reason)) {
-                pending.emplace_back(std::move(*temp), k);
+                pending.push_back({std::move(*temp), *saved, k});
             } else {
                 f.failed = true;
                 r.failures.push_back("Cannot save " + rel + ": " + reason);
             }
         }
-        for (auto& [temp, k] : pending) {
-            ModFile& f = files[k];
-            const auto saved = mapper.toHost(fileText(backup, f.entry, f.name));
-            if (Status s = durable::commit(temp, *saved); s) {
+        for (const Pending& p : pending) {
+            ModFile& f = files[p.file];
+            if (Status s = durable::commit(p.temp, p.target); s) {
                 f.saved = true;
                 ++r.saved;
+                backupNames.added(f.entry, p.target.filename().string());
             } else {
                 f.failed = true;
                 r.failures.push_back("Cannot save " + relative(f.entry, f.name) + ": " +
@@ -334,10 +407,8 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
         }
         if (!pending.empty()) {
             if (Status s = durable::syncFileSystem(*backupHost); !s) {
-                for (auto& [temp, k] : pending) {
-                    if (files[k].saved) {
-                        files[k].failed = true;
-                    }
+                for (const Pending& p : pending) {
+                    files[p.file].failed = true;
                 }
                 r.failures.push_back("Cannot flush the saved copies: " + s.reason());
             }
@@ -357,7 +428,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             if (f.gameHad) {
                 (void)m_fs.resetAttributes(gameFile);
             }
-            const auto g = mapper.toHost(gameFile);
+            const auto g = gameNames.file(f.entry, f.name);
             std::string reason;
             std::optional<fs::path> temp;
             if (g) {
@@ -371,6 +442,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             }
             if (Status s = durable::commit(*temp, *g); s) {
                 ++r.copied;
+                gameNames.added(f.entry, g->filename().string());
             } else {
                 r.failures.push_back("Cannot copy " + rel + ": " + s.reason());
             }
@@ -413,6 +485,8 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     }
 
     std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount);
+    FolderNames gameNames(mapper, m_game);
+    FolderNames backupNames(mapper, backup);
     std::vector<std::size_t> modFiles; // the mod's files but ModInfo.txt, in listing order
     for (std::size_t k = 0; k < files.size(); ++k) {
         ModFile& f = files[k];
@@ -421,7 +495,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         }
         modFiles.push_back(k);
         if (backupHost) {
-            const auto saved = mapper.toHost(fileText(backup, f.entry, f.name));
+            const auto saved = backupNames.file(f.entry, f.name);
             f.saved = saved && durable::isRegularFile(*saved);
         }
     }
@@ -437,7 +511,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         if (addedList && !addedList->contains(folded(rel))) {
             continue; // not put there by the install: the game's own file
         }
-        const auto g = mapper.toHost(fileText(m_game, f.entry, f.name));
+        const auto g = gameNames.file(f.entry, f.name);
         if (!g || !durable::exists(*g)) {
             continue;
         }
@@ -464,9 +538,11 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
             }
             const std::string gameFile = fileText(m_game, f.entry, f.name);
             const std::string rel = relative(f.entry, f.name);
-            (void)m_fs.resetAttributes(gameFile);
-            const auto saved = mapper.toHost(fileText(backup, f.entry, f.name));
-            const auto g = mapper.toHost(gameFile);
+            const auto saved = backupNames.file(f.entry, f.name);
+            const auto g = gameNames.file(f.entry, f.name);
+            if (g && durable::exists(*g)) {
+                (void)m_fs.resetAttributes(gameFile);
+            }
             std::string reason = "no host path";
             std::optional<fs::path> temp;
             if (saved && g) {
@@ -503,7 +579,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         if (!f.restored) {
             continue;
         }
-        const auto saved = mapper.toHost(fileText(backup, f.entry, f.name));
+        const auto saved = backupNames.file(f.entry, f.name);
         std::error_code ec;
         if (saved && !fs::remove(*saved, ec)) {
             r.failures.push_back("Cannot delete the saved copy of " + relative(f.entry, f.name) +

@@ -13,7 +13,8 @@ inline constexpr std::string_view NoModsFound = "(No mods found.)";
 // Pellor's own program directory; its "mods" folder holds the library.
 inline constexpr std::string_view DefaultPellorDirectory = "C:\\Program Files\\Activision\\Pellor";
 // Where the game records its directory.
-inline constexpr std::string_view GameRegistryKey = "Software\\Activision\\Star Trek Armada II\\v1.0";
+inline constexpr std::string_view GameRegistryKey =
+    "Software\\Activision\\Star Trek Armada II\\v1.0";
 inline constexpr std::string_view GameRegistryValue = "INSTALLPATH";
 
 std::string modsFolder(std::string_view pellorDirectory);
