@@ -32,7 +32,7 @@ struct Command {
 // Reports a failure in the one form pellor-cli uses and returns exit status 1.
 int fail(Context& ctx, std::string_view message);
 // Reports wrong usage of a command and returns exit status 2.
-int usageError(Context& ctx, const Command& command);
+int usageError(Context& ctx, std::string_view usage);
 
 // Commands, each group in its own file.
 int cmdGameDir(Context&, const std::vector<std::string>&);

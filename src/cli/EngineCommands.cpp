@@ -83,9 +83,7 @@ std::optional<Parsed> parse(const std::vector<std::string>& args, bool allowForc
     return p;
 }
 
-int usage(Context& ctx, std::string_view text) {
-    return usageError(ctx, Command{"", text, "", nullptr});
-}
+int usage(Context& ctx, std::string_view text) { return usageError(ctx, text); }
 
 // The checks every command that touches the game makes first; empty when fine.
 std::string checkGameAndMod(Context& ctx, const std::string& mod) {

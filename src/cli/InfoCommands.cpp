@@ -1,18 +1,97 @@
 #include "cli/Cli.h"
+#include "core/ModInfo.h"
+#include "core/ModLibrary.h"
+#include "core/Numbers.h"
+#include "core/OdfFields.h"
+
+#include <ostream>
 
 namespace pellor::cli {
 
-int cmdGameDir(Context& ctx, const std::vector<std::string>&) {
-    return fail(ctx, "not yet");
+namespace {
+
+// The stored name of the mod folder that a name given on the command line
+// denotes (letter case does not matter, as on Windows), or empty.
+std::string findMod(Context& ctx, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("\\/*?") != std::string::npos) {
+        return {};
+    }
+    const std::string path = modFolder(ctx.pellorDirectory, name);
+    if (!ctx.fs.isFolder(path)) {
+        return {};
+    }
+    return ctx.fs.folderTest(path);
 }
-int cmdList(Context& ctx, const std::vector<std::string>&) {
-    return fail(ctx, "not yet");
+
+} // namespace
+
+int cmdGameDir(Context& ctx, const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        return usageError(ctx, "game-dir");
+    }
+    if (ctx.gameDirectory.empty()) {
+        return fail(ctx, "the registry names no game directory (INSTALLPATH under "
+                         "HKEY_LOCAL_MACHINE\\" +
+                             std::string(GameRegistryKey) + ")");
+    }
+    const auto host = ctx.fs.mapper().toHost(ctx.gameDirectory);
+    if (!host || ctx.fs.folderTest(ctx.gameDirectory).empty()) {
+        return fail(ctx, "the game directory " + ctx.gameDirectory + " does not exist");
+    }
+    ctx.out << ctx.gameDirectory << '\t' << host->string() << '\n';
+    return 0;
 }
-int cmdInfo(Context& ctx, const std::vector<std::string>&) {
-    return fail(ctx, "not yet");
+
+int cmdList(Context& ctx, const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        return usageError(ctx, "list");
+    }
+    for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory)) {
+        ctx.out << mod;
+        if (isInstalled(ctx.fs, ctx.pellorDirectory, mod)) {
+            ctx.out << "\tinstalled";
+        }
+        ctx.out << '\n';
+    }
+    return 0;
 }
-int cmdOdf(Context& ctx, const std::vector<std::string>&) {
-    return fail(ctx, "not yet");
+
+int cmdInfo(Context& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError(ctx, "info MOD");
+    }
+    const std::string mod = findMod(ctx, args[0]);
+    if (mod.empty()) {
+        return fail(ctx, "no mod named '" + args[0] + "' in " + modsFolder(ctx.pellorDirectory));
+    }
+    const std::string folder = modFolder(ctx.pellorDirectory, mod);
+    const auto bytes = ctx.fs.folderSize(folder);
+    const ModInfoTexts texts = ReadModInfo(ctx.fs, ctx.pellorDirectory, mod);
+    ctx.out << "Number of files in current mod: " << countKnownFiles(ctx.fs, folder) << '\n'
+            << "Size of current mod: "
+            << (bytes ? sizeText(*bytes, localeDecimalSeparator()) : std::string("(unknown)"))
+            << '\n'
+            << "Author: " << texts.Author << '\n'
+            << "Description: " << texts.Description << '\n'
+            << "Version: " << texts.Version << '\n'
+            << "Other Heading: " << texts.OtherHeading << '\n'
+            << "Other: " << texts.Other << '\n';
+    return 0;
+}
+
+int cmdOdf(Context& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError(ctx, "odf FILE");
+    }
+    std::string reason;
+    if (!ctx.fs.isFile(args[0]) || !ctx.fs.readFile(args[0], &reason)) {
+        return fail(ctx, "cannot read " + args[0] + (reason.empty() ? "" : ": " + reason));
+    }
+    for (const std::string& text : ReadOdfFields(ctx.fs, args[0])) {
+        ctx.out << text << '\n';
+    }
+    return 0;
 }
 
 } // namespace pellor::cli

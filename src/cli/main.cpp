@@ -1,17 +1,17 @@
 #include "cli/Cli.h"
+#include "core/ModLibrary.h"
 #include "platform/PathMapper.h"
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <array>
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace pellor::cli {
 namespace {
-
-constexpr std::string_view GameKey = "Software\\Activision\\Star Trek Armada II\\v1.0";
-constexpr std::string_view PellorDirectory = "C:\\Program Files\\Activision\\Pellor";
 
 // Add a command here and in Cli.h; --help lists them in this order.
 constexpr std::array Commands{
@@ -46,8 +46,8 @@ int fail(Context& ctx, std::string_view message) {
     return 1;
 }
 
-int usageError(Context& ctx, const Command& command) {
-    ctx.err << "usage: pellor-cli " << command.usage << '\n';
+int usageError(Context& ctx, std::string_view usage) {
+    ctx.err << "usage: pellor-cli " << usage << '\n';
     return 2;
 }
 
@@ -56,6 +56,8 @@ int usageError(Context& ctx, const Command& command) {
 int main(int argc, char** argv) {
     using namespace pellor;
     using namespace pellor::cli;
+    // Numbers are shown with the user's decimal separator.
+    std::setlocale(LC_ALL, "");
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         printHelp(std::cerr);
@@ -71,9 +73,10 @@ int main(int argc, char** argv) {
         }
         const auto prefix = PathMapper::defaultPrefix();
         FileSystemService fs{PathMapper(prefix)};
-        Context ctx{
-            fs, GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameKey, "INSTALLPATH", ""),
-            std::string(PellorDirectory), std::cout, std::cerr};
+        Context ctx{fs,
+                    GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
+                                 GameRegistryValue, ""),
+                    std::string(DefaultPellorDirectory), std::cout, std::cerr};
         args.erase(args.begin());
         return command.run(ctx, args);
     }

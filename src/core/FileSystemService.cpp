@@ -1,8 +1,368 @@
 #include "core/FileSystemService.h"
 
+#include "platform/CaseFold.h"
+#include "platform/HostFiles.h"
+#include "platform/ShortName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
 namespace pellor {
 
+namespace {
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string_view withoutTrailingSeparators(std::string_view text) {
+    while (text.size() > 1 && isSeparator(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The folder part (with its separator) and the last component of a text.
+std::pair<std::string_view, std::string_view> splitLast(std::string_view text) {
+    const std::size_t sep = text.find_last_of("\\/");
+    if (sep == std::string_view::npos) {
+        return {std::string_view(), text};
+    }
+    return {text.substr(0, sep + 1), text.substr(sep + 1)};
+}
+
+// A name Windows could create: no reserved character, no control character.
+bool isValidNewName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+    });
+}
+
+Status failure(std::string_view what, std::string_view windowsPath) {
+    return Status::failure(std::string(what) + ": " + std::string(windowsPath));
+}
+
+Status errnoFailure(int err, std::string_view windowsPath) {
+    return failure(std::generic_category().message(err), windowsPath);
+}
+
+} // namespace
+
 FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {
+}
+
+std::vector<DirEntry> FileSystemService::list(std::string_view pattern, ListMode mode) const {
+    auto [folderText, namePattern] = splitLast(pattern);
+    const std::string_view match = namePattern.empty() ? std::string_view("*") : namePattern;
+    std::vector<DirEntry> result;
+    const auto folder = m_mapper.toHost(folderText);
+    if (!folder) {
+        return result;
+    }
+    const auto info = host::fileInfo(*folder);
+    if (!info || !info->isFolder) {
+        return result;
+    }
+    for (host::HostEntry& entry : host::visibleEntries(*folder)) {
+        if ((mode == ListMode::WithFolders || !entry.isFolder) &&
+            matchesPattern(match, entry.name)) {
+            result.push_back({std::move(entry.name), entry.isFolder});
+        }
+    }
+    std::sort(result.begin(), result.end(),
+              [](const DirEntry& a, const DirEntry& b) { return lessAsWineSorts(a.name, b.name); });
+    if (mode == ListMode::WithFolders) {
+        std::vector<DirEntry> dots;
+        for (const char* dot : {".", ".."}) {
+            if (matchesPattern(match, dot)) {
+                dots.push_back({dot, true});
+            }
+        }
+        result.insert(result.begin(), dots.begin(), dots.end());
+    }
+    return result;
+}
+
+std::vector<std::string> FileSystemService::listNames(std::string_view pattern,
+                                                      ListMode mode) const {
+    std::vector<std::string> names;
+    for (DirEntry& entry : list(pattern, mode)) {
+        names.push_back(std::move(entry.name));
+    }
+    return names;
+}
+
+std::string FileSystemService::folderTest(std::string_view path) const {
+    auto entries = list(path, ListMode::WithFolders);
+    return entries.empty() ? std::string() : std::move(entries.front().name);
+}
+
+bool FileSystemService::isFolder(std::string_view path) const {
+    const auto hostPath = m_mapper.toHost(path);
+    const auto info = hostPath ? host::fileInfo(*hostPath) : std::nullopt;
+    return info && info->isFolder;
+}
+
+bool FileSystemService::isFile(std::string_view path) const {
+    const auto hostPath = m_mapper.toHost(path);
+    const auto info = hostPath ? host::fileInfo(*hostPath) : std::nullopt;
+    return info && info->isFile;
+}
+
+Status FileSystemService::makeFolder(std::string_view path) {
+    const std::string_view text = withoutTrailingSeparators(path);
+    const auto [parentText, name] = splitLast(text);
+    if (!isValidNewName(name)) {
+        return failure("Invalid folder name", path);
+    }
+    if (!isFolder(parentText)) {
+        return failure("Path not found", path);
+    }
+    const auto target = m_mapper.toHost(text);
+    if (!target) {
+        return failure("Path not found", path);
+    }
+    if (host::fileInfo(*target, false)) {
+        return failure("Path already exists", path);
+    }
+    const int err = host::makeFolder(target->parent_path() / std::string(name));
+    return err == 0 ? Status::success() : errnoFailure(err, path);
+}
+
+Status FileSystemService::removeFolder(std::string_view path) {
+    const auto target = m_mapper.toHost(withoutTrailingSeparators(path));
+    const auto info = target ? host::fileInfo(*target, false) : std::nullopt;
+    if (!info) {
+        return failure("Path not found", path);
+    }
+    if (!info->isFolder) {
+        return failure("Not a folder", path);
+    }
+    const int err = host::removeEmptyFolder(*target);
+    if (err == ENOTEMPTY || err == EEXIST) {
+        return failure("Folder is not empty", path);
+    }
+    return err == 0 ? Status::success() : errnoFailure(err, path);
+}
+
+Status FileSystemService::deleteFiles(std::string_view pattern) {
+    const auto names = listNames(pattern, ListMode::FilesOnly);
+    if (names.empty()) {
+        return failure("File not found", pattern);
+    }
+    const auto folderText = splitLast(pattern).first;
+    const auto folder = m_mapper.toHost(folderText);
+    if (!folder) {
+        return failure("Path not found", pattern);
+    }
+    // Delete what can go; report the first that could not.
+    Status result;
+    for (const std::string& name : names) {
+        const fs::path file = *folder / name;
+        const std::string windowsPath = std::string(folderText) + name;
+        const auto info = host::fileInfo(file);
+        int err = 0;
+        if (info && host::isReadOnly(info->mode)) {
+            if (result.ok()) {
+                result = failure("File is read-only", windowsPath);
+            }
+            continue;
+        }
+        if ((err = host::removeFile(file)) != 0 && result.ok()) {
+            result = errnoFailure(err, windowsPath);
+        }
+    }
+    return result;
+}
+
+Status FileSystemService::copyFile(std::string_view source, std::string_view target) {
+    return copyFile(source, target, Durability::Normal);
+}
+
+Status FileSystemService::copyFile(std::string_view source, std::string_view target,
+                                   Durability durability) {
+    const auto from = m_mapper.toHost(source);
+    const auto fromInfo = from ? host::fileInfo(*from) : std::nullopt;
+    if (!fromInfo) {
+        return failure("File not found", source);
+    }
+    if (!fromInfo->isFile) {
+        return failure("Not a file", source);
+    }
+    const auto [targetFolder, targetName] = splitLast(target);
+    if (!isValidNewName(targetName)) {
+        return failure("Invalid file name", target);
+    }
+    if (!isFolder(targetFolder)) {
+        return failure("Path not found", target);
+    }
+    const auto to = m_mapper.toHost(target);
+    if (!to) {
+        return failure("Path not found", target);
+    }
+    if (const auto toInfo = host::fileInfo(*to)) {
+        if (toInfo->isFolder) {
+            return failure("A folder of that name exists", target);
+        }
+        if (host::isReadOnly(toInfo->mode)) {
+            return failure("File is read-only", target);
+        }
+    }
+    const int err = host::copyFileAtomic(*from, *to, durability == Durability::Synced);
+    return err == 0 ? Status::success() : errnoFailure(err, target);
+}
+
+Status FileSystemService::resetAttributes(std::string_view path) {
+    const auto target = m_mapper.toHost(withoutTrailingSeparators(path));
+    if (!target || !host::fileInfo(*target)) {
+        return failure("File not found", path);
+    }
+    const int err = host::resetAttributes(*target);
+    return err == 0 ? Status::success() : errnoFailure(err, path);
+}
+
+Status FileSystemService::rename(std::string_view oldPath, std::string_view newPath) {
+    const auto from = m_mapper.toHost(withoutTrailingSeparators(oldPath));
+    if (!from || !host::fileInfo(*from, false)) {
+        return failure("File not found", oldPath);
+    }
+    const std::string_view newText = withoutTrailingSeparators(newPath);
+    const auto [newFolder, newName] = splitLast(newText);
+    if (!isValidNewName(newName)) {
+        return failure("Invalid file name", newPath);
+    }
+    if (!isFolder(newFolder)) {
+        return failure("Path not found", newPath);
+    }
+    const auto to = m_mapper.toHost(newText);
+    if (!to) {
+        return failure("Path not found", newPath);
+    }
+    const fs::path destination = to->parent_path() / std::string(newName);
+    if (host::fileInfo(*to, false)) {
+        // The lookup finds the old entry itself only when the names differ
+        // in letter case alone; anything else is another entry.
+        if (*to != *from) {
+            return failure("File already exists", newPath);
+        }
+        if (destination == *from) {
+            return Status::success();
+        }
+    }
+    const int err = host::renameEntry(*from, destination);
+    return err == 0 ? Status::success() : errnoFailure(err, newPath);
+}
+
+Status FileSystemService::deleteFolder(std::string_view path, bool force) {
+    const auto target = m_mapper.toHost(withoutTrailingSeparators(path));
+    const auto info = target ? host::fileInfo(*target, false) : std::nullopt;
+    if (!info) {
+        return failure("Path not found", path);
+    }
+    if (!info->isFolder && !info->isLink) {
+        return failure("Not a folder", path);
+    }
+    fs::path failed;
+    const int err = host::removeTree(*target, force, &failed);
+    if (err == 0) {
+        return Status::success();
+    }
+    const auto failedText = m_mapper.toWindows(failed);
+    const std::string where = failedText ? *failedText : std::string(path);
+    return err == EACCES && !force ? failure("File is read-only", where) : errnoFailure(err, where);
+}
+
+std::optional<std::string> FileSystemService::readFile(std::string_view path,
+                                                       std::string* reason) const {
+    const auto source = m_mapper.toHost(path);
+    std::string bytes;
+    const int err = source ? host::readWholeFile(*source, bytes) : ENOENT;
+    if (err != 0) {
+        if (reason) {
+            *reason = errnoFailure(err, path).reason();
+        }
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+Status FileSystemService::writeFileAtomic(std::string_view path, std::string_view bytes) {
+    return writeFileAtomic(path, bytes, Durability::Normal);
+}
+
+Status FileSystemService::writeFileAtomic(std::string_view path, std::string_view bytes,
+                                          Durability durability) {
+    const auto [folder, name] = splitLast(path);
+    if (!isValidNewName(name)) {
+        return failure("Invalid file name", path);
+    }
+    if (!isFolder(folder)) {
+        return failure("Path not found", path);
+    }
+    const auto target = m_mapper.toHost(path);
+    if (!target) {
+        return failure("Path not found", path);
+    }
+    if (const auto info = host::fileInfo(*target)) {
+        if (info->isFolder) {
+            return failure("A folder of that name exists", path);
+        }
+        if (host::isReadOnly(info->mode)) {
+            return failure("File is read-only", path);
+        }
+    }
+    const int err = host::writeFileAtomic(*target, bytes, durability == Durability::Synced);
+    return err == 0 ? Status::success() : errnoFailure(err, path);
+}
+
+std::optional<std::uint64_t> FileSystemService::folderSize(std::string_view path) const {
+    const auto folder = m_mapper.toHost(path);
+    const auto info = folder ? host::fileInfo(*folder) : std::nullopt;
+    if (!info || !info->isFolder) {
+        return std::nullopt;
+    }
+    return host::treeSize(*folder);
+}
+
+std::optional<std::string> FileSystemService::shortPath(std::string_view path) const {
+    const auto folder = m_mapper.toHost(path);
+    if (!folder || !isFolder(path)) {
+        return std::nullopt;
+    }
+    // The stored names below the drive the text names, or the way back for
+    // a host path.
+    std::string text;
+    fs::path relative;
+    if (const char letter = PathMapper::driveLetter(path); letter != 0) {
+        text = {letter, ':'};
+        relative = folder->lexically_relative(m_mapper.drives().at(letter));
+    } else {
+        const auto windows = m_mapper.toWindows(*folder);
+        if (!windows) {
+            return std::nullopt;
+        }
+        text = windows->substr(0, 2);
+        const auto drive = m_mapper.drives().find(text[0]);
+        relative = folder->lexically_relative(drive->second);
+    }
+    for (const auto& component : relative) {
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        text += '\\';
+        text += wineShortName(component.string());
+    }
+    if (text.size() == 2) {
+        text += '\\';
+    }
+    return text;
 }
 
 } // namespace pellor

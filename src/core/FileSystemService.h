@@ -13,6 +13,10 @@ namespace pellor {
 
 enum class ListMode { FilesOnly, WithFolders };
 
+// Whether a copy or write must be on disk before it returns: Synced flushes
+// the new file before it replaces the target and the folder after that.
+enum class Durability { Normal, Synced };
+
 struct DirEntry {
     std::string name; // as stored, in its stored letter case
     bool isFolder = false;
@@ -50,7 +54,10 @@ public:
     Status deleteFiles(std::string_view pattern); // files only; read-only fails
     // Overwrites the target, fails when it is read-only, keeps the source's
     // modification time, and never leaves a half-written target behind.
+    // A temporary ".pellor-tmp-*" file beside the target (hidden, so never
+    // listed) is renamed into place.
     Status copyFile(std::string_view source, std::string_view target);
+    Status copyFile(std::string_view source, std::string_view target, Durability durability);
     Status resetAttributes(std::string_view path); // not read-only, hidden or system
     Status rename(std::string_view oldPath, std::string_view newPath);
     // With force, deletes read-only files too; never follows a symbolic link
@@ -63,6 +70,7 @@ public:
     // Writes a temporary file beside the target and renames it into place:
     // on failure the old file stays as it was.
     Status writeFileAtomic(std::string_view path, std::string_view bytes);
+    Status writeFileAtomic(std::string_view path, std::string_view bytes, Durability durability);
 
     // Total size in bytes of every file in and below the folder.
     std::optional<std::uint64_t> folderSize(std::string_view path) const;

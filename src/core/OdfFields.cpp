@@ -1,3 +1,62 @@
 #include "core/OdfFields.h"
 
-namespace pellor {} // namespace pellor
+#include "core/Cp1252.h"
+#include "core/FileSystemService.h"
+#include "core/TextLines.h"
+
+#include <optional>
+
+namespace pellor {
+
+const std::array<OdfField, OdfFieldCount>& odfFields() {
+    static constexpr std::array<OdfField, OdfFieldCount> fields = {{
+        {"lblOdfUnitName", "unitName =", "unitName", "Name of unit"},
+        {"lblOdfRace", "race =", "race", "Race unit is in"},
+        {"lblOdfBuildTime", "BuildTime =", "buildTime", "How long it takes to build this unit"},
+        {"lblOdfOfficerCost", "officerCost =", "officerCost",
+         "Number of officers that this unit uses"},
+        {"lblOdfCrewCost", "crewCost =", "crewCost", "Number of crew this unit uses"},
+        {"lblOdfDilithiumCost", "dilithiumCost =", "dilithiumCost",
+         "How much dilithium this unit takes to build"},
+        {"lblOdfMetalCost", "metalCost =", "metalCost", "How much metal this unit costs to build"},
+        {"lblOdfLatinumCost", "latinumCost =", "latinumCost",
+         "How much latinum this unit costs to build"},
+        {"lblOdfMaxHealth", "maxHealth =", "maxHealth", "The maximum shield hit points"},
+        {"lblOdfShieldRate", "shieldRate =", "shieldRate",
+         "How fast the shields recharge (points per second)"},
+    }};
+    return fields;
+}
+
+OdfFieldTexts parseOdfFields(std::string_view bytes) {
+    const auto& fields = odfFields();
+    std::array<std::optional<std::string_view>, OdfFieldCount> last;
+    TextLines lines(bytes);
+    std::string_view line;
+    while (lines.next(line)) {
+        for (std::size_t i = 0; i < OdfFieldCount; ++i) {
+            const std::string_view key = fields[i].key;
+            // The key line: the key, one blank and "=" at the very start.
+            if (line.size() >= key.size() + 2 && line.starts_with(key) && line[key.size()] == ' ' &&
+                line[key.size() + 1] == '=') {
+                // The value skips one more character, normally the blank after "=".
+                const std::size_t skip = key.size() + 3;
+                last[i] = line.size() > skip ? line.substr(skip) : std::string_view();
+            }
+        }
+    }
+    OdfFieldTexts texts;
+    for (std::size_t i = 0; i < OdfFieldCount; ++i) {
+        const std::string key(fields[i].key);
+        texts[i] = last[i] ? key + " = " + cp1252ToUtf8(*last[i])
+                           : key + " = (File does not contain '" + key + "')";
+    }
+    return texts;
+}
+
+OdfFieldTexts ReadOdfFields(const FileSystemService& fs, std::string_view path) {
+    const std::optional<std::string> bytes = fs.readFile(path);
+    return parseOdfFields(bytes ? std::string_view(*bytes) : std::string_view());
+}
+
+} // namespace pellor

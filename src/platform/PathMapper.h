@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pellor {
 
@@ -32,12 +34,18 @@ public:
     // ancestor of the path wins, the lowest letter among equals.
     std::optional<std::string> toWindows(const std::filesystem::path& host) const;
 
+    // The drive letter (upper case) of a text starting with "X:", else 0.
+    static char driveLetter(std::string_view text);
+
     // Drive letters (upper case) and their resolved host targets.
     const std::map<char, std::filesystem::path>& drives() const { return m_drives; }
 
 private:
     std::filesystem::path m_prefix;
     std::map<char, std::filesystem::path> m_drives;
+    // Every drive target both as written and with links resolved, so that
+    // the way back works for either spelling of a host path.
+    std::vector<std::pair<std::filesystem::path, char>> m_roots;
 };
 
 } // namespace pellor

@@ -1,15 +1,541 @@
 #include "platform/Registry.h"
 
+#include <cstdint>
+#include <cwctype>
+#include <fstream>
+#include <iterator>
+#include <locale.h>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace pellor {
 
-std::string readRegString(std::string_view, std::string_view, std::string_view,
-                          std::string_view defaultText) {
-    return std::string(defaultText);
+namespace {
+
+// Wine's registry, like Windows, ignores letter case in key and value names, beyond
+// ASCII too. The comparison uses a locale object of its own so that it never depends
+// on whatever global locale the process happens to run with.
+locale_t caseLocale() {
+    static const locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        if (l == locale_t{}) {
+            l = newlocale(LC_CTYPE_MASK, "C.utf8", locale_t{});
+        }
+        return l;
+    }();
+    return loc;
 }
 
-std::string GetRegString(const std::filesystem::path&, RegistryRoot, std::string_view,
-                         std::string_view, std::string_view defaultText) {
-    return std::string(defaultText);
+char32_t foldCase(char32_t c) {
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    }
+    const locale_t loc = caseLocale();
+    if (loc == locale_t{}) {
+        return c;
+    }
+    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc));
+}
+
+constexpr char32_t Replacement = 0xFFFD;
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+unsigned hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    return static_cast<unsigned>(c - 'A' + 10);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void skipBlanks(std::string_view s, std::size_t& pos) {
+    while (pos < s.size() && isBlank(s[pos])) {
+        ++pos;
+    }
+}
+
+// Decodes one UTF-8 sequence at pos; a malformed one yields U+FFFD and consumes one byte.
+char32_t decodeUtf8(std::string_view s, std::size_t& pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        cp = b0 & 0x1Fu;
+        minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        cp = b0 & 0x0Fu;
+        minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        cp = b0 & 0x07u;
+        minimum = 0x10000;
+    } else {
+        ++pos;
+        return Replacement;
+    }
+    if (s.size() - pos < length) {
+        ++pos;
+        return Replacement;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if ((b & 0xC0u) != 0x80u) {
+            ++pos;
+            return Replacement;
+        }
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return Replacement;
+    }
+    pos += length;
+    return cp;
+}
+
+void appendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(cp);
+    }
+}
+
+// Walks UTF-16 units as code points: pairs are joined, a lone surrogate becomes U+FFFD.
+template <typename F> void forEachCodePoint(std::u16string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char32_t u = s[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            f(0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00u));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            f(Replacement);
+        } else {
+            f(u);
+        }
+    }
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string toUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    forEachCodePoint(s, [&](char32_t cp) { appendUtf8(out, cp); });
+    return out;
+}
+
+std::u32string foldedName(std::u16string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    forEachCodePoint(s, [&](char32_t cp) { out += foldCase(cp); });
+    return out;
+}
+
+std::u32string foldedName(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        out += foldCase(decodeUtf8(utf8, pos));
+    }
+    return out;
+}
+
+// Decodes a quoted text of Wine's format from pos up to the unescaped endChar, and
+// moves pos past it. False when the line ends first. Escapes give UTF-16 units, so a
+// character beyond the BMP arrives as two \x escapes; raw UTF-8 is converted.
+bool decodeQuoted(std::string_view s, std::size_t& pos, char endChar, std::u16string& out) {
+    while (pos < s.size()) {
+        const char c = s[pos];
+        if (c == endChar) {
+            ++pos;
+            return true;
+        }
+        if (c != '\\') {
+            appendUtf16(out, decodeUtf8(s, pos));
+            continue;
+        }
+        if (++pos == s.size()) {
+            return false;
+        }
+        const char e = s[pos++];
+        switch (e) {
+        case 'a':
+            out += u'\a';
+            break;
+        case 'b':
+            out += u'\b';
+            break;
+        case 'e':
+            out += u'\x1b';
+            break;
+        case 'f':
+            out += u'\f';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'v':
+            out += u'\v';
+            break;
+        case 'x': {
+            if (pos == s.size() || !isHexDigit(s[pos])) {
+                out += u'x';
+                break;
+            }
+            unsigned unit = 0;
+            for (int i = 0; i < 4 && pos < s.size() && isHexDigit(s[pos]); ++i) {
+                unit = unit * 16 + hexValue(s[pos++]);
+            }
+            out += static_cast<char16_t>(unit);
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                unsigned unit = static_cast<unsigned>(e - '0');
+                for (int i = 0; i < 2 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7'; ++i) {
+                    unit = unit * 8 + static_cast<unsigned>(s[pos++] - '0');
+                }
+                out += static_cast<char16_t>(unit);
+            } else {
+                // Unknown escapes, "\\" and "\"" stand for the character itself.
+                --pos;
+                appendUtf16(out, decodeUtf8(s, pos));
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+// Splits the text into lines (without LF and a CR before it), one at a time.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : m_text(text) {}
+
+    bool next(std::string_view& line) {
+        if (m_pos >= m_text.size()) {
+            return false;
+        }
+        const std::size_t end = m_text.find('\n', m_pos);
+        const std::size_t stop = end == std::string_view::npos ? m_text.size() : end;
+        line = m_text.substr(m_pos, stop - m_pos);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        m_pos = stop + 1;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+// Parses a hex byte list "aa,bb,..." from pos, following continuation lines that
+// end in a backslash. Bytes go to out when it is given. False on malformed data.
+bool parseHexList(std::string_view line, std::size_t pos, LineReader& lines, std::string* out) {
+    for (;;) {
+        while (pos < line.size() && isHexDigit(line[pos])) {
+            unsigned value = 0;
+            while (pos < line.size() && isHexDigit(line[pos])) {
+                value = value * 16 + hexValue(line[pos++]);
+                if (value > 0xFF) {
+                    return false;
+                }
+            }
+            if (out) {
+                out->push_back(static_cast<char>(value));
+            }
+            skipBlanks(line, pos);
+            if (pos < line.size() && line[pos] == ',') {
+                ++pos;
+            }
+            skipBlanks(line, pos);
+        }
+        skipBlanks(line, pos);
+        if (pos == line.size()) {
+            return true;
+        }
+        if (line[pos] != '\\' || !lines.next(line)) {
+            return false;
+        }
+        pos = 0;
+        skipBlanks(line, pos);
+    }
+}
+
+bool startsWith(std::string_view s, std::size_t pos, std::string_view prefix) {
+    return s.substr(pos, prefix.size()) == prefix;
+}
+
+enum class DataKind { Quoted, Hex, Other };
+
+struct ValueType {
+    DataKind kind = DataKind::Other;
+    bool isString = false; // REG_SZ
+};
+
+// Reads the type prefix of the data at pos, as Wine writes it, and moves pos past it.
+std::optional<ValueType> parseType(std::string_view s, std::size_t& pos) {
+    struct Prefix {
+        std::string_view text;
+        DataKind kind;
+        bool isString;
+    };
+    static constexpr Prefix prefixes[] = {
+        {"\"", DataKind::Quoted, true},         {"str:\"", DataKind::Quoted, true},
+        {"str(2):\"", DataKind::Quoted, false}, {"str(7):\"", DataKind::Quoted, false},
+        {"hex:", DataKind::Hex, false},         {"dword:", DataKind::Other, false},
+    };
+    for (const Prefix& p : prefixes) {
+        if (startsWith(s, pos, p.text)) {
+            pos += p.text.size();
+            return ValueType{p.kind, p.isString};
+        }
+    }
+    if (!startsWith(s, pos, "hex(")) {
+        return std::nullopt;
+    }
+    pos += 4;
+    std::uint64_t type = 0;
+    const std::size_t digits = pos;
+    while (pos < s.size() && isHexDigit(s[pos])) {
+        type = type * 16 + hexValue(s[pos++]);
+        if (type > 0xFFFFFFFFu) {
+            return std::nullopt;
+        }
+    }
+    if (pos == digits || !startsWith(s, pos, "):")) {
+        return std::nullopt;
+    }
+    pos += 2;
+    return ValueType{DataKind::Hex, type == 1};
+}
+
+// What one candidate key holds under the wanted name.
+struct Found {
+    bool present = false;
+    bool isString = false; // REG_SZ; any other type gives the default
+    std::u16string text;
+
+    void set(bool string, std::u16string data = {}) {
+        present = true;
+        isString = string;
+        text = std::move(data);
+    }
+};
+
+std::u16string fromUtf16Le(const std::string& bytes) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    // An odd last byte is no whole unit and is dropped.
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    return out;
+}
+
+std::size_t slot(int section) {
+    return static_cast<std::size_t>(section);
+}
+
+std::string readRegStringImpl(std::string_view text, std::string_view keyPath,
+                              std::string_view valueName, std::string_view defaultText) {
+    LineReader lines(text);
+    std::string_view line;
+    if (!lines.next(line) || line != "WINE REGISTRY Version 2") {
+        return std::string(defaultText);
+    }
+
+    const std::u32string wantedKey = foldedName(keyPath);
+    const std::u32string wantedValue = foldedName(valueName);
+
+    // A 32-bit program on a 64-bit prefix sees Software\X redirected to
+    // Software\Wow6432Node\X; the plain key is still tried after it.
+    const std::u32string software = U"SOFTWARE\\";
+    const std::u32string wow = U"SOFTWARE\\WOW6432NODE";
+    std::u32string wowKey;
+    if (wantedKey.size() > software.size() &&
+        wantedKey.compare(0, software.size(), software) == 0 &&
+        !(wantedKey.compare(0, wow.size(), wow) == 0 &&
+          (wantedKey.size() == wow.size() || wantedKey[wow.size()] == U'\\'))) {
+        wowKey = wow + wantedKey.substr(software.size() - 1);
+    }
+
+    bool win64 = false;
+    bool seenKey = false;
+    // Which candidate the current section is: 0 the plain key, 1 the Wow6432Node one,
+    // -1 neither, -2 no valid section yet.
+    int section = -2;
+    Found found[2];
+    std::u16string name;
+
+    while (lines.next(line)) {
+        std::size_t pos = 0;
+        skipBlanks(line, pos);
+        if (pos == line.size()) {
+            continue;
+        }
+        const char first = line[pos];
+        if (first == '#') {
+            if (!seenKey && line.substr(pos) == "#arch=win64") {
+                win64 = true;
+            } else if (!seenKey && line.substr(pos) == "#arch=win32") {
+                win64 = false;
+            }
+            continue;
+        }
+        if (first == '[') {
+            seenKey = true;
+            ++pos;
+            name.clear();
+            if (!decodeQuoted(line, pos, ']', name)) {
+                section = -2;
+                continue;
+            }
+            const std::u32string key = foldedName(name);
+            section = key == wantedKey ? 0 : (!wowKey.empty() && key == wowKey ? 1 : -1);
+            continue;
+        }
+        if ((first != '"' && first != '@') || section == -2) {
+            continue;
+        }
+
+        name.clear();
+        if (first == '@') {
+            ++pos;
+        } else {
+            ++pos;
+            if (!decodeQuoted(line, pos, '"', name)) {
+                continue;
+            }
+        }
+        skipBlanks(line, pos);
+        if (pos == line.size() || line[pos] != '=') {
+            continue;
+        }
+        ++pos;
+        skipBlanks(line, pos);
+        const std::optional<ValueType> type = parseType(line, pos);
+        if (!type) {
+            continue;
+        }
+        const bool wanted = section >= 0 && foldedName(name) == wantedValue;
+        if (type->kind == DataKind::Hex) {
+            std::string bytes;
+            const bool keep = wanted && type->isString;
+            if (!parseHexList(line, pos, lines, keep ? &bytes : nullptr)) {
+                continue;
+            }
+            if (wanted) {
+                found[slot(section)].set(keep, keep ? fromUtf16Le(bytes) : std::u16string());
+            }
+            continue;
+        }
+        if (!wanted) {
+            continue;
+        }
+        if (!type->isString) {
+            found[slot(section)].set(false);
+            continue;
+        }
+        std::u16string data;
+        if (decodeQuoted(line, pos, '"', data)) {
+            found[slot(section)].set(true, std::move(data));
+        }
+    }
+
+    const Found& chosen = (win64 && found[1].present) ? found[1] : found[0];
+    if (!chosen.present || !chosen.isString) {
+        return std::string(defaultText);
+    }
+    std::u16string_view data = chosen.text;
+    data = data.substr(0, data.find(u'\0'));
+    return toUtf8(data);
+}
+
+} // namespace
+
+std::string readRegString(std::string_view registryText, std::string_view keyPath,
+                          std::string_view valueName, std::string_view defaultText) {
+    try {
+        return readRegStringImpl(registryText, keyPath, valueName, defaultText);
+    } catch (...) {
+        try {
+            return std::string(defaultText);
+        } catch (...) {
+            return {};
+        }
+    }
+}
+
+std::string GetRegString(const std::filesystem::path& prefix, RegistryRoot root,
+                         std::string_view keyPath, std::string_view valueName,
+                         std::string_view defaultText) {
+    try {
+        if (root != RegistryRoot::HKEY_LOCAL_MACHINE) {
+            return std::string(defaultText);
+        }
+        std::ifstream in(prefix / "system.reg", std::ios::binary);
+        if (!in) {
+            return std::string(defaultText);
+        }
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad()) {
+            return std::string(defaultText);
+        }
+        return readRegString(text, keyPath, valueName, defaultText);
+    } catch (...) {
+        try {
+            return std::string(defaultText);
+        } catch (...) {
+            return {};
+        }
+    }
 }
 
 } // namespace pellor

@@ -1,7 +1,109 @@
 #include "platform/ShortName.h"
 
+#include "platform/CaseFold.h"
+
+#include <algorithm>
+#include <cstdint>
+
 namespace pellor {
 
-std::string wineShortName(std::string_view component) { return std::string(component); }
+namespace {
+
+constexpr std::u16string_view InvalidDosChars = u"*?<>|\"+=,;[] ";
+
+bool isInvalidDosChar(char16_t c) {
+    return c > 0x7F || InvalidDosChars.find(c) != std::u16string_view::npos || c == u'~' ||
+           c == u'.';
+}
+
+bool isLegal83(std::u16string_view name) {
+    if (name.size() > 12) {
+        return false;
+    }
+    if (!name.empty() && name[0] == u'.') {
+        return name == u"." || name == u"..";
+    }
+    std::size_t dot = std::u16string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c > 0x7F || InvalidDosChars.find(c) != std::u16string_view::npos || c == u':' ||
+            c == u'/' || c == u'\\') {
+            return false;
+        }
+        if (c == u'.') {
+            if (dot != std::u16string_view::npos) {
+                return false;
+            }
+            dot = i;
+        }
+    }
+    if (dot == std::u16string_view::npos) {
+        return name.size() <= 8;
+    }
+    const std::size_t extension = name.size() - dot - 1;
+    return dot <= 8 && extension >= 1 && extension <= 3;
+}
+
+char mapped(char16_t c) {
+    if (isInvalidDosChar(c)) {
+        return '_';
+    }
+    const char a = static_cast<char>(c);
+    return (a >= 'a' && a <= 'z') ? static_cast<char>(a - 0x20) : a;
+}
+
+} // namespace
+
+std::string wineShortName(std::string_view component) {
+    const std::u16string name = toUtf16(component);
+    if (name.empty() || isLegal83(name)) {
+        return std::string(component);
+    }
+
+    std::uint16_t hash = 0xBEEF;
+    auto lower = [&](std::size_t i) {
+        return static_cast<std::uint16_t>(toLowerChar(name[i]) & 0xFFFFu);
+    };
+    auto mix = [&](unsigned value) {
+        hash = static_cast<std::uint16_t>((hash << 3) ^ (hash >> 5) ^ value);
+    };
+    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+        mix(static_cast<unsigned>(lower(i) ^ (lower(i + 1) << 8)));
+    }
+    mix(lower(name.size() - 1));
+
+    // The extension starts at the last dot past the leading dots, and not at
+    // either end of the name.
+    std::size_t leading = 0;
+    while (leading < name.size() && name[leading] == u'.') {
+        ++leading;
+    }
+    std::size_t ext = std::u16string::npos;
+    for (std::size_t i = std::max<std::size_t>(leading, 1); i + 1 < name.size(); ++i) {
+        if (name[i] == u'.') {
+            ext = i;
+        }
+    }
+
+    static constexpr char HashChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    std::string out;
+    const std::size_t baseEnd = ext == std::u16string::npos ? name.size() : ext;
+    for (std::size_t i = 0; i < baseEnd && out.size() < 4; ++i) {
+        if (name[i] != u'.') {
+            out += mapped(name[i]);
+        }
+    }
+    out.resize(5, '~');
+    out += HashChars[(hash >> 10) & 31];
+    out += HashChars[(hash >> 5) & 31];
+    out += HashChars[hash & 31];
+    if (ext != std::u16string::npos) {
+        out += '.';
+        for (std::size_t i = ext + 1; i < name.size() && i <= ext + 3; ++i) {
+            out += mapped(name[i]);
+        }
+    }
+    return out;
+}
 
 } // namespace pellor

@@ -1,4 +1,4 @@
-#include "cli/RunProcess.h"
+#include "support/RunProcess.h"
 #include "support/TempPrefix.h"
 
 #include <chrono>
@@ -64,17 +64,17 @@ std::unique_ptr<TempPrefix> makeFixture() {
 class CrashTest : public ::testing::Test {
 protected:
     static ProcessResult cli(const TempPrefix& p, const std::vector<std::string>& args,
-                             std::vector<std::string> env = {}) {
-        env.push_back("WINEPREFIX=" + p.path().string());
+                             std::map<std::string, std::string> env = {}) {
+        env["WINEPREFIX"] = p.path().string();
         return runProcess(PELLOR_CLI_PATH, args, env);
     }
 
     // How many steps the shim sees in one undisturbed run.
     static long countSteps(const TempPrefix& p, const std::vector<std::string>& args) {
         const fs::path countFile = p.path() / "steps";
-        const ProcessResult r = cli(p, args,
-                                    {std::string("LD_PRELOAD=") + PELLOR_KILL_SHIM_PATH,
-                                     "PELLOR_KILL_COUNT=" + countFile.string()});
+        const ProcessResult r =
+            cli(p, args,
+                {{"LD_PRELOAD", PELLOR_KILL_SHIM_PATH}, {"PELLOR_KILL_COUNT", countFile.string()}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return std::stol(TempPrefix::readFile(countFile));
     }
@@ -114,10 +114,10 @@ TEST_F(CrashTest, KilledInstallIsUndoneByUninstall) {
         auto p = makeFixture();
         const Snapshot game = snapshot(p->gameHost());
         const Snapshot mod = snapshot(p->modsHost() / "M");
-        const ProcessResult r = cli(*p, {"install", "M", "--quiet"},
-                                    {std::string("LD_PRELOAD=") + PELLOR_KILL_SHIM_PATH,
-                                     "PELLOR_KILL_AT=" + std::to_string(k)});
-        ASSERT_EQ(r.signal, SIGKILL) << "step " << k << " of " << steps << ": " << r.err;
+        const ProcessResult r =
+            cli(*p, {"install", "M", "--quiet"},
+                {{"LD_PRELOAD", PELLOR_KILL_SHIM_PATH}, {"PELLOR_KILL_AT", std::to_string(k)}});
+        ASSERT_EQ(r.exitCode, 128 + SIGKILL) << "step " << k << " of " << steps << ": " << r.err;
         expectRecovered(*p, game, mod, k);
     }
 }
@@ -136,10 +136,10 @@ TEST_F(CrashTest, KilledUninstallIsFinishedByUninstall) {
         const Snapshot game = snapshot(p->gameHost());
         const Snapshot mod = snapshot(p->modsHost() / "M");
         ASSERT_EQ(cli(*p, {"install", "M", "--quiet"}).exitCode, 0);
-        const ProcessResult r = cli(*p, {"uninstall", "M", "--quiet"},
-                                    {std::string("LD_PRELOAD=") + PELLOR_KILL_SHIM_PATH,
-                                     "PELLOR_KILL_AT=" + std::to_string(k)});
-        ASSERT_EQ(r.signal, SIGKILL) << "step " << k << " of " << steps << ": " << r.err;
+        const ProcessResult r =
+            cli(*p, {"uninstall", "M", "--quiet"},
+                {{"LD_PRELOAD", PELLOR_KILL_SHIM_PATH}, {"PELLOR_KILL_AT", std::to_string(k)}});
+        ASSERT_EQ(r.exitCode, 128 + SIGKILL) << "step " << k << " of " << steps << ": " << r.err;
         expectRecovered(*p, game, mod, k);
     }
 }

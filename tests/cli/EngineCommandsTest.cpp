@@ -1,4 +1,4 @@
-#include "cli/RunProcess.h"
+#include "support/RunProcess.h"
 #include "support/TempPrefix.h"
 
 #include <filesystem>
@@ -22,7 +22,7 @@ protected:
     }
     fs::path mod(const std::string& name) const { return prefix.modsHost() / name; }
     ProcessResult cli(std::vector<std::string> args) const {
-        return runProcess(PELLOR_CLI_PATH, args, {"WINEPREFIX=" + prefix.path().string()});
+        return runProcess(PELLOR_CLI_PATH, args, {{"WINEPREFIX", prefix.path().string()}});
     }
     std::string gameText(const std::string& rel) const {
         return TempPrefix::readFile(prefix.gameHost() / rel);
@@ -106,12 +106,12 @@ TEST_F(EngineCommandsTest, RemoveUninstallsFirstAndNewChecksTheName) {
 }
 
 TEST_F(EngineCommandsTest, UsageAndSetupErrors) {
-    for (const std::vector<std::string> args : {std::vector<std::string>{"install"},
-                                                {"install", "M", "--force"},
-                                                {"uninstall", "M", "N"},
-                                                {"remove"},
-                                                {"new"},
-                                                {"new", "a", "b"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"install"},
+                                                 {"install", "M", "--force"},
+                                                 {"uninstall", "M", "N"},
+                                                 {"remove"},
+                                                 {"new"},
+                                                 {"new", "a", "b"}}) {
         ProcessResult r = cli(args);
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_TRUE(r.err.starts_with("usage: pellor-cli " + args[0])) << r.err;

@@ -1,1 +1,343 @@
+#include "core/FileSystemService.h"
+
+#include "support/TempPrefix.h"
+
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace pellor {
+namespace {
+
+using test::TempPrefix;
+using Names = std::vector<std::string>;
+
+class FileSystemServiceTest : public ::testing::Test {
+protected:
+    TempPrefix prefix;
+    FileSystemService files{PathMapper(prefix.path())};
+    const std::string game{TempPrefix::GameDirectory};
+    const fs::path gameHost = prefix.gameHost();
+
+    FileSystemServiceTest() { fs::create_directories(gameHost); }
+
+    std::string at(std::string_view relative) const { return game + "\\" + std::string(relative); }
+
+    static fs::path write(const fs::path& p, std::string_view bytes = "data") {
+        return TempPrefix::writeFile(p, bytes);
+    }
+
+    // Every entry of a host folder, hidden ones included.
+    static Names hostEntries(const fs::path& folder) {
+        Names names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static unsigned mode(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+        return static_cast<unsigned>(st.st_mode & 0777);
+    }
+};
+
+TEST_F(FileSystemServiceTest, ListingsMatchPatternsHideHiddenEntriesAndSortAsWine) {
+    const fs::path odf = gameHost / "odf";
+    write(odf / "b.odf");
+    write(odf / "A.ODF");
+    write(odf / "B.odf");
+    write(odf / "Makefile");
+    write(odf / "notes.txt");
+    fs::create_directories(odf / "ships");
+    write(odf / ".dotfile");
+    write(odf / ".shown.odf");
+    TempPrefix::setDosAttributes(odf / ".shown.odf", 0x20); // archive only: shown
+    TempPrefix::setHidden(write(odf / "secret.odf"));
+    TempPrefix::setDosAttributes(write(odf / "system.odf"), 0x4);
+    fs::create_directories(odf / "hiddenDir");
+    TempPrefix::setHidden(odf / "hiddenDir");
+    const fs::path outside = prefix.path() / "outside";
+    write(outside / "linked.odf");
+    fs::create_directory_symlink(outside, odf / "linkedDir");
+    fs::create_symlink(outside / "linked.odf", odf / "link.odf");
+    fs::create_symlink(outside / "missing.odf", odf / "dangling.odf");
+
+    struct Case {
+        const char* pattern;
+        ListMode mode;
+        Names names;
+    };
+    const Names allFiles = {".shown.odf", "A.ODF",    "B.odf",    "b.odf",
+                            "link.odf",   "Makefile", "notes.txt"};
+    const Case cases[] = {
+        {"odf\\*", ListMode::FilesOnly, allFiles},
+        {"odf\\*.*", ListMode::FilesOnly, allFiles},
+        {"ODF\\*.odf", ListMode::FilesOnly, {".shown.odf", "A.ODF", "B.odf", "b.odf", "link.odf"}},
+        {"odf\\?.odf", ListMode::FilesOnly, {"A.ODF", "B.odf", "b.odf"}},
+        {"odf\\make*", ListMode::FilesOnly, {"Makefile"}},
+        {"odf\\notes.*", ListMode::FilesOnly, {"notes.txt"}},
+        {"odf\\SECRET.ODF", ListMode::FilesOnly, {}},
+        {"odf\\ships", ListMode::FilesOnly, {}},
+        {"odf\\ships", ListMode::WithFolders, {"ships"}},
+        {"odf\\*",
+         ListMode::WithFolders,
+         {".", "..", ".shown.odf", "A.ODF", "B.odf", "b.odf", "link.odf", "linkedDir", "Makefile",
+          "notes.txt", "ships"}},
+        {"odf\\",
+         ListMode::WithFolders,
+         {".", "..", ".shown.odf", "A.ODF", "B.odf", "b.odf", "link.odf", "linkedDir", "Makefile",
+          "notes.txt", "ships"}},
+        {"odf\\s*", ListMode::WithFolders, {"ships"}},
+        {"missing\\*", ListMode::WithFolders, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.listNames(at(c.pattern), c.mode), c.names) << c.pattern;
+    }
+
+    // A link lists as what it points to.
+    for (const DirEntry& entry : files.list(at("odf\\l*"), ListMode::WithFolders)) {
+        EXPECT_EQ(entry.isFolder, entry.name == "linkedDir") << entry.name;
+    }
+}
+
+TEST_F(FileSystemServiceTest, FolderTestGivesTheStoredNameOrDotOrNothing) {
+    const fs::path mod = prefix.modsHost() / "My Mod";
+    fs::create_directories(mod / "backup");
+    write(mod / "ModInfo.txt");
+    TempPrefix::setHidden(write(mod / "Hidden.txt"));
+    const std::string modText = std::string(TempPrefix::PellorDirectory) + "\\mods\\My Mod";
+    struct Case {
+        std::string path;
+        const char* result;
+    };
+    const Case cases[] = {
+        {modText + "\\", "."},          {modText + "\\Backup", "backup"},
+        {modText + "\\BACKUP\\", "."},  {modText + "\\modinfo.TXT", "ModInfo.txt"},
+        {modText + "\\Hidden.txt", ""}, {modText + "\\Missing\\", ""},
+        {modText + "\\Missing", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.folderTest(c.path), c.result) << c.path;
+    }
+    EXPECT_TRUE(files.isFolder(modText + "\\BACKUP"));
+    EXPECT_FALSE(files.isFile(modText + "\\BACKUP"));
+    EXPECT_TRUE(files.isFile(modText + "\\modinfo.txt"));
+}
+
+TEST_F(FileSystemServiceTest, MakeAndRemoveFolder) {
+    ASSERT_TRUE(files.makeFolder(at("Backup")));
+    EXPECT_TRUE(fs::is_directory(gameHost / "Backup"));
+
+    const Status exists = files.makeFolder(at("BACKUP"));
+    EXPECT_FALSE(exists);
+    EXPECT_NE(exists.reason().find(at("BACKUP")), std::string::npos) << exists.reason();
+    write(gameHost / "file.txt");
+    EXPECT_FALSE(files.makeFolder(at("FILE.TXT")));
+    EXPECT_FALSE(files.makeFolder(at("missing\\child")));
+    EXPECT_FALSE(files.makeFolder(at("bad?name")));
+
+    ASSERT_TRUE(files.makeFolder(at("backup\\odf\\")));
+    EXPECT_TRUE(fs::is_directory(gameHost / "Backup" / "odf"));
+    write(gameHost / "Backup" / "odf" / "keep.odf");
+    EXPECT_FALSE(files.removeFolder(at("Backup\\odf")));
+    EXPECT_TRUE(fs::exists(gameHost / "Backup" / "odf" / "keep.odf"));
+    fs::remove(gameHost / "Backup" / "odf" / "keep.odf");
+    EXPECT_TRUE(files.removeFolder(at("BACKUP\\ODF")));
+    EXPECT_FALSE(fs::exists(gameHost / "Backup" / "odf"));
+    EXPECT_FALSE(files.removeFolder(at("Backup\\odf")));
+    EXPECT_FALSE(files.removeFolder(at("file.txt")));
+}
+
+TEST_F(FileSystemServiceTest, DeleteFilesTakesMatchingFilesButNoFoldersHiddenOrReadOnly) {
+    const fs::path odf = gameHost / "odf";
+    write(odf / "a.odf");
+    write(odf / "B.ODF");
+    write(odf / "keep.txt");
+    fs::create_directories(odf / "dir.odf");
+    TempPrefix::setHidden(write(odf / "hidden.odf"));
+    TempPrefix::setReadOnly(write(odf / "locked.odf"));
+
+    const Status status = files.deleteFiles(at("odf\\*.odf"));
+    EXPECT_FALSE(status);
+    EXPECT_NE(status.reason().find("locked.odf"), std::string::npos) << status.reason();
+    EXPECT_EQ(hostEntries(odf), (Names{"dir.odf", "hidden.odf", "keep.txt", "locked.odf"}));
+
+    EXPECT_FALSE(files.deleteFiles(at("odf\\*.bzn")));
+    EXPECT_TRUE(files.deleteFiles(at("odf\\KEEP.TXT")));
+    EXPECT_FALSE(fs::exists(odf / "keep.txt"));
+}
+
+TEST_F(FileSystemServiceTest, CopyOverwritesKeepsMtimeAndLeavesNoTemporaryFile) {
+    const fs::path source = write(prefix.modsHost() / "Mod" / "odf" / "fdestroy.odf", "new");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(source, old);
+    const fs::path target = write(gameHost / "odf" / "FDestroy.odf", "old content");
+    const std::string sourceText =
+        std::string(TempPrefix::PellorDirectory) + "\\mods\\Mod\\odf\\fdestroy.odf";
+
+    ASSERT_TRUE(files.copyFile(sourceText, at("odf\\fdestroy.odf")));
+    EXPECT_EQ(hostEntries(gameHost / "odf"), Names{"FDestroy.odf"}); // stored name, no temp
+    EXPECT_EQ(TempPrefix::readFile(target), "new");
+    EXPECT_EQ(fs::last_write_time(target), old);
+
+    ASSERT_TRUE(files.copyFile(sourceText, at("odf\\other.odf"), Durability::Synced));
+    EXPECT_EQ(hostEntries(gameHost / "odf"), (Names{"FDestroy.odf", "other.odf"}));
+
+    // A large file goes through the same path.
+    const std::string big(3 * 1024 * 1024 + 17, 'x');
+    write(source, big);
+    ASSERT_TRUE(files.copyFile(sourceText, at("odf\\big.odf")));
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "odf" / "big.odf"), big);
+}
+
+TEST_F(FileSystemServiceTest, CopyFailuresLeaveTheTargetAsItWas) {
+    const fs::path source = write(gameHost / "source.odf", "new");
+    const fs::path locked = write(gameHost / "locked.odf", "old");
+    TempPrefix::setReadOnly(locked);
+    fs::create_directories(gameHost / "folder.odf");
+
+    struct Case {
+        std::string source;
+        std::string target;
+    };
+    const Case cases[] = {
+        {at("source.odf"), at("LOCKED.ODF")},       {at("missing.odf"), at("new.odf")},
+        {at("source.odf"), at("missing\\new.odf")}, {at("source.odf"), at("folder.odf")},
+        {at("folder.odf"), at("new.odf")},
+    };
+    for (const Case& c : cases) {
+        const Status status = files.copyFile(c.source, c.target);
+        EXPECT_FALSE(status) << c.target;
+        EXPECT_TRUE(status.reason().find(c.source) != std::string::npos ||
+                    status.reason().find(c.target) != std::string::npos)
+            << status.reason();
+    }
+    EXPECT_EQ(TempPrefix::readFile(locked), "old");
+    EXPECT_EQ(hostEntries(gameHost), (Names{"folder.odf", "locked.odf", "source.odf"}));
+}
+
+TEST_F(FileSystemServiceTest, ResetAttributesMakesAFileNormal) {
+    const fs::path locked = write(gameHost / "locked.odf");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
+    const fs::path hidden = write(gameHost / "hidden.odf");
+    TempPrefix::setDosAttributes(hidden, 0x2 | 0x4 | 0x20);
+    const fs::path dotted = write(gameHost / ".dotted");
+
+    ASSERT_TRUE(files.resetAttributes(at("LOCKED.odf")));
+    EXPECT_EQ(mode(locked), 0660u);
+    ASSERT_TRUE(files.resetAttributes(at("hidden.odf")));
+    ASSERT_TRUE(files.resetAttributes(at(".dotted")));
+    EXPECT_EQ(files.listNames(at("*"), ListMode::FilesOnly),
+              (Names{".dotted", "hidden.odf", "locked.odf"}));
+    EXPECT_FALSE(files.resetAttributes(at("missing.odf")));
+}
+
+TEST_F(FileSystemServiceTest, RenameAllowsACaseChangeButNoOtherEntrysName) {
+    write(gameHost / "readme.txt", "mine");
+    write(gameHost / "other.txt", "other");
+    fs::create_directories(gameHost / "Sub");
+
+    ASSERT_TRUE(files.rename(at("readme.txt"), at("ReadMe.TXT")));
+    EXPECT_EQ(hostEntries(gameHost), (Names{"ReadMe.TXT", "Sub", "other.txt"}));
+    ASSERT_TRUE(files.rename(at("readme.txt"), at("ReadMe.TXT"))); // nothing to change
+
+    const Status taken = files.rename(at("ReadMe.TXT"), at("OTHER.txt"));
+    EXPECT_FALSE(taken);
+    EXPECT_NE(taken.reason().find(at("OTHER.txt")), std::string::npos);
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "other.txt"), "other");
+    EXPECT_FALSE(files.rename(at("sub"), at("other.txt")));
+    EXPECT_FALSE(files.rename(at("missing.txt"), at("new.txt")));
+
+    ASSERT_TRUE(files.rename(at("SUB"), at("sub")));
+    ASSERT_TRUE(files.rename(at("readme.txt"), at("sub\\moved.txt")));
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "sub" / "moved.txt"), "mine");
+}
+
+TEST_F(FileSystemServiceTest, RenameRefusesTheTwinOfACaseOnlyPair) {
+    write(gameHost / "a.txt", "lower");
+    write(gameHost / "A.txt", "upper");
+    EXPECT_FALSE(files.rename(at("a.txt"), at("A.txt")));
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "a.txt"), "lower");
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "A.txt"), "upper");
+}
+
+TEST_F(FileSystemServiceTest, DeleteFolderRemovesReadOnlyTreesAndNeverFollowsLinks) {
+    const fs::path mod = prefix.modsHost() / "Old Mod";
+    TempPrefix::setReadOnly(write(mod / "odf" / "ships" / "locked.odf"));
+    TempPrefix::setHidden(write(mod / "hidden.txt"));
+    fs::permissions(mod / "odf" / "ships", fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path outside = prefix.path() / "outside";
+    write(outside / "precious.txt", "keep");
+    fs::create_directory_symlink(outside, mod / "link");
+    const std::string modText = std::string(TempPrefix::PellorDirectory) + "\\mods\\old mod";
+
+    const Status unforced = files.deleteFolder(modText, false);
+    EXPECT_FALSE(unforced);
+    EXPECT_NE(unforced.reason().find("locked.odf"), std::string::npos) << unforced.reason();
+    EXPECT_TRUE(fs::exists(mod / "odf" / "ships" / "locked.odf"));
+
+    ASSERT_TRUE(files.deleteFolder(modText, true));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mod)));
+    EXPECT_EQ(TempPrefix::readFile(outside / "precious.txt"), "keep");
+
+    // The path itself a link: the link goes, its target stays.
+    fs::create_directory_symlink(outside, prefix.modsHost() / "Linked");
+    ASSERT_TRUE(
+        files.deleteFolder(std::string(TempPrefix::PellorDirectory) + "\\mods\\LINKED", true));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(prefix.modsHost() / "Linked")));
+    EXPECT_EQ(TempPrefix::readFile(outside / "precious.txt"), "keep");
+
+    EXPECT_FALSE(files.deleteFolder(modText, true));
+}
+
+TEST_F(FileSystemServiceTest, FolderSizeCountsEveryFileBelowButNoLinkedOne) {
+    write(gameHost / "a.bin", std::string(100, 'a'));
+    TempPrefix::setHidden(write(gameHost / "hidden.bin", std::string(20, 'h')));
+    TempPrefix::setReadOnly(write(gameHost / "odf" / "ships" / "b.odf", std::string(3, 'b')));
+    const fs::path outside = write(prefix.path() / "outside" / "big.bin", std::string(5000, 'x'));
+    fs::create_symlink(outside, gameHost / "link.bin");
+    fs::create_directory_symlink(outside.parent_path(), gameHost / "odf" / "linkdir");
+
+    EXPECT_EQ(files.folderSize(game), 123u);
+    EXPECT_EQ(files.folderSize(at("ODF")), 3u);
+    EXPECT_FALSE(files.folderSize(at("missing")));
+    EXPECT_FALSE(files.folderSize(at("a.bin")));
+}
+
+TEST_F(FileSystemServiceTest, ShortPathUsesStoredNamesAndKeepsTheDrive) {
+    fs::create_directories(gameHost / "My Documents");
+    EXPECT_EQ(files.shortPath(game), "C:\\PROG~FBU\\ACTI~QHY\\STAR~42I");
+    EXPECT_EQ(files.shortPath("c:\\program files\\ACTIVISION\\star trek armada ii\\"),
+              "C:\\PROG~FBU\\ACTI~QHY\\STAR~42I");
+    EXPECT_EQ(files.shortPath(at("my documents")), "C:\\PROG~FBU\\ACTI~QHY\\STAR~42I\\MY_D~D41");
+    EXPECT_EQ(files.shortPath("C:\\"), "C:\\");
+    EXPECT_FALSE(files.shortPath(at("missing")));
+}
+
+TEST_F(FileSystemServiceTest, WholeFilesAreReadAndReplacedAtomically) {
+    ASSERT_TRUE(files.writeFileAtomic(at("Pellor Launch A2.bat"), "@echo off\r\n"));
+    EXPECT_EQ(files.readFile(at("pellor launch a2.BAT")), "@echo off\r\n");
+    ASSERT_TRUE(files.writeFileAtomic(at("PELLOR LAUNCH A2.bat"), "v2", Durability::Synced));
+    EXPECT_EQ(hostEntries(gameHost), Names{"Pellor Launch A2.bat"});
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "Pellor Launch A2.bat"), "v2");
+
+    TempPrefix::setReadOnly(gameHost / "Pellor Launch A2.bat");
+    EXPECT_FALSE(files.writeFileAtomic(at("Pellor Launch A2.bat"), "v3"));
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "Pellor Launch A2.bat"), "v2");
+    EXPECT_FALSE(files.writeFileAtomic(at("missing\\x.txt"), "x"));
+
+    std::string reason;
+    EXPECT_FALSE(files.readFile(at("missing.txt"), &reason));
+    EXPECT_NE(reason.find(at("missing.txt")), std::string::npos) << reason;
+}
+
+} // namespace
+} // namespace pellor

@@ -1,1 +1,199 @@
+#include "core/ModInfo.h"
+
+#include "core/FileSystemService.h"
+#include "support/TempPrefix.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace pellor {
+
+// For readable failures; found by gtest through the type's namespace.
+void PrintTo(const ModInfoTexts& t, std::ostream* os) {
+    *os << "{" << t.Author << " | " << t.Description << " | " << t.Version << " | " << t.Other
+        << " | " << t.OtherHeading << "}";
+}
+
+namespace {
+
+const std::string NoAuthor = "(File does not contain author)";
+const std::string NoDescription = "(File does not contain description)";
+const std::string NoVersion = "(File does not contain version number)";
+const std::string NoOther = "(File does not contain 'other')";
+const std::string BlankOther = "(File does not contain Other)";
+const std::string BlankHeading = "(File does not contain OtherHeading)";
+
+ModInfoTexts missingTexts() {
+    return {NoAuthor, NoDescription, NoVersion, NoOther, "Other: "};
+}
+
+ModInfoTexts withAuthor(std::string author) {
+    ModInfoTexts texts = missingTexts();
+    texts.Author = std::move(author);
+    return texts;
+}
+
+ModInfoTexts withHeading(std::string heading) {
+    ModInfoTexts texts = missingTexts();
+    texts.OtherHeading = std::move(heading);
+    return texts;
+}
+
+TEST(ModInfo, NotPresentTexts) {
+    const std::string none = "(File 'ModInfo.txt' not found)";
+    EXPECT_EQ(modInfoNotPresent(), (ModInfoTexts{none, none, none, none, "Other: "}));
+}
+
+TEST(ModInfo, ParsesFieldsAsTheReaderDefinesThem) {
+    const std::vector<std::pair<std::string, ModInfoTexts>> cases = {
+        {"", missingTexts()},
+        {"Author: Bob", withAuthor("Bob")},
+        {"Author: Bob\r\n", withAuthor("Bob")},
+        // Prefixes are exact: letter case, position and the space all count.
+        {"author: Bob\r\n Author: Bob\r\nAuthor:Bob\r\nAuthor:", missingTexts()},
+        {"Author:    Bob  ", withAuthor("   Bob  ")},
+        {"Author: \t", withAuthor("\t")}, // a tab is not a space
+        {"Author: Bob\r\nAuthor: Alice", withAuthor("Alice")},
+        // The last line decides even when it is blank.
+        {"Author: Bob\r\nAuthor:    ", withAuthor(NoAuthor)},
+        {"Author: Bob\r\nAuthor: ", withAuthor(NoAuthor)},
+        {"Other Heading:    ", withHeading(BlankHeading)},
+        {"Other Heading: Credits", withHeading("Credits")},
+        // Lines end at a lone CR and at a lone LF too.
+        {"Author: Bob\rVersion: 1.0\nOther: x", {"Bob", NoDescription, "1.0", "x", "Other: "}},
+        // Fields in any order, among other lines.
+        {"; notes\r\nOther: o\r\n\r\nOther Heading: h\r\nxx\r\nVersion: v\r\nDescription: "
+         "d\r\n\r\nAuthor: a\r\n",
+         {"a", "d", "v", "o", "h"}},
+        {"Author: Tom && Jerry", withAuthor("Tom && Jerry")},
+        {"Author: Ren\xE9 \x80\x81", withAuthor("René €\u0081")},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        EXPECT_EQ(parseModInfo(bytes), expected) << testing::PrintToString(bytes);
+    }
+}
+
+TEST(ModInfo, ParsesHugeInputInOnePass) {
+    std::string longLine = "Author: " + std::string(1'000'000, 'x');
+    EXPECT_EQ(parseModInfo(longLine).Author.size(), 1'000'000u);
+
+    std::string many;
+    for (int i = 0; i < 200'000; ++i) {
+        many += "Author: a" + std::to_string(i) + "\n\r\n\r";
+    }
+    EXPECT_EQ(parseModInfo(many).Author, "a199999");
+}
+
+TEST(ModInfo, FormatsTheNineLines) {
+    std::string bytes;
+    ASSERT_TRUE(formatModInfo("", "", "", "", "", bytes).ok());
+    EXPECT_EQ(bytes, "Author: \r\n\r\nDescription: \r\n\r\nVersion: \r\n\r\nOther Heading: "
+                     "\r\n\r\nOther: \r\n");
+    EXPECT_EQ(bytes.size(), 70u);
+    EXPECT_EQ(parseModInfo(bytes),
+              (ModInfoTexts{NoAuthor, NoDescription, NoVersion, BlankOther, BlankHeading}));
+
+    ASSERT_TRUE(formatModInfo(" Tom && Jerry ", "A mod", "1.0", "Credits", "café €", bytes).ok());
+    EXPECT_EQ(bytes, "Author:  Tom && Jerry \r\n\r\nDescription: A mod\r\n\r\nVersion: "
+                     "1.0\r\n\r\nOther Heading: Credits\r\n\r\nOther: caf\xE9 \x80\r\n");
+    EXPECT_EQ(parseModInfo(bytes),
+              (ModInfoTexts{" Tom && Jerry ", "A mod", "1.0", "café €", "Credits"}));
+}
+
+TEST(ModInfo, LineBreaksInAValueAreWrittenAsTheyAre) {
+    std::string bytes;
+    ASSERT_TRUE(formatModInfo("Bob", "first\r\nsecond", "1", "h", "x\r\nAuthor: Eve", bytes).ok());
+    EXPECT_NE(bytes.find("Description: first\r\nsecond\r\n"), std::string::npos);
+    // An author line inside Other, written last, wins.
+    const ModInfoTexts texts = parseModInfo(bytes);
+    EXPECT_EQ(texts.Author, "Eve");
+    EXPECT_EQ(texts.Description, "first");
+    EXPECT_EQ(texts.Other, "x");
+}
+
+TEST(ModInfo, FormatFailsOnACharacterTheCodePageLacks) {
+    std::string bytes = "old";
+    const Status status = formatModInfo("Bob", "Te reo Māori", "", "", "", bytes);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.reason().find("'ā' (U+0101)"), std::string::npos) << status.reason();
+    EXPECT_NE(status.reason().find("Description"), std::string::npos) << status.reason();
+    EXPECT_EQ(bytes, "old");
+}
+
+class ModInfoFileTest : public ::testing::Test {
+protected:
+    test::TempPrefix prefix;
+    FileSystemService files{PathMapper(prefix.path())};
+    const std::string pellor{test::TempPrefix::PellorDirectory};
+    const std::filesystem::path mod = prefix.modsHost() / "Borg Mod";
+
+    void SetUp() override { std::filesystem::create_directories(mod); }
+    ModInfoTexts read() const { return ReadModInfo(files, pellor, "Borg Mod"); }
+};
+
+TEST_F(ModInfoFileTest, PresentInAnyLetterCaseButNotHidden) {
+    EXPECT_EQ(read(), modInfoNotPresent());
+    EXPECT_EQ(ReadModInfo(files, pellor, "No Such Mod"), modInfoNotPresent());
+
+    test::TempPrefix::writeFile(mod / "MODINFO.TXT", "Author: Bob\r\n");
+    EXPECT_EQ(read(), withAuthor("Bob"));
+
+    test::TempPrefix::setHidden(mod / "MODINFO.TXT");
+    EXPECT_EQ(read(), modInfoNotPresent());
+    test::TempPrefix::setHidden(mod / "MODINFO.TXT", false);
+    test::TempPrefix::setDosAttributes(mod / "MODINFO.TXT", 0x4); // system
+    EXPECT_EQ(read(), modInfoNotPresent());
+
+    std::filesystem::remove(mod / "MODINFO.TXT");
+    std::filesystem::create_directory(mod / "ModInfo.txt");
+    EXPECT_EQ(read(), modInfoNotPresent());
+}
+
+TEST_F(ModInfoFileTest, ReadsAFileWithLinuxLineEnds) {
+    test::TempPrefix::writeFile(mod / "ModInfo.txt", "Author: Bob\nVersion: 2\nOther: x\n");
+    EXPECT_EQ(read(), (ModInfoTexts{"Bob", NoDescription, "2", "x", "Other: "}));
+}
+
+TEST_F(ModInfoFileTest, WritesTheFileAndReadsItBack) {
+    ASSERT_TRUE(WriteModInfo(files, pellor, "Borg Mod", "", "", "", "", "").ok());
+    EXPECT_EQ(std::filesystem::file_size(mod / "ModInfo.txt"), 70u);
+    EXPECT_EQ(read(), (ModInfoTexts{NoAuthor, NoDescription, NoVersion, BlankOther, BlankHeading}));
+
+    const Status status =
+        WriteModInfo(files, pellor, "Borg Mod", "René", "5 € each", "1\u0081", "Notes", "&&");
+    ASSERT_TRUE(status.ok()) << status.reason();
+    const std::string bytes = test::TempPrefix::readFile(mod / "ModInfo.txt");
+    EXPECT_NE(bytes.find("Author: Ren\xE9\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Description: 5 \x80 each\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Version: 1\x81\r\n"), std::string::npos);
+    EXPECT_EQ(read(), (ModInfoTexts{"René", "5 € each", "1\u0081", "&&", "Notes"}));
+}
+
+TEST_F(ModInfoFileTest, WriteReplacesAFileStoredInOtherLetterCase) {
+    test::TempPrefix::writeFile(mod / "modinfo.txt", "Author: Old\r\n");
+    ASSERT_TRUE(WriteModInfo(files, pellor, "Borg Mod", "New", "", "", "", "").ok());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mod)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"modinfo.txt"});
+    EXPECT_EQ(read().Author, "New");
+}
+
+TEST_F(ModInfoFileTest, AFailedWriteLeavesTheOldFile) {
+    const std::string old = "Author: Bob\r\n";
+    test::TempPrefix::writeFile(mod / "ModInfo.txt", old);
+    const Status status = WriteModInfo(files, pellor, "Borg Mod", "Bob", "", "ō", "", "");
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.reason().find("'ō' (U+014D)"), std::string::npos) << status.reason();
+    EXPECT_EQ(test::TempPrefix::readFile(mod / "ModInfo.txt"), old);
+
+    const Status missing = WriteModInfo(files, pellor, "No Such Mod", "Bob", "", "", "", "");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(missing.reason().empty());
+}
+
+} // namespace
+} // namespace pellor

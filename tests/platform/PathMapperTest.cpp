@@ -1,1 +1,132 @@
+#include "platform/PathMapper.h"
+
+#include "support/TempPrefix.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace pellor {
+namespace {
+
+using test::TempPrefix;
+
+class PathMapperTest : public ::testing::Test {
+protected:
+    TempPrefix prefix;
+
+    fs::path makeFolder(const fs::path& p) {
+        fs::create_directories(p);
+        return p;
+    }
+};
+
+TEST_F(PathMapperTest, DrivesComeFromDosdevicesLinks) {
+    const PathMapper mapper(prefix.path());
+    ASSERT_EQ(mapper.drives().size(), 2u);
+    EXPECT_EQ(mapper.drives().at('C'), prefix.driveC());
+    EXPECT_EQ(mapper.drives().at('Z'), fs::path("/"));
+}
+
+TEST_F(PathMapperTest, WithoutDosdevicesDriveCIsDriveC) {
+    fs::remove_all(prefix.path() / "dosdevices");
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost("C:\\windows"), prefix.driveC() / "windows");
+    EXPECT_FALSE(mapper.toHost("Z:\\usr"));
+}
+
+TEST_F(PathMapperTest, MapsTextsOntoStoredNames) {
+    const fs::path game = makeFolder(prefix.gameHost() / "odf" / "ships");
+    TempPrefix::writeFile(game / "FDestroy.odf", "x");
+    const PathMapper mapper(prefix.path());
+    struct Case {
+        const char* text;
+        fs::path host;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Activision\\Star Trek Armada II\\odf\\ships", game},
+        {"c:\\PROGRAM FILES\\activision\\STAR TREK armada ii\\ODF\\Ships\\fdestroy.ODF",
+         game / "FDestroy.odf"},
+        {"C:/Program Files/Activision\\Star Trek Armada II/odf/ships/", game},
+        // A missing component keeps its spelling, and so does all below it.
+        {"C:\\Program Files\\ACTIVISION\\New Mod\\Odf",
+         prefix.driveC() / "Program Files" / "Activision" / "New Mod" / "Odf"},
+        {"C:\\Program Files\\.\\Activision\\..\\Activision",
+         prefix.driveC() / "Program Files" / "Activision"},
+        {"C:", prefix.driveC()},
+        {"Z:\\", fs::path("/")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mapper.toHost(c.text), c.host) << c.text;
+    }
+    EXPECT_FALSE(mapper.toHost("Q:\\nothing"));
+    EXPECT_FALSE(mapper.toHost("relative\\path"));
+}
+
+TEST_F(PathMapperTest, HostPathsAreTakenAsTheyAre) {
+    const fs::path folder = makeFolder(prefix.path() / "Elsewhere");
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost(folder.string()), folder);
+    EXPECT_EQ(mapper.toHost(folder.string() + "\\new.txt"), folder / "new.txt");
+    EXPECT_EQ(mapper.toHost((prefix.path() / "ELSEWHERE").string()), folder);
+}
+
+TEST_F(PathMapperTest, NamesDifferingInCaseAloneMatchExactlyFirstThenInDirectoryOrder) {
+    const fs::path dir = makeFolder(prefix.driveC() / "dir");
+    TempPrefix::writeFile(dir / "Readme.txt", "1");
+    TempPrefix::writeFile(dir / "README.TXT", "2");
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost("C:\\dir\\Readme.txt"), dir / "Readme.txt");
+    EXPECT_EQ(mapper.toHost("C:\\dir\\README.TXT"), dir / "README.TXT");
+    fs::path first;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        first = entry.path();
+        break;
+    }
+    EXPECT_EQ(mapper.toHost("C:\\dir\\readme.txt"), first);
+}
+
+TEST_F(PathMapperTest, LetterCaseIsUnicodeAware) {
+    const fs::path dir = makeFolder(prefix.driveC() / "Ärger" / "Моды" / "Οδυσσεύς");
+    const PathMapper mapper(prefix.path());
+    // The tests run in the "C" locale: folding must not depend on it.
+    EXPECT_EQ(mapper.toHost("C:\\äRGER\\МОДЫ\\ΟΔΥΣΣΕΎΣ"), dir);
+    EXPECT_EQ(mapper.toHost("C:\\ärger\\моды\\οδυσσεύσ"), dir);
+}
+
+TEST_F(PathMapperTest, WayBackTakesTheDeepestDriveThenTheLowestLetter) {
+    const fs::path games = makeFolder(prefix.driveC() / "Games" / "A2");
+    fs::create_directory_symlink("../drive_c/Games", prefix.path() / "dosdevices" / "g:");
+    fs::create_directory_symlink("../drive_c", prefix.path() / "dosdevices" / "e:");
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toWindows(prefix.driveC() / "Program Files" / "x.txt"),
+              "C:\\Program Files\\x.txt");
+    EXPECT_EQ(mapper.toWindows(prefix.driveC()), "C:\\");
+    EXPECT_EQ(mapper.toWindows(games / "Armada2.exe"), "G:\\A2\\Armada2.exe");
+    EXPECT_EQ(mapper.toWindows("/usr/share"), "Z:\\usr\\share");
+    std::string outside = (prefix.path() / "system.reg").string();
+    std::replace(outside.begin(), outside.end(), '/', '\\');
+    EXPECT_EQ(mapper.toWindows(prefix.path() / "system.reg"), "Z:" + outside);
+    // Round trip through a resolved spelling of the prefix.
+    EXPECT_EQ(mapper.toWindows(fs::canonical(games)), "G:\\A2");
+}
+
+TEST_F(PathMapperTest, DefaultPrefixIsAnAbsoluteWineprefixElseHomeWine) {
+    const char* saved = std::getenv("WINEPREFIX");
+    const std::string savedValue = saved ? saved : "";
+    setenv("WINEPREFIX", "/opt/games/wine", 1);
+    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/opt/games/wine"));
+    setenv("WINEPREFIX", "relative/wine", 1);
+    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path(std::getenv("HOME")) / ".wine");
+    if (saved) {
+        setenv("WINEPREFIX", savedValue.c_str(), 1);
+    } else {
+        unsetenv("WINEPREFIX");
+    }
+}
+
+} // namespace
+} // namespace pellor

@@ -1,13 +1,12 @@
 #include "support/TempPrefix.h"
 
-#include <sys/xattr.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/xattr.h>
 #include <system_error>
 #include <vector>
 
@@ -121,10 +120,13 @@ void TempPrefix::setDosAttributes(const fs::path& p, unsigned bits) {
     }
 }
 
-void TempPrefix::setHidden(const fs::path& p, bool hidden) { setDosAttributes(p, hidden ? 0x2 : 0x0); }
+void TempPrefix::setHidden(const fs::path& p, bool hidden) {
+    setDosAttributes(p, hidden ? 0x2 : 0x0);
+}
 
 void TempPrefix::setReadOnly(const fs::path& p, bool readOnly) {
-    const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const auto writeBits =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     fs::permissions(p, writeBits, readOnly ? fs::perm_options::remove : fs::perm_options::add);
 }
 

@@ -36,7 +36,8 @@ public:
     void setInstallPath(std::string_view windowsPath) const;
 
     // Creates parent folders as needed; returns the file's path.
-    static std::filesystem::path writeFile(const std::filesystem::path& file, std::string_view bytes);
+    static std::filesystem::path writeFile(const std::filesystem::path& file,
+                                           std::string_view bytes);
     static std::string readFile(const std::filesystem::path& file);
     static void setHidden(const std::filesystem::path& p, bool hidden = true);
     static void setDosAttributes(const std::filesystem::path& p, unsigned bits);
