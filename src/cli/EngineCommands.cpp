@@ -83,7 +83,9 @@ std::optional<Parsed> parse(const std::vector<std::string>& args, bool allowForc
     return p;
 }
 
-int usage(Context& ctx, std::string_view text) { return usageError(ctx, text); }
+int usage(Context& ctx, std::string_view text) {
+    return usageError(ctx, text);
+}
 
 // The checks every command that touches the game makes first; empty when fine.
 std::string checkGameAndMod(Context& ctx, const std::string& mod) {
@@ -131,14 +133,13 @@ int cmdInstall(Context& ctx, const std::vector<std::string>& args) {
     }
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     TerminalProgress bar(!p->quiet);
-    const auto count = static_cast<std::int64_t>(engine.countFiles(p->name));
     EngineReport r;
     if (engine.hasBackup(p->name)) {
         // Installed already: take the earlier installation out first, so the
         // saved copies are the game's own files.
-        r.merge(engine.uninstall(p->name, count, &bar));
+        r.merge(engine.uninstall(p->name, ModEngine::CountListed, &bar));
     }
-    r.merge(engine.install(p->name, count, &bar));
+    r.merge(engine.install(p->name, ModEngine::CountListed, &bar));
     return finish(ctx, "install", p->name, r);
 }
 
@@ -159,8 +160,8 @@ int cmdUninstall(Context& ctx, const std::vector<std::string>& args) {
                              "game without putting anything back");
     }
     TerminalProgress bar(!p->quiet);
-    const auto count = static_cast<std::int64_t>(engine.countFiles(p->name));
-    return finish(ctx, "uninstall", p->name, engine.uninstall(p->name, count, &bar));
+    return finish(ctx, "uninstall", p->name,
+                  engine.uninstall(p->name, ModEngine::CountListed, &bar));
 }
 
 int cmdRemove(Context& ctx, const std::vector<std::string>& args) {

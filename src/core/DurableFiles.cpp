@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -112,16 +113,23 @@ bool copyBytes(int from, int to, off_t size, int& error) {
     }
 }
 
-// A fresh, exclusively created temporary file in `folder`.
-int makeTemp(const fs::path& folder, fs::path& path, int& error) {
-    std::string templ = (folder / (std::string(TempPrefix) + "XXXXXX")).string();
-    const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return -1;
+// A fresh, exclusively created temporary file in `folder`, made with its
+// final permission bits (less the umask, as cp makes its files).
+int makeTemp(const fs::path& folder, fs::path& path, mode_t mode, int& error) {
+    static const unsigned long run =
+        static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(std::random_device()());
+    static unsigned long counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder /
+               (std::string(TempPrefix) + std::to_string(run) + "-" + std::to_string(++counter));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            error = errno;
+            return fd;
+        }
     }
-    path = templ;
-    return fd;
+    error = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -144,7 +152,7 @@ std::optional<fs::path> copyToTemp(const fs::path& source, const fs::path& folde
     }
     fs::path temp;
     int error = 0;
-    Fd out(makeTemp(folder, temp, error));
+    Fd out(makeTemp(folder, temp, normalMode(st.st_mode), error));
     if (out.get() < 0) {
         if (reason) {
             *reason = errorText(error, folder);
@@ -153,8 +161,7 @@ std::optional<fs::path> copyToTemp(const fs::path& source, const fs::path& folde
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     bool ok = copyBytes(in.get(), out.get(), st.st_size, error);
-    if (ok &&
-        (::fchmod(out.get(), normalMode(st.st_mode)) != 0 || ::futimens(out.get(), times) != 0)) {
+    if (ok && ::futimens(out.get(), times) != 0) {
         error = errno;
         ok = false;
     }
@@ -200,7 +207,7 @@ Status syncFolder(const fs::path& folder) {
 Status writeFile(const fs::path& file, std::string_view bytes) {
     fs::path temp;
     int error = 0;
-    Fd out(makeTemp(file.parent_path(), temp, error));
+    Fd out(makeTemp(file.parent_path(), temp, 0644, error));
     if (out.get() < 0) {
         return Status::failure(errorText(error, file));
     }
@@ -214,7 +221,7 @@ Status writeFile(const fs::path& file, std::string_view bytes) {
             done += static_cast<std::size_t>(n);
         }
     }
-    ok = ok && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0;
+    ok = ok && ::fsync(out.get()) == 0;
     if (!ok) {
         error = errno;
     }

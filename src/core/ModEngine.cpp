@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
+#include "platform/HostFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +71,8 @@ public:
         return f.dir;
     }
 
-    std::optional<fs::path> file(std::size_t entry, const std::string& name) {
+    // The entry of that name (in any letter case), when there is one.
+    std::optional<fs::path> existing(std::size_t entry, const std::string& name) {
         const auto dir = folder(entry);
         if (!dir) {
             return std::nullopt;
@@ -92,9 +94,21 @@ public:
         }
         if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
             // Letters beyond ASCII: let the mapper's own matching decide.
-            return m_mapper.toHost(fileText(m_base, entry, name));
+            auto mapped = m_mapper.toHost(fileText(m_base, entry, name));
+            if (mapped && durable::exists(*mapped)) {
+                return mapped;
+            }
         }
-        return exact;
+        return std::nullopt;
+    }
+
+    // Where a file of that name is or would be made.
+    std::optional<fs::path> file(std::size_t entry, const std::string& name) {
+        if (auto found = existing(entry, name)) {
+            return found;
+        }
+        const auto dir = folder(entry);
+        return dir ? std::optional<fs::path>(*dir / name) : std::nullopt;
     }
 
     // A file made under this name since the folder was read.
@@ -138,6 +152,7 @@ struct ModFile {
     bool saved = false;   // a saved copy exists (or was just made)
     bool failed = false;
     bool restored = false;
+    std::string gameName; // the game file's stored name, when it differs
 };
 
 std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
@@ -265,14 +280,20 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     removeLeftovers(mod);
 
     std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount);
+    if (denominator == CountListed) {
+        denominator = static_cast<std::int64_t>(files.size());
+    }
     FolderNames gameNames(mapper, m_game);
     std::vector<std::string> added;
     for (ModFile& f : files) {
         if (f.isModInfo) {
             continue;
         }
-        const auto g = gameNames.file(f.entry, f.name);
-        f.gameHad = g && durable::exists(*g);
+        const auto g = gameNames.existing(f.entry, f.name);
+        f.gameHad = g.has_value();
+        if (g && g->filename() != f.name) {
+            f.gameName = g->filename().string();
+        }
         if (!f.gameHad) {
             added.push_back(relative(f.entry, f.name));
         }
@@ -335,24 +356,29 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
         return r;
     }
 
+    // Parents come before their children, so one pass makes every missing
+    // known folder, in the game whether the mod uses it or not.
     enter(progress, EnginePhase::CreatingBackup);
+    FolderNames backupNames(mapper, backup);
     for (std::size_t i = 0; i < RootEntry; ++i) {
-        const std::string b = folderText(backup, i);
-        if (m_fs.folderTest(b).empty()) {
-            (void)m_fs.makeFolder(b);
-        }
-        const std::string g = folderText(m_game, i);
-        if (m_fs.folderTest(g).empty()) {
-            (void)m_fs.makeFolder(g);
+        for (FolderNames* names : {&backupNames, &gameNames}) {
+            if (const auto folder = names->folder(i); folder && !durable::exists(*folder)) {
+                (void)host::makeFolder(*folder);
+            }
         }
     }
 
     enter(progress, EnginePhase::CopyingFiles);
-    FolderNames backupNames(mapper, backup);
     std::vector<fs::path> modFolders(GameFolderCount);
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         modFolders[i] = mapper.toHost(folderText(m, i)).value_or(fs::path());
     }
+    // The game file a mod file goes to, as found by the listing pass.
+    const auto gameHostFile = [&gameNames](const ModFile& f) -> std::optional<fs::path> {
+        const auto dir = gameNames.folder(f.entry);
+        return dir ? std::optional<fs::path>(*dir / (f.gameName.empty() ? f.name : f.gameName))
+                   : std::nullopt;
+    };
     std::int64_t n = 0;
     struct Pending {
         fs::path temp;
@@ -371,10 +397,9 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             if (f.isModInfo || !f.gameHad) {
                 continue;
             }
-            const std::string gameFile = fileText(m_game, f.entry, f.name);
             const std::string rel = relative(f.entry, f.name);
             const auto saved = backupNames.file(f.entry, f.name);
-            const auto g = gameNames.file(f.entry, f.name);
+            const auto g = gameHostFile(f);
             if (!saved || !g) {
                 f.failed = true;
                 r.failures.push_back("Cannot save " + rel + ": no host path");
@@ -384,7 +409,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                 f.saved = true; // the game's own copy from before: never replaced
                 continue;
             }
-            (void)m_fs.resetAttributes(gameFile);
+            (void)host::resetAttributes(*g);
             std::string reason;
             if (auto temp = durable::copyToTemp(*g, saved->parent_path(), &reason)) {
                 pending.push_back({std::move(*temp), *saved, k});
@@ -423,12 +448,11 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             if (f.isModInfo || f.failed) {
                 continue;
             }
-            const std::string gameFile = fileText(m_game, f.entry, f.name);
             const std::string rel = relative(f.entry, f.name);
-            if (f.gameHad) {
-                (void)m_fs.resetAttributes(gameFile);
+            const auto g = gameHostFile(f);
+            if (g && f.gameHad) {
+                (void)host::resetAttributes(*g);
             }
-            const auto g = gameNames.file(f.entry, f.name);
             std::string reason;
             std::optional<fs::path> temp;
             if (g) {
@@ -485,6 +509,9 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     }
 
     std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount);
+    if (denominator == CountListed) {
+        denominator = static_cast<std::int64_t>(files.size());
+    }
     FolderNames gameNames(mapper, m_game);
     FolderNames backupNames(mapper, backup);
     std::vector<std::size_t> modFiles; // the mod's files but ModInfo.txt, in listing order
@@ -495,7 +522,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         }
         modFiles.push_back(k);
         if (backupHost) {
-            const auto saved = backupNames.file(f.entry, f.name);
+            const auto saved = backupNames.existing(f.entry, f.name);
             f.saved = saved && durable::isRegularFile(*saved);
         }
     }
@@ -511,8 +538,8 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         if (addedList && !addedList->contains(folded(rel))) {
             continue; // not put there by the install: the game's own file
         }
-        const auto g = gameNames.file(f.entry, f.name);
-        if (!g || !durable::exists(*g)) {
+        const auto g = gameNames.existing(f.entry, f.name);
+        if (!g) {
             continue;
         }
         if (Status s = durable::removeFile(*g); s) {
@@ -536,12 +563,12 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
             if (f.isModInfo || !f.saved) {
                 continue;
             }
-            const std::string gameFile = fileText(m_game, f.entry, f.name);
             const std::string rel = relative(f.entry, f.name);
             const auto saved = backupNames.file(f.entry, f.name);
-            const auto g = gameNames.file(f.entry, f.name);
-            if (g && durable::exists(*g)) {
-                (void)m_fs.resetAttributes(gameFile);
+            const auto found = gameNames.existing(f.entry, f.name);
+            const auto g = found ? found : gameNames.file(f.entry, f.name);
+            if (found) {
+                (void)host::resetAttributes(*g);
             }
             std::string reason = "no host path";
             std::optional<fs::path> temp;

@@ -65,9 +65,13 @@ public:
     ModEngine(FileSystemService& fs, std::string gameDirectory, std::string pellorDirectory,
               EngineOptions options = {});
 
+    // Measure progress against the files the operation's own walk lists.
+    static constexpr std::int64_t CountListed = -1;
+
     // The disk steps of an install (the mod must not be installed, or its
     // Backup is kept and extended). `denominator` is the file count the
-    // progress is measured against (0 when there is none).
+    // progress is measured against (0 when there is none, CountListed for
+    // the walk's own count).
     EngineReport install(std::string_view mod, std::int64_t denominator,
                          EngineProgress* progress = nullptr);
     // The disk steps of an uninstall; a mod without Backup has every file it
