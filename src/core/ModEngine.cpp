@@ -343,6 +343,13 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                         merged.push_back(a);
                     }
                 }
+                // A file the earlier install added and the unfinished
+                // uninstall left is the mod's, not the game's: never saved.
+                for (ModFile& f : files) {
+                    if (f.gameHad && known->contains(folded(relative(f.entry, f.name)))) {
+                        f.gameHad = false;
+                    }
+                }
                 if (Status s = durable::writeFile(list, formatAddedList(merged)); !s) {
                     r.failures.push_back("Cannot update the list of added files: " + s.reason());
                     return r;
@@ -529,6 +536,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
 
     enter(progress, EnginePhase::DeletingFiles);
     bool changedGame = false;
+    bool listedFileStays = false; // Backup must keep the list for another uninstall
     for (std::size_t k : modFiles) {
         const ModFile& f = files[k];
         if (f.saved) {
@@ -547,6 +555,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
             changedGame = true;
         } else {
             r.failures.push_back("Cannot delete " + rel + ": " + s.reason());
+            listedFileStays = addedList.has_value();
         }
     }
 
@@ -623,6 +632,10 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     // list is left in it.
     std::vector<std::string> left = durable::entries(*backupHost);
     std::erase(left, std::string(AddedListName));
+    if (listedFileStays) {
+        r.failures.push_back("Backup kept: a file the install added is still in the game");
+        return r;
+    }
     if (!left.empty()) {
         r.failures.push_back("Backup kept: it still holds " + left.front() +
                              (left.size() > 1 ? " and more" : ""));

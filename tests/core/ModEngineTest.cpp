@@ -289,6 +289,24 @@ TEST_F(ModEngineTest, FailingRestoreKeepsItsSavedCopyUntilAnotherUninstall) {
     EXPECT_FALSE(installed("M"));
 }
 
+// An added file that cannot be deleted keeps Backup and its list, and a
+// reinstall over that Backup does not take the mod's file for the game's.
+TEST_F(ModEngineTest, AddedFileThatCannotGoKeepsBackupForTheNextUninstall) {
+    modFile("M", "odf/new.odf", "mod");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    TempPrefix::setReadOnly(game("odf/new.odf"));
+    EXPECT_FALSE(engine().uninstall("M", 1).ok());
+    EXPECT_TRUE(installed("M"));
+    EXPECT_TRUE(fs::exists(game("odf/new.odf")));
+
+    TempPrefix::setReadOnly(game("odf/new.odf"), false);
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    EXPECT_FALSE(fs::exists(mod("M", "Backup/odf/new.odf")));
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    EXPECT_FALSE(fs::exists(game("odf/new.odf")));
+    EXPECT_FALSE(installed("M"));
+}
+
 TEST_F(ModEngineTest, MoreThanTenThousandFilesAllGoInAndOut) {
     const std::size_t total = 10'050;
     for (std::size_t i = 0; i < total; ++i) {
