@@ -437,15 +437,11 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                                      s.reason());
             }
         }
-        if (!pending.empty()) {
-            if (Status s = durable::syncFileSystem(*backupHost); !s) {
-                for (const Pending& p : pending) {
-                    files[p.file].failed = true;
-                }
-                r.failures.push_back("Cannot flush the saved copies: " + s.reason());
-            }
-        }
+        const std::size_t savedNow = pending.size();
 
+        // Copy the mod's files of this batch beside their targets under
+        // hidden names: nothing in the game is replaced yet, and one flush
+        // below covers these copies and the saved ones alike.
         for (std::size_t k = begin; k < end; ++k) {
             ModFile& f = files[k];
             if (denominator > 0) {
@@ -455,27 +451,44 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             if (f.isModInfo || f.failed) {
                 continue;
             }
-            const std::string rel = relative(f.entry, f.name);
             const auto g = gameHostFile(f);
-            if (g && f.gameHad) {
-                (void)host::resetAttributes(*g);
-            }
-            std::string reason;
+            std::string reason = "no host path";
             std::optional<fs::path> temp;
             if (g) {
                 temp = durable::copyToTemp(modFolders[f.entry] / f.name, g->parent_path(), &reason);
-            } else {
-                reason = "no host path";
             }
-            if (!temp) {
-                r.failures.push_back("Cannot copy " + rel + ": " + reason);
+            if (temp) {
+                pending.push_back({std::move(*temp), *g, k});
+            } else {
+                r.failures.push_back("Cannot copy " + relative(f.entry, f.name) + ": " + reason);
+            }
+        }
+        bool flushed = true;
+        if (savedNow > 0) {
+            if (Status s = durable::syncFileSystem(*backupHost); !s) {
+                flushed = false;
+                r.failures.push_back("Cannot flush the saved copies: " + s.reason());
+            }
+        }
+
+        // Only now may the game files be replaced, each in one step.
+        for (std::size_t p = savedNow; p < pending.size(); ++p) {
+            const Pending& staged = pending[p];
+            ModFile& f = files[staged.file];
+            if (!flushed && f.gameHad) {
+                std::error_code ec;
+                fs::remove(staged.temp, ec);
                 continue;
             }
-            if (Status s = durable::commit(*temp, *g); s) {
+            if (f.gameHad) {
+                (void)host::resetAttributes(staged.target);
+            }
+            if (Status s = durable::commit(staged.temp, staged.target); s) {
                 ++r.copied;
-                gameNames.added(f.entry, g->filename().string());
+                gameNames.added(f.entry, staged.target.filename().string());
             } else {
-                r.failures.push_back("Cannot copy " + rel + ": " + s.reason());
+                r.failures.push_back("Cannot copy " + relative(f.entry, f.name) + ": " +
+                                     s.reason());
             }
         }
     }
