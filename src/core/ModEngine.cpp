@@ -679,7 +679,7 @@ EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress
     }
     if (hasBackup(mod)) {
         // The game gets its own files back before their saved copies go.
-        r.merge(uninstall(mod, static_cast<std::int64_t>(countFiles(mod)), progress));
+        r.merge(uninstall(mod, CountListed, progress));
         if (!m_fs.folderTest(m + "\\Backup").empty()) {
             r.failures.push_back("Mod folder kept: the mod could not be uninstalled completely");
             return r;
