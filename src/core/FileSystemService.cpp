@@ -53,6 +53,26 @@ Status errnoFailure(int err, std::string_view windowsPath) {
     return failure(std::generic_category().message(err), windowsPath);
 }
 
+bool isHostFolder(const fs::path& p) {
+    const auto info = host::fileInfo(p);
+    return info && info->isFolder;
+}
+
+// Wine's directory order: folded names first, then the bytes as stored.
+void sortAsWine(std::vector<DirEntry>& entries) {
+    std::vector<std::pair<std::u32string, DirEntry>> keyed;
+    keyed.reserve(entries.size());
+    for (DirEntry& entry : entries) {
+        keyed.emplace_back(foldCase(entry.name), std::move(entry));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = std::move(keyed[i].second);
+    }
+}
+
 } // namespace
 
 FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {
@@ -76,8 +96,7 @@ std::vector<DirEntry> FileSystemService::list(std::string_view pattern, ListMode
             result.push_back({std::move(entry.name), entry.isFolder});
         }
     }
-    std::sort(result.begin(), result.end(),
-              [](const DirEntry& a, const DirEntry& b) { return lessAsWineSorts(a.name, b.name); });
+    sortAsWine(result);
     if (mode == ListMode::WithFolders) {
         std::vector<DirEntry> dots;
         for (const char* dot : {".", ".."}) {
@@ -118,22 +137,23 @@ bool FileSystemService::isFile(std::string_view path) const {
 
 Status FileSystemService::makeFolder(std::string_view path) {
     const std::string_view text = withoutTrailingSeparators(path);
-    const auto [parentText, name] = splitLast(text);
+    const std::string_view name = splitLast(text).second;
     if (!isValidNewName(name)) {
         return failure("Invalid folder name", path);
     }
-    if (!isFolder(parentText)) {
-        return failure("Path not found", path);
-    }
     const auto target = m_mapper.toHost(text);
-    if (!target) {
+    if (!target || !isHostFolder(target->parent_path())) {
         return failure("Path not found", path);
     }
     if (host::fileInfo(*target, false)) {
         return failure("Path already exists", path);
     }
     const int err = host::makeFolder(target->parent_path() / std::string(name));
-    return err == 0 ? Status::success() : errnoFailure(err, path);
+    if (err != 0) {
+        return errnoFailure(err, path);
+    }
+    m_mapper.noteAdded(target->parent_path(), name);
+    return Status::success();
 }
 
 Status FileSystemService::removeFolder(std::string_view path) {
@@ -149,7 +169,12 @@ Status FileSystemService::removeFolder(std::string_view path) {
     if (err == ENOTEMPTY || err == EEXIST) {
         return failure("Folder is not empty", path);
     }
-    return err == 0 ? Status::success() : errnoFailure(err, path);
+    if (err != 0) {
+        return errnoFailure(err, path);
+    }
+    m_mapper.forgetTree(*target);
+    m_mapper.noteRemoved(target->parent_path(), target->filename().string());
+    return Status::success();
 }
 
 Status FileSystemService::deleteFiles(std::string_view pattern) {
@@ -175,7 +200,9 @@ Status FileSystemService::deleteFiles(std::string_view pattern) {
             }
             continue;
         }
-        if ((err = host::removeFile(file)) != 0 && result.ok()) {
+        if ((err = host::removeFile(file)) == 0) {
+            m_mapper.noteRemoved(*folder, name);
+        } else if (result.ok()) {
             result = errnoFailure(err, windowsPath);
         }
     }
@@ -188,35 +215,46 @@ Status FileSystemService::copyFile(std::string_view source, std::string_view tar
 
 Status FileSystemService::copyFile(std::string_view source, std::string_view target,
                                    Durability durability) {
-    const auto from = m_mapper.toHost(source);
-    const auto fromInfo = from ? host::fileInfo(*from) : std::nullopt;
+    // This runs once per file of an install: every stat saved counts.
+    std::optional<host::FileInfo> fromInfo;
+    const auto from = m_mapper.toHost(source, fromInfo);
+    if (fromInfo && fromInfo->isLink) {
+        fromInfo = host::fileInfo(*from);
+    }
     if (!fromInfo) {
         return failure("File not found", source);
     }
     if (!fromInfo->isFile) {
         return failure("Not a file", source);
     }
-    const auto [targetFolder, targetName] = splitLast(target);
-    if (!isValidNewName(targetName)) {
+    if (!isValidNewName(splitLast(target).second)) {
         return failure("Invalid file name", target);
     }
-    if (!isFolder(targetFolder)) {
-        return failure("Path not found", target);
-    }
-    const auto to = m_mapper.toHost(target);
+    std::optional<host::FileInfo> toInfo;
+    const auto to = m_mapper.toHost(target, toInfo);
     if (!to) {
         return failure("Path not found", target);
     }
-    if (const auto toInfo = host::fileInfo(*to)) {
-        if (toInfo->isFolder) {
-            return failure("A folder of that name exists", target);
-        }
-        if (host::isReadOnly(toInfo->mode)) {
-            return failure("File is read-only", target);
-        }
+    if (toInfo && toInfo->isLink) {
+        toInfo = host::fileInfo(*to);
     }
-    const int err = host::copyFileAtomic(*from, *to, durability == Durability::Synced);
-    return err == 0 ? Status::success() : errnoFailure(err, target);
+    if (toInfo && toInfo->isFolder) {
+        return failure("A folder of that name exists", target);
+    }
+    if (toInfo && host::isReadOnly(toInfo->mode)) {
+        return failure("File is read-only", target);
+    }
+    const int err =
+        host::copyFileAtomic(*from, *to, durability == Durability::Synced, toInfo.has_value());
+    if (err == ENOENT || err == ENOTDIR) {
+        return failure(fs::exists(*from) ? "Path not found" : "File not found",
+                       fs::exists(*from) ? target : source);
+    }
+    if (err != 0) {
+        return errnoFailure(err, target);
+    }
+    m_mapper.noteAdded(to->parent_path(), to->filename().string());
+    return Status::success();
 }
 
 Status FileSystemService::resetAttributes(std::string_view path) {
@@ -234,15 +272,12 @@ Status FileSystemService::rename(std::string_view oldPath, std::string_view newP
         return failure("File not found", oldPath);
     }
     const std::string_view newText = withoutTrailingSeparators(newPath);
-    const auto [newFolder, newName] = splitLast(newText);
+    const std::string_view newName = splitLast(newText).second;
     if (!isValidNewName(newName)) {
         return failure("Invalid file name", newPath);
     }
-    if (!isFolder(newFolder)) {
-        return failure("Path not found", newPath);
-    }
     const auto to = m_mapper.toHost(newText);
-    if (!to) {
+    if (!to || !isHostFolder(to->parent_path())) {
         return failure("Path not found", newPath);
     }
     const fs::path destination = to->parent_path() / std::string(newName);
@@ -257,7 +292,13 @@ Status FileSystemService::rename(std::string_view oldPath, std::string_view newP
         }
     }
     const int err = host::renameEntry(*from, destination);
-    return err == 0 ? Status::success() : errnoFailure(err, newPath);
+    if (err != 0) {
+        return errnoFailure(err, newPath);
+    }
+    m_mapper.forgetTree(*from);
+    m_mapper.noteRemoved(from->parent_path(), from->filename().string());
+    m_mapper.noteAdded(destination.parent_path(), destination.filename().string());
+    return Status::success();
 }
 
 Status FileSystemService::deleteFolder(std::string_view path, bool force) {
@@ -271,9 +312,12 @@ Status FileSystemService::deleteFolder(std::string_view path, bool force) {
     }
     fs::path failed;
     const int err = host::removeTree(*target, force, &failed);
+    m_mapper.forgetTree(*target);
     if (err == 0) {
+        m_mapper.noteRemoved(target->parent_path(), target->filename().string());
         return Status::success();
     }
+    m_mapper.forgetTree(target->parent_path());
     const auto failedText = m_mapper.toWindows(failed);
     const std::string where = failedText ? *failedText : std::string(path);
     return err == EACCES && !force ? failure("File is read-only", where) : errnoFailure(err, where);
@@ -299,18 +343,15 @@ Status FileSystemService::writeFileAtomic(std::string_view path, std::string_vie
 
 Status FileSystemService::writeFileAtomic(std::string_view path, std::string_view bytes,
                                           Durability durability) {
-    const auto [folder, name] = splitLast(path);
-    if (!isValidNewName(name)) {
+    if (!isValidNewName(splitLast(path).second)) {
         return failure("Invalid file name", path);
     }
-    if (!isFolder(folder)) {
-        return failure("Path not found", path);
-    }
     const auto target = m_mapper.toHost(path);
-    if (!target) {
+    if (!target || !isHostFolder(target->parent_path())) {
         return failure("Path not found", path);
     }
-    if (const auto info = host::fileInfo(*target)) {
+    const auto info = host::fileInfo(*target);
+    if (info) {
         if (info->isFolder) {
             return failure("A folder of that name exists", path);
         }
@@ -318,8 +359,13 @@ Status FileSystemService::writeFileAtomic(std::string_view path, std::string_vie
             return failure("File is read-only", path);
         }
     }
-    const int err = host::writeFileAtomic(*target, bytes, durability == Durability::Synced);
-    return err == 0 ? Status::success() : errnoFailure(err, path);
+    const int err = host::writeFileAtomic(*target, bytes, durability == Durability::Synced,
+                                          info || host::fileInfo(*target, false));
+    if (err != 0) {
+        return errnoFailure(err, path);
+    }
+    m_mapper.noteAdded(target->parent_path(), target->filename().string());
+    return Status::success();
 }
 
 std::optional<std::uint64_t> FileSystemService::folderSize(std::string_view path) const {
@@ -333,33 +379,37 @@ std::optional<std::uint64_t> FileSystemService::folderSize(std::string_view path
 
 std::optional<std::string> FileSystemService::shortPath(std::string_view path) const {
     const auto folder = m_mapper.toHost(path);
-    if (!folder || !isFolder(path)) {
+    if (!folder || !isHostFolder(*folder)) {
         return std::nullopt;
     }
-    // The stored names below the drive the text names, or the way back for
-    // a host path.
-    std::string text;
-    fs::path relative;
-    if (const char letter = PathMapper::driveLetter(path); letter != 0) {
-        text = {letter, ':'};
-        relative = folder->lexically_relative(m_mapper.drives().at(letter));
+    // The stored names below the drive the text names (the mapper found
+    // them), or the way back for a host path.
+    std::vector<std::string> names;
+    char letter = PathMapper::driveLetter(path);
+    if (letter != 0) {
+        for (const auto& component : folder->lexically_relative(m_mapper.drives().at(letter))) {
+            if (!component.empty() && component != ".") {
+                names.push_back(component.string());
+            }
+        }
     } else {
         const auto windows = m_mapper.toWindows(*folder);
         if (!windows) {
             return std::nullopt;
         }
-        text = windows->substr(0, 2);
-        const auto drive = m_mapper.drives().find(text[0]);
-        relative = folder->lexically_relative(drive->second);
-    }
-    for (const auto& component : relative) {
-        if (component.empty() || component == ".") {
-            continue;
+        letter = (*windows)[0];
+        for (std::size_t start = 3; start < windows->size();) {
+            const std::size_t end = std::min(windows->find('\\', start), windows->size());
+            names.push_back(windows->substr(start, end - start));
+            start = end + 1;
         }
-        text += '\\';
-        text += wineShortName(component.string());
     }
-    if (text.size() == 2) {
+    std::string text{letter, ':'};
+    for (const std::string& name : names) {
+        text += '\\';
+        text += wineShortName(name);
+    }
+    if (names.empty()) {
         text += '\\';
     }
     return text;

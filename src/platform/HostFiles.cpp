@@ -173,10 +173,10 @@ int writeAll(int fd, std::string_view bytes) {
 int createTemp(const fs::path& folder, mode_t mode, fs::path& name, Fd& fd) {
     static std::atomic<unsigned> counter{0};
     static const unsigned long long salt = std::random_device{}();
+    static const int pid = static_cast<int>(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];
-        std::snprintf(suffix, sizeof suffix, "%d-%u-%llx", static_cast<int>(getpid()),
-                      counter.fetch_add(1), salt);
+        std::snprintf(suffix, sizeof suffix, "%d-%u-%llx", pid, counter.fetch_add(1), salt);
         name = folder / (std::string(TempPrefix) + suffix);
         const int raw = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (raw >= 0) {
@@ -198,27 +198,54 @@ int syncFolder(const fs::path& folder) {
     return ::fsync(dir.get()) == 0 ? 0 : errno;
 }
 
-// Writes the temporary file through fill, then renames it over target.
+// A new target is written as an unnamed file and linked in when complete
+// (one directory entry, nothing left over after a crash); a target that is
+// there already, or a file system without unnamed files, gets a named
+// temporary file renamed over it.
 template <typename Fill>
-int replaceAtomically(const fs::path& target, mode_t mode, bool sync, Fill&& fill) {
+int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool replacing, Fill&& fill) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::path temp;
     Fd out;
-    if (const int err = createTemp(folder, mode, temp, out); err != 0) {
-        return err;
+    fs::path temp;
+    if (!replacing) {
+        out.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (!out && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return errno;
+        }
+    }
+    if (!out) {
+        if (const int err = createTemp(folder, mode, temp, out); err != 0) {
+            return err;
+        }
     }
     int err = fill(out.get());
     if (err == 0 && sync && ::fsync(out.get()) != 0) {
         err = errno;
     }
+    if (err == 0 && temp.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            // Someone made the target meanwhile, or /proc is missing: go on
+            // through a named temporary file.
+            err = errno;
+            out.reset();
+            return err == EEXIST || err == ENOENT
+                       ? replaceAtomically(target, mode, sync, true, std::forward<Fill>(fill))
+                       : err;
+        }
+    }
     if (const int closeErr = out.close(); err == 0) {
         err = closeErr;
     }
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) {
-        err = errno;
+    if (!temp.empty()) {
+        if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) {
+            err = errno;
+        }
+        if (err != 0) {
+            ::unlink(temp.c_str());
+        }
     }
     if (err != 0) {
-        ::unlink(temp.c_str());
         return err;
     }
     return sync ? syncFolder(folder) : 0;
@@ -418,7 +445,7 @@ int resetAttributes(const fs::path& p) {
     return 0;
 }
 
-int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync) {
+int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync, bool replacing) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) {
         return errno;
@@ -430,8 +457,14 @@ int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync) {
     if (!S_ISREG(st.st_mode)) {
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
-    posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return replaceAtomically(target, st.st_mode & 0777, sync, [&](int out) {
+    if (st.st_size >= (off_t{1} << 20)) {
+        posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    return replaceAtomically(target, st.st_mode & 0777, sync, replacing, [&](int out) {
+        // From the start: a second attempt reads the source again.
+        if (::lseek(in.get(), 0, SEEK_SET) != 0) {
+            return errno;
+        }
         if (const int err = copyContents(in.get(), out); err != 0) {
             return err;
         }
@@ -446,11 +479,11 @@ int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync) {
     });
 }
 
-int writeFileAtomic(const fs::path& target, std::string_view bytes, bool sync) {
+int writeFileAtomic(const fs::path& target, std::string_view bytes, bool sync, bool replacing) {
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     const mode_t mode = exists ? (st.st_mode & 0777) : 0666;
-    return replaceAtomically(target, mode, sync, [&](int out) {
+    return replaceAtomically(target, mode, sync, replacing, [&](int out) {
         if (const int err = writeAll(out, bytes); err != 0) {
             return err;
         }

@@ -64,12 +64,15 @@ int renameEntry(const std::filesystem::path& from, const std::filesystem::path& 
 int resetAttributes(const std::filesystem::path& p);
 
 // Copies a regular file's bytes, permission bits, DOS attributes and times to
-// a temporary file beside the target and renames it over the target. With
-// sync the data is on disk before the rename and the folder after it.
+// a temporary file beside the target and renames it over the target; a new
+// target (replacing false: the caller saw none) is written unnamed and linked
+// in when complete. With sync the data is on disk before it takes the
+// target's name, and the folder after that.
 int copyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target,
-                   bool sync);
+                   bool sync, bool replacing = true);
 // Replaces the target's content the same way (keeping its permission bits).
-int writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, bool sync);
+int writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, bool sync,
+                    bool replacing = true);
 
 int readWholeFile(const std::filesystem::path& p, std::string& out);
 

@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -26,28 +27,20 @@ void appendComponent(std::string& path, std::string_view name) {
     path += name;
 }
 
-// The first entry of a folder, in directory order, whose name equals the
-// given one without regard to letter case.
-std::optional<std::string> findIgnoringCase(const std::string& folder, std::string_view name) {
-    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir) {
-        return std::nullopt;
-    }
-    const std::u32string wanted = foldCase(name);
-    std::optional<std::string> found;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view candidate(entry->d_name);
-        if (candidate == "." || candidate == "..") {
-            continue;
-        }
-        if (foldCase(candidate) == wanted) {
-            found = std::string(candidate);
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
+std::int64_t nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
+
+std::int64_t wallClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// Kept indexes outside a batch; beyond this they are dropped and read anew.
+constexpr std::size_t MaxIndexes = 512;
+// A folder time this far before the read cannot hide a later change.
+constexpr std::int64_t SettleTime = 1'000'000'000;
 
 fs::path withoutTrailingSeparator(fs::path p) {
     if (!p.has_filename() && p.has_relative_path()) {
@@ -72,6 +65,127 @@ bool isAncestorOrSelf(const fs::path& root, const fs::path& p, std::size_t& dept
 }
 
 } // namespace
+
+PathMapper::FolderIndex* PathMapper::validIndex(const std::string& folder, bool refreshTime) const {
+    const auto it = m_indexes.find(folder);
+    if (it == m_indexes.end()) {
+        return nullptr;
+    }
+    struct stat st {};
+    FolderIndex& index = it->second;
+    if (::stat(folder.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != index.device ||
+        static_cast<std::uint64_t>(st.st_ino) != index.inode) {
+        m_indexes.erase(it);
+        return nullptr;
+    }
+    const std::int64_t mtime = nanoseconds(st.st_mtim);
+    if (refreshTime) {
+        index.mtime = mtime;
+        index.settled = mtime < wallClock() - SettleTime;
+        return &index;
+    }
+    if (mtime != index.mtime || (m_batchDepth == 0 && !index.settled)) {
+        m_indexes.erase(it);
+        return nullptr;
+    }
+    return &index;
+}
+
+// The first entry of a folder, in directory order, whose name equals the
+// given one without regard to letter case.
+std::optional<std::string> PathMapper::findIgnoringCase(const std::string& folder,
+                                                        std::string_view name) const {
+    const std::u32string wanted = foldCase(name);
+    auto answer = [&](const FolderIndex& index) -> std::optional<std::string> {
+        const auto hit = index.names.find(wanted);
+        return hit == index.names.end() ? std::nullopt : std::optional<std::string>(hit->second);
+    };
+    if (const FolderIndex* index = validIndex(folder, false)) {
+        return answer(*index);
+    }
+
+    struct stat before {};
+    const std::int64_t readAt = wallClock();
+    if (::stat(folder.c_str(), &before) != 0 || !S_ISDIR(before.st_mode)) {
+        return std::nullopt;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return std::nullopt;
+    }
+    FolderIndex index;
+    index.device = static_cast<std::uint64_t>(before.st_dev);
+    index.inode = static_cast<std::uint64_t>(before.st_ino);
+    index.mtime = nanoseconds(before.st_mtim);
+    index.settled = index.mtime < readAt - SettleTime;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view candidate(entry->d_name);
+        if (candidate == "." || candidate == "..") {
+            continue;
+        }
+        if (!index.names.emplace(foldCase(candidate), std::string(candidate)).second) {
+            index.twins = true;
+        }
+    }
+    closedir(dir);
+    std::optional<std::string> found = answer(index);
+
+    // Keep it only when the folder did not change while it was read.
+    struct stat after {};
+    if (::stat(folder.c_str(), &after) == 0 && nanoseconds(after.st_mtim) == index.mtime &&
+        after.st_ino == before.st_ino) {
+        if (m_batchDepth == 0 && m_indexes.size() >= MaxIndexes) {
+            m_indexes.clear();
+        }
+        m_indexes.insert_or_assign(folder, std::move(index));
+    }
+    return found;
+}
+
+void PathMapper::beginBatch() const {
+    ++m_batchDepth;
+}
+
+void PathMapper::endBatch() const {
+    if (m_batchDepth > 0 && --m_batchDepth == 0) {
+        m_indexes.clear();
+    }
+}
+
+void PathMapper::noteAdded(const fs::path& folder, std::string_view name) const {
+    if (FolderIndex* index = validIndex(folder.string(), true)) {
+        const auto [it, inserted] = index->names.emplace(foldCase(name), std::string(name));
+        if (!inserted && it->second != name) {
+            index->twins = true;
+        }
+    }
+}
+
+void PathMapper::noteRemoved(const fs::path& folder, std::string_view name) const {
+    const std::string key = folder.string();
+    FolderIndex* index = validIndex(key, true);
+    if (!index) {
+        return;
+    }
+    const auto hit = index->names.find(foldCase(name));
+    if (hit == index->names.end() || hit->second != name) {
+        return;
+    }
+    if (index->twins) {
+        m_indexes.erase(key); // another spelling may now come first
+    } else {
+        index->names.erase(hit);
+    }
+}
+
+void PathMapper::forgetTree(const fs::path& folder) const {
+    const std::string root = folder.string();
+    std::erase_if(m_indexes, [&](const auto& item) {
+        const std::string& key = item.first;
+        return key == root || (key.size() > root.size() && key.starts_with(root) &&
+                               (key[root.size()] == '/' || root.ends_with('/')));
+    });
+}
 
 PathMapper::PathMapper(fs::path prefix) : m_prefix(std::move(prefix)) {
     std::error_code ec;
@@ -136,10 +250,17 @@ char PathMapper::driveLetter(std::string_view text) {
 }
 
 std::optional<fs::path> PathMapper::toHost(std::string_view text) const {
+    std::optional<host::FileInfo> last;
+    return toHost(text, last);
+}
+
+std::optional<fs::path> PathMapper::toHost(std::string_view text,
+                                           std::optional<host::FileInfo>& last) const {
+    last.reset();
     std::string current;
     std::size_t pos = 0;
     if (!text.empty() && text[0] == '/') {
-        current = "/";
+        current.push_back('/');
     } else if (const char letter = driveLetter(text); letter != 0) {
         const auto drive = m_drives.find(letter);
         if (drive == m_drives.end()) {
@@ -177,24 +298,35 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text) const {
     // Exact first (one lstat), then a scan of the folder; once a component
     // is missing, nothing below it can exist.
     bool missing = false;
-    for (const std::string_view component : components) {
-        if (!missing) {
-            const std::size_t base = current.size();
-            appendComponent(current, component);
-            struct stat st {};
-            if (lstat(current.c_str(), &st) == 0) {
-                continue;
-            }
-            current.resize(base);
-            if (auto stored = findIgnoringCase(current, component)) {
-                appendComponent(current, *stored);
-                continue;
-            }
-            missing = true;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string_view component = components[i];
+        if (missing) {
             appendComponent(current, component);
             continue;
         }
+        const std::size_t base = current.size();
         appendComponent(current, component);
+        if (i + 1 == components.size()) {
+            last = host::fileInfo(current, false);
+            if (last) {
+                break;
+            }
+        } else if (struct stat st{}; lstat(current.c_str(), &st) == 0) {
+            continue;
+        }
+        current.resize(base);
+        if (auto stored = findIgnoringCase(current, component)) {
+            appendComponent(current, *stored);
+            if (i + 1 == components.size()) {
+                last = host::fileInfo(current, false);
+            }
+            continue;
+        }
+        missing = true;
+        appendComponent(current, component);
+    }
+    if (components.empty()) {
+        last = host::fileInfo(current, false);
     }
     return fs::path(current);
 }

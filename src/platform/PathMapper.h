@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/HostFiles.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +33,10 @@ public:
     // to letter case (first match in directory order); a component that
     // matches nothing keeps its spelling. Empty when the drive is unknown.
     std::optional<std::filesystem::path> toHost(std::string_view text) const;
+    // The same, and what the last component is (lstat, not following a
+    // link), or empty when it is not there: saves a second look.
+    std::optional<std::filesystem::path> toHost(std::string_view text,
+                                                std::optional<host::FileInfo>& last) const;
 
     // Windows text for a host path: the drive whose target is the deepest
     // ancestor of the path wins, the lowest letter among equals.
@@ -40,12 +48,41 @@ public:
     // Drive letters (upper case) and their resolved host targets.
     const std::map<char, std::filesystem::path>& drives() const { return m_drives; }
 
+    // A lookup that misses exactly reads the folder once and keeps its names
+    // by letter case, trusted again while the folder's modification time
+    // stays the same and lies well in the past (a change in the same clock
+    // tick would not show). Inside a batch the time need not lie in the past:
+    // the caller promises that only it changes the folders it touches
+    // (an install), and reports its own changes through the note functions,
+    // so that thousands of new files in one folder do not cost a scan each.
+    void beginBatch() const;
+    void endBatch() const;
+    void noteAdded(const std::filesystem::path& folder, std::string_view name) const;
+    void noteRemoved(const std::filesystem::path& folder, std::string_view name) const;
+    // Forgets what is known of a folder and everything below it.
+    void forgetTree(const std::filesystem::path& folder) const;
+
 private:
+    struct FolderIndex {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t mtime = 0; // nanoseconds
+        bool settled = false;   // the time lay well before it was read
+        bool twins = false;     // two names that differ in letter case alone
+        std::unordered_map<std::u32string, std::string> names; // folded -> first stored
+    };
+
+    std::optional<std::string> findIgnoringCase(const std::string& folder,
+                                                std::string_view name) const;
+    FolderIndex* validIndex(const std::string& folder, bool refreshTime) const;
+
     std::filesystem::path m_prefix;
     std::map<char, std::filesystem::path> m_drives;
     // Every drive target both as written and with links resolved, so that
     // the way back works for either spelling of a host path.
     std::vector<std::pair<std::filesystem::path, char>> m_roots;
+    mutable std::unordered_map<std::string, FolderIndex> m_indexes;
+    mutable int m_batchDepth = 0;
 };
 
 } // namespace pellor

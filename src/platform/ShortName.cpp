@@ -60,15 +60,16 @@ std::string wineShortName(std::string_view component) {
         return std::string(component);
     }
 
-    std::uint16_t hash = 0xBEEF;
+    // Kept to 16 bits at every step, as Wine's unsigned short is.
+    unsigned hash = 0xBEEF;
     auto lower = [&](std::size_t i) {
-        return static_cast<std::uint16_t>(toLowerChar(name[i]) & 0xFFFFu);
+        return static_cast<unsigned>(toLowerChar(name[i])) & 0xFFFFu;
     };
     auto mix = [&](unsigned value) {
-        hash = static_cast<std::uint16_t>((hash << 3) ^ (hash >> 5) ^ value);
+        hash = ((hash << 3) ^ (hash >> 5) ^ value) & 0xFFFFu;
     };
     for (std::size_t i = 0; i + 1 < name.size(); ++i) {
-        mix(static_cast<unsigned>(lower(i) ^ (lower(i + 1) << 8)));
+        mix(lower(i) ^ (lower(i + 1) << 8));
     }
     mix(lower(name.size() - 1));
 

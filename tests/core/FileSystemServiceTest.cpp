@@ -322,9 +322,34 @@ TEST_F(FileSystemServiceTest, ShortPathUsesStoredNamesAndKeepsTheDrive) {
     EXPECT_FALSE(files.shortPath(at("missing")));
 }
 
+// Inside a batch the service answers misses from names it keeps up to date
+// with its own changes.
+TEST_F(FileSystemServiceTest, ABatchSeesTheServicesOwnChanges) {
+    const fs::path source = write(gameHost / "source.odf", "new");
+    fs::create_directories(gameHost / "odf");
+    FileSystemService::Batch batch(files);
+    EXPECT_EQ(files.folderTest(at("odf\\fdestroy.odf")), "");
+    ASSERT_TRUE(files.copyFile(at("source.odf"), at("odf\\FDestroy.odf")));
+    EXPECT_EQ(files.folderTest(at("odf\\fdestroy.odf")), "FDestroy.odf");
+    ASSERT_TRUE(files.rename(at("odf\\fdestroy.odf"), at("odf\\fdestroy.ODF")));
+    ASSERT_TRUE(files.copyFile(at("source.odf"), at("ODF\\FDESTROY.odf")));
+    EXPECT_EQ(hostEntries(gameHost / "odf"), Names{"fdestroy.ODF"});
+    ASSERT_TRUE(files.deleteFiles(at("odf\\*")));
+    ASSERT_TRUE(files.copyFile(at("source.odf"), at("odf\\Fdestroy.odf")));
+    EXPECT_EQ(hostEntries(gameHost / "odf"), Names{"Fdestroy.odf"});
+    ASSERT_TRUE(files.makeFolder(at("odf\\Ships")));
+    ASSERT_TRUE(files.writeFileAtomic(at("odf\\SHIPS\\Ship.odf"), "x"));
+    EXPECT_EQ(files.folderTest(at("odf\\ships\\ship.ODF")), "Ship.odf");
+    ASSERT_TRUE(files.deleteFolder(at("odf\\ships"), true));
+    ASSERT_TRUE(files.makeFolder(at("odf\\SHIPS")));
+    ASSERT_TRUE(files.copyFile(at("source.odf"), at("odf\\ships\\ship.odf")));
+    EXPECT_EQ(hostEntries(gameHost / "odf"), (Names{"Fdestroy.odf", "SHIPS"}));
+    EXPECT_EQ(hostEntries(gameHost / "odf" / "SHIPS"), Names{"ship.odf"});
+}
+
 TEST_F(FileSystemServiceTest, WholeFilesAreReadAndReplacedAtomically) {
-    ASSERT_TRUE(files.writeFileAtomic(at("Pellor Launch A2.bat"), "@echo off\r\n"));
-    EXPECT_EQ(files.readFile(at("pellor launch a2.BAT")), "@echo off\r\n");
+    ASSERT_TRUE(files.writeFileAtomic(at("Pellor Launch A2.bat"), "@echo off\\r\n"));
+    EXPECT_EQ(files.readFile(at("pellor launch a2.BAT")), "@echo off\\r\n");
     ASSERT_TRUE(files.writeFileAtomic(at("PELLOR LAUNCH A2.bat"), "v2", Durability::Synced));
     EXPECT_EQ(hostEntries(gameHost), Names{"Pellor Launch A2.bat"});
     EXPECT_EQ(TempPrefix::readFile(gameHost / "Pellor Launch A2.bat"), "v2");

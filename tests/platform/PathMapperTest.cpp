@@ -3,9 +3,12 @@
 #include "support/TempPrefix.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +100,26 @@ TEST_F(PathMapperTest, LetterCaseIsUnicodeAware) {
     EXPECT_EQ(mapper.toHost("C:\\ärger\\моды\\οδυσσεύσ"), dir);
 }
 
+// Misses are answered from a kept index of the folder's names; it must never
+// hide an entry made by someone else afterwards.
+TEST_F(PathMapperTest, KeptNamesNeverHideALaterChange) {
+    const fs::path dir = makeFolder(prefix.driveC() / "dir");
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost("C:\\dir\\readme.txt"), dir / "readme.txt");
+    TempPrefix::writeFile(dir / "README.TXT", "made at once, in the same clock tick");
+    EXPECT_EQ(mapper.toHost("C:\\dir\\readme.txt"), dir / "README.TXT");
+
+    // A folder changed long ago is trusted by its time, which the next change moves.
+    const fs::path old = makeFolder(prefix.driveC() / "old");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(mapper.toHost("C:\\old\\a.txt"), old / "a.txt");
+    TempPrefix::writeFile(old / "A.TXT", "x");
+    EXPECT_EQ(mapper.toHost("C:\\old\\a.txt"), old / "A.TXT");
+    fs::rename(old / "A.TXT", old / "b.txt");
+    EXPECT_EQ(mapper.toHost("C:\\old\\A.txt"), old / "A.txt");
+    EXPECT_EQ(mapper.toHost("C:\\old\\B.TXT"), old / "b.txt");
+}
+
 TEST_F(PathMapperTest, WayBackTakesTheDeepestDriveThenTheLowestLetter) {
     const fs::path games = makeFolder(prefix.driveC() / "Games" / "A2");
     fs::create_directory_symlink("../drive_c/Games", prefix.path() / "dosdevices" / "g:");
@@ -115,17 +138,32 @@ TEST_F(PathMapperTest, WayBackTakesTheDeepestDriveThenTheLowestLetter) {
 }
 
 TEST_F(PathMapperTest, DefaultPrefixIsAnAbsoluteWineprefixElseHomeWine) {
-    const char* saved = std::getenv("WINEPREFIX");
-    const std::string savedValue = saved ? saved : "";
+    // Restores an environment variable when the test ends.
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+        explicit SavedVariable(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) {
+                value = v;
+            }
+        }
+        ~SavedVariable() {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    };
+    const SavedVariable savedPrefix("WINEPREFIX");
+    const SavedVariable savedHome("HOME");
+    setenv("HOME", "/home/player", 1);
     setenv("WINEPREFIX", "/opt/games/wine", 1);
     EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/opt/games/wine"));
     setenv("WINEPREFIX", "relative/wine", 1);
-    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path(std::getenv("HOME")) / ".wine");
-    if (saved) {
-        setenv("WINEPREFIX", savedValue.c_str(), 1);
-    } else {
-        unsetenv("WINEPREFIX");
-    }
+    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/home/player/.wine"));
+    unsetenv("WINEPREFIX");
+    EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/home/player/.wine"));
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+// The Launch menu: starting the game through a batch file in its directory.
+#include "app/frmSelector.h"
+
+#include <QAction>
+
+namespace pellor {
+
+void frmSelector::menuSelectorOpened() {
+    menuManagerLaunchA2->setEnabled(false);
+    const auto names = m_fs.listNames(m_a2Directory + "\\Armada2.exe", ListMode::FilesOnly);
+    if (!names.empty() && names.front() == "Armada2.exe") {
+        menuManagerLaunchA2->setEnabled(true);
+    }
+}
+
+void frmSelector::menuManagerLaunchA2Click() {
+    const std::string batch = m_a2Directory + "\\Pellor Launch A2.bat";
+    const auto shortPath = m_fs.shortPath(m_a2Directory);
+    if (!shortPath) {
+        return; // nothing to start from; the tool stays open
+    }
+    const std::string bytes = "@Echo Off\r\nCD " + *shortPath + "\r\nArmada2.exe\r\n";
+    // Written in one piece, so an older file is replaced, never appended to.
+    if (!m_fs.writeFileAtomic(batch, bytes)) {
+        return;
+    }
+    ShellOpen(batch);
+    endProcess();
+}
+
+} // namespace pellor

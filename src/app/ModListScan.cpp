@@ -1,0 +1,140 @@
+// The mod list scan: the game file count, the mod list and the installed list.
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+#include "core/GameFolders.h"
+#include "core/ModLibrary.h"
+#include "windows/frmInstalledMods.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace pellor {
+
+void frmSelector::countGameFiles(bool inSteps, bool showProgress) {
+    TotalFilesA = 0;
+    const auto& folders = GameFolders();
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (showProgress) {
+            pgbPercent->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
+        }
+        const std::string pattern = m_a2Directory + "\\" + std::string(folders[i]) + "*";
+        for (const std::string& name : m_fs.listNames(pattern, ListMode::FilesOnly)) {
+            if (name == "." || name == "..") {
+                continue;
+            }
+            ++TotalFilesA;
+            if (inSteps && TotalFilesA % 9 == 0) {
+                lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+                lblA2NumOfFiles->repaint();
+            }
+        }
+    }
+    if (inSteps) {
+        lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+    }
+}
+
+void frmSelector::cmdRefreshClick(ScanOptions options) {
+    if (!options.DontChangeCaption) {
+        cmdRefresh->setEnabled(false);
+        menuModRefreshModList->setEnabled(false);
+        lstMods->setEnabled(false);
+        setCursor(Qt::WaitCursor);
+    }
+    prepareModsFolder(m_fs, m_pellorDirectory);
+    for (ModListListener* listener : m_listeners) {
+        listener->modListCleared();
+    }
+    const QString previous = selectedModText();
+    const int listHeight = lstMods->height();
+
+    if (!options.SkipEnnumeration) {
+        if (!options.DontChangeCaption) {
+            cmdRefresh->setText(QStringLiteral("Counting files"));
+        }
+        if (!options.DontShowProgress) {
+            setLstModsHeight(listHeight - pgbPercent->height());
+            pgbPercent->setValue(0);
+            pgbPercent->show();
+            repaint();
+        }
+        countGameFiles(false, !options.DontShowProgress);
+        if (!options.DontChangeCaption) {
+            lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+        }
+    }
+    pgbPercent->hide();
+    setLstModsHeight(listHeight);
+
+    if (!options.DontChangeCaption) {
+        cmdRefresh->setText(QStringLiteral("Refresing mod list"));
+    }
+    fillModList();
+    for (ModListListener* listener : m_listeners) {
+        listener->modListRebuilt();
+    }
+    rebuildInstalledList();
+
+    // The previous selection comes back only for a mod of exactly that name.
+    if (!previous.isEmpty()) {
+        for (const std::string& name :
+             m_fs.listNames(modsFolder(m_pellorDirectory) + "\\*", ListMode::WithFolders)) {
+            if (qs(name) == previous) {
+                if (selectedModText() != previous) {
+                    selectMod(previous);
+                }
+                break;
+            }
+        }
+    }
+    if (lstMods->count() == 0) {
+        m_filling = true;
+        lstMods->addItem(qs(NoModsFound));
+        m_filling = false;
+    }
+    unsetCursor();
+    if (!options.DontChangeCaption) {
+        cmdRefresh->setText(QStringLiteral("&Refresh Mod List"));
+        cmdRefresh->setEnabled(true);
+        lstMods->setEnabled(true);
+        menuModRefreshModList->setEnabled(true);
+    }
+    if (m_installedMods && m_installedMods->isVisible()) {
+        m_installedMods->selectText(selectedModText());
+    }
+}
+
+void frmSelector::fillModList() {
+    m_filling = true;
+    lstMods->clear();
+    for (const std::string& mod : listMods(m_fs, m_pellorDirectory)) {
+        const QString name = qs(mod);
+        lstMods->addItem(name);
+        for (ModListListener* listener : m_listeners) {
+            listener->modListed(name);
+        }
+    }
+    m_filling = false;
+}
+
+void frmSelector::rebuildInstalledList() {
+    frmInstalledMods* window = loadInstalledMods();
+    QStringList installed;
+    for (const QString& name : modNames()) {
+        if (name.isEmpty()) {
+            break;
+        }
+        if (isInstalled(m_fs, m_pellorDirectory, ss(name))) {
+            installed << name;
+        }
+    }
+    window->setMods(installed);
+    if (window->isVisible()) {
+        window->selectText(selectedModText());
+    }
+}
+
+} // namespace pellor

@@ -1,0 +1,69 @@
+// The start-up sequence of the main window.
+#include "app/frmChangeA2Dir.h"
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+#include "core/GameFolders.h"
+#include "core/ModLibrary.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+
+namespace pellor {
+
+void frmSelector::Load() {
+    m_loading = true;
+
+    // Visible for the rest of start-up.
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
+
+    m_a2Directory = GetRegString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
+                                 GameRegistryKey, GameRegistryValue, "");
+    m_pellorDirectory = std::string(DefaultPellorDirectory);
+    prepareModsFolder(m_fs, m_pellorDirectory);
+
+    // The first fill; the scan below rebuilds it.
+    m_filling = true;
+    lstMods->clear();
+    for (const std::string& mod : listMods(m_fs, m_pellorDirectory)) {
+        lstMods->addItem(qs(mod));
+    }
+    m_filling = false;
+
+    const QString notFound = QStringLiteral("(File 'ModInfo.txt' not found)");
+    for (QLabel* label : {lblModsDescription, lblModsVersion, lblModsMaker, lblModsOther}) {
+        setMnemonicCaption(label, notFound);
+    }
+    lblModNumOfFiles->setText(QStringLiteral("Number of files in current mod:"));
+    setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Other: "));
+    repaint();
+
+    if (lstMods->count() > 0 && lstMods->item(0)->text() != qs(NoModsFound)) {
+        lstMods->setCurrentRow(0);
+    }
+
+    countGameFiles(true, false);
+    TotalFilesA = 0;
+
+    cmdRefreshClick({true, true, true});
+
+    if (m_a2Directory.empty() || m_fs.folderTest(m_a2Directory).empty()) {
+        lblA2NumOfFiles->setText(QStringLiteral("(Armada II folder not found)"));
+        m_a2Directory = GameDirectoryNotFound;
+        auto* dialog = new frmChangeA2Dir(*this);
+        m_changeA2Dir = dialog;
+        dialog->exec();
+    }
+
+    m_loading = false;
+    if (m_clickPending) {
+        m_clickPending = false;
+        lstModsClick();
+    }
+}
+
+} // namespace pellor

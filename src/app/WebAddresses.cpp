@@ -1,0 +1,15 @@
+#include "app/WebAddresses.h"
+
+namespace pellor {
+
+const char* armadaUniverseAddress() {
+    return PELLOR_URL_ARMADA_UNIVERSE;
+}
+const char* armadaFleetCommandAddress() {
+    return PELLOR_URL_ARMADA_FLEET_COMMAND;
+}
+const char* modCentralAddress() {
+    return PELLOR_URL_MODCENTRAL;
+}
+
+} // namespace pellor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pellor {
+
+class DirListBox;
+class frmSelector;
+
+// Lets the user set the game directory by typing a path (a Windows text, or a
+// host path starting with "/") or by browsing folders. While no directory is
+// known it cannot be closed.
+class frmChangeA2Dir : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 354;
+    static constexpr int ClientHeight = 295;
+
+    explicit frmChangeA2Dir(frmSelector& main);
+
+    enum class Acceptance { Accepted, Refused, Beeped };
+    // The rules Apply and OK share.
+    Acceptance acceptText();
+
+    QLabel* lblChangeA2Info = nullptr;
+    QLabel* lblCurrent = nullptr;
+    QLineEdit* txtDir = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdApply = nullptr;
+    DirListBox* dirListBox = nullptr;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool noDirectory() const;
+    void cmdApplyClick();
+    void cmdOKClick();
+    void cmdCancelClick();
+
+    frmSelector& m_main;
+};
+
+} // namespace pellor

@@ -1,0 +1,532 @@
+#include "app/frmSelector.h"
+
+#include "app/Prompter.h"
+#include "app/WebAddresses.h"
+#include "app/frmChangeA2Dir.h"
+#include "app/modMisc.h"
+#include "core/ModLibrary.h"
+#include "platform/Shell.h"
+#include "windows/frmInstalledMods.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pellor {
+
+namespace {
+
+// Rows of the list are as tall as its 13-pixel labels, so that 24 of them
+// fill its height as the right-button rule assumes.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(13);
+        return size;
+    }
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect place) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
+                    const QKeySequence& shortcut = {}) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    return action;
+}
+
+} // namespace
+
+frmSelector::frmSelector(AppServices services, QWidget* parent)
+    : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
+      m_pellorDirectory(DefaultPellorDirectory) {
+    setObjectName(QStringLiteral("frmSelector"));
+    setWindowTitle(QStringLiteral("Pellor"));
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    buildMenus();
+    applyLayout(false);
+
+    // Fires once, about a second after the window was made; a tick that
+    // comes while start-up is still running waits for its end.
+    timClickMod = new QTimer(this);
+    timClickMod->setObjectName(QStringLiteral("timClickMod"));
+    timClickMod->setSingleShot(true);
+    timClickMod->setInterval(1000);
+    connect(timClickMod, &QTimer::timeout, this, &frmSelector::timClickModTimer);
+    timClickMod->start();
+}
+
+frmSelector::~frmSelector() {
+    if (frozenWindow() == this) {
+        ThawWindow();
+    }
+}
+
+void frmSelector::buildControls() {
+    central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central);
+
+    picModsPic = new QLabel(central);
+    picModsPic->setObjectName(QStringLiteral("picModsPic"));
+    picModsPic->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picModsPic->setGeometry(0, 0, 457, BannerHeight);
+    picModsPic->hide();
+
+    lblInvalidPic = new QLabel(
+        QStringLiteral("Picture file is not a valid bitmap or it is corrupted."), central);
+    lblInvalidPic->setObjectName(QStringLiteral("lblInvalidPic"));
+    lblInvalidPic->setTextFormat(Qt::PlainText);
+    lblInvalidPic->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblInvalidPic->setWordWrap(true);
+    lblInvalidPic->setFont(invalidPictureFont());
+    lblInvalidPic->setGeometry(2, 8, 457, 73);
+    lblInvalidPic->hide();
+
+    lstMods = new QListWidget(central);
+    lstMods->setObjectName(QStringLiteral("lstMods"));
+    lstMods->setItemDelegate(new RowDelegate(lstMods));
+    lstMods->setUniformItemSizes(true);
+    lstMods->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstMods->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstMods->setEnabled(false);
+    lstMods->installEventFilter(this);
+    lstMods->viewport()->installEventFilter(this);
+    connect(lstMods, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_filling) {
+            lstModsClick();
+        }
+    });
+    connect(lstMods, &QListWidget::itemDoubleClicked, this, [this] { lstModsDblClick(); });
+    connect(lstMods->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_filling) {
+            m_scrollFlag = true;
+        }
+    });
+
+    pgbPercent = new QProgressBar(central);
+    pgbPercent->setObjectName(QStringLiteral("pgbPercent"));
+    pgbPercent->setRange(0, 100);
+    pgbPercent->setValue(0);
+    pgbPercent->setTextVisible(false);
+    pgbPercent->hide();
+
+    cmdRefresh = new QPushButton(QStringLiteral("&Refresh Mod List"), central);
+    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
+    cmdInstallMod = new QPushButton(QStringLiteral("Install Mod"), central);
+    cmdInstallMod->setObjectName(QStringLiteral("cmdInstallMod"));
+    cmdUninstallMod = new QPushButton(QStringLiteral("Uninstall Mod"), central);
+    cmdUninstallMod->setObjectName(QStringLiteral("cmdUninstallMod"));
+    for (QPushButton* button : {cmdRefresh, cmdInstallMod, cmdUninstallMod}) {
+        button->setEnabled(false);
+        button->setAutoDefault(false);
+    }
+    cmdInstallMod->setDefault(true);
+    connect(cmdRefresh, &QPushButton::clicked, this, [this] { cmdRefreshClick({}); });
+    connect(cmdInstallMod, &QPushButton::clicked, this, [this] { lstModsDblClick(); });
+    connect(cmdUninstallMod, &QPushButton::clicked, this, [this] { UninstallMod(); });
+
+    lblStats = makeLabel(central, "lblStats", QStringLiteral("Stats:"), {260, 4, 133, 17});
+    lblA2NumOfFile =
+        makeLabel(central, "lblA2NumOfFile",
+                  QStringLiteral("Number of files in Armada II Directory:"), {260, 20, 177, 13});
+    lblA2NumOfFiles =
+        makeLabel(central, "lblA2NumOfFiles", QStringLiteral("0"), {260, 32, 125, 13});
+    lblModNumOfFiles =
+        makeLabel(central, "lblModNumOfFiles",
+                  QStringLiteral("Number of files/folders in current mod: "), {260, 52, 181, 13});
+    lblModSize = makeLabel(central, "lblModSize", QStringLiteral("Size of current mod:"),
+                           {260, 72, 185, 13});
+    lblModMaker = makeLabel(central, "lblModMaker", QStringLiteral("Maker(s) of current mod:"),
+                            {260, 96, 116, 13});
+    lblModsMaker = makeLabel(central, "lblModsMaker", {}, {260, 108, 185, 13});
+    lblModDescription =
+        makeLabel(central, "lblModDescription", QStringLiteral("Description:"), {260, 132, 81, 13});
+    lblModsDescription = makeLabel(central, "lblModsDescription", {}, {260, 144, 189, 53});
+    lblModsOtherHeading = makeLabel(central, "lblModsOtherHeading", {}, {260, 204, 189, 13});
+    lblModsOther = makeLabel(central, "lblModsOther", {}, {260, 216, 189, 65});
+    lblModVersion =
+        makeLabel(central, "lblModVersion", QStringLiteral("Version:"), {260, 292, 81, 13});
+    lblModsVersion = makeLabel(central, "lblModsVersion", {}, {260, 304, 185, 13});
+    for (QLabel* value :
+         {lblModsMaker, lblModsDescription, lblModsOtherHeading, lblModsOther, lblModsVersion}) {
+        value->setWordWrap(true);
+    }
+    setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Comments:"));
+    // The banner lies over nothing else; the invalid-picture text over it.
+    lblInvalidPic->raise();
+}
+
+void frmSelector::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+
+    menuSelector = bar->addMenu(QStringLiteral("Mana&ger"));
+    menuSelector->setObjectName(QStringLiteral("menuSelector"));
+    modChangeA2Directory = makeAction(menuSelector, "modChangeA2Directory",
+                                      QStringLiteral("C&hange A2 Directory"), Qt::CTRL | Qt::Key_H);
+    menuManagerCheckInstalledMods =
+        makeAction(menuSelector, "menuManagerCheckInstalledMods",
+                   QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);
+    menuSelector->addSeparator()->setObjectName(QStringLiteral("menuSelectorSeparator1"));
+    menuManagerLaunch = menuSelector->addMenu(QStringLiteral("&Launch"));
+    menuManagerLaunch->setObjectName(QStringLiteral("menuManagerLaunch"));
+    menuManagerLaunchA2 = makeAction(menuManagerLaunch, "menuManagerLaunchA2",
+                                     QStringLiteral("&Armada II"), Qt::CTRL | Qt::Key_A);
+    menuManagerLaunch->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator1"));
+    menuManagarLaunchA2Dir = makeAction(menuManagerLaunch, "menuManagarLaunchA2Dir",
+                                        QStringLiteral("A&rmada II Directory"));
+    menuManagerLaunchPellorDir = makeAction(menuManagerLaunch, "menuManagerLaunchPellorDir",
+                                            QStringLiteral("&Pellor Directory"));
+    menuManagerLaunch->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator2"));
+    menuManagerLaunchAU =
+        makeAction(menuManagerLaunch, "menuManagerLaunchAU", QStringLiteral("Armada &Universe"));
+    menuManagerLaunchAFC = makeAction(menuManagerLaunch, "menuManagerLaunchAFC",
+                                      QStringLiteral("Armada &Fleet Command"));
+    menuManagerLaunchModCentral =
+        makeAction(menuManagerLaunch, "menuManagerLaunchModCentral", QStringLiteral("Mod&Central"));
+    menuSelector->addSeparator()->setObjectName(QStringLiteral("menuManagerSeparator2"));
+    menuQuit = makeAction(menuSelector, "menuQuit", QStringLiteral("&Quit"));
+
+    menuMod = bar->addMenu(QStringLiteral("&Mod"));
+    menuMod->setObjectName(QStringLiteral("menuMod"));
+    menuModCompatablility =
+        makeAction(menuMod, "menuModCompatablility", QStringLiteral("&Check Compatability"),
+                   Qt::CTRL | Qt::Key_C);
+    menuModEdit = makeAction(menuMod, "menuModEdit", QStringLiteral("&Edit ModInfo.txt file"),
+                             Qt::CTRL | Qt::Key_E);
+    menuModAnalyzeMod = makeAction(menuMod, "menuModAnalyzeMod",
+                                   QStringLiteral("Analy&ze Mod Files"), Qt::CTRL | Qt::Key_Z);
+    menuMod->addSeparator()->setObjectName(QStringLiteral("menuModSeparator1"));
+    menuModCurrentMod = menuMod->addMenu(QStringLiteral("Current Mod"));
+    menuModCurrentMod->setObjectName(QStringLiteral("menuModCurrentMod"));
+    menuModInstall = makeAction(menuModCurrentMod, "menuModInstall", QStringLiteral("&Install Mod"),
+                                Qt::CTRL | Qt::Key_I);
+    menuModRefreshModList = makeAction(menuModCurrentMod, "menuModRefreshModList",
+                                       QStringLiteral("&Refresh Mod List"), Qt::CTRL | Qt::Key_R);
+    menuModUninstall = makeAction(menuModCurrentMod, "menuModUninstall",
+                                  QStringLiteral("&Uninstall Mod"), Qt::CTRL | Qt::Key_U);
+    menuModCurrentModViewReadme =
+        makeAction(menuModCurrentMod, "menuModCurrentModViewReadme",
+                   QStringLiteral("Vie&w mod's readme"), Qt::CTRL | Qt::Key_W);
+    menuModCurrentModRemoveMod = makeAction(menuModCurrentMod, "menuModCurrentModRemoveMod",
+                                            QStringLiteral("Rem&ove mod"), Qt::Key_Delete);
+    menuMod->addSeparator()->setObjectName(QStringLiteral("menuModSeparator3"));
+    menuModMakeNewFolder = makeAction(menuMod, "menuModMakeNewFolder",
+                                      QStringLiteral("&Make new mod folder"), Qt::CTRL | Qt::Key_M);
+
+    menuHelp = bar->addMenu(QStringLiteral("&Help"));
+    menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    menuHelpAbout = makeAction(menuHelp, "menuHelpAbout", QStringLiteral("&About"), Qt::Key_F1);
+    menuHelpViewReadme = makeAction(menuHelp, "menuHelpViewReadme", QStringLiteral("&View Readme"),
+                                    Qt::CTRL | Qt::Key_V);
+    menuHelp->addSeparator()->setObjectName(QStringLiteral("menuHelpSeperator1"));
+    menuHelpChanges =
+        makeAction(menuHelp, "menuHelpChanges", QStringLiteral("Changes from &last release"),
+                   Qt::CTRL | Qt::Key_L);
+
+    connect(menuSelector, &QMenu::aboutToShow, this, &frmSelector::menuSelectorOpened);
+    connect(modChangeA2Directory, &QAction::triggered, this,
+            &frmSelector::modChangeA2DirectoryClick);
+    connect(menuManagerCheckInstalledMods, &QAction::triggered, this,
+            &frmSelector::menuManagerCheckInstalledModsClick);
+    connect(menuManagerLaunchA2, &QAction::triggered, this, &frmSelector::menuManagerLaunchA2Click);
+    connect(menuManagarLaunchA2Dir, &QAction::triggered, this,
+            [this] { ShellOpen(A2Directory()); });
+    connect(menuManagerLaunchPellorDir, &QAction::triggered, this,
+            [this] { ShellOpen(PellorDirectory()); });
+    connect(menuManagerLaunchAU, &QAction::triggered, this,
+            [this] { ShellOpen(armadaUniverseAddress()); });
+    connect(menuManagerLaunchAFC, &QAction::triggered, this,
+            [this] { ShellOpen(armadaFleetCommandAddress()); });
+    connect(menuManagerLaunchModCentral, &QAction::triggered, this,
+            [this] { ShellOpen(modCentralAddress()); });
+    connect(menuQuit, &QAction::triggered, this, &frmSelector::endProcess);
+    connect(menuModInstall, &QAction::triggered, this, [this] { lstModsDblClick(); });
+    connect(menuModRefreshModList, &QAction::triggered, this, [this] { cmdRefreshClick({}); });
+    connect(menuModUninstall, &QAction::triggered, this, [this] { UninstallMod(); });
+    connect(menuModCurrentModViewReadme, &QAction::triggered, this,
+            &frmSelector::menuModCurrentModViewReadmeClick);
+    connect(menuModCurrentModRemoveMod, &QAction::triggered, this, [this] { RemoveMod(); });
+    connect(menuModMakeNewFolder, &QAction::triggered, this,
+            &frmSelector::menuModMakeNewFolderClick);
+    // The default item is bold only in the list's pop-up.
+    connect(menuModCurrentMod, &QMenu::aboutToHide, this,
+            [this] { menuModCurrentMod->setDefaultAction(nullptr); });
+}
+
+// The window without and with the banner: control tops and the client
+// height; horizontal places and sizes never change.
+void frmSelector::applyLayout(bool banner) {
+    const int d = banner ? BannerHeight : 0;
+    struct Top {
+        QWidget* widget;
+        int top;
+    };
+    const Top tops[] = {
+        {lblStats, 4},
+        {lblA2NumOfFile, 20},
+        {lblA2NumOfFiles, 32},
+        {lblModNumOfFiles, 52},
+        {lblModSize, 72},
+        {lblModMaker, 96},
+        {lblModsMaker, 108},
+        {lblModDescription, 132},
+        {lblModsDescription, 144},
+        {lblModsOtherHeading, 204},
+        {lblModsOther, 216},
+        {lblModVersion, 291},
+        {lblModsVersion, 304},
+    };
+    for (const Top& t : tops) {
+        t.widget->move(t.widget->x(), t.top + d);
+    }
+    lstMods->setGeometry(0, 4 + d, 253, m_listHeight);
+    pgbPercent->setGeometry(0, 304 + d, 252, 19);
+    cmdRefresh->setGeometry(0, 324 + d, 253, 33);
+    cmdInstallMod->setGeometry(256, 324 + d, 101, 33);
+    cmdUninstallMod->setGeometry(360, 324 + d, 97, 33);
+
+    const int clientHeight = ClientHeight + d;
+    central->setFixedSize(ClientWidth, clientHeight);
+    setFixedSize(ClientWidth, clientHeight + menuBar()->sizeHint().height());
+}
+
+void frmSelector::setLstModsHeight(int height) {
+    lstMods->resize(lstMods->width(), height);
+}
+
+bool frmSelector::bannerLayout() const {
+    return !picModsPic->isHidden();
+}
+
+QString frmSelector::selectedModText() const {
+    const QListWidgetItem* item = lstMods->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+QStringList frmSelector::modNames() const {
+    QStringList names;
+    for (int i = 0; i < lstMods->count(); ++i) {
+        names << lstMods->item(i)->text();
+    }
+    return names;
+}
+
+bool frmSelector::selectMod(const QString& text) {
+    for (int i = 0; i < lstMods->count(); ++i) {
+        if (lstMods->item(i)->text() == text) {
+            lstMods->setCurrentRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void frmSelector::enableModCommands() {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{cmdInstallMod, cmdUninstallMod, cmdRefresh, lstMods}) {
+        control->setEnabled(true);
+    }
+}
+
+PanelCaptions frmSelector::panelCaptions() const {
+    return {captionOf(lblModsMaker), captionOf(lblModsDescription), captionOf(lblModsOther),
+            captionOf(lblModsOtherHeading), captionOf(lblModsVersion)};
+}
+
+QAction* frmSelector::windowMenuItem(WindowItem item) const {
+    switch (item) {
+    case WindowItem::ChangeA2Directory:
+        return modChangeA2Directory;
+    case WindowItem::InstalledMods:
+        return menuManagerCheckInstalledMods;
+    case WindowItem::Compatability:
+        return menuModCompatablility;
+    case WindowItem::EditModInfo:
+        return menuModEdit;
+    case WindowItem::AnalyzeMod:
+        return menuModAnalyzeMod;
+    case WindowItem::HelpAbout:
+        return menuHelpAbout;
+    case WindowItem::HelpReadme:
+        return menuHelpViewReadme;
+    case WindowItem::HelpChanges:
+        return menuHelpChanges;
+    }
+    return nullptr;
+}
+
+void frmSelector::setWindowMenuCheck(WindowItem item, bool checked) {
+    if (QAction* action = windowMenuItem(item)) {
+        // Checkable only while checked, so that choosing the item never
+        // toggles the mark on its own.
+        action->setCheckable(checked);
+        action->setChecked(checked);
+    }
+}
+
+void frmSelector::addModListListener(ModListListener* listener) {
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
+        m_listeners.push_back(listener);
+    }
+}
+
+void frmSelector::removeModListListener(ModListListener* listener) {
+    std::erase(m_listeners, listener);
+}
+
+void frmSelector::ShellOpen(const std::string& target) {
+    if (m_services.shell) {
+        m_services.shell->ShellOpen(target);
+    }
+}
+
+void frmSelector::endProcess() {
+    if (m_services.endProcess) {
+        m_services.endProcess();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+void frmSelector::closeEvent(QCloseEvent* event) {
+    event->accept();
+    endProcess();
+}
+
+void frmSelector::keyPressEvent(QKeyEvent* event) {
+    // Enter anywhere in the window is the default button's.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        cmdInstallMod->isEnabled()) {
+        cmdInstallMod->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool frmSelector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstMods && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            lstModsDblClick();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace) {
+            UninstallMod();
+            return true;
+        }
+    }
+    if (watched == lstMods->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            const QPoint inList = lstMods->viewport()->mapTo(lstMods, mouse->position().toPoint());
+            lstModsRightButton(inList, mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The row under the pointer is computed as if the list showed 24 rows and
+// had never been scrolled; once it has been scrolled, the selection stays.
+void frmSelector::lstModsRightButton(const QPoint& posInList, const QPoint& globalPos) {
+    if (!m_scrollFlag) {
+        const double rowHeight = lstMods->height() / 24.0;
+        const int row = static_cast<int>(posInList.y() / rowHeight);
+        if (row >= 0 && row < lstMods->count()) {
+            lstMods->setCurrentRow(row);
+        }
+    }
+    menuModCurrentMod->setDefaultAction(menuModInstall);
+    menuModCurrentMod->popup(globalPos);
+}
+
+void frmSelector::timClickModTimer() {
+    timClickMod->stop();
+    if (m_loading) {
+        m_clickPending = true;
+        return;
+    }
+    lstModsClick();
+}
+
+void frmSelector::menuModCurrentModViewReadmeClick() {
+    ShellOpen(PellorDirectory() + "\\mods\\" + ss(selectedModText()) + "\\Readme.txt");
+}
+
+void frmSelector::modChangeA2DirectoryClick() {
+    setWindowMenuCheck(WindowItem::ChangeA2Directory, true);
+    if (!m_changeA2Dir) {
+        m_changeA2Dir = new frmChangeA2Dir(*this);
+    }
+    m_changeA2Dir->show();
+    m_changeA2Dir->raise();
+    m_changeA2Dir->activateWindow();
+}
+
+void frmSelector::menuManagerCheckInstalledModsClick() {
+    setWindowMenuCheck(WindowItem::InstalledMods, true);
+    frmInstalledMods* window = loadInstalledMods();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->lstCurrentMods->setFocus();
+}
+
+frmInstalledMods* frmSelector::installedModsWindow() const {
+    return m_installedMods;
+}
+
+frmChangeA2Dir* frmSelector::changeA2DirWindow() const {
+    return m_changeA2Dir;
+}
+
+frmInstalledMods* frmSelector::loadInstalledMods() {
+    if (!m_installedMods) {
+        m_installedMods = new frmInstalledMods(*this);
+    }
+    return m_installedMods;
+}
+
+// Install, uninstall, removal and the new folder command come with the
+// install engine; until then they do nothing.
+void frmSelector::lstModsDblClick() {
+}
+void frmSelector::UninstallMod() {
+}
+void frmSelector::RemoveMod() {
+}
+void frmSelector::menuModMakeNewFolderClick() {
+}
+
+} // namespace pellor

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "core/FileSystemService.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace pellor {
+
+class Prompter;
+class Shell;
+class frmInstalledMods;
+class frmChangeA2Dir;
+
+// The three switches of the mod list scan; each is off unless set.
+struct ScanOptions {
+    bool DontShowProgress = false;
+    bool DontChangeCaption = false;
+    bool SkipEnnumeration = false;
+};
+
+// The five panel captions, as set (with their "&" marks unprocessed).
+struct PanelCaptions {
+    QString lblModsMaker;
+    QString lblModsDescription;
+    QString lblModsOther;
+    QString lblModsOtherHeading;
+    QString lblModsVersion;
+};
+
+// What the scan and the details panel tell the windows that mirror the mod
+// list (the editor's drop-down, the analyzer's tree) while they are open.
+class ModListListener {
+public:
+    virtual ~ModListListener() = default;
+    virtual void modListCleared() {}                   // the scan starts over
+    virtual void modListed(const QString& /*name*/) {} // one mod, in list order
+    virtual void modListRebuilt() {}                   // every mod is listed
+    virtual void panelFilled(const PanelCaptions& /*captions*/) {}
+};
+
+// The secondary windows whose menu items carry a check mark while open.
+enum class WindowItem {
+    ChangeA2Directory,
+    InstalledMods,
+    Compatability,
+    EditModInfo,
+    AnalyzeMod,
+    HelpAbout,
+    HelpReadme,
+    HelpChanges,
+};
+
+// What the main window needs from its surroundings; tests pass their own.
+struct AppServices {
+    std::filesystem::path prefix;
+    Prompter* prompter = nullptr;
+    Shell* shell = nullptr;
+    // Ends the process at once (Quit, closing the main window, starting the
+    // game). Defaults to leaving the event loop.
+    std::function<void()> endProcess;
+};
+
+class frmSelector : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 458;
+    static constexpr int ClientHeight = 358;
+    static constexpr int BannerHeight = 89;
+    static constexpr const char* GameDirectoryNotFound = "(Armada II directory not found)";
+
+    explicit frmSelector(AppServices services, QWidget* parent = nullptr);
+    ~frmSelector() override;
+
+    // The start-up sequence; returns when start-up has ended (after the
+    // modal change-directory dialog when it was needed).
+    void Load();
+
+    // Shared state.
+    const std::string& A2Directory() const { return m_a2Directory; }
+    void setA2Directory(std::string directory) { m_a2Directory = std::move(directory); }
+    const std::string& PellorDirectory() const { return m_pellorDirectory; }
+    FileSystemService& fileSystem() { return m_fs; }
+    Prompter& prompter() { return *m_services.prompter; }
+    Shell& shell() { return *m_services.shell; }
+    std::int32_t TotalFilesA = 0;
+    bool NoPromptUnin = false;
+
+    // Public operations.
+    void cmdRefreshClick(ScanOptions options = {});
+    void lstModsClick();
+    void lstModsDblClick(); // install
+    void UninstallMod();
+    void RemoveMod();
+    void menuModMakeNewFolderClick();
+    void ShellOpen(const std::string& target);
+    void endProcess();
+
+    // The mod list.
+    QString selectedModText() const;
+    QStringList modNames() const;
+    // Selects the entry of exactly this text (runs lstModsClick when the
+    // selection changes); false when there is none.
+    bool selectMod(const QString& text);
+    // Enables lstMods, cmdRefresh, cmdInstallMod and cmdUninstallMod.
+    void enableModCommands();
+
+    void setWindowMenuCheck(WindowItem item, bool checked);
+    void addModListListener(ModListListener* listener);
+    void removeModListListener(ModListListener* listener);
+
+    // The installed mods window, loaded (hidden) when it is not.
+    frmInstalledMods* loadInstalledMods();
+    frmInstalledMods* installedModsWindow() const;
+    frmChangeA2Dir* changeA2DirWindow() const;
+
+    bool bannerLayout() const;
+    bool scrollFlag() const { return m_scrollFlag; }
+    PanelCaptions panelCaptions() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void applyLayout(bool banner);
+    void setLstModsHeight(int height);
+    void countGameFiles(bool inSteps, bool showProgress);
+    void fillModList();
+    void rebuildInstalledList();
+    void lstModsRightButton(const QPoint& posInList, const QPoint& globalPos);
+    void timClickModTimer();
+    void menuSelectorOpened();
+    void menuManagerLaunchA2Click();
+    void modChangeA2DirectoryClick();
+    void menuManagerCheckInstalledModsClick();
+    void menuModCurrentModViewReadmeClick();
+    QAction* windowMenuItem(WindowItem item) const;
+
+    AppServices m_services;
+    FileSystemService m_fs;
+    std::string m_a2Directory;
+    std::string m_pellorDirectory;
+    bool m_scrollFlag = false;
+    bool m_loading = false;
+    bool m_clickPending = false;
+    bool m_inPanel = false;
+    bool m_filling = false;
+    int m_listHeight = 316;
+    std::vector<ModListListener*> m_listeners;
+    QPointer<frmInstalledMods> m_installedMods;
+    QPointer<frmChangeA2Dir> m_changeA2Dir;
+
+public:
+    // Controls, named as the window's design names them.
+    QWidget* central = nullptr;
+    QLabel* picModsPic = nullptr;
+    QLabel* lblInvalidPic = nullptr;
+    QListWidget* lstMods = nullptr;
+    QProgressBar* pgbPercent = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdInstallMod = nullptr;
+    QPushButton* cmdUninstallMod = nullptr;
+    QLabel* lblStats = nullptr;
+    QLabel* lblA2NumOfFile = nullptr;
+    QLabel* lblA2NumOfFiles = nullptr;
+    QLabel* lblModNumOfFiles = nullptr;
+    QLabel* lblModSize = nullptr;
+    QLabel* lblModMaker = nullptr;
+    QLabel* lblModsMaker = nullptr;
+    QLabel* lblModDescription = nullptr;
+    QLabel* lblModsDescription = nullptr;
+    QLabel* lblModsOtherHeading = nullptr;
+    QLabel* lblModsOther = nullptr;
+    QLabel* lblModVersion = nullptr;
+    QLabel* lblModsVersion = nullptr;
+    QTimer* timClickMod = nullptr;
+
+    QMenu* menuSelector = nullptr;
+    QAction* modChangeA2Directory = nullptr;
+    QAction* menuManagerCheckInstalledMods = nullptr;
+    QMenu* menuManagerLaunch = nullptr;
+    QAction* menuManagerLaunchA2 = nullptr;
+    QAction* menuManagarLaunchA2Dir = nullptr;
+    QAction* menuManagerLaunchPellorDir = nullptr;
+    QAction* menuManagerLaunchAU = nullptr;
+    QAction* menuManagerLaunchAFC = nullptr;
+    QAction* menuManagerLaunchModCentral = nullptr;
+    QAction* menuQuit = nullptr;
+    QMenu* menuMod = nullptr;
+    QAction* menuModCompatablility = nullptr;
+    QAction* menuModEdit = nullptr;
+    QAction* menuModAnalyzeMod = nullptr;
+    QMenu* menuModCurrentMod = nullptr;
+    QAction* menuModInstall = nullptr;
+    QAction* menuModRefreshModList = nullptr;
+    QAction* menuModUninstall = nullptr;
+    QAction* menuModCurrentModViewReadme = nullptr;
+    QAction* menuModCurrentModRemoveMod = nullptr;
+    QAction* menuModMakeNewFolder = nullptr;
+    QMenu* menuHelp = nullptr;
+    QAction* menuHelpAbout = nullptr;
+    QAction* menuHelpViewReadme = nullptr;
+    QAction* menuHelpChanges = nullptr;
+};
+
+} // namespace pellor

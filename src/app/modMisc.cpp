@@ -1,0 +1,101 @@
+#include "app/modMisc.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+// The resources of a static library are registered by hand, from outside any
+// namespace.
+static void initPellorResources() {
+    Q_INIT_RESOURCE(pellor);
+}
+
+namespace pellor {
+
+namespace {
+
+constexpr const char* CaptionProperty = "pellorCaption";
+
+QPointer<QWidget>& lockedWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+} // namespace
+
+QString mnemonicToHtml(const QString& caption) {
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        QChar c = caption.at(i);
+        if (c == u'&') {
+            if (i + 1 >= caption.size()) {
+                break; // a trailing "&" marks nothing and is not shown
+            }
+            ++i;
+            c = caption.at(i);
+            if (c != u'&') {
+                html += QStringLiteral("<u>") + QString(c).toHtmlEscaped() + QStringLiteral("</u>");
+                continue;
+            }
+        }
+        html += QString(c).toHtmlEscaped();
+    }
+    html += QStringLiteral("</span>");
+    return html;
+}
+
+void setMnemonicCaption(QLabel* label, const QString& caption) {
+    label->setProperty(CaptionProperty, caption);
+    label->setTextFormat(Qt::RichText);
+    label->setText(mnemonicToHtml(caption));
+}
+
+QString captionOf(const QLabel* label) {
+    const QVariant caption = label->property(CaptionProperty);
+    return caption.isValid() ? caption.toString() : label->text();
+}
+
+void FreezeWindow(QWidget* window) {
+    ThawWindow();
+    if (window) {
+        window->setUpdatesEnabled(false);
+        lockedWindow() = window;
+    }
+}
+
+void ThawWindow() {
+    if (QWidget* window = lockedWindow()) {
+        window->setUpdatesEnabled(true);
+        window->update();
+    }
+    lockedWindow() = nullptr;
+}
+
+QWidget* frozenWindow() {
+    return lockedWindow();
+}
+
+QFont applicationFont() {
+    QFont font(QStringLiteral("Nimbus Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(10);
+    return font;
+}
+
+QFont invalidPictureFont() {
+    QFont font = applicationFont();
+    font.setPointSize(24);
+    font.setBold(true);
+    return font;
+}
+
+QIcon programIcon() {
+    static const bool registered = [] {
+        initPellorResources();
+        return true;
+    }();
+    (void)registered;
+    return QIcon(QStringLiteral(":/pellor/pellor.svg"));
+}
+
+} // namespace pellor

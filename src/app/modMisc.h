@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QWidget;
+
+namespace pellor {
+
+inline QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string ss(const QString& text) {
+    return text.toStdString();
+}
+
+// Shows a caption the way the game's labels do: a single "&" is not shown and
+// underlines the next character, "&&" shows as one "&". Spaces are kept as
+// they are. The caption as given stays readable through captionOf().
+void setMnemonicCaption(QLabel* label, const QString& caption);
+QString captionOf(const QLabel* label);
+// The rich text setMnemonicCaption puts into the label.
+QString mnemonicToHtml(const QString& caption);
+
+// Suspends drawing of one window while it is refilled, so the new state
+// appears at once. One window at a time: ThawWindow releases whichever
+// window holds the lock.
+void FreezeWindow(QWidget* window);
+void ThawWindow();
+QWidget* frozenWindow();
+
+// The one application font: a plain sans at the pixel size the 13-pixel
+// labels were drawn for.
+QFont applicationFont();
+// The bold 24-point font of the invalid-picture label.
+QFont invalidPictureFont();
+// The program's own icon.
+QIcon programIcon();
+
+} // namespace pellor

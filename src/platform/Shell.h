@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/PathMapper.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor {
+
+// The shell's "open" action. The target is a Windows path text, a host path
+// or a web address. Nothing is reported: a target that cannot be opened has
+// no visible effect.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual void ShellOpen(std::string_view target) = 0;
+};
+
+// Opens targets on this desktop: a .bat, .exe or .com file is started with
+// "$WINE start /unix <host path>" (WINE defaults to "wine"; the environment,
+// WINEPREFIX included, is passed on), anything else goes to xdg-open. Neither
+// is waited for.
+class HostShell : public Shell {
+public:
+    explicit HostShell(PathMapper mapper);
+    void ShellOpen(std::string_view target) override;
+
+    // The command line ShellOpen would start, for the target (empty when
+    // nothing would be started).
+    std::vector<std::string> commandFor(std::string_view target) const;
+
+private:
+    PathMapper m_mapper;
+};
+
+// Starts a program found on PATH with these arguments and does not wait for
+// it; it is reparented away so that no zombie is left. False when it could not
+// even be forked (a missing program fails silently in the child).
+bool startDetached(const std::vector<std::string>& argv);
+
+} // namespace pellor

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+
+namespace pellor {
+
+// Holds an exclusive lock on a file for as long as the object lives, so that
+// only one copy of the program runs per user. The lock is the kernel's
+// (flock), so it goes away with the process however the process ends.
+class SingleInstanceLock {
+public:
+    // The per-user lock file: $XDG_RUNTIME_DIR/pellor.lock, else
+    // <tmp>/pellor-<uid>.lock.
+    static std::filesystem::path defaultPath();
+
+    explicit SingleInstanceLock(const std::filesystem::path& lockFile);
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+    // False when another process holds the lock. A lock file that cannot be
+    // opened at all does not keep the program from running.
+    bool acquired() const { return m_acquired; }
+
+private:
+    int m_fd = -1;
+    bool m_acquired = false;
+};
+
+} // namespace pellor

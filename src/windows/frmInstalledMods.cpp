@@ -1,0 +1,104 @@
+#include "windows/frmInstalledMods.h"
+
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+#include "core/ModLibrary.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+
+namespace pellor {
+
+bool frmInstalledMods::IsItLoaded = false;
+
+frmInstalledMods::frmInstalledMods(frmSelector& main)
+    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint),
+      m_main(main) {
+    setObjectName(QStringLiteral("frmInstalledMods"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Installed Mods"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setWindowIcon(main.windowIcon());
+
+    lblInfo1 = new QLabel(QStringLiteral("Installed Mods:"), this);
+    lblInfo1->setObjectName(QStringLiteral("lblInfo1"));
+    lblInfo1->setGeometry(4, 4, 245, 13);
+    lstCurrentMods = new QListWidget(this);
+    lstCurrentMods->setObjectName(QStringLiteral("lstCurrentMods"));
+    lstCurrentMods->setGeometry(0, 20, ClientWidth, ClientHeight - 20);
+    lstCurrentMods->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(lstCurrentMods, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_filling) {
+            lstCurrentModsClick();
+        }
+    });
+
+    const QStringList names = m_main.modNames();
+    if (names.isEmpty() || names.front() != qs(NoModsFound)) {
+        QStringList installed;
+        for (const QString& name : names) {
+            if (name.isEmpty()) {
+                break;
+            }
+            if (isInstalled(m_main.fileSystem(), m_main.PellorDirectory(), ss(name))) {
+                installed << name;
+            }
+        }
+        setMods(installed);
+        selectText(m_main.selectedModText());
+        if (!IsItLoaded) {
+            m_main.enableModCommands();
+            IsItLoaded = true;
+        }
+    } else {
+        setMods({});
+    }
+}
+
+void frmInstalledMods::setMods(const QStringList& installed) {
+    m_filling = true;
+    lstCurrentMods->clear();
+    lstCurrentMods->addItems(installed);
+    if (installed.isEmpty()) {
+        lstCurrentMods->addItem(qs(NoModsFound));
+    }
+    m_filling = false;
+}
+
+void frmInstalledMods::selectText(const QString& text) {
+    for (int i = 0; i < lstCurrentMods->count(); ++i) {
+        if (!text.isEmpty() && lstCurrentMods->item(i)->text() == text) {
+            lstCurrentMods->setCurrentRow(i);
+            return;
+        }
+    }
+    lstCurrentMods->setCurrentRow(-1);
+}
+
+QString frmInstalledMods::selectedText() const {
+    const QListWidgetItem* item = lstCurrentMods->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+// The main list follows; the placeholder has no entry there and leaves its
+// selection as it is.
+void frmInstalledMods::lstCurrentModsClick() {
+    const QString text = selectedText();
+    if (!text.isEmpty()) {
+        m_main.selectMod(text);
+    }
+    if (isVisible()) {
+        activateWindow();
+        raise();
+        lstCurrentMods->setFocus();
+    }
+}
+
+void frmInstalledMods::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::InstalledMods, false);
+    event->accept();
+}
+
+} // namespace pellor

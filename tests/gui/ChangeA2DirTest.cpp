@@ -1,0 +1,139 @@
+// The change-directory dialog: its acceptance rules and its folder list.
+#include "GuiSupport.h"
+#include "app/DirListBox.h"
+#include "app/frmChangeA2Dir.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pellor;
+using namespace pellor::test;
+
+class ChangeA2DirTest : public QObject {
+    Q_OBJECT
+
+    static QString game() { return QString::fromLatin1(TempPrefix::GameDirectory.data()); }
+
+    static frmChangeA2Dir& open(frmSelector& w) {
+        w.modChangeA2Directory->trigger();
+        return *w.changeA2DirWindow();
+    }
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void loadsTheCurrentDirectory() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmChangeA2Dir& d = open(w);
+        QVERIFY(w.modChangeA2Directory->isChecked());
+        QCOMPARE(d.windowTitle(), QStringLiteral("Change A2 Directory"));
+        QCOMPARE(d.size(), QSize(354, 295));
+        QVERIFY(d.lblChangeA2Info->text().startsWith(
+            QStringLiteral("Info: This is the directory that the mod(s) will be installed to. "
+                           "C:\\Program Files\\Activision\\Star Trek Armada II is the default")));
+        QCOMPARE(d.lblCurrent->text(), game());
+        QCOMPARE(d.txtDir->selectedText(), game());
+        QCOMPARE(QString::fromStdString(d.dirListBox->path()), game());
+        QVERIFY(!d.cmdApply->isEnabled());
+        QVERIFY(!d.isModal());
+    }
+
+    void acceptanceRules_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // the game directory afterwards
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<bool>("applyAfter");
+        const QString other = QStringLiteral("C:\\Games\\Other A2");
+        QTest::newRow("trailing backslash") << other + "\\" << other << 0 << false;
+        QTest::newRow("last folder in other case")
+            << QStringLiteral("C:\\Games\\other a2") << game() << 0 << true;
+        QTest::newRow("earlier folder in other case")
+            << QStringLiteral("c:\\GAMES\\Other A2") << QStringLiteral("c:\\GAMES\\Other A2") << 0
+            << true;
+        QTest::newRow("drive root") << QStringLiteral("C:\\") << game() << 1 << true;
+        QTest::newRow("empty") << QString() << game() << 1 << true;
+        QTest::newRow("no backslash") << QStringLiteral("Games") << game() << 1 << true;
+        QTest::newRow("missing folder")
+            << QStringLiteral("C:\\Games\\Nowhere") << game() << 0 << true;
+        QTest::newRow("existing file") << QStringLiteral("C:\\Games\\Readme.txt")
+                                       << QStringLiteral("C:\\Games\\Readme.txt") << 0 << false;
+        QTest::newRow("same as current") << game() << game() << 0 << true;
+    }
+    void acceptanceRules() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QFETCH(int, beeps);
+        QFETCH(bool, applyAfter);
+        SelectorFixture f;
+        std::filesystem::create_directories(f.prefix.host("C:\\Games\\Other A2"));
+        TempPrefix::writeFile(f.prefix.host("C:\\Games\\Readme.txt"), "r");
+        frmSelector& w = f.start();
+        frmChangeA2Dir& d = open(w);
+        d.txtDir->setText(QStringLiteral("typing"));
+        d.txtDir->setText(text);
+        QVERIFY(d.cmdApply->isEnabled());
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(w.A2Directory()), expected);
+        QCOMPARE(d.lblCurrent->text(), expected);
+        QCOMPARE(f.prompter.beeps, beeps);
+        // Accepted: Apply goes grey, unless the folder list then spells the
+        // path as stored, which puts that text into the box.
+        QCOMPARE(d.cmdApply->isEnabled(), applyAfter);
+    }
+
+    void hostPathIsAccepted() {
+        SelectorFixture f;
+        const auto folder = f.prefix.path() / "elsewhere" / "Armada";
+        std::filesystem::create_directories(folder);
+        frmSelector& w = f.start();
+        frmChangeA2Dir& d = open(w);
+        d.txtDir->setText(QString::fromStdString(folder.string()));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QCOMPARE(w.A2Directory(), folder.string());
+        QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
+        QVERIFY(!w.modChangeA2Directory->isChecked());
+    }
+
+    void folderList_showsTheTreeAndMovesOnDoubleClick() {
+        SelectorFixture f;
+        std::filesystem::create_directories(f.prefix.gameHost() / "odf");
+        std::filesystem::create_directories(f.prefix.gameHost() / "Sounds");
+        frmSelector& w = f.start();
+        frmChangeA2Dir& d = open(w);
+        DirListBox& list = *d.dirListBox;
+        QCOMPARE(list.count(), 6);
+        QCOMPARE(QString::fromStdString(list.rowPath(0)), QStringLiteral("C:\\"));
+        QCOMPARE(QString::fromStdString(list.rowPath(1)), QStringLiteral("C:\\Program Files"));
+        QCOMPARE(QString::fromStdString(list.rowPath(3)), game());
+        QCOMPARE(QString::fromStdString(list.rowPath(4)), game() + "\\odf");
+        QCOMPARE(QString::fromStdString(list.rowPath(5)), game() + "\\Sounds");
+
+        list.scrollToItem(list.item(5));
+        const QRect row = list.visualItemRect(list.item(5));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(d.txtDir->text(), game() + "\\Sounds");
+        QVERIFY(d.cmdApply->isEnabled());
+        QCOMPARE(list.count(), 5); // root, three levels, Sounds itself
+    }
+
+    void cancelAndCloseFromTheMenu() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmChangeA2Dir& d = open(w);
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
+        QVERIFY(!w.modChangeA2Directory->isChecked());
+        QCOMPARE(f.prompter.beeps, 0);
+        frmChangeA2Dir& again = open(w);
+        QVERIFY(again.close());
+        QVERIFY(!w.modChangeA2Directory->isChecked());
+    }
+};
+
+QTEST_MAIN(ChangeA2DirTest)
+#include "ChangeA2DirTest.moc"

@@ -1,0 +1,91 @@
+#include "GuiSupport.h"
+
+#include "app/modMisc.h"
+#include "windows/frmInstalledMods.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace pellor::test {
+
+PromptAnswer ScriptedPrompter::showMessage(const QString& text, const QString& title,
+                                           PromptIcon icon, PromptButtons buttons) {
+    shown.push_back({text, title, icon, buttons, PromptAnswer::Ok});
+    if (m_expected.empty()) {
+        failures << QStringLiteral("unexpected box: ") + title + QStringLiteral(" / ") + text;
+        return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+    }
+    const Box want = m_expected.front();
+    m_expected.pop_front();
+    if (want.text != text || want.title != title || want.icon != icon || want.buttons != buttons) {
+        failures << QStringLiteral("box differs: got ") + title + QStringLiteral(" / ") + text +
+                        QStringLiteral(", wanted ") + want.title + QStringLiteral(" / ") +
+                        want.text;
+    }
+    return want.answer;
+}
+
+QString ScriptedPrompter::showInput(const QString& prompt, const QString& title,
+                                    const QString& /*defaultText*/) {
+    shown.push_back({prompt, title, PromptIcon::None, PromptButtons::Ok, PromptAnswer::Ok});
+    if (m_inputs.empty()) {
+        failures << QStringLiteral("unexpected input box: ") + prompt;
+        return {};
+    }
+    QString answer = m_inputs.front();
+    m_inputs.pop_front();
+    return answer;
+}
+
+SelectorFixture::SelectorFixture() {
+    std::filesystem::create_directories(prefix.gameHost());
+    std::filesystem::create_directories(prefix.modsHost());
+    prefix.setInstallPath(TempPrefix::GameDirectory);
+    frmInstalledMods::IsItLoaded = false;
+}
+
+SelectorFixture::~SelectorFixture() {
+    m_window.reset();
+}
+
+std::filesystem::path SelectorFixture::mod(std::string_view name) const {
+    const auto path = prefix.modsHost() / std::string(name);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::filesystem::path SelectorFixture::modFile(std::string_view name, std::string_view relative,
+                                               std::string_view bytes) const {
+    return TempPrefix::writeFile(mod(name) / std::string(relative), bytes);
+}
+
+std::filesystem::path SelectorFixture::gameFile(std::string_view relative,
+                                                std::string_view bytes) const {
+    return TempPrefix::writeFile(prefix.gameHost() / std::string(relative), bytes);
+}
+
+frmSelector& SelectorFixture::start() {
+    AppServices services;
+    services.prefix = prefix.path();
+    services.prompter = &prompter;
+    services.shell = &shell;
+    services.endProcess = [this] {
+        ++endProcessCalls;
+    };
+    m_window = std::make_unique<frmSelector>(std::move(services));
+    m_window->move(200, 200);
+    m_window->Load();
+    return *m_window;
+}
+
+void verifyPrompter(const ScriptedPrompter& prompter) {
+    QVERIFY2(prompter.failures.isEmpty(), qPrintable(prompter.failures.join(u'\n')));
+    QVERIFY2(prompter.done(), "a scripted box was never shown");
+}
+
+void prepareApplication() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(applicationFont());
+}
+
+} // namespace pellor::test

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/Prompter.h"
+#include "app/frmSelector.h"
+#include "platform/Shell.h"
+#include "support/TempPrefix.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellor::test {
+
+// Answers boxes from a queue and records each one; a box nobody expected is
+// recorded as a failure (checked by the fixture after every test).
+class ScriptedPrompter : public Prompter {
+public:
+    struct Box {
+        QString text;
+        QString title;
+        PromptIcon icon = PromptIcon::None;
+        PromptButtons buttons = PromptButtons::Ok;
+        PromptAnswer answer = PromptAnswer::Ok;
+    };
+    void expect(Box box) { m_expected.push_back(std::move(box)); }
+    void expectInput(QString answer) { m_inputs.push_back(std::move(answer)); }
+    void beep() override { ++beeps; }
+
+    int beeps = 0;
+    std::vector<Box> shown;
+    QStringList failures;
+    bool done() const { return m_expected.empty() && m_inputs.empty(); }
+
+protected:
+    PromptAnswer showMessage(const QString& text, const QString& title, PromptIcon icon,
+                             PromptButtons buttons) override;
+    QString showInput(const QString& prompt, const QString& title,
+                      const QString& defaultText) override;
+
+private:
+    std::deque<Box> m_expected;
+    std::deque<QString> m_inputs;
+};
+
+class RecordingShell : public Shell {
+public:
+    void ShellOpen(std::string_view target) override { opened.emplace_back(target); }
+    std::vector<std::string> opened;
+};
+
+// A real prefix with the game and program directories, and a main window on it.
+class SelectorFixture {
+public:
+    SelectorFixture();
+    ~SelectorFixture();
+
+    // Host path of a mod's folder, and a file in it.
+    std::filesystem::path mod(std::string_view name) const;
+    std::filesystem::path modFile(std::string_view name, std::string_view relative,
+                                  std::string_view bytes = "x") const;
+    std::filesystem::path gameFile(std::string_view relative, std::string_view bytes = "x") const;
+
+    // Makes the window and runs its start-up.
+    frmSelector& start();
+    frmSelector& window() { return *m_window; }
+
+    TempPrefix prefix;
+    ScriptedPrompter prompter;
+    RecordingShell shell;
+    int endProcessCalls = 0;
+
+private:
+    std::unique_ptr<frmSelector> m_window;
+};
+
+// Fails the running test when the prompter saw a box nobody expected or
+// still waits for one.
+void verifyPrompter(const ScriptedPrompter& prompter);
+
+// Application set-up every widget test shares: the program's style and font.
+void prepareApplication();
+
+} // namespace pellor::test

@@ -1,0 +1,150 @@
+// The Launch menu, and the desktop shell behind ShellOpen with recording
+// programs first on PATH.
+#include "GuiSupport.h"
+#include "app/WebAddresses.h"
+#include "core/FileSystemService.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace pellor;
+using namespace pellor::test;
+
+namespace {
+
+// A folder with recording "wine" and "xdg-open" scripts, put first on PATH
+// while the object lives.
+class RecordingPath {
+public:
+    explicit RecordingPath(const std::filesystem::path& folder) : m_folder(folder) {
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"wine", "xdg-open", "my-wine"}) {
+            const auto script = folder / name;
+            TempPrefix::writeFile(script,
+                                  "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" \"$WINEPREFIX\" > \"" +
+                                      (folder / name).string() + ".log.tmp\"\nmv \"" +
+                                      (folder / name).string() + ".log.tmp\" \"" +
+                                      (folder / name).string() + ".log\"\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "";
+        setenv("PATH", (folder.string() + ":" + m_oldPath).c_str(), 1);
+    }
+    ~RecordingPath() { setenv("PATH", m_oldPath.c_str(), 1); }
+    QString log(const char* name) const {
+        return QString::fromStdString(
+            TempPrefix::readFile(m_folder / (std::string(name) + ".log")));
+    }
+    bool has(const char* name) const {
+        return std::filesystem::exists(m_folder / (std::string(name) + ".log"));
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_oldPath;
+};
+
+} // namespace
+
+class LaunchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void armadaII_writesTheBatchFileStartsItAndEnds() {
+        SelectorFixture f;
+        f.gameFile("Armada2.exe", "MZ");
+        f.gameFile("Pellor Launch A2.bat", std::string(500, 'o')); // an older one
+        frmSelector& w = f.start();
+        w.menuManagerLaunchA2->trigger();
+        const auto shortPath = w.fileSystem().shortPath(TempPrefix::GameDirectory);
+        QVERIFY(shortPath.has_value());
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "Pellor Launch A2.bat"),
+                 "@Echo Off\r\nCD " + *shortPath + "\r\nArmada2.exe\r\n");
+        QCOMPARE(f.shell.opened, std::vector<std::string>{std::string(TempPrefix::GameDirectory) +
+                                                          "\\Pellor Launch A2.bat"});
+        QCOMPARE(f.endProcessCalls, 1);
+    }
+
+    void armadaII_isGreyedWithoutTheProgramFile_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("present") << "Armada2.exe" << true;
+        QTest::newRow("in capitals") << "ARMADA2.EXE" << false;
+        QTest::newRow("absent") << "" << false;
+    }
+    void armadaII_isGreyedWithoutTheProgramFile() {
+        QFETCH(QString, file);
+        QFETCH(bool, enabled);
+        SelectorFixture f;
+        if (!file.isEmpty()) {
+            f.gameFile(file.toStdString());
+        }
+        frmSelector& w = f.start();
+        QVERIFY(w.menuManagerLaunchA2->isEnabled()); // until the menu first opens
+        emit w.menuSelector->aboutToShow();
+        QCOMPARE(w.menuManagerLaunchA2->isEnabled(), enabled);
+    }
+
+    void otherItemsOpenTheirTargets() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        for (QAction* a :
+             {w.menuManagarLaunchA2Dir, w.menuManagerLaunchPellorDir, w.menuManagerLaunchAU,
+              w.menuManagerLaunchAFC, w.menuManagerLaunchModCentral}) {
+            a->trigger();
+        }
+        const std::vector<std::string> expected{
+            std::string(TempPrefix::GameDirectory), std::string(TempPrefix::PellorDirectory),
+            armadaUniverseAddress(), armadaFleetCommandAddress(), modCentralAddress()};
+        QCOMPARE(f.shell.opened, expected);
+        QCOMPARE(f.endProcessCalls, 0);
+    }
+
+    void hostShell_startsWineOrTheDesktopOpener() {
+        TempPrefix prefix;
+        TempPrefix::writeFile(prefix.host("C:\\Games\\Go.BAT"), "@echo off\r\n");
+        std::filesystem::create_directories(prefix.host("C:\\Games\\Folder"));
+        RecordingPath path(prefix.path() / "bin");
+        setenv("WINEPREFIX", prefix.path().c_str(), 1);
+        unsetenv("WINE");
+        HostShell shell{PathMapper(prefix.path())};
+
+        shell.ShellOpen("C:\\games\\go.bat");
+        QTRY_VERIFY(path.has("wine"));
+        QCOMPARE(path.log("wine").section(u'|', 1),
+                 QStringLiteral("start|/unix|") +
+                     QString::fromStdString(prefix.host("C:\\Games\\Go.BAT").string()) + u'|' +
+                     QString::fromStdString(prefix.path().string()) + u'|');
+
+        shell.ShellOpen("C:\\Games\\Folder");
+        QTRY_VERIFY(path.has("xdg-open"));
+        QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
+                 QString::fromStdString(prefix.host("C:\\Games\\Folder").string()));
+        std::filesystem::remove(prefix.path() / "bin" / "xdg-open.log");
+        shell.ShellOpen("https://example.org/mods/");
+        QTRY_VERIFY(path.has("xdg-open"));
+        QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
+                 QStringLiteral("https://example.org/mods/"));
+
+        setenv("WINE", "my-wine", 1);
+        QCOMPARE(shell.commandFor("C:\\Games\\Go.BAT").front(), std::string("my-wine"));
+        shell.ShellOpen("C:\\Games\\Go.BAT");
+        QTRY_VERIFY(path.has("my-wine"));
+        unsetenv("WINE");
+        unsetenv("WINEPREFIX");
+        // A program that is not there: nothing happens, nothing is reported.
+        setenv("WINE", "no-such-wine-program", 1);
+        shell.ShellOpen("C:\\Games\\Go.BAT");
+        unsetenv("WINE");
+    }
+};
+
+QTEST_MAIN(LaunchTest)
+#include "LaunchTest.moc"

@@ -1,0 +1,191 @@
+// The details panel: texts, counts, the readme item, both layouts, banners.
+#include "GuiSupport.h"
+#include "app/modMisc.h"
+#include "core/Numbers.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace pellor;
+using namespace pellor::test;
+
+namespace {
+
+void writeBanner(const std::filesystem::path& file, QSize size, const char* format) {
+    std::filesystem::create_directories(file.parent_path());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QVERIFY(image.save(QString::fromStdString(file.string()), format));
+}
+
+class MirrorProbe : public ModListListener {
+public:
+    explicit MirrorProbe(frmSelector& w) : m_w(w) {}
+    void panelFilled(const PanelCaptions& c) override {
+        captions = c;
+        frozenWhileFilled = !m_w.updatesEnabled();
+        ++calls;
+    }
+    PanelCaptions captions;
+    bool frozenWhileFilled = false;
+    int calls = 0;
+
+private:
+    frmSelector& m_w;
+};
+
+} // namespace
+
+class PanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void mnemonicCaptions_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("single marks") << "Salt &Pepper"
+                                      << "Salt Pepper";
+        QTest::newRow("double shows one") << "Salt && Pepper"
+                                          << "Salt & Pepper";
+        QTest::newRow("trailing") << "Rock &"
+                                  << "Rock ";
+        QTest::newRow("spaces kept") << "  two  "
+                                     << "  two  ";
+        QTest::newRow("markup is text") << "<b>x</b>"
+                                        << "<b>x</b>";
+    }
+    void mnemonicCaptions() {
+        QFETCH(QString, caption);
+        QFETCH(QString, shown);
+        QLabel label;
+        setMnemonicCaption(&label, caption);
+        QCOMPARE(captionOf(&label), caption);
+        QTextDocument doc;
+        doc.setHtml(label.text());
+        QCOMPARE(doc.toPlainText(), shown);
+        QCOMPARE(mnemonicToHtml(QStringLiteral("a&bc")).contains(QStringLiteral("<u>b</u>")), true);
+    }
+
+    void modWithInfo_fillsEveryText() {
+        SelectorFixture f;
+        f.modFile("Alpha", "ModInfo.txt",
+                  "Author: Ann && Bob\r\nDescription: Big &ships\r\nVersion: 2.0\r\n"
+                  "Other Heading: Credits:\r\nOther: thanks\r\n");
+        f.modFile("Alpha", "odf/ships/a.odf", std::string(1000, 'a'));
+        f.modFile("Alpha", "odf/ships/deeper/not-counted.odf", std::string(24, 'b'));
+        f.modFile("Alpha", "Backup/odf/ships/a.odf", "saved");
+        f.modFile("Alpha", "README.TXT", std::string(1, 'r'));
+        frmSelector& w = f.start();
+        MirrorProbe mirror(w);
+        w.addModListListener(&mirror);
+        w.lstModsClick();
+        // ModInfo.txt, a.odf and README.TXT; the others lie outside the known folders.
+        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 3"));
+        const std::uint64_t bytes =
+            1000 + 24 + 5 + 1 + std::filesystem::file_size(f.mod("Alpha") / "ModInfo.txt");
+        QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: ") +
+                                           qs(sizeText(bytes, localeDecimalSeparator())));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Ann && Bob"));
+        QCOMPARE(captionOf(w.lblModsDescription), QStringLiteral("Big &ships"));
+        QCOMPARE(captionOf(w.lblModsVersion), QStringLiteral("2.0"));
+        QCOMPARE(captionOf(w.lblModsOtherHeading), QStringLiteral("Credits:"));
+        QCOMPARE(captionOf(w.lblModsOther), QStringLiteral("thanks"));
+        QVERIFY(w.menuModCurrentModViewReadme->isEnabled());
+        QCOMPARE(mirror.calls, 1);
+        QCOMPARE(mirror.captions.lblModsMaker, QStringLiteral("Ann && Bob"));
+        QVERIFY(mirror.frozenWhileFilled);
+        QVERIFY(w.updatesEnabled());
+        QCOMPARE(w.lstMods->hasFocus() || !w.isActiveWindow(), true);
+        w.removeModListListener(&mirror);
+    }
+
+    void emptyModAndPlaceholder() {
+        SelectorFixture f;
+        f.mod("Empty");
+        frmSelector& w = f.start();
+        w.lstModsClick();
+        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
+        QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: 0 KB"));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(File 'ModInfo.txt' not found)"));
+        QCOMPARE(captionOf(w.lblModsOtherHeading), QStringLiteral("Other: "));
+        QVERIFY(!w.menuModCurrentModViewReadme->isEnabled());
+
+        std::filesystem::remove_all(f.mod("Empty"));
+        w.cmdRefreshClick({true, true, true});
+        QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(No mod selected)"));
+        QCOMPARE(captionOf(w.lblModsVersion), QStringLiteral("(No mod selected)"));
+        QCOMPARE(w.lblModNumOfFiles->text(),
+                 QStringLiteral("Number of files in current mod: (No mod selected)"));
+        QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: (No mod selected)"));
+        QCOMPARE(captionOf(w.lblModsOtherHeading), QStringLiteral("Other: "));
+    }
+
+    // Window heights 416 and 505 of the design are its client areas 358 and
+    // 447 here; the menu bar comes on top of either.
+    void bannerLayout_growsAndMovesTheWindow() {
+        SelectorFixture f;
+        f.mod("Plain");
+        writeBanner(f.mod("Banner") / "ModPic.bmp", {600, 120}, "BMP");
+        writeBanner(f.mod("Png") / "ModPic.bmp", {100, 50}, "PNG");
+        f.modFile("Broken", "ModPic.bmp", "not a picture");
+        writeBanner(f.mod("Lower") / "modpic.bmp", {457, 89}, "BMP");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(w.selectMod(QStringLiteral("Plain"))); // start-up showed "Banner"
+        w.move(300, 300);
+        const int menu = w.menuBar()->height();
+        QCOMPARE(w.central->height(), 358);
+        QCOMPARE(w.height(), 358 + menu);
+        QCOMPARE(w.lstMods->y(), 4);
+        QCOMPARE(w.lblModVersion->y(), 291);
+        QCOMPARE(w.cmdRefresh->y(), 324);
+
+        QVERIFY(w.selectMod(QStringLiteral("Banner")));
+        QVERIFY(w.bannerLayout());
+        QCOMPARE(w.central->height(), 447);
+        QCOMPARE(w.height(), 447 + menu);
+        QCOMPARE(w.y(), 300 - 89);
+        QCOMPARE(w.lstMods->y(), 93);
+        QCOMPARE(w.lblModsVersion->y(), 393);
+        QCOMPARE(w.cmdUninstallMod->y(), 413);
+        QCOMPARE(w.picModsPic->pixmap().size(), QSize(600, 120)); // cut off by the box
+        QCOMPARE(w.picModsPic->size(), QSize(457, 89));
+        QVERIFY(w.lblInvalidPic->isHidden());
+
+        QVERIFY(w.selectMod(QStringLiteral("Png")));
+        QCOMPARE(w.y(), 300 - 89); // no second move
+        QCOMPARE(w.picModsPic->pixmap().size(), QSize(100, 50));
+
+        QVERIFY(w.selectMod(QStringLiteral("Broken")));
+        QVERIFY(w.bannerLayout());
+        QVERIFY(!w.lblInvalidPic->isHidden());
+        QCOMPARE(w.picModsPic->height(), 0);
+        QCOMPARE(w.lblInvalidPic->font().pointSize(), 24);
+        QVERIFY(w.lblInvalidPic->font().bold());
+
+        QVERIFY(w.selectMod(QStringLiteral("Lower")));
+        QVERIFY(!w.bannerLayout());
+        QCOMPARE(w.y(), 300);
+        QCOMPARE(w.central->height(), 358);
+        QVERIFY(w.lblInvalidPic->isHidden());
+
+        // Kept on screen at the top; going back moves it the full 89 down.
+        w.move(300, 30);
+        QVERIFY(w.selectMod(QStringLiteral("Banner")));
+        QCOMPARE(w.y(), 0);
+        QVERIFY(w.selectMod(QStringLiteral("Plain")));
+        QCOMPARE(w.y(), 89);
+    }
+};
+
+QTEST_MAIN(PanelTest)
+#include "PanelTest.moc"

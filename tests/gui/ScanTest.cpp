@@ -1,0 +1,195 @@
+// The mod list scan: its three switches, the re-selection, the installed list.
+#include "GuiSupport.h"
+#include "app/modMisc.h"
+#include "windows/frmInstalledMods.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pellor;
+using namespace pellor::test;
+
+namespace {
+
+// Samples the window while the scan lists the mods and when it repaints
+// for the count.
+class ScanProbe : public QObject, public ModListListener {
+public:
+    explicit ScanProbe(frmSelector& w) : m_w(w) {
+        w.addModListListener(this);
+        w.cmdRefresh->installEventFilter(this);
+    }
+    void modListed(const QString&) override {
+        listingCaption = m_w.cmdRefresh->text();
+        listingBarVisible = m_w.pgbPercent->isVisible();
+    }
+    QString countingCaption;
+    int countingListHeight = 0;
+    bool countingBarVisible = false;
+    QString listingCaption;
+    bool listingBarVisible = true;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The repaint for the count is the one that shows its caption.
+        if (event->type() == QEvent::Paint && countingCaption.isEmpty() &&
+            m_w.cmdRefresh->text() != QStringLiteral("&Refresh Mod List")) {
+            countingCaption = m_w.cmdRefresh->text();
+            countingListHeight = m_w.lstMods->height();
+            countingBarVisible = m_w.pgbPercent->isVisible();
+        }
+        return false;
+    }
+
+private:
+    frmSelector& m_w;
+};
+
+} // namespace
+
+class ScanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void refreshButton_showsProgressAndCaptions() {
+        SelectorFixture f;
+        for (int i = 0; i < 30; ++i) {
+            f.gameFile("sounds/s" + std::to_string(i) + ".wav");
+        }
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        w.lblA2NumOfFiles->setText(QStringLiteral("old"));
+        ScanProbe probe(w);
+        QTest::mouseClick(w.cmdRefresh, Qt::LeftButton);
+        QCOMPARE(probe.countingCaption, QStringLiteral("Counting files"));
+        QCOMPARE(probe.countingListHeight, 316 - 19);
+        QVERIFY(probe.countingBarVisible);
+        QCOMPARE(probe.listingCaption, QStringLiteral("Refresing mod list"));
+        QVERIFY(!probe.listingBarVisible);
+        QCOMPARE(w.cmdRefresh->text(), QStringLiteral("&Refresh Mod List"));
+        QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("30"));
+        QCOMPARE(w.TotalFilesA, 30);
+        QCOMPARE(w.lstMods->height(), 316);
+        QVERIFY(w.pgbPercent->isHidden());
+        QVERIFY(w.cmdRefresh->isEnabled() && w.lstMods->isEnabled() &&
+                w.menuModRefreshModList->isEnabled());
+    }
+
+    void silentScan_changesOnlyTheLists() {
+        SelectorFixture f;
+        f.gameFile("Armada2.exe");
+        frmSelector& w = f.start();
+        f.mod("Later");
+        w.lblA2NumOfFiles->setText(QStringLiteral("old"));
+        w.cmdRefresh->setEnabled(false);
+        ScanProbe probe(w);
+        w.cmdRefreshClick({true, true, true});
+        QVERIFY(probe.countingCaption.isEmpty()); // no repaint for a count
+        QCOMPARE(probe.listingCaption, QStringLiteral("&Refresh Mod List"));
+        QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("old"));
+        QVERIFY(!w.cmdRefresh->isEnabled());
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("Later")});
+        // Counting without showing: the count is made, the label kept.
+        w.cmdRefreshClick({true, true, false});
+        QCOMPARE(w.TotalFilesA, 1);
+        QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("old"));
+    }
+
+    void reselectsByExactName() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Beta")));
+        setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
+        w.cmdRefreshClick({});
+        QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Bea")); // the selection refilled it
+
+        std::filesystem::rename(f.mod("Beta"), f.prefix.modsHost() / "BETA");
+        w.cmdRefreshClick({});
+        QCOMPARE(w.modNames(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("BETA")}));
+        QCOMPARE(w.selectedModText(), QString());
+    }
+
+    void hiddenModsAndLooseFilesAreNotMods() {
+        SelectorFixture f;
+        f.mod("Seen");
+        TempPrefix::setHidden(f.mod("Unseen"));
+        TempPrefix::writeFile(f.prefix.modsHost() / "notes.txt", "x");
+        frmSelector& w = f.start();
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("Seen")});
+    }
+
+    void installedList_followsEveryScan() {
+        SelectorFixture f;
+        std::filesystem::create_directories(f.mod("Alpha") / "Backup");
+        std::filesystem::create_directories(f.mod("Beta") / "backup");
+        f.mod("Gamma");
+        frmSelector& w = f.start();
+        frmInstalledMods* installed = w.installedModsWindow();
+        QVERIFY(installed && installed->isHidden());
+        auto items = [&] {
+            QStringList names;
+            for (int i = 0; i < installed->lstCurrentMods->count(); ++i) {
+                names << installed->lstCurrentMods->item(i)->text();
+            }
+            return names;
+        };
+        QCOMPARE(items(), QStringList{QStringLiteral("Alpha")});
+
+        std::filesystem::create_directories(f.mod("Gamma") / "Backup");
+        w.cmdRefreshClick({true, true, true});
+        QCOMPARE(items(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+
+        std::filesystem::remove_all(f.mod("Alpha") / "Backup");
+        std::filesystem::remove_all(f.mod("Gamma") / "Backup");
+        w.cmdRefreshClick({true, true, true});
+        QCOMPARE(items(), QStringList{QStringLiteral("(No mods found.)")});
+    }
+
+    void installedWindow_menuClickAndClose() {
+        SelectorFixture f;
+        std::filesystem::create_directories(f.mod("Alpha") / "Backup");
+        f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
+        std::filesystem::create_directories(f.mod("Beta") / "Backup");
+        frmSelector& w = f.start();
+        w.show();
+        w.menuManagerCheckInstalledMods->trigger();
+        frmInstalledMods* installed = w.installedModsWindow();
+        QVERIFY(installed->isVisible());
+        QVERIFY(w.menuManagerCheckInstalledMods->isChecked());
+        QCOMPARE(installed->windowTitle(), QStringLiteral("Installed Mods"));
+        QCOMPARE(installed->size(), QSize(253, 228));
+        QCOMPARE(installed->selectedText(), QString()); // loaded while nothing was selected
+
+        // Choosing a name selects it in the main list, which shows it.
+        installed->lstCurrentMods->setCurrentRow(1);
+        QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Bea"));
+        // A scan while it is open selects the main list's mod in it.
+        w.cmdRefreshClick({});
+        QCOMPARE(installed->selectedText(), QStringLiteral("Beta"));
+
+        // Chosen again while open: the same window.
+        w.menuManagerCheckInstalledMods->trigger();
+        QCOMPARE(w.installedModsWindow(), installed);
+        QVERIFY(w.menuManagerCheckInstalledMods->isChecked());
+
+        installed->close();
+        QVERIFY(!w.menuManagerCheckInstalledMods->isChecked());
+        QTRY_VERIFY(w.installedModsWindow() == nullptr);
+        // The next scan loads it again, hidden, without enabling anything twice.
+        w.cmdRefreshClick({true, true, true});
+        QVERIFY(w.installedModsWindow() && w.installedModsWindow()->isHidden());
+    }
+};
+
+QTEST_MAIN(ScanTest)
+#include "ScanTest.moc"

@@ -1,0 +1,215 @@
+// Start-up on real prefixes: the registry, the mods folder, the game count,
+// the modal change-directory dialog, and the single running copy.
+#include "GuiSupport.h"
+#include "app/DirListBox.h"
+#include "app/frmChangeA2Dir.h"
+#include "app/modMisc.h"
+#include "platform/SingleInstance.h"
+#include "support/RunProcess.h"
+#include "windows/frmInstalledMods.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace pellor;
+using namespace pellor::test;
+
+namespace {
+
+// Runs the script once the change-directory dialog is up as a modal window.
+void whenModal(std::function<void(frmChangeA2Dir&)> script) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, script] {
+        if (auto* dialog = qobject_cast<frmChangeA2Dir*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            script(*dialog);
+        }
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void registryValuePresent_countsGameFilesInStepsOfNine() {
+        SelectorFixture f;
+        for (int i = 0; i < 14; ++i) {
+            f.gameFile("odf/ships/s" + std::to_string(i) + ".odf");
+        }
+        for (int i = 0; i < 6; ++i) {
+            f.gameFile("file" + std::to_string(i) + ".txt");
+        }
+        f.gameFile("odf/ships/unknown/not-counted.odf");
+        f.mod("Alpha");
+        frmSelector* w = &f.start();
+        QCOMPARE(w->A2Directory(), std::string(TempPrefix::GameDirectory));
+        QCOMPARE(w->lblA2NumOfFiles->text(), QStringLiteral("20"));
+        QCOMPARE(w->TotalFilesA, 0);
+        QCOMPARE(w->modNames(), QStringList{QStringLiteral("Alpha")});
+        QCOMPARE(w->selectedModText(), QStringLiteral("Alpha"));
+        QVERIFY(w->changeA2DirWindow() == nullptr);
+        for (QWidget* c : std::initializer_list<QWidget*>{w->lstMods, w->cmdRefresh,
+                                                          w->cmdInstallMod, w->cmdUninstallMod}) {
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        }
+        QCOMPARE(w->lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
+        verifyPrompter(f.prompter);
+    }
+
+    void countLabelIsRepaintedAtEveryNinth() {
+        SelectorFixture f;
+        for (int i = 0; i < 20; ++i) {
+            f.gameFile("bmp/b" + std::to_string(i) + ".bmp");
+        }
+        // Watch every label of the process: the window is made inside start().
+        class AnyLabelLog : public QObject {
+        public:
+            QStringList texts;
+
+        protected:
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Paint &&
+                    watched->objectName() == QLatin1String("lblA2NumOfFiles")) {
+                    const QString text = static_cast<QLabel*>(watched)->text();
+                    if (texts.isEmpty() || texts.back() != text) {
+                        texts << text;
+                    }
+                }
+                return false;
+            }
+        } log;
+        qApp->installEventFilter(&log);
+        f.start();
+        qApp->removeEventFilter(&log);
+        QVERIFY2(log.texts.contains(QStringLiteral("9")), qPrintable(log.texts.join(u',')));
+        QVERIFY2(log.texts.contains(QStringLiteral("18")), qPrintable(log.texts.join(u',')));
+        QCOMPARE(log.texts.indexOf(QStringLiteral("9")) < log.texts.indexOf(QStringLiteral("18")),
+                 true);
+        QCOMPARE(f.window().lblA2NumOfFiles->text(), QStringLiteral("20"));
+    }
+
+    void noUsableGameDirectory_data() {
+        QTest::addColumn<QString>("registry");
+        const QString key =
+            QStringLiteral("[Software\\\\Activision\\\\Star Trek Armada II\\\\v1.0] 1700000000\n");
+        QTest::newRow("value absent") << QString();
+        QTest::newRow("REG_EXPAND_SZ")
+            << key + QStringLiteral("\"INSTALLPATH\"=str(2):\"C:\\\\Program Files\\\\Activision\\\\"
+                                    "Star Trek Armada II\"\n");
+        QTest::newRow("folder missing")
+            << key + QStringLiteral("\"INSTALLPATH\"=\"C:\\\\Games\\\\Nowhere\"\n");
+    }
+
+    // The dialog cannot be left until a directory is accepted.
+    void noUsableGameDirectory() {
+        QFETCH(QString, registry);
+        SelectorFixture f;
+        f.prefix.writeSystemReg(registry.toStdString());
+        f.gameFile("Armada2.exe");
+        bool scripted = false;
+        whenModal([&](frmChangeA2Dir& dialog) {
+            scripted = true;
+            frmSelector& w = f.window();
+            QCOMPARE(w.A2Directory(), std::string(frmSelector::GameDirectoryNotFound));
+            QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("(Armada II folder not found)"));
+            QCOMPARE(dialog.lblCurrent->text(),
+                     QString::fromLatin1(frmSelector::GameDirectoryNotFound));
+            QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+            QCOMPARE(f.prompter.beeps, 1);
+            QVERIFY(!dialog.close());
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QVERIFY(dialog.isVisible());
+            dialog.txtDir->setText(QStringLiteral("C:\\Games\\Nowhere"));
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            QVERIFY(dialog.isVisible());
+            dialog.txtDir->setText(QString::fromLatin1(TempPrefix::GameDirectory.data()));
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        });
+        f.start();
+        QVERIFY(scripted);
+        QCOMPARE(f.window().A2Directory(), std::string(TempPrefix::GameDirectory));
+        // The count is not redone until a scan that counts.
+        QCOMPARE(f.window().lblA2NumOfFiles->text(),
+                 QStringLiteral("(Armada II folder not found)"));
+        QVERIFY(!f.window().modChangeA2Directory->isChecked());
+        verifyPrompter(f.prompter);
+    }
+
+    void capitalisedModsFolderIsRenamed() {
+        SelectorFixture f;
+        std::filesystem::remove_all(f.prefix.modsHost());
+        const auto upper = f.prefix.host(TempPrefix::PellorDirectory) / "MODS";
+        TempPrefix::writeFile(upper / "Beta" / "Readme.txt", "r");
+        TempPrefix::writeFile(upper / "loose file.txt", "not a mod");
+        frmSelector& w = f.start();
+        QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
+        QVERIFY(!std::filesystem::exists(upper));
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("Beta")});
+        QVERIFY(std::filesystem::exists(f.prefix.modsHost() / "loose file.txt"));
+    }
+
+    void missingModsFolderIsMade() {
+        SelectorFixture f;
+        std::filesystem::remove_all(f.prefix.modsHost());
+        frmSelector& w = f.start();
+        QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
+        QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
+        QCOMPARE(w.installedModsWindow()->lstCurrentMods->item(0)->text(),
+                 QStringLiteral("(No mods found.)"));
+        // The first load of the installed window enables the commands even so.
+        QVERIFY(w.cmdInstallMod->isEnabled());
+        QVERIFY(w.lstMods->isEnabled());
+    }
+
+    void timerFillsThePanelOnceAfterASecond() {
+        SelectorFixture f;
+        f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
+        frmSelector& w = f.start();
+        // Start-up's own selection already filled it; the tick fills it again.
+        setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
+        QVERIFY(w.timClickMod->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(captionOf(w.lblModsMaker), QStringLiteral("Ann"), 3000);
+        QVERIFY(!w.timClickMod->isActive());
+    }
+
+    void secondCopyEndsAtOnce() {
+        const auto runtime =
+            std::filesystem::temp_directory_path() /
+            ("pellor-lock-test-" + std::to_string(QCoreApplication::applicationPid()));
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        {
+            SingleInstanceLock first(runtime / "pellor.lock");
+            QVERIFY(first.acquired());
+            SingleInstanceLock second(runtime / "pellor.lock");
+            QVERIFY(!second.acquired());
+            // The real program, started while a copy holds the lock, ends silently.
+            TempPrefix prefix;
+            const ProcessResult run = runProcess(PELLOR_PATH, {},
+                                                 {{"XDG_RUNTIME_DIR", runtime.string()},
+                                                  {"WINEPREFIX", prefix.path().string()},
+                                                  {"QT_QPA_PLATFORM", "offscreen"}});
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(QString::fromStdString(run.out + run.err), QString());
+        }
+        SingleInstanceLock again(runtime / "pellor.lock");
+        QVERIFY(again.acquired());
+        std::filesystem::remove_all(runtime);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
