@@ -14,11 +14,11 @@
 namespace fs = std::filesystem;
 
 namespace pellor::durable {
-namespace {
-
 std::string errorText(int error, const fs::path& path) {
     return std::string(std::strerror(error)) + ": " + path.string();
 }
+
+namespace {
 
 class Fd {
 public:
@@ -186,6 +186,10 @@ Status commit(const fs::path& from, const fs::path& to) {
         return Status::failure(errorText(error, to));
     }
     return Status::success();
+}
+
+int moveOver(const fs::path& from, const fs::path& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 Status syncFileSystem(const fs::path& anyPath) {

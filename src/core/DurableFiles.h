@@ -30,6 +30,11 @@ std::optional<std::filesystem::path> copyToTemp(const std::filesystem::path& sou
 // deleted so that no temporary file stays behind.
 Status commit(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` over `to`; 0 or the errno value (EXDEV across file systems).
+int moveOver(const std::filesystem::path& from, const std::filesystem::path& to);
+// "No such file or directory: /path".
+std::string errorText(int error, const std::filesystem::path& path);
+
 // Flushes everything written on the file system that holds `anyPath`: one
 // round for a whole batch of copies and renames.
 Status syncFileSystem(const std::filesystem::path& anyPath);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -152,7 +153,8 @@ struct ModFile {
     bool saved = false;   // a saved copy exists (or was just made)
     bool failed = false;
     bool restored = false;
-    std::string gameName; // the game file's stored name, when it differs
+    bool movedBack = false; // restored by moving the saved copy itself
+    std::string gameName;   // the game file's stored name, when it differs
 };
 
 std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
@@ -416,7 +418,8 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                 f.saved = true; // the game's own copy from before: never replaced
                 continue;
             }
-            (void)host::resetAttributes(*g);
+            // The copy gets normal attributes of its own; the game file is not
+            // touched until it is replaced.
             std::string reason;
             if (auto temp = durable::copyToTemp(*g, saved->parent_path(), &reason)) {
                 pending.push_back({std::move(*temp), *saved, k});
@@ -480,9 +483,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                 fs::remove(staged.temp, ec);
                 continue;
             }
-            if (f.gameHad) {
-                (void)host::resetAttributes(staged.target);
-            }
+            // Replaced by a new file with normal attributes, read-only or not.
             if (Status s = durable::commit(staged.temp, staged.target); s) {
                 ++r.copied;
                 gameNames.added(f.entry, staged.target.filename().string());
@@ -587,14 +588,22 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
             }
             const std::string rel = relative(f.entry, f.name);
             const auto saved = backupNames.file(f.entry, f.name);
-            const auto found = gameNames.existing(f.entry, f.name);
-            const auto g = found ? found : gameNames.file(f.entry, f.name);
-            if (found) {
-                (void)host::resetAttributes(*g);
-            }
-            std::string reason = "no host path";
-            std::optional<fs::path> temp;
+            const auto g = gameNames.file(f.entry, f.name);
+            int error = ENOENT;
             if (saved && g) {
+                // On one file system the saved copy itself goes back, in one
+                // step: it is either still in Backup or already the game's.
+                error = durable::moveOver(*saved, *g);
+                if (error == 0) {
+                    f.restored = f.movedBack = true;
+                    ++r.restored;
+                    changedGame = true;
+                    continue;
+                }
+            }
+            std::string reason = g ? durable::errorText(error, *g) : "no host path";
+            std::optional<fs::path> temp;
+            if (error == EXDEV) {
                 temp = durable::copyToTemp(*saved, g->parent_path(), &reason);
             }
             if (!temp) {
@@ -625,7 +634,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     for (std::size_t k = 1; k <= c; ++k) {
         report(progress, 50.0 + 50.0 * static_cast<double>(k) / static_cast<double>(c));
         const ModFile& f = files[modFiles[k - 1]];
-        if (!f.restored) {
+        if (!f.restored || f.movedBack) {
             continue;
         }
         const auto saved = backupNames.file(f.entry, f.name);

@@ -42,7 +42,7 @@ std::unique_ptr<TempPrefix> makeFixture() {
     const char* folders[] = {"", "odf/ships/", "bitmaps/main/", "sounds/"};
     int i = 0;
     for (const char* folder : folders) {
-        for (int k = 0; k < 6; ++k, ++i) {
+        for (int k = 0; k < 10; ++k, ++i) {
             const std::string name = std::string(folder) + "file" + std::to_string(k) + ".dat";
             const std::string bytes(static_cast<std::size_t>(100 + 700 * i), char('a' + i % 26));
             if (k % 2 == 0) {

@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using pellor::test::TempPrefix;
@@ -24,39 +25,41 @@ namespace {
 
 constexpr std::size_t KiB = 1024;
 
-// A prefix on a small tmpfs of its own, so that the disk really fills.
+// Small tmpfs mounts inside a prefix, so that a disk really fills: on the
+// game folder and on the mods folder (restores then cross file systems, as
+// for a game on a partition of its own), or on the whole prefix.
 class FullDiskTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) {
             GTEST_SKIP() << "the full-disk test mounts a small tmpfs and needs root";
         }
-        char templ[] = "/tmp/pellor-full-XXXXXX";
-        if (!::mkdtemp(templ)) {
-            GTEST_SKIP() << "mkdtemp: " << std::strerror(errno);
-        }
-        m_mount = templ;
-        if (::mount("tmpfs", templ, "tmpfs", 0, "size=2560k") != 0) {
-            const int error = errno;
-            fs::remove(m_mount);
-            m_mount.clear();
-            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(error);
-        }
-        const char* old = std::getenv("TMPDIR");
-        const std::string saved = old ? old : "";
-        ::setenv("TMPDIR", templ, 1);
         m_prefix = std::make_unique<TempPrefix>();
-        old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
         m_fs = std::make_unique<FileSystemService>(PathMapper(m_prefix->path()));
     }
 
     void TearDown() override {
+        for (auto it = m_mounts.rbegin(); it != m_mounts.rend(); ++it) {
+            ::umount2(it->c_str(), MNT_DETACH);
+        }
         m_fs.reset();
         m_prefix.reset();
-        if (!m_mount.empty()) {
-            ::umount2(m_mount.c_str(), MNT_DETACH);
-            fs::remove(m_mount);
+    }
+
+    // False (with the test skipped) when the host refuses the mount.
+    bool mountTmpfs(const fs::path& at, std::size_t size) {
+        fs::create_directories(at);
+        const std::string options = "size=" + std::to_string(size / KiB) + "k";
+        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            ADD_FAILURE() << "cannot mount a tmpfs: " << std::strerror(errno);
+            return false;
         }
+        m_mounts.push_back(at);
+        return true;
+    }
+    bool mountGameAndMods(std::size_t gameSize, std::size_t modsSize) {
+        return mountTmpfs(m_prefix->gameHost(), gameSize) &&
+               mountTmpfs(m_prefix->modsHost(), modsSize);
     }
 
     ModEngine engine() {
@@ -108,12 +111,12 @@ protected:
         EXPECT_EQ(now, m_before);
     }
 
-    // Fills the disk up to `room` bytes of free space.
-    fs::path fillLeaving(std::size_t room) const {
+    // Fills the file system of `folder` up to `room` bytes of free space.
+    static fs::path fillLeaving(const fs::path& folder, std::size_t room) {
         struct statvfs st {};
-        EXPECT_EQ(::statvfs(m_mount.c_str(), &st), 0);
+        EXPECT_EQ(::statvfs(folder.c_str(), &st), 0);
         const std::size_t free = st.f_bavail * st.f_frsize;
-        const fs::path filler = fs::path(m_mount) / "filler";
+        const fs::path filler = folder / "filler";
         TempPrefix::writeFile(filler, std::string(free > room ? free - room : 0, 'x'));
         return filler;
     }
@@ -132,30 +135,32 @@ protected:
         EXPECT_FALSE(fs::exists(mod("Backup")));
     }
 
-    std::string m_mount;
+    std::vector<fs::path> m_mounts;
     std::unique_ptr<TempPrefix> m_prefix;
     std::unique_ptr<FileSystemService> m_fs;
     std::map<std::string, std::string> m_before;
 };
 
-// The disk fills while the game files are being replaced (the mod's files
-// are bigger), or already while they are being saved.
+// The game's disk fills while its files are being replaced (the mod's files
+// are bigger), or the mods disk already while they are being saved.
 TEST_F(FullDiskTest, DiskFillingDuringAnInstallLosesNoGameFile) {
+    ASSERT_TRUE(mountGameAndMods(1280 * KiB, 8192 * KiB));
     makeGameAndMod(128 * KiB, 4);
     installOnAFullDiskThenUninstall();
 }
 
 TEST_F(FullDiskTest, DiskFillingWhileSavingLeavesUnsavedGameFilesAlone) {
+    ASSERT_TRUE(mountGameAndMods(8192 * KiB, 1024 * KiB));
     makeGameAndMod(32 * KiB, 2);
-    const fs::path filler = fillLeaving(300 * KiB);
-    installOnAFullDiskThenUninstall(filler);
+    installOnAFullDiskThenUninstall(fillLeaving(m_prefix->modsHost(), 300 * KiB));
 }
 
+// Restores into a full game disk: those that fail keep their saved copies.
 TEST_F(FullDiskTest, DiskFillingDuringAnUninstallLosesNoGameFile) {
+    ASSERT_TRUE(mountGameAndMods(1024 * KiB, 8192 * KiB));
     makeGameAndMod(32 * KiB, 0); // each restore needs more room than it frees
     ASSERT_TRUE(engine().install("M", 8).ok());
-
-    const fs::path filler = fillLeaving(100 * KiB);
+    const fs::path filler = fillLeaving(m_prefix->gameHost(), 100 * KiB);
 
     EngineReport r = engine().uninstall("M", 8);
     EXPECT_FALSE(r.ok()) << "the disk did not fill";
@@ -166,6 +171,19 @@ TEST_F(FullDiskTest, DiskFillingDuringAnUninstallLosesNoGameFile) {
     fs::remove(filler);
     r = engine().uninstall("M", 8);
     EXPECT_TRUE(r.ok()) << r.failures.front();
+    expectGameAsBefore();
+    EXPECT_FALSE(fs::exists(mod("Backup")));
+}
+
+// On one file system the saved copies move back: a full disk stops nothing.
+TEST_F(FullDiskTest, UninstallOnAFullDiskOfOneFileSystemStillFinishes) {
+    ASSERT_TRUE(mountTmpfs(m_prefix->driveC(), 4096 * KiB));
+    makeGameAndMod(32 * KiB, 2);
+    ASSERT_TRUE(engine().install("M", 10).ok());
+    const fs::path filler = fillLeaving(m_prefix->driveC(), 0);
+    const EngineReport r = engine().uninstall("M", 10);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    fs::remove(filler);
     expectGameAsBefore();
     EXPECT_FALSE(fs::exists(mod("Backup")));
 }
