@@ -407,14 +407,15 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                 continue;
             }
             const std::string rel = relative(f.entry, f.name);
-            const auto saved = backupNames.file(f.entry, f.name);
+            const auto earlier = backupNames.existing(f.entry, f.name);
+            const auto saved = earlier ? earlier : backupNames.file(f.entry, f.name);
             const auto g = gameHostFile(f);
             if (!saved || !g) {
                 f.failed = true;
                 r.failures.push_back("Cannot save " + rel + ": no host path");
                 continue;
             }
-            if (durable::isRegularFile(*saved)) {
+            if (earlier && durable::isRegularFile(*earlier)) {
                 f.saved = true; // the game's own copy from before: never replaced
                 continue;
             }
