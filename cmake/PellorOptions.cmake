@@ -17,3 +17,15 @@ if(PELLOR_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(pellor_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The fuzz build instruments every library for libFuzzer's coverage; only the
+# fuzz targets themselves link libFuzzer's main.
+if(PELLOR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PELLOR_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  target_compile_options(pellor_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(pellor_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -11,5 +11,8 @@ const char* armadaFleetCommandAddress() {
 const char* modCentralAddress() {
     return PELLOR_URL_MODCENTRAL;
 }
+const char* maintainerAddress() {
+    return PELLOR_MAINTAINER_EMAIL;
+}
 
 } // namespace pellor

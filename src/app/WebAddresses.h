@@ -7,4 +7,7 @@ const char* armadaUniverseAddress();
 const char* armadaFleetCommandAddress();
 const char* modCentralAddress();
 
+// The maintainer's e-mail address, for bug reports and suggestions.
+const char* maintainerAddress();
+
 } // namespace pellor

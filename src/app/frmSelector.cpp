@@ -6,6 +6,7 @@
 #include "app/modMisc.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
+#include "windows/frmAnalyzer.h"
 #include "windows/frmInstalledMods.h"
 
 #include <QAction>
@@ -89,6 +90,9 @@ frmSelector::~frmSelector() {
     if (frozenWindow() == this) {
         ThawWindow();
     }
+    // The analyzer listens to the mod list and uses its state: it goes
+    // while both are still there, not with the other child widgets.
+    delete m_analyzer.data();
 }
 
 void frmSelector::buildControls() {
@@ -271,6 +275,7 @@ void frmSelector::buildMenus() {
     connect(menuManagerLaunchModCentral, &QAction::triggered, this,
             [this] { ShellOpen(modCentralAddress()); });
     connect(menuQuit, &QAction::triggered, this, &frmSelector::endProcess);
+    connect(menuModAnalyzeMod, &QAction::triggered, this, &frmSelector::menuModAnalyzeModClick);
     connect(menuModInstall, &QAction::triggered, this, [this] { lstModsDblClick(); });
     connect(menuModRefreshModList, &QAction::triggered, this, [this] { cmdRefreshClick({}); });
     connect(menuModUninstall, &QAction::triggered, this, [this] { UninstallMod(); });
@@ -279,6 +284,7 @@ void frmSelector::buildMenus() {
     connect(menuModCurrentModRemoveMod, &QAction::triggered, this, [this] { RemoveMod(); });
     connect(menuModMakeNewFolder, &QAction::triggered, this,
             &frmSelector::menuModMakeNewFolderClick);
+    connectHelpMenu();
     // The default item is bold only in the list's pop-up.
     connect(menuModCurrentMod, &QMenu::aboutToHide, this,
             [this] { menuModCurrentMod->setDefaultAction(nullptr); });
@@ -509,6 +515,25 @@ frmInstalledMods* frmSelector::installedModsWindow() const {
 
 frmChangeA2Dir* frmSelector::changeA2DirWindow() const {
     return m_changeA2Dir;
+}
+
+void frmSelector::menuModAnalyzeModClick() {
+    setWindowMenuCheck(WindowItem::AnalyzeMod, true);
+    if (!m_analyzerState) {
+        m_analyzerState = std::make_unique<AnalyzerState>();
+    }
+    if (!m_analyzer) {
+        m_analyzer = new frmAnalyzer(*this, *m_analyzerState);
+    }
+    m_analyzer->show();
+    m_analyzer->raise();
+    m_analyzer->SetUpFolders();
+    m_analyzer->activateWindow();
+    m_analyzer->setFocus();
+}
+
+frmAnalyzer* frmSelector::analyzerWindow() const {
+    return m_analyzer;
 }
 
 frmInstalledMods* frmSelector::loadInstalledMods() {

@@ -27,6 +27,12 @@ class Prompter;
 class Shell;
 class frmInstalledMods;
 class frmChangeA2Dir;
+class frmAbout;
+class frmChanges;
+class frmReadme;
+class frmAnalyzer;
+class SoundPlayer;
+struct AnalyzerState;
 
 // The three switches of the mod list scan; each is off unless set.
 struct ScanOptions {
@@ -72,6 +78,7 @@ struct AppServices {
     std::filesystem::path prefix;
     Prompter* prompter = nullptr;
     Shell* shell = nullptr;
+    SoundPlayer* sound = nullptr; // none: the beep stands in for every sound
     // Ends the process at once (Quit, closing the main window, starting the
     // game). Defaults to leaving the event loop.
     std::function<void()> endProcess;
@@ -100,6 +107,7 @@ public:
     FileSystemService& fileSystem() { return m_fs; }
     Prompter& prompter() { return *m_services.prompter; }
     Shell& shell() { return *m_services.shell; }
+    SoundPlayer* sound() const { return m_services.sound; }
     std::int32_t TotalFilesA = 0;
     bool NoPromptUnin = false;
 
@@ -130,6 +138,9 @@ public:
     frmInstalledMods* loadInstalledMods();
     frmInstalledMods* installedModsWindow() const;
     frmChangeA2Dir* changeA2DirWindow() const;
+    // The analyzer: shown, its tree rebuilt, given the focus.
+    void menuModAnalyzeModClick();
+    frmAnalyzer* analyzerWindow() const;
 
     bool bannerLayout() const;
     bool scrollFlag() const { return m_scrollFlag; }
@@ -155,6 +166,11 @@ private:
     void modChangeA2DirectoryClick();
     void menuManagerCheckInstalledModsClick();
     void menuModCurrentModViewReadmeClick();
+    // The Help menu's three windows.
+    void connectHelpMenu();
+    void menuHelpAboutClick();
+    void menuHelpViewReadmeClick();
+    void menuHelpChangesClick();
     QAction* windowMenuItem(WindowItem item) const;
 
     AppServices m_services;
@@ -170,6 +186,11 @@ private:
     std::vector<ModListListener*> m_listeners;
     QPointer<frmInstalledMods> m_installedMods;
     QPointer<frmChangeA2Dir> m_changeA2Dir;
+    QPointer<frmAbout> m_about;
+    QPointer<frmReadme> m_readme;
+    QPointer<frmChanges> m_changes;
+    QPointer<frmAnalyzer> m_analyzer;
+    std::unique_ptr<AnalyzerState> m_analyzerState; // outlives the window
 
 public:
     // Controls, named as the window's design names them.

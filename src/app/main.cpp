@@ -1,4 +1,5 @@
 #include "app/Prompter.h"
+#include "app/SoundEffectPlayer.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "platform/PathMapper.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellor"));
     QApplication::setApplicationVersion(QStringLiteral(PELLOR_VERSION));
+    // Ties the windows to the installed pellor.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pellor"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(pellor::applicationFont());
     QApplication::setWindowIcon(pellor::programIcon());
@@ -24,11 +27,13 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path prefix = pellor::PathMapper::defaultPrefix();
     pellor::WidgetPrompter prompter;
     pellor::HostShell shell{pellor::PathMapper(prefix)};
+    pellor::SoundEffectPlayer sound;
 
     pellor::AppServices services;
     services.prefix = prefix;
     services.prompter = &prompter;
     services.shell = &shell;
+    services.sound = &sound;
     services.endProcess = [] {
         QCoreApplication::exit(0);
     };

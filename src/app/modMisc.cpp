@@ -55,6 +55,18 @@ QString captionOf(const QLabel* label) {
     return caption.isValid() ? caption.toString() : label->text();
 }
 
+void setLineHeight(QLabel* label, int pixels) {
+    const QString html = label->textFormat() == Qt::PlainText
+                             ? QStringLiteral("<span style=\"white-space:pre-wrap\">") +
+                                   label->text().toHtmlEscaped() + QStringLiteral("</span>")
+                             : label->text();
+    label->setTextFormat(Qt::RichText);
+    label->setText(
+        QStringLiteral("<p style=\"margin:0; line-height:%1px; -qt-line-height-type:fixed\">")
+            .arg(pixels) +
+        html + QStringLiteral("</p>"));
+}
+
 void FreezeWindow(QWidget* window) {
     ThawWindow();
     if (window) {

@@ -27,6 +27,11 @@ QString captionOf(const QLabel* label);
 // The rich text setMnemonicCaption puts into the label.
 QString mnemonicToHtml(const QString& caption);
 
+// Lays a word-wrapped label's current text out on lines of a fixed height.
+// The fixed label sizes were drawn for 13-pixel lines; the application
+// font's own line is a pixel taller, which would cut a full label's last line.
+void setLineHeight(QLabel* label, int pixels);
+
 // Suspends drawing of one window while it is refilled, so the new state
 // appears at once. One window at a time: ThawWindow releases whichever
 // window holds the lock.

@@ -1,5 +1,7 @@
 #include "core/Cp1252.h"
 
+#include "platform/Utf8.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
@@ -10,6 +12,12 @@ namespace {
 // The code page's undefined bytes, which Windows maps to U+0081 and so on.
 bool isUndefinedByte(unsigned char byte) {
     return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+// U+0081 and the other four in UTF-8: C2 and the byte itself.
+bool startsWithUndefinedControl(std::string_view text) {
+    return text.size() >= 2 && text[0] == '\xC2' &&
+           isUndefinedByte(static_cast<unsigned char>(text[1]));
 }
 
 class Converter {
@@ -51,60 +59,6 @@ private:
     iconv_t m_cd;
 };
 
-void appendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The character that starts the text and its length in bytes, or a length of
-// 0 when the text does not start with a well-formed UTF-8 sequence.
-std::size_t decodeUtf8(std::string_view text, char32_t& c) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(text[i]);
-    };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1Fu, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0Fu, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = (c << 6) | (byte(i) & 0x3Fu);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
 std::string describe(std::string_view sequence, char32_t c) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
@@ -135,11 +89,11 @@ std::string cp1252ToUtf8(std::string_view bytes) {
         // Without the converter (no iconv module): bytes below 0x80 are ASCII
         // and 0xA0 and above the same code points; keep the rest readable.
         for (const char ch : part) {
-            appendUtf8(static_cast<unsigned char>(ch), out);
+            appendUtf8(out, static_cast<unsigned char>(ch));
         }
         bytes.remove_prefix(run);
         if (!bytes.empty()) {
-            appendUtf8(static_cast<unsigned char>(bytes[0]), out);
+            appendUtf8(out, static_cast<unsigned char>(bytes[0]));
             bytes.remove_prefix(1);
         }
     }
@@ -154,26 +108,34 @@ Status utf8ToCp1252(std::string_view text, std::string& bytes, std::string_view 
         return Status::failure("the text cannot be converted to the Windows code page 1252: "
                                "the converter is not available.");
     }
+    // The five C1 controls go back to their bytes here, between the runs
+    // that iconv converts: iconv has no byte for them, and stopping it at
+    // each one costs some 20 microseconds (seconds for a long text of them).
     while (!text.empty()) {
-        const int error = converter.convert(text, out);
-        if (error == 0) {
-            break;
+        std::size_t run = 0;
+        while (run < text.size() && !startsWithUndefinedControl(text.substr(run))) {
+            ++run;
         }
-        char32_t c = 0;
-        const std::size_t length = decodeUtf8(text, c);
-        if (length == 0) {
-            char detail[32];
-            std::snprintf(detail, sizeof detail, "byte 0x%02X",
-                          static_cast<unsigned>(static_cast<unsigned char>(text[0])));
-            return Status::failure(std::string("the text is not valid UTF-8 (") + detail + ").");
+        std::string_view part = text.substr(0, run);
+        if (converter.convert(part, out) != 0) {
+            // part now starts at the character iconv stopped on.
+            std::size_t length = 0;
+            const char32_t c = decodeUtf8(part, length, InvalidUtf8::Stop);
+            if (c == NotUtf8) {
+                char detail[32];
+                std::snprintf(detail, sizeof detail, "byte 0x%02X",
+                              static_cast<unsigned>(static_cast<unsigned char>(part[0])));
+                return Status::failure(std::string("the text is not valid UTF-8 (") + detail +
+                                       ").");
+            }
+            return Status::failure(describe(part.substr(0, length), c) + " cannot be stored in " +
+                                   std::string(target));
         }
-        if (c <= 0xFF && isUndefinedByte(static_cast<unsigned char>(c))) {
-            out += static_cast<char>(c);
-            text.remove_prefix(length);
-            continue;
+        text.remove_prefix(run);
+        if (!text.empty()) {
+            out += text[1];
+            text.remove_prefix(2);
         }
-        return Status::failure(describe(text.substr(0, length), c) + " cannot be stored in " +
-                               std::string(target));
     }
     bytes = std::move(out);
     return Status::success();

@@ -1,5 +1,7 @@
 #include "platform/CaseFold.h"
 
+#include "platform/Utf8.h"
+
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -21,72 +23,18 @@ locale_t utf8Locale() {
     return loc;
 }
 
-char32_t foldChar(char32_t c) {
-    if (c < 0x80) {
-        return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-    }
-    const locale_t loc = utf8Locale();
-    if (!loc) {
-        return c;
-    }
-    const auto upper = towupper_l(static_cast<wint_t>(c), loc);
-    return static_cast<char32_t>(towlower_l(upper, loc));
-}
-
-// Decodes one code point at text[i], advancing i; invalid bytes map to
-// U+DC80 + byte.
-char32_t decodeAt(std::string_view text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    auto invalid = [&] {
-        ++i;
-        return static_cast<char32_t>(0xDC00u + b0);
-    };
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0u) == 0xC0u) {
-        len = 2;
-        cp = b0 & 0x1Fu;
-    } else if ((b0 & 0xF0u) == 0xE0u) {
-        len = 3;
-        cp = b0 & 0x0Fu;
-    } else if ((b0 & 0xF8u) == 0xF0u) {
-        len = 4;
-        cp = b0 & 0x07u;
-    } else {
-        return invalid();
-    }
-    if (i + len > text.size()) {
-        return invalid();
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0u) != 0x80u) {
-            return invalid();
-        }
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return invalid();
-    }
-    i += len;
-    return cp;
-}
-
 bool matchFolded(const std::u32string& pat, const std::u32string& name) {
     // Greedy match with one backtrack point for the last "*".
     std::size_t p = 0, n = 0, starP = std::u32string::npos, starN = 0;
+    // A "*" is a wildcard before anything else, also where the name holds a
+    // "*" itself (Linux allows one).
     while (n < name.size()) {
-        if (p < pat.size() && (pat[p] == U'?' || pat[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pat.size() && pat[p] == U'*') {
+        if (p < pat.size() && pat[p] == U'*') {
             starP = p++;
             starN = n;
+        } else if (p < pat.size() && (pat[p] == U'?' || pat[p] == name[n])) {
+            ++p;
+            ++n;
         } else if (starP != std::u32string::npos) {
             p = starP + 1;
             n = ++starN;
@@ -110,11 +58,23 @@ char32_t toLowerChar(char32_t c) {
     return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
 }
 
+char32_t toUpperChar(char32_t c) {
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+    }
+    const locale_t loc = utf8Locale();
+    return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc)) : c;
+}
+
+char32_t foldChar(char32_t c) {
+    return toLowerChar(toUpperChar(c));
+}
+
 std::u32string foldCase(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        out.push_back(foldChar(decodeAt(utf8, i)));
+        out.push_back(foldChar(decodeUtf8(utf8, i, InvalidUtf8::Escape)));
     }
     return out;
 }
@@ -152,17 +112,7 @@ std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        char32_t cp = decodeAt(utf8, i);
-        if (cp >= 0xDC00 && cp <= 0xDCFF) {
-            cp = 0xFFFD;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800u + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00u + (cp & 0x3FFu)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        appendUtf16(out, decodeUtf8(utf8, i, InvalidUtf8::Replace));
     }
     return out;
 }

@@ -25,7 +25,13 @@ bool matchesPattern(std::string_view pattern, std::string_view name);
 // invalid bytes become U+FFFD.
 std::u16string toUtf16(std::string_view utf8);
 
-// One UTF-16 unit or code point in lower case (Unicode, via the fixed locale).
+// One UTF-16 unit or code point in lower or upper case (Unicode, via the
+// fixed locale).
 char32_t toLowerChar(char32_t c);
+char32_t toUpperChar(char32_t c);
+
+// The fold foldCase applies to each code point: lower case of the upper case,
+// so that letters with one upper form (such as "K" and the Kelvin sign) match.
+char32_t foldChar(char32_t c);
 
 } // namespace pellor

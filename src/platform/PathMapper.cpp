@@ -257,6 +257,10 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text) const {
 std::optional<fs::path> PathMapper::toHost(std::string_view text,
                                            std::optional<host::FileInfo>& last) const {
     last.reset();
+    // The system calls would stop at a NUL and act on a shorter path.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     std::string current;
     std::size_t pos = 0;
     if (!text.empty() && text[0] == '/') {

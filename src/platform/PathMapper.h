@@ -31,7 +31,8 @@ public:
     // Host path for a Windows text. A text starting with "/" is a host path
     // already. Each component is matched exactly first, then without regard
     // to letter case (first match in directory order); a component that
-    // matches nothing keeps its spelling. Empty when the drive is unknown.
+    // matches nothing keeps its spelling. Empty when the drive is unknown or
+    // the text holds a NUL, which no host name can.
     std::optional<std::filesystem::path> toHost(std::string_view text) const;
     // The same, and what the last component is (lstat, not following a
     // link), or empty when it is not there: saves a second look.

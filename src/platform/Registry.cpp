@@ -1,10 +1,11 @@
 #include "platform/Registry.h"
 
+#include "platform/CaseFold.h"
+#include "platform/Utf8.h"
+
 #include <cstdint>
-#include <cwctype>
 #include <fstream>
 #include <iterator>
-#include <locale.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,31 +13,6 @@
 namespace pellor {
 
 namespace {
-
-// Wine's registry, like Windows, ignores letter case in key and value names, beyond
-// ASCII too. The comparison uses a locale object of its own so that it never depends
-// on whatever global locale the process happens to run with.
-locale_t caseLocale() {
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-        if (l == locale_t{}) {
-            l = newlocale(LC_CTYPE_MASK, "C.utf8", locale_t{});
-        }
-        return l;
-    }();
-    return loc;
-}
-
-char32_t foldCase(char32_t c) {
-    if (c < 0x80) {
-        return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-    }
-    const locale_t loc = caseLocale();
-    if (loc == locale_t{}) {
-        return c;
-    }
-    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc));
-}
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -64,62 +40,6 @@ void skipBlanks(std::string_view s, std::size_t& pos) {
     }
 }
 
-// Decodes one UTF-8 sequence at pos; a malformed one yields U+FFFD and consumes one byte.
-char32_t decodeUtf8(std::string_view s, std::size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        cp = b0 & 0x1Fu;
-        minimum = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        cp = b0 & 0x0Fu;
-        minimum = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        cp = b0 & 0x07u;
-        minimum = 0x10000;
-    } else {
-        ++pos;
-        return Replacement;
-    }
-    if (s.size() - pos < length) {
-        ++pos;
-        return Replacement;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0u) != 0x80u) {
-            ++pos;
-            return Replacement;
-        }
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return Replacement;
-    }
-    pos += length;
-    return cp;
-}
-
-void appendUtf16(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(cp);
-    }
-}
-
 // Walks UTF-16 units as code points: pairs are joined, a lone surrogate becomes U+FFFD.
 template <typename F> void forEachCodePoint(std::u16string_view s, F&& f) {
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -136,24 +56,6 @@ template <typename F> void forEachCodePoint(std::u16string_view s, F&& f) {
     }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string toUtf8(std::u16string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -161,10 +63,12 @@ std::string toUtf8(std::u16string_view s) {
     return out;
 }
 
+// Wine's registry, like Windows, ignores letter case in key and value names,
+// beyond ASCII too, by comparing them in upper case alone.
 std::u32string foldedName(std::u16string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    forEachCodePoint(s, [&](char32_t cp) { out += foldCase(cp); });
+    forEachCodePoint(s, [&](char32_t cp) { out += toUpperChar(cp); });
     return out;
 }
 
@@ -172,7 +76,7 @@ std::u32string foldedName(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        out += foldCase(decodeUtf8(utf8, pos));
+        out += toUpperChar(decodeUtf8(utf8, pos, InvalidUtf8::Replace));
     }
     return out;
 }
@@ -188,7 +92,7 @@ bool decodeQuoted(std::string_view s, std::size_t& pos, char endChar, std::u16st
             return true;
         }
         if (c != '\\') {
-            appendUtf16(out, decodeUtf8(s, pos));
+            appendUtf16(out, decodeUtf8(s, pos, InvalidUtf8::Replace));
             continue;
         }
         if (++pos == s.size()) {
@@ -242,7 +146,7 @@ bool decodeQuoted(std::string_view s, std::size_t& pos, char endChar, std::u16st
             } else {
                 // Unknown escapes, "\\" and "\"" stand for the character itself.
                 --pos;
-                appendUtf16(out, decodeUtf8(s, pos));
+                appendUtf16(out, decodeUtf8(s, pos, InvalidUtf8::Replace));
             }
             break;
         }

@@ -48,10 +48,16 @@ TEST(Cp1252, EncodingFailsNamingTheCharacter) {
     status = utf8ToCp1252("\u0085", bytes);
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.reason().find("U+0085"), std::string::npos) << status.reason();
+
+    // Past a control that has its byte, the next character is still judged.
+    status = utf8ToCp1252("\u0081\u0101", bytes);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.reason().find("'ā' (U+0101)"), std::string::npos) << status.reason();
 }
 
 TEST(Cp1252, InvalidUtf8Fails) {
-    for (const std::string text : {"\xFF", "abc\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82"}) {
+    for (const std::string text : {"\xFF", "abc\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82",
+                                   "\xE2\x82\xC2\x81", "\xC2\x81\xFF"}) {
         std::string bytes;
         const Status status = utf8ToCp1252(text, bytes);
         ASSERT_FALSE(status.ok()) << testing::PrintToString(text);

@@ -364,5 +364,24 @@ TEST_F(FileSystemServiceTest, WholeFilesAreReadAndReplacedAtomically) {
     EXPECT_NE(reason.find(at("missing.txt")), std::string::npos) << reason;
 }
 
+TEST_F(FileSystemServiceTest, ANulInAPathReachesNoFile) {
+    // The host would stop reading the name at the NUL and act on the entry
+    // before it.
+    using namespace std::string_literals;
+    write(gameHost / "data.txt", "keep");
+    fs::create_directories(gameHost / "Empty");
+    const std::string file = at("data.txt\0.new"s);
+    const std::string folder = at("Empty\0\\x"s);
+
+    EXPECT_FALSE(files.isFile(file));
+    EXPECT_FALSE(files.readFile(file));
+    EXPECT_FALSE(files.writeFileAtomic(file, "lost"));
+    EXPECT_FALSE(files.removeFolder(at("Empty\0"s)));
+    EXPECT_FALSE(files.deleteFolder(folder, true));
+    EXPECT_FALSE(files.rename(file, at("other.txt")));
+    EXPECT_EQ(TempPrefix::readFile(gameHost / "data.txt"), "keep");
+    EXPECT_TRUE(fs::is_directory(gameHost / "Empty"));
+}
+
 } // namespace
 } // namespace pellor

@@ -69,6 +69,7 @@ frmSelector& SelectorFixture::start() {
     services.prefix = prefix.path();
     services.prompter = &prompter;
     services.shell = &shell;
+    services.sound = &sound;
     services.endProcess = [this] {
         ++endProcessCalls;
     };

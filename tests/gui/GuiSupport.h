@@ -3,6 +3,7 @@
 #include "app/Prompter.h"
 #include "app/frmSelector.h"
 #include "platform/Shell.h"
+#include "platform/SoundPlayer.h"
 #include "support/TempPrefix.h"
 
 #include <QStringList>
@@ -51,6 +52,12 @@ public:
     std::vector<std::string> opened;
 };
 
+class RecordingSound : public SoundPlayer {
+public:
+    void playWave(const std::filesystem::path& hostFile) override { played.push_back(hostFile); }
+    std::vector<std::filesystem::path> played;
+};
+
 // A real prefix with the game and program directories, and a main window on it.
 class SelectorFixture {
 public:
@@ -70,6 +77,7 @@ public:
     TempPrefix prefix;
     ScriptedPrompter prompter;
     RecordingShell shell;
+    RecordingSound sound;
     int endProcessCalls = 0;
 
 private:

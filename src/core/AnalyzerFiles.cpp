@@ -1,0 +1,89 @@
+#include "core/AnalyzerFiles.h"
+
+#include "core/FileSystemService.h"
+#include "core/GameFolders.h"
+#include "platform/CaseFold.h"
+#include "platform/HostFiles.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace pellor {
+
+namespace {
+
+Status failure(std::string_view what, std::string_view windowsPath) {
+    return Status::failure(std::string(what) + ": " + std::string(windowsPath));
+}
+
+std::pair<std::string_view, std::string_view> splitLast(std::string_view text) {
+    const std::size_t sep = text.find_last_of("\\/");
+    if (sep == std::string_view::npos) {
+        return {std::string_view(), text};
+    }
+    return {text.substr(0, sep), text.substr(sep + 1)};
+}
+
+} // namespace
+
+const std::array<std::string, AnalyzerFolderCount>& AnalyzerFolders() {
+    static const std::array<std::string, AnalyzerFolderCount> folders = [] {
+        std::array<std::string, AnalyzerFolderCount> list;
+        for (std::size_t k = 0; k < AnalyzerFolderCount; ++k) {
+            std::string_view entry = GameFolders()[k];
+            entry.remove_suffix(1);
+            list[k] = std::string(entry);
+        }
+        list[8] = "bitmaps\\AdmiralsLog\\buttons";
+        list[49] = "logs";
+        return list;
+    }();
+    return folders;
+}
+
+std::string nameTakenInFolder(const FileSystemService& files, std::string_view folder,
+                              std::string_view name) {
+    const auto host = files.mapper().toHost(folder);
+    if (!host) {
+        return {};
+    }
+    std::error_code error;
+    for (fs::directory_iterator it(*host, error), end; !error && it != end; it.increment(error)) {
+        const std::string stored = it->path().filename().string();
+        if (equalsIgnoringCase(stored, name)) {
+            return stored;
+        }
+    }
+    return {};
+}
+
+Status deleteSingleFile(FileSystemService& files, std::string_view path) {
+    const auto [folderText, name] = splitLast(path);
+    const auto folder = files.mapper().toHost(folderText);
+    const auto folderInfo = folder ? host::fileInfo(*folder) : std::nullopt;
+    if (!folderInfo || !folderInfo->isFolder) {
+        return failure("Path not found", path);
+    }
+    if (name.empty() || name == "." || name == "..") {
+        return failure("File not found", path);
+    }
+    const fs::path file = *folder / std::string(name);
+    const auto info = host::fileInfo(file);
+    if (!info) {
+        return failure("File not found", path);
+    }
+    if (!info->isFile) {
+        return failure("Not a file", path);
+    }
+    if (host::isReadOnly(info->mode)) {
+        return failure("File is read-only", path);
+    }
+    if (const int err = host::removeFile(file); err != 0) {
+        return failure(std::generic_category().message(err), path);
+    }
+    files.mapper().noteRemoved(*folder, name);
+    return Status::success();
+}
+
+} // namespace pellor

@@ -1,0 +1,99 @@
+#include "windows/frmAbout.h"
+
+#include "app/ProgramInfo.h"
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace pellor {
+
+namespace {
+
+QWidget* makeLine(QWidget* parent, const char* name, QColor colour, QRect place) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, colour);
+    line->setPalette(palette);
+    line->setAutoFillBackground(true);
+    line->setGeometry(place);
+    return line;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, QRect place) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+} // namespace
+
+frmAbout::frmAbout(frmSelector& main)
+    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint),
+      m_main(main) {
+    setObjectName(QStringLiteral("frmAbout"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(ClientWidth, ClientHeight);
+    setWindowIcon(main.windowIcon());
+    setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(ApplicationTitle));
+
+    picIcon = makeLabel(this, "picIcon", {16, 16, 32, 32});
+    picIcon->setPixmap(programIcon().pixmap(32, 32));
+
+    lblTitle = makeLabel(this, "lblTitle", {70, 16, 259, 16});
+    lblTitle->setText(QStringLiteral("Name: Star Trek: Armada II ") +
+                      QString::fromLatin1(ApplicationTitle));
+    lblVersion = makeLabel(this, "lblVersion", {70, 44, 259, 15});
+    lblVersion->setText(versionText());
+
+    lblDescription = makeLabel(this, "lblDescription", {70, 75, 259, 78});
+    lblDescription->setWordWrap(true);
+    QPalette black = lblDescription->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    lblDescription->setPalette(black);
+    lblDescription->setText(QStringLiteral(
+        "Pellor is a program that allows you to install, uninstall, and compare compatability of "
+        "mods for Star Trek: Armada II, without any extra files. Information can be passed on by "
+        "including a file called ModInfo.txt, but it is not needed. A picture can also be "
+        "included in the mod (like a banner) although that isn't needed either."));
+    setLineHeight(lblDescription, 13);
+
+    // Grey over white reads as a groove cut into the window.
+    Line1_1 = makeLine(this, "Line1_1", QColor(128, 128, 128), {6, 163, 372, 1});
+    Line1_0 = makeLine(this, "Line1_0", Qt::white, {6, 164, 372, 2});
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(283, 175, 84, 27);
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// OK is both the default and the cancel button: Enter and Esc press it
+// wherever the focus is.
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        cmdOK->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void frmAbout::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::HelpAbout, false);
+    event->accept();
+}
+
+} // namespace pellor

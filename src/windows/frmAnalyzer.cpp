@@ -1,0 +1,638 @@
+#include "windows/frmAnalyzer.h"
+
+#include "app/Prompter.h"
+#include "app/modMisc.h"
+#include "core/AnalyzerFiles.h"
+#include "core/GameFolders.h"
+#include "core/ModLibrary.h"
+#include "platform/SoundPlayer.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+namespace pellor {
+
+namespace {
+
+constexpr int KeyRole = Qt::UserRole;
+
+// Rows as tall as the 13-pixel labels, close to the 79/6-pixel rows the
+// mouse rule counts with.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(13);
+        return size;
+    }
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect place) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+// The last four characters; a shorter name has no extension.
+QString extensionOf(const QString& name) {
+    return name.size() >= 4 ? name.right(4) : QString();
+}
+
+// The typed character of a key press, as the list's KeyPress sees it.
+int characterCode(const QKeyEvent* key) {
+    if (key->modifiers() & Qt::ControlModifier) {
+        switch (key->key()) {
+        case Qt::Key_V:
+            return 22;
+        case Qt::Key_C:
+            return 3;
+        case Qt::Key_D:
+            return 4;
+        default:
+            break;
+        }
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        return 13;
+    }
+    const QString text = key->text();
+    return text.size() == 1 ? text.front().unicode() : 0;
+}
+
+} // namespace
+
+frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
+    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint),
+      m_main(main), m_state(state) {
+    setObjectName(QStringLiteral("frmAnalyzer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Analyze Mod Files"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setWindowIcon(main.windowIcon());
+
+    lblSelectFolder =
+        makeLabel(this, QStringLiteral("lblSelectFolder"), qs(SelectFolderHint), {4, 4, 277, 17});
+
+    // The statistics labels lie under the long list; the picture over them.
+    const auto& fields = odfFields();
+    for (std::size_t i = 0; i < OdfFieldCount; ++i) {
+        const int top = 200 + 16 * static_cast<int>(i);
+        lblOdf[i] = makeLabel(this, qs(fields[i].label), qs(fields[i].designCaption),
+                              {288, top, 277, i == 0 ? 17 : 13});
+        lblOdf[i]->setToolTip(qs(fields[i].toolTip));
+    }
+
+    lblInvalidPic = new QLabel(qs(InvalidPicture), this);
+    lblInvalidPic->setObjectName(QStringLiteral("lblInvalidPic"));
+    lblInvalidPic->setTextFormat(Qt::PlainText);
+    lblInvalidPic->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblInvalidPic->setWordWrap(true);
+    lblInvalidPic->setFont(invalidPictureFont());
+    lblInvalidPic->setGeometry(288, 227, 277, 133);
+    lblInvalidPic->hide();
+
+    picImages = new QLabel(this);
+    picImages->setObjectName(QStringLiteral("picImages"));
+    picImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picImages->setFrameShape(QFrame::NoFrame);
+    picImages->setGeometry(PictureBox);
+    picImages->hide();
+
+    TreeViewer = new QTreeWidget(this);
+    TreeViewer->setObjectName(QStringLiteral("TreeViewer"));
+    TreeViewer->setGeometry(0, 24, 283, TreeHeight);
+    TreeViewer->setHeaderHidden(true);
+    TreeViewer->setColumnCount(1);
+    TreeViewer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeViewer->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeViewer->setIndentation(16);
+    TreeViewer->setItemDelegate(new RowDelegate(TreeViewer));
+    connect(TreeViewer, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (!m_building && current) {
+            nodeClick(current);
+        }
+    });
+    // A click on the node that was current already is a node click too.
+    connect(TreeViewer, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (!m_building && item && item == m_currentAtPress) {
+            nodeClick(item);
+        }
+    });
+
+    lstFiles = new QListWidget(this);
+    lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    lstFiles->setGeometry(285, 24, 283, ShortListHeight);
+    lstFiles->setSortingEnabled(false);
+    lstFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstFiles->setItemDelegate(new RowDelegate(lstFiles));
+    lstFiles->setUniformItemSizes(true);
+    connect(lstFiles, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_filling) {
+            lstFilesClick();
+        }
+    });
+    // A refill starts the list at its top; the list's own later layout can
+    // only bring the bar back towards 0, which is no scroll by the user.
+    connect(lstFiles->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_filling && value != 0) {
+            m_listScrolled = true;
+        }
+    });
+
+    menuLstFilesRight = new QMenu(this);
+    menuLstFilesRight->setObjectName(QStringLiteral("menuLstFilesRight"));
+    const auto addItem = [this](const char* name, const char* caption) {
+        QAction* action = menuLstFilesRight->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    menuLstFilesRightOpen = addItem("menuLstFilesRightOpen", "&Open");
+    menuLstFilesRightRemove = addItem("menuLstFilesRightRemove", "&Remove");
+    menuLstFilesRightCopy = addItem("menuLstFilesRightCopy", "&Copy");
+    menuLstFilesRightPaste = addItem("menuLstFilesRightPaste", "&Paste");
+    connect(menuLstFilesRightOpen, &QAction::triggered, this, [this] { Open(); });
+    connect(menuLstFilesRightRemove, &QAction::triggered, this, [this] { Remove(); });
+    connect(menuLstFilesRightCopy, &QAction::triggered, this, [this] { Copy(); });
+    connect(menuLstFilesRightPaste, &QAction::triggered, this, [this] { Paste(false); });
+
+    // The window's focus goes to its first control, the tree.
+    setFocusProxy(TreeViewer);
+    // Filters go in once every control they look at is there.
+    picImages->installEventFilter(this);
+    TreeViewer->viewport()->installEventFilter(this);
+    lstFiles->installEventFilter(this);
+    lstFiles->viewport()->installEventFilter(this);
+    setListHeight(TreeHeight);
+    m_main.addModListListener(this);
+}
+
+frmAnalyzer::~frmAnalyzer() {
+    m_main.removeModListListener(this);
+}
+
+// The scan rebuilt the mod list: an open analyzer follows it.
+void frmAnalyzer::modListRebuilt() {
+    if (isVisible()) {
+        SetUpFolders();
+    }
+}
+
+QTreeWidgetItem* frmAnalyzer::addNode(QTreeWidgetItem* parent, const QString& key,
+                                      const QString& text) {
+    // A mod may be named like another node's key ("Mods", or "Ai" and a
+    // position): such a key gets a suffix, so that every node is kept.
+    QString unique = key;
+    for (int n = 2; m_nodes.contains(unique); ++n) {
+        unique = key + QStringLiteral("#") + QString::number(n);
+    }
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeViewer);
+    node->setText(0, text);
+    node->setData(0, KeyRole, unique);
+    node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    m_nodes.insert(unique, node);
+    return node;
+}
+
+QString frmAnalyzer::nodeKey(const QTreeWidgetItem* node) {
+    return node ? node->data(0, KeyRole).toString() : QString();
+}
+
+QTreeWidgetItem* frmAnalyzer::nodeByKey(const QString& key) const {
+    return m_nodes.value(key, nullptr);
+}
+
+void frmAnalyzer::SetUpFolders() {
+    m_building = true;
+    TreeViewer->clear();
+    m_nodes.clear();
+    m_currentAtPress = nullptr;
+    m_filling = true;
+    lstFiles->clear();
+    m_filling = false;
+    setListHeight(TreeHeight);
+
+    QTreeWidgetItem* root = addNode(nullptr, QStringLiteral("Mods"), QStringLiteral("mods"));
+    if (isVisible()) {
+        repaint();
+    }
+    const QStringList lines = m_main.modNames();
+    if (!lines.isEmpty() && lines.front() == qs(NoModsFound)) {
+        m_building = false;
+        return;
+    }
+    std::vector<std::pair<QString, QTreeWidgetItem*>> mods;
+    for (const QString& line : lines) {
+        if (line.isEmpty()) {
+            break;
+        }
+        mods.emplace_back(line, addNode(root, line, line));
+    }
+    FileSystemService& fs = m_main.fileSystem();
+    const auto& folders = AnalyzerFolders();
+    for (std::size_t i = 0; i < mods.size(); ++i) {
+        const std::string base = m_main.PellorDirectory() + "\\mods\\" + ss(mods[i].first) + "\\";
+        const QString position = QString::number(i);
+        // Folder nodes of this mod by their path, for finding a parent.
+        QHash<QString, QTreeWidgetItem*> byPath;
+        for (std::size_t k = 0; k < folders.size(); ++k) {
+            if (fs.folderTest(base + std::string(GameFolders()[k])).empty()) {
+                continue;
+            }
+            const QString path = qs(folders[k]);
+            const qsizetype sep = path.lastIndexOf(u'\\');
+            QTreeWidgetItem* parent = mods[i].second;
+            if (sep >= 0) {
+                // A parent that vanished between two tests leaves the folder
+                // under its mod.
+                parent = byPath.value(path.left(sep), mods[i].second);
+            }
+            byPath.insert(path, addNode(parent, path + position, path.mid(sep + 1)));
+        }
+    }
+    m_building = false;
+}
+
+QString frmAnalyzer::selectedNodeText() const {
+    const QTreeWidgetItem* node = TreeViewer->currentItem();
+    return node && node->isSelected() ? node->text(0) : QString();
+}
+
+void frmAnalyzer::nodeClick(QTreeWidgetItem* node) {
+    QStringList texts;
+    for (const QTreeWidgetItem* n = node; n; n = n->parent()) {
+        texts.prepend(n->text(0));
+    }
+    m_state.CurrentFolderPath = ss(texts.join(u'\\'));
+    m_listScrolled = false;
+    FillFileList();
+}
+
+std::string frmAnalyzer::folderText() const {
+    return m_main.PellorDirectory() + "\\" + m_state.CurrentFolderPath;
+}
+
+std::string frmAnalyzer::fullPath(const QString& name) const {
+    return folderText() + "\\" + ss(name);
+}
+
+void frmAnalyzer::FillFileList() {
+    picImages->hide();
+    setListHeight(TreeHeight);
+    m_filling = true;
+    lstFiles->clear();
+    lstFiles->verticalScrollBar()->setValue(0);
+    // "buttons" and "logs" find their folders in any letter case through
+    // the file system's own lookup.
+    for (const std::string& name :
+         m_main.fileSystem().listNames(folderText() + "\\", ListMode::FilesOnly)) {
+        lstFiles->addItem(qs(name));
+    }
+    if (lstFiles->count() == 0) {
+        lstFiles->addItem(qs(NoFilesFound));
+    }
+    m_filling = false;
+}
+
+void frmAnalyzer::treeDblClick() {
+    if (m_state.CurrentFolderPath.empty()) {
+        return;
+    }
+    // The desktop's file browser, through the shell's open action.
+    m_main.ShellOpen(folderText());
+}
+
+void frmAnalyzer::setListHeight(int height) {
+    const bool filling = m_filling;
+    // A list that grows may move its scroll bar; that is no scroll by the user.
+    m_filling = true;
+    lstFiles->resize(lstFiles->width(), height);
+    m_filling = filling;
+}
+
+QString frmAnalyzer::selectedLine() const {
+    const QListWidgetItem* item = lstFiles->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+void frmAnalyzer::selectRow(int row) {
+    if (row >= 0 && row < lstFiles->count()) {
+        lstFiles->setCurrentRow(row);
+    } else {
+        lstFiles->setCurrentRow(-1);
+        lstFiles->clearSelection();
+    }
+}
+
+void frmAnalyzer::lstFilesClick() {
+    const QString name = selectedLine();
+    if (name.isEmpty() || name == qs(NoFilesFound)) {
+        return;
+    }
+    picImages->hide();
+    lblInvalidPic->hide();
+    for (QLabel* label : lblOdf) {
+        label->clear();
+    }
+    const QString node = selectedNodeText();
+    const QString extension = extensionOf(name);
+    const bool odfView = (extension == QStringLiteral(".odf") && node == QStringLiteral("ships")) ||
+                         node == QStringLiteral("stations");
+    if (odfView) {
+        const OdfFieldTexts texts = ReadOdfFields(m_main.fileSystem(), fullPath(name));
+        for (std::size_t i = 0; i < OdfFieldCount; ++i) {
+            lblOdf[i]->setText(qs(texts[i]));
+        }
+        setListHeight(ShortListHeight);
+    }
+    const QString lower = extension.toLower();
+    const bool picture = lower == QStringLiteral(".bmp") || lower == QStringLiteral(".jpg") ||
+                         lower == QStringLiteral(".gif");
+    if (picture) {
+        picImages->clear();
+        picImages->show();
+        picImages->raise();
+        // By content, and only the three formats of the preview.
+        QImage image;
+        if (const auto bytes = m_main.fileSystem().readFile(fullPath(name))) {
+            QByteArray content(bytes->data(), static_cast<qsizetype>(bytes->size()));
+            QBuffer buffer(&content);
+            QImageReader reader(&buffer);
+            reader.setDecideFormatFromContent(true);
+            const QByteArray format = reader.format();
+            if (format == "bmp" || format == "jpeg" || format == "gif") {
+                image = reader.read();
+            }
+        }
+        if (image.isNull()) {
+            picImages->hide();
+            lblInvalidPic->show();
+        } else {
+            picImages->setPixmap(QPixmap::fromImage(image));
+        }
+        setListHeight(ShortListHeight);
+    } else if (extension != QStringLiteral(".odf") && node != QStringLiteral("ships") &&
+               node != QStringLiteral("stations")) {
+        picImages->hide();
+        setListHeight(TreeHeight);
+    }
+}
+
+void frmAnalyzer::picImagesClick() {
+    if (!m_pictureEnlarged) {
+        for (std::size_t i = 0; i < OdfFieldCount; ++i) {
+            m_savedToolTips[i] = lblOdf[i]->toolTip();
+            lblOdf[i]->setToolTip(QString());
+        }
+        const QSize size = picImages->pixmap().size();
+        const QRect outer = frameGeometry();
+        picImages->setGeometry(outer.width() / 2 - size.width() / 2,
+                               outer.height() / 2 - size.height() / 2, size.width(), size.height());
+        picImages->raise();
+        TreeViewer->hide();
+        lstFiles->hide();
+        m_pictureEnlarged = true;
+    } else {
+        for (std::size_t i = 0; i < OdfFieldCount; ++i) {
+            lblOdf[i]->setToolTip(m_savedToolTips[i]);
+        }
+        picImages->setGeometry(PictureBox);
+        TreeViewer->show();
+        lstFiles->show();
+        lstFiles->setFocus();
+        m_pictureEnlarged = false;
+    }
+}
+
+bool frmAnalyzer::copiedFileThere() const {
+    if (m_state.CopiedFilePath.empty()) {
+        return false;
+    }
+    const QString copied = qs(m_state.CopiedFileName);
+    for (const std::string& name :
+         m_main.fileSystem().listNames(m_state.CopiedFilePath, ListMode::FilesOnly)) {
+        if (qs(name) == copied) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void frmAnalyzer::Open() {
+    const QString line = selectedLine();
+    if (line.isEmpty()) {
+        return;
+    }
+    const std::string path = fullPath(line);
+    FileSystemService& fs = m_main.fileSystem();
+    // Only a file named wholly in lower case plays here; any other name
+    // goes to its associated program.
+    if (extensionOf(line) == QStringLiteral(".wav")) {
+        for (const std::string& stored : fs.listNames(path, ListMode::FilesOnly)) {
+            if (qs(stored).toLower() != line) {
+                continue;
+            }
+            const auto host = fs.mapper().toHost(path);
+            if (SoundPlayer* sound = m_main.sound(); sound && host) {
+                sound->playWave(*host);
+            } else {
+                m_main.prompter().beep();
+            }
+            return;
+        }
+    }
+    m_main.ShellOpen(path);
+}
+
+void frmAnalyzer::Copy() {
+    const QString line = selectedLine();
+    m_state.CopiedFilePath = fullPath(line);
+    m_state.CopiedFileName = ss(line);
+}
+
+void frmAnalyzer::showFailure(const QString& what, const std::string& reason) {
+    m_main.prompter().message(what + QStringLiteral("\n\n") + qs(reason),
+                              QString::fromLatin1(Prompter::ProgramTitle), PromptIcon::Warning,
+                              PromptButtons::Ok);
+}
+
+void frmAnalyzer::Paste(bool fromKey) {
+    if (fromKey && !copiedFileThere()) {
+        return;
+    }
+    const QString previous = selectedLine();
+    const QString copied = qs(m_state.CopiedFileName);
+    bool exists = false;
+    for (int i = 0; i < lstFiles->count(); ++i) {
+        if (lstFiles->item(i)->text().compare(copied, Qt::CaseInsensitive) == 0) {
+            exists = true;
+        }
+    }
+    // The list may be older than the folder: the folder itself decides too,
+    // hidden files included, so that a paste never replaces anything.
+    FileSystemService& fs = m_main.fileSystem();
+    if (!exists) {
+        exists = !nameTakenInFolder(fs, folderText(), m_state.CopiedFileName).empty();
+    }
+    if (exists) {
+        m_main.prompter().message(QStringLiteral("File already exists."),
+                                  QStringLiteral("File exists"), PromptIcon::Warning,
+                                  PromptButtons::Ok);
+    } else if (const Status copiedHere = fs.copyFile(m_state.CopiedFilePath, fullPath(copied));
+               !copiedHere) {
+        showFailure(QStringLiteral("The file could not be pasted."), copiedHere.reason());
+    }
+    FillFileList();
+    for (int i = 0; i < lstFiles->count(); ++i) {
+        if (!previous.isEmpty() && lstFiles->item(i)->text() == previous) {
+            selectRow(i);
+            return;
+        }
+    }
+    selectRow(-1);
+}
+
+void frmAnalyzer::Remove() {
+    const QString line = selectedLine();
+    if (line.isEmpty()) {
+        return;
+    }
+    if (const Status removed = deleteSingleFile(m_main.fileSystem(), fullPath(line)); !removed) {
+        showFailure(QStringLiteral("The file could not be removed."), removed.reason());
+    }
+    FillFileList();
+    selectRow(-1);
+}
+
+bool frmAnalyzer::lstFilesKeyPress(int code) {
+    if (code == 22) {
+        Paste(true);
+        return true;
+    }
+    if (code != 3 && code != 4 && code != 13) {
+        return false;
+    }
+    const QString line = selectedLine();
+    if (line.isEmpty() || line == qs(NoFilesFound)) {
+        return true;
+    }
+    if (code == 3) {
+        Copy();
+    } else if (code == 4) {
+        Remove();
+    } else {
+        Open();
+    }
+    return true;
+}
+
+// Rows of 79/6 pixels from the first line, as if the list were never
+// scrolled; once it has been, a press leaves the selection alone.
+void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, int y, const QPoint& globalPos) {
+    if (!m_listScrolled) {
+        selectRow(y < 0 ? -1 : y * 6 / 79);
+    }
+    const QString line = selectedLine();
+    for (QAction* action :
+         {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
+        action->setVisible(true);
+        action->setEnabled(line != qs(NoFilesFound));
+    }
+    if (button != Qt::RightButton) {
+        return;
+    }
+    // Paste only while the remembered file is still there under its name.
+    if (!line.isEmpty()) {
+        menuLstFilesRightPaste->setEnabled(copiedFileThere());
+        menuLstFilesRight->setDefaultAction(menuLstFilesRightOpen);
+        menuLstFilesRight->popup(globalPos);
+    } else if (!m_state.CopiedFilePath.empty()) {
+        for (QAction* action :
+             {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
+            action->setVisible(false);
+        }
+        menuLstFilesRightPaste->setEnabled(copiedFileThere());
+        menuLstFilesRight->setDefaultAction(nullptr);
+        menuLstFilesRight->popup(globalPos);
+    }
+}
+
+bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == lstFiles && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int code = characterCode(key);
+        const bool ours = code == 22 || code == 3 || code == 4 || code == 13;
+        if (type == QEvent::ShortcutOverride) {
+            // These keys belong to the list, never to a shortcut.
+            if (ours) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        if (ours) {
+            lstFilesKeyPress(code);
+            return true;
+        }
+        return false;
+    }
+    if (watched == lstFiles->viewport()) {
+        if (type == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            lstFiles->setFocus(Qt::MouseFocusReason);
+            lstFilesMouseDown(mouse->button(), mouse->position().toPoint().y(),
+                              mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (type == QEvent::MouseButtonDblClick) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                Open();
+            }
+            return true;
+        }
+        // The selection is the press rule's alone: no dragging it along.
+        if (type == QEvent::MouseMove &&
+            static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) {
+            return true;
+        }
+    }
+    if (watched == TreeViewer->viewport()) {
+        if (type == QEvent::MouseButtonPress) {
+            m_currentAtPress = TreeViewer->currentItem();
+        } else if (type == QEvent::MouseButtonDblClick) {
+            treeDblClick();
+        }
+    }
+    if (watched == picImages && type == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        picImages->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        picImagesClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmAnalyzer::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::AnalyzeMod, false);
+    event->accept();
+}
+
+} // namespace pellor

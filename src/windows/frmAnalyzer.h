@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/frmSelector.h"
+#include "core/OdfFields.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <array>
+#include <string>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace pellor {
+
+// The analyzer's variables that outlive its window: the main window keeps
+// them for the whole run, so that the current folder and the copied file are
+// still there when the window is opened again.
+struct AnalyzerState {
+    std::string CurrentFolderPath; // node texts from the root down, joined by "\"
+    std::string CopiedFilePath;    // full path of the file remembered by Copy
+    std::string CopiedFileName;    // its name as the list showed it
+};
+
+// "Analyze Mod Files": the known game folders of every mod in a tree, the
+// files of the clicked folder, unit statistics of ODF files, a picture
+// preview, and open, copy, paste and remove on the files.
+class frmAnalyzer : public QWidget, private ModListListener {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 569;
+    static constexpr int ClientHeight = 367;
+    static constexpr int TreeHeight = 342;
+    static constexpr int ShortListHeight = 173;
+    static constexpr QRect PictureBox{288, 200, 277, 161};
+    static constexpr const char* NoFilesFound = "(No files found.)";
+    static constexpr const char* InvalidPicture = "File is not a valid bitmap or it is corrupted.";
+    static constexpr const char* SelectFolderHint =
+        "Please select a mod/folder to display a list of files in it.";
+
+    // The window's Load: controls in their start state, the tree empty.
+    frmAnalyzer(frmSelector& main, AnalyzerState& state);
+    ~frmAnalyzer() override;
+
+    // Rebuilds the tree from the main window's mod list and empties the list.
+    void SetUpFolders();
+    // Lists the files of CurrentFolderPath.
+    void FillFileList();
+
+    // The file operations of the list.
+    void Open();
+    void Copy();
+    void Paste(bool fromKey);
+    void Remove();
+
+    const std::string& CurrentFolderPath() const { return m_state.CurrentFolderPath; }
+    bool ListScrolled() const { return m_listScrolled; }
+    bool PictureEnlarged() const { return m_pictureEnlarged; }
+    QString selectedLine() const;
+    // A node's key, unique in the tree; the node of a key.
+    static QString nodeKey(const QTreeWidgetItem* node);
+    QTreeWidgetItem* nodeByKey(const QString& key) const;
+
+    // Controls, named as the window's design names them.
+    QLabel* lblSelectFolder = nullptr;
+    QTreeWidget* TreeViewer = nullptr;
+    QListWidget* lstFiles = nullptr;
+    std::array<QLabel*, OdfFieldCount> lblOdf{}; // lblOdfUnitName ... lblOdfShieldRate
+    QLabel* picImages = nullptr;
+    QLabel* lblInvalidPic = nullptr;
+    QMenu* menuLstFilesRight = nullptr;
+    QAction* menuLstFilesRightOpen = nullptr;
+    QAction* menuLstFilesRightRemove = nullptr;
+    QAction* menuLstFilesRightCopy = nullptr;
+    QAction* menuLstFilesRightPaste = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void modListRebuilt() override;
+
+    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text);
+    void nodeClick(QTreeWidgetItem* node);
+    void treeDblClick();
+    void lstFilesClick();
+    // Typed character codes: 22 Ctrl+V, 3 Ctrl+C, 4 Ctrl+D, 13 Enter.
+    bool lstFilesKeyPress(int code);
+    void lstFilesMouseDown(Qt::MouseButton button, int y, const QPoint& globalPos);
+    void picImagesClick();
+
+    void setListHeight(int height);
+    void selectRow(int row);
+    std::string folderText() const; // PellorDirectory\CurrentFolderPath
+    std::string fullPath(const QString& name) const;
+    bool copiedFileThere() const;
+    QString selectedNodeText() const;
+    void showFailure(const QString& what, const std::string& reason);
+
+    frmSelector& m_main;
+    AnalyzerState& m_state;
+    QHash<QString, QTreeWidgetItem*> m_nodes;
+    bool m_building = false;
+    bool m_filling = false;
+    bool m_listScrolled = false;
+    bool m_pictureEnlarged = false;
+    std::array<QString, OdfFieldCount> m_savedToolTips;
+    QTreeWidgetItem* m_currentAtPress = nullptr;
+};
+
+} // namespace pellor

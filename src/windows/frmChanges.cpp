@@ -1,0 +1,77 @@
+#include "windows/frmChanges.h"
+
+#include "app/ProgramInfo.h"
+#include "app/frmSelector.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace pellor {
+
+namespace {
+
+constexpr std::array<const char*, frmChanges::LineCount> ChangeLines{
+    "- Added Armada II program to launch menu",
+    "- Put in a more reliable deletion of mod",
+    "- Fixed a visual bug in the progress bar when you refresh the mod list",
+    "- Put in a more reliable mod size portion",
+    "- Fixed a few bugs in the analyzer when you try to open a file that doesn't exist",
+    "- Added hand icon in the email hyperlink",
+    "- Added mouse tracking on right click (turned off after scroll)",
+    "- Added Launch menu to readme",
+    "- Updated readme",
+    "- Updated startup",
+    "- Updated About Pellor",
+    "- Fixed a bug with the author's caption",
+    "- Fixed a small bug with the right click menu in the analyzer",
+    "- Updated Make New Folder option",
+    "- Found some A2 folders were not being included so added them",
+    "- Updated analyzer with new folders",
+    "- In startup, you now get to watch the number of files in the A2 directory grow",
+    "- Put in an error handler to the compatability checker",
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect place) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+} // namespace
+
+frmChanges::frmChanges(frmSelector& main)
+    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint),
+      m_main(main) {
+    setObjectName(QStringLiteral("frmChanges"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Changes from last release"));
+    setFixedSize(ClientWidth, ClientHeight);
+
+    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), versionText(), {8, 8, 89, 17});
+    for (int n = 1; n <= LineCount; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        lblChanges.at(i) =
+            makeLabel(this, QStringLiteral("lblChanges%1").arg(n),
+                      QString::fromLatin1(ChangeLines.at(i)), {8, 28 + 16 * (n - 1), 401, 13});
+    }
+    setWindowIcon(main.windowIcon());
+
+    // Neither default nor cancel button: Enter and Esc leave the window open.
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(332, 324, 81, 25);
+    OKButton->setAutoDefault(false);
+    connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frmChanges::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::HelpChanges, false);
+    event->accept();
+}
+
+} // namespace pellor

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+namespace pellor {
+
+class frmSelector;
+
+// What changed since the previous release, one line a label.
+class frmChanges : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 417;
+    static constexpr int ClientHeight = 353;
+    static constexpr int LineCount = 18;
+
+    explicit frmChanges(frmSelector& main);
+
+    QLabel* lblVersion = nullptr;
+    // lblChanges[0] is lblChanges1, the top line.
+    std::array<QLabel*, LineCount> lblChanges{};
+    QPushButton* OKButton = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    frmSelector& m_main;
+};
+
+} // namespace pellor

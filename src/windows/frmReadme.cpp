@@ -1,0 +1,197 @@
+#include "windows/frmReadme.h"
+
+#include "app/WebAddresses.h"
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+
+namespace pellor {
+
+namespace {
+
+// The texts follow the labels' caption rule: "&&" where an ampersand shows.
+constexpr const char* TopicTexts[][2] = {
+    {"Introduction",
+     R"t(Pellor installs and uninstalls Armada II mods without any extra files. To add a mod, make a folder with the mod's name in the mods folder and put the mod's files into it just as they would go into the Armada II folder.
+
+Here the game runs through Wine: the mods folder lies in the Wine prefix, at C:\Program Files\Activision\Pellor\mods. Pellor uses the prefix named by WINEPREFIX (or ~/.wine when it is not set).)t"},
+    {"Putting a mod into Pellor",
+     R"t(An example with a mod called Runabout addon:
+
+1. Make a folder named Runabout addon in the mods folder (C:\Program Files\Activision\Pellor\mods in the Wine prefix). Any name will do, but the mod's own name is the easiest to keep track of.
+2. Put each file of the mod into the matching game folder inside it: fdestroy.odf goes into mods\Runabout addon\odf\ships, and fcruise1.sod into mods\Runabout addon\sod.)t"},
+    {"Installing",
+     R"t(Select the mod in the list and press the Install Mod button, or right-click the mod and choose Install Mod.
+
+Every game file that the mod replaces is backed up first, into the mod's Backup folder (mods\Runabout Addon\Backup). An installed mod appears in the list of installed mods (see the topic 'Check currently installed mods' command). Installing a mod that is installed already asks whether to reinstall it.)t"},
+    {"Uninstalling",
+     R"t(Select the mod and press the Uninstall Mod button. If the mod is not installed, a message says so and lets you stop or go on. The mod's files are deleted from the game folder, then the backed-up game files are put back.
+
+Several installed mods must be uninstalled in the reverse order of installing: if you installed A and then B, uninstall B first, then A.)t"},
+    {"Removing",
+     R"t(To delete a mod from the disk, select it in the list and press the Del key.
+
+The command is also in the Mod, Current Mod menu (Remove mod) and in the right-click menu of the mod list.)t"},
+    {"'Compatability checker'",
+     R"t(The built-in compatibility checker (Mod, Check Compatability) compares two mods: open it, select two mods and press Check Compatability. It lists every file on which the two mods conflict, that is every file that both would put into the same place.
+
+If the makers of two mods say that they are compatible, believe them.)t"},
+    {"A2 Folder selection",
+     R"t(Pellor finds the game's installation folder by itself: it reads it from the registry of the Wine prefix, where the game's installer wrote it.
+
+The folder can be overridden with Manager, Change A2 Directory. Do that only when you know that the detected folder is wrong.)t"},
+    {"ModInfo.txt file",
+     R"t(A mod can carry information in five fields: Author, Description, Version, Other and Other Heading, the heading of the Other field. Make a file ModInfo.txt in the mod's folder (Runabout Addon\ModInfo.txt) and write each field on its own line as the field name, a colon, a space and the value, with no line break in the value:
+Author: Pellor
+Description: Adds the runabouts seen on Deep Space 9 to the Federation.
+Fields may stand in any order, on any line. To show an ampersand (&&), write two in a row (&&&&).)t"},
+    {"'Edit ModInfo.txt file' command",
+     R"t(Mod, Edit ModInfo.txt file opens a window in which you choose the mod and enter its information, with a live demo of how it will look.
+
+A box left empty, or holding only spaces, makes the demo show the text that the details panel shows at that moment.)t"},
+    {"ModPic.bmp file",
+     R"t(A mod may carry a picture: a bitmap file named ModPic.bmp in the mod's folder. Without it, the picture's space closes up and the window keeps its plain size.
+
+A picture of 457 (width) by 89 (height) pixels fills the space exactly. If the file is invalid or damaged, a text message appears in its place.)t"},
+    {"Readme.txt file",
+     R"t(The Mod, Current Mod menu (also reached by right-clicking the mod list) has View mod's readme. It opens the Readme.txt in the selected mod's top folder (for example in the folder mods\MyMod of the Pellor folder) with the desktop's default text editor.
+
+Without a default text editor this does not work. When the mod has no such file, the command is greyed out.)t"},
+    {"'Analyze Mod Files' command",
+     R"t(Mod, Analyze Mod Files shows all mods of the mods folder and, under each, the folders that matter to the game. Clicking a folder lists its files.
+
+A selected file can be copied with Ctrl+C. Double-clicking a ModInfo.txt opens it for editing.)t"},
+    {"'Check currently installed mods' command",
+     R"t(Manager, Check currently installed mods lists all installed mods, or "(No mods found.)" when there are none.
+
+The window is small, so that it can stay in view beside the main window.)t"},
+    {"Launch menu",
+     R"t(The Launch menu has 6 items: Armada II, Armada II Directory, Pellor Directory, Armada Universe, Armada Fleet Command and ModCentral.
+
+Armada II writes a batch program into the game folder that starts the game (through Wine). The two directory items open those folders in the file manager. The last three open those web sites in the web browser.)t"},
+    {"Right click menu in analyzer",
+     R"t(Right-clicking a file in the list of the analyzer window opens a menu with Open, Remove, Copy and Paste.
+
+Copy remembers the file's path; Paste puts a copy of that file into another folder; Remove deletes the file from the disk; Open opens it with the program associated with its type (nothing opens when no program is).)t"},
+};
+
+constexpr int LineHeight = 13;
+
+// The address starts 200 pixels into the first line, where lblEmail lies
+// over it; the spaces carry the lead up to there.
+constexpr const char* BugReportLeadText = "Please send bug reports and suggestions to  ";
+constexpr const char* BugReportRest =
+    "\n\nA bug report helps most when it says what you were doing, what the program did or "
+    "did not do, and whether it happens again when you do the same.";
+
+} // namespace
+
+std::vector<frmReadme::Topic> frmReadme::topics() {
+    std::vector<Topic> list;
+    for (const auto& topic : TopicTexts) {
+        list.push_back({QString::fromUtf8(topic[0]), QString::fromUtf8(topic[1])});
+    }
+    list.push_back({QString::fromLatin1(BugReportTitle),
+                    bugReportLead() + QString::fromUtf8(maintainerAddress()) +
+                        QString::fromUtf8(BugReportRest)});
+    return list;
+}
+
+QString frmReadme::bugReportLead() {
+    return QString::fromUtf8(BugReportLeadText);
+}
+
+frmReadme::frmReadme(frmSelector& main)
+    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint),
+      m_main(main), m_topics(topics()) {
+    setObjectName(QStringLiteral("frmReadme"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("View Readme"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setWindowIcon(main.windowIcon());
+
+    lstChoices = new QListWidget(this);
+    lstChoices->setObjectName(QStringLiteral("lstChoices"));
+    lstChoices->setGeometry(4, 4, 413, 108);
+    lstChoices->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    lblDisplay = new QLabel(this);
+    lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
+    lblDisplay->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDisplay->setWordWrap(true);
+    lblDisplay->setGeometry(4, 116, 415, 107);
+
+    lblEmail = new QLabel(this);
+    lblEmail->setObjectName(QStringLiteral("lblEmail"));
+    lblEmail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Laid out as lblDisplay's first line, so that the address sits on its
+    // baseline and the underline inside the label.
+    setMnemonicCaption(lblEmail, QString::fromUtf8(maintainerAddress()));
+    setLineHeight(lblEmail, LineHeight);
+    lblEmail->setGeometry(204, 116, 141, 13);
+    QFont underlined = lblEmail->font();
+    underlined.setUnderline(true);
+    lblEmail->setFont(underlined);
+    QPalette link = lblEmail->palette();
+    link.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    lblEmail->setPalette(link);
+    // Opaque, so that it hides the address as lblDisplay draws it.
+    lblEmail->setAutoFillBackground(true);
+    lblEmail->setCursor(Qt::PointingHandCursor);
+    lblEmail->installEventFilter(this);
+    lblEmail->hide();
+    lblEmail->raise();
+
+    for (const Topic& topic : m_topics) {
+        lstChoices->addItem(topic.title);
+    }
+    connect(lstChoices, &QListWidget::currentRowChanged, this, &frmReadme::lstChoicesClick);
+    lstChoices->setCurrentRow(0);
+}
+
+void frmReadme::lstChoicesClick() {
+    lblEmail->hide();
+    const QListWidgetItem* item = lstChoices->currentItem();
+    if (!item) {
+        return;
+    }
+    for (const Topic& topic : m_topics) {
+        if (topic.title == item->text()) {
+            setMnemonicCaption(lblDisplay, topic.text);
+            setLineHeight(lblDisplay, LineHeight);
+            if (topic.title == QLatin1String(BugReportTitle)) {
+                lblEmail->show();
+            }
+            return;
+        }
+    }
+}
+
+// A mail program that is not there simply does not open; nothing is said.
+void frmReadme::lblEmailClick() {
+    m_main.ShellOpen("mailto:" + ss(captionOf(lblEmail)));
+}
+
+bool frmReadme::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblEmail && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            lblEmail->rect().contains(mouse->position().toPoint())) {
+            lblEmailClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmReadme::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::HelpReadme, false);
+    event->accept();
+}
+
+} // namespace pellor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QListWidget;
+
+namespace pellor {
+
+class frmSelector;
+
+// The built-in help: topic titles above, the selected topic's text below.
+// The bug-report topic also shows the maintainer's address as a mail link.
+class frmReadme : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 422;
+    static constexpr int ClientHeight = 226;
+    static constexpr const char* BugReportTitle = "Report a bug/make a suggestion";
+
+    struct Topic {
+        QString title;
+        QString text; // "&" marks an access key, "&&" shows as "&"
+    };
+    // The topics in list order.
+    static std::vector<Topic> topics();
+    // The bug-report text's first line up to the address, which lies under
+    // lblEmail.
+    static QString bugReportLead();
+
+    explicit frmReadme(frmSelector& main);
+
+    QListWidget* lstChoices = nullptr;
+    QLabel* lblDisplay = nullptr;
+    QLabel* lblEmail = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void lstChoicesClick();
+    void lblEmailClick();
+
+    frmSelector& m_main;
+    std::vector<Topic> m_topics;
+};
+
+} // namespace pellor

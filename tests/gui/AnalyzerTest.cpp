@@ -1,0 +1,692 @@
+// The analyzer window: its tree, the file list with unit statistics and the
+// picture preview, and the file operations with their keys and pop-up menu.
+#include "GuiSupport.h"
+#include "app/modMisc.h"
+#include "windows/frmAnalyzer.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <set>
+
+using namespace pellor;
+using namespace pellor::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString Pellor = QString::fromUtf8(
+    TempPrefix::PellorDirectory.data(), static_cast<qsizetype>(TempPrefix::PellorDirectory.size()));
+
+frmAnalyzer& openAnalyzer(frmSelector& w) {
+    w.menuModAnalyzeMod->trigger();
+    frmAnalyzer* a = w.analyzerWindow();
+    if (!a) {
+        qFatal("no analyzer window");
+    }
+    return *a;
+}
+
+// The tree as indented lines, two blanks a level.
+QStringList treeLines(const QTreeWidget* tree) {
+    QStringList lines;
+    const std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* n,
+                                                                      int depth) {
+        lines << QString(depth * 2, u' ') + n->text(0);
+        for (int i = 0; i < n->childCount(); ++i) {
+            walk(n->child(i), depth + 1);
+        }
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        walk(tree->topLevelItem(i), 0);
+    }
+    return lines;
+}
+
+QTreeWidgetItem* findNode(const QTreeWidget* tree, const QString& path) {
+    const QStringList parts = path.split(u'\\');
+    QTreeWidgetItem* node = tree->topLevelItem(0);
+    if (!node || node->text(0) != parts.front()) {
+        return nullptr;
+    }
+    for (qsizetype p = 1; p < parts.size() && node; ++p) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < node->childCount() && !next; ++i) {
+            if (node->child(i)->text(0) == parts[p]) {
+                next = node->child(i);
+            }
+        }
+        node = next;
+    }
+    return node;
+}
+
+// A mouse click on the node, its parents expanded so that it shows.
+void clickNode(frmAnalyzer& a, const QString& path) {
+    QTreeWidgetItem* node = findNode(a.TreeViewer, path);
+    QVERIFY2(node, qPrintable(path));
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) {
+        p->setExpanded(true);
+    }
+    const QRect rect = a.TreeViewer->visualItemRect(node);
+    QTest::mouseClick(a.TreeViewer->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// What a user's double-click delivers: a click, then the double-click
+// (QTest's own sends the second event alone).
+void doubleClick(QWidget* viewport, QPoint pos) {
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
+}
+
+QStringList lines(const frmAnalyzer& a) {
+    QStringList out;
+    for (int i = 0; i < a.lstFiles->count(); ++i) {
+        out << a.lstFiles->item(i)->text();
+    }
+    return out;
+}
+
+// A press on the list at the middle of line `row` as the 79/6-pixel rule counts.
+QPoint rowPoint(int row) {
+    return {20, (row * 79) / 6 + 6};
+}
+void pressRow(frmAnalyzer& a, int row, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(a.lstFiles->viewport(), button, {}, rowPoint(row));
+}
+void selectLine(frmAnalyzer& a, const QString& text) {
+    const int row = static_cast<int>(lines(a).indexOf(text));
+    QVERIFY2(row >= 0, qPrintable(text));
+    pressRow(a, row);
+    QCOMPARE(a.selectedLine(), text);
+}
+void key(frmAnalyzer& a, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+    QTest::keyClick(a.lstFiles, k, mods);
+}
+
+QStringList labelTexts(const frmAnalyzer& a) {
+    QStringList out;
+    for (const QLabel* label : a.lblOdf) {
+        out << label->text();
+    }
+    return out;
+}
+
+QString absent(const char* key) {
+    return QStringLiteral("%1 = (File does not contain '%1')").arg(QString::fromLatin1(key));
+}
+
+void writeBmp(const fs::path& file, QSize size) {
+    fs::create_directories(file.parent_path());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(QString::fromStdString(file.string()), "BMP"));
+}
+
+} // namespace
+
+class AnalyzerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    // --- the window and its tree ---------------------------------------
+
+    void window_layoutAndOpening() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmAnalyzer& a = openAnalyzer(w);
+        QVERIFY(w.menuModAnalyzeMod->isChecked());
+        QCOMPARE(a.focusProxy(), a.TreeViewer);
+        QCOMPARE(a.windowTitle(), QStringLiteral("Analyze Mod Files"));
+        QCOMPARE(a.size(), QSize(569, 367));
+        QCOMPARE(a.minimumSize(), a.maximumSize());
+        QVERIFY(!a.windowIcon().isNull());
+        QCOMPARE(a.TreeViewer->geometry(), QRect(0, 24, 283, 342));
+        QCOMPARE(a.lstFiles->geometry(), QRect(285, 24, 283, 342));
+        QCOMPARE(a.lblSelectFolder->geometry(), QRect(4, 4, 277, 17));
+        QCOMPARE(a.picImages->geometry(), QRect(288, 200, 277, 161));
+        QCOMPARE(a.lblInvalidPic->geometry(), QRect(288, 227, 277, 133));
+        QVERIFY(a.picImages->isHidden() && a.lblInvalidPic->isHidden());
+        QCOMPARE(a.lblInvalidPic->font().pointSize(), 24);
+        QVERIFY(a.lblInvalidPic->font().bold());
+        QCOMPARE(a.lblOdf[0]->geometry(), QRect(288, 200, 277, 17));
+        QCOMPARE(a.lblOdf[9]->geometry(), QRect(288, 344, 277, 13));
+        QCOMPARE(a.lblOdf[2]->text(), QStringLiteral("BuildTime ="));
+        QCOMPARE(a.lblOdf[9]->toolTip(),
+                 QStringLiteral("How fast the shields recharge (points per second)"));
+        QCOMPARE(a.lblOdf[0]->objectName(), QStringLiteral("lblOdfUnitName"));
+        const QStringList items{"&Open", "&Remove", "&Copy", "&Paste"};
+        QStringList shown;
+        for (const QAction* action : a.menuLstFilesRight->actions()) {
+            shown << action->text();
+        }
+        QCOMPARE(shown, items);
+
+        // Every text fits its label: the hint, the longest statistics, and the
+        // invalid-picture message within its lines.
+        const QFontMetrics metrics(a.lblSelectFolder->font());
+        QVERIFY(metrics.horizontalAdvance(a.lblSelectFolder->text()) <= 277);
+        for (const char* k : {"dilithiumCost", "officerCost", "shieldRate", "latinumCost"}) {
+            QVERIFY2(metrics.horizontalAdvance(absent(k)) <= 277, k);
+        }
+        const QFontMetrics big(a.lblInvalidPic->font());
+        const QRect needed = big.boundingRect(
+            QRect(0, 0, 277, 10000), Qt::TextWordWrap | Qt::AlignHCenter, a.lblInvalidPic->text());
+        QVERIFY2(needed.height() <= 133 && needed.width() <= 277,
+                 qPrintable(QStringLiteral("%1x%2").arg(needed.width()).arg(needed.height())));
+
+        a.close();
+        QVERIFY(!w.menuModAnalyzeMod->isChecked());
+        verifyPrompter(f.prompter);
+    }
+
+    void tree_noMods_rootAloneListsTheModsFolder() {
+        SelectorFixture f;
+        TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        QCOMPARE(treeLines(a.TreeViewer), QStringList{"mods"});
+        QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->topLevelItem(0)), QStringLiteral("Mods"));
+        QVERIFY(a.lstFiles->count() == 0);
+        clickNode(a, QStringLiteral("mods"));
+        QCOMPARE(a.CurrentFolderPath(), std::string("mods"));
+        QCOMPARE(lines(a), QStringList{"stray.txt"});
+    }
+
+    void tree_shapes() {
+        SelectorFixture f;
+        f.modFile("Plain", "ModInfo.txt", "Author: x\r\n");
+        f.modFile("Plain", "docs/notes.txt"); // not a game folder
+        f.modFile("Ships Only", "odf/ships/fdestroy.odf");
+        f.modFile("Ships Only", "odf/ships/sub/deeper.odf"); // below a game folder
+        f.modFile("Upper", "Logs/game.log");
+        f.modFile("Upper", "bitmaps/AdmiralsLog/Buttons/b1.bmp");
+        frmSelector& w = f.start();
+        frmAnalyzer& a = openAnalyzer(w);
+        const QStringList want{
+            "mods",    "  Plain",     "  Ships Only",      "    odf",         "      ships",
+            "  Upper", "    bitmaps", "      AdmiralsLog", "        buttons", "    logs",
+        };
+        QCOMPARE(treeLines(a.TreeViewer), want);
+        // Collapsed: only the root shows.
+        QVERIFY(!a.TreeViewer->topLevelItem(0)->isExpanded());
+
+        clickNode(a, QStringLiteral("mods\\Plain"));
+        QCOMPARE(lines(a), QStringList{"ModInfo.txt"});
+        clickNode(a, QStringLiteral("mods\\Ships Only\\odf"));
+        QCOMPARE(lines(a), QStringList{"(No files found.)"});
+        clickNode(a, QStringLiteral("mods\\Upper\\logs"));
+        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\Upper\\logs"));
+        QCOMPARE(lines(a), QStringList{"game.log"});
+        clickNode(a, QStringLiteral("mods\\Upper\\bitmaps\\AdmiralsLog\\buttons"));
+        QCOMPARE(lines(a), QStringList{"b1.bmp"});
+        QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->currentItem()),
+                 QStringLiteral("bitmaps\\AdmiralsLog\\buttons2"));
+
+        // A folder that went since the tree was built lists as empty.
+        fs::remove_all(f.mod("Upper") / "Logs");
+        clickNode(a, QStringLiteral("mods\\Upper\\logs"));
+        QCOMPARE(lines(a), QStringList{"(No files found.)"});
+        verifyPrompter(f.prompter);
+    }
+
+    void tree_keysStayUnique() {
+        SelectorFixture f;
+        f.modFile("A", "Ai/x.aip");
+        f.modFile("A", "odf/ships/a.odf");
+        f.modFile("Ai0", "odf/ships/b.odf");  // the key of mod 0's "Ai"
+        f.modFile("Mods", "odf/ships/c.odf"); // the root's key
+        frmAnalyzer& a = openAnalyzer(f.start());
+        QCOMPARE(treeLines(a.TreeViewer).size(), 11);
+        std::set<QString> keys;
+        int nodes = 0;
+        for (QTreeWidgetItemIterator it(a.TreeViewer); *it; ++it, ++nodes) {
+            keys.insert(frmAnalyzer::nodeKey(*it));
+        }
+        QCOMPARE(static_cast<int>(keys.size()), nodes);
+        // Two mods with the same folders: their own nodes, keys by position.
+        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\A\\odf\\ships")),
+                 a.nodeByKey(QStringLiteral("odf\\ships0")));
+        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\Ai0\\odf\\ships")),
+                 a.nodeByKey(QStringLiteral("odf\\ships1")));
+        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\A\\Ai"))->parent()->text(0),
+                 QStringLiteral("A"));
+        clickNode(a, QStringLiteral("mods\\Mods\\odf\\ships"));
+        QCOMPARE(lines(a), QStringList{"c.odf"});
+    }
+
+    void tree_rebuildKeepsCurrentFolder_andFollowsTheScan() {
+        SelectorFixture f;
+        f.modFile("One", "odf/ships/a.odf");
+        frmSelector& w = f.start();
+        frmAnalyzer& a = openAnalyzer(w);
+        clickNode(a, QStringLiteral("mods\\One\\odf\\ships"));
+        QCOMPARE(lines(a), QStringList{"a.odf"});
+
+        // The menu again: one window, rebuilt, collapsed, list empty.
+        w.menuModAnalyzeMod->trigger();
+        QCOMPARE(w.analyzerWindow(), &a);
+        QVERIFY(!a.TreeViewer->topLevelItem(0)->isExpanded());
+        QCOMPARE(a.lstFiles->count(), 0);
+        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+
+        // A scan while the window is open rebuilds its tree.
+        f.modFile("Two", "sounds/x.wav");
+        w.cmdRefreshClick({});
+        QVERIFY(findNode(a.TreeViewer, QStringLiteral("mods\\Two\\sounds")));
+        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+    }
+
+    void tree_doubleClickOpensTheFolder_renameRefused() {
+        SelectorFixture f;
+        f.modFile("One", "odf/ships/a.odf");
+        frmSelector& w = f.start();
+        frmAnalyzer* a = &openAnalyzer(w);
+        doubleClick(a->TreeViewer->viewport(), QPoint(100, 300));
+        QVERIFY(f.shell.opened.empty()); // no node clicked yet
+
+        QTreeWidgetItem* root = a->TreeViewer->topLevelItem(0);
+        root->setExpanded(true);
+        doubleClick(a->TreeViewer->viewport(),
+                    a->TreeViewer->visualItemRect(root->child(0)).center());
+        QCOMPARE(f.shell.opened, std::vector<std::string>{ss(Pellor) + "\\mods\\One"});
+
+        // F2 or a slow second click never opens an editor.
+        QTest::keyClick(a->TreeViewer, Qt::Key_F2);
+        QTest::mouseClick(a->TreeViewer->viewport(), Qt::LeftButton, {},
+                          a->TreeViewer->visualItemRect(root->child(0)).center());
+        QTest::qWait(50);
+        QVERIFY(!a->TreeViewer->findChild<QLineEdit*>());
+        QCOMPARE(root->child(0)->text(0), QStringLiteral("One"));
+
+        // The current folder survives closing and opening.
+        a->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        a = &openAnalyzer(w);
+        QCOMPARE(a->CurrentFolderPath(), std::string("mods\\One"));
+        doubleClick(a->TreeViewer->viewport(), QPoint(100, 300));
+        QCOMPARE(f.shell.opened.size(), 2u);
+    }
+
+    // --- selection details ----------------------------------------------
+
+    void odfView_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("firstThree");
+        const QString unit = absent("unitName"), race = absent("race"), build = absent("buildTime");
+        QTest::newRow("quoted name")
+            << "odf/ships"
+            << "a.odf" << QByteArray("unitName = \"Sovereign\"\r\nmaxHealth = 9\r\n")
+            << QStringList{"unitName = \"Sovereign\"", race, build};
+        QTest::newRow("no blank after =") << "odf/ships"
+                                          << "a.odf" << QByteArray("unitName =X12\r\nrace =\r\n")
+                                          << QStringList{"unitName = 12", "race = ", build};
+        QTest::newRow("not key lines")
+            << "odf/ships"
+            << "a.odf"
+            << QByteArray("BuildTime = 5\r\n buildTime = 6\r\nbuildTime= 7\r\nrace\t= x\r\n")
+            << QStringList{unit, race, build};
+        QTest::newRow("last line wins, value as it stands")
+            << "odf/ships"
+            << "a.odf" << QByteArray("race = \"one\"\r\nrace = \"two\" // c \r\nunitName = a&b\r\n")
+            << QStringList{"unitName = a&b", "race = \"two\" // c ", build};
+        QTest::newRow("text file in stations") << "odf/stations"
+                                               << "notes.txt" << QByteArray("buildTime = 30\r\n")
+                                               << QStringList{unit, race, "buildTime = 30"};
+        QTest::newRow("empty file in stations, short name")
+            << "odf/stations"
+            << "ab" << QByteArray() << QStringList{unit, race, build};
+    }
+    void odfView() {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, firstThree);
+        SelectorFixture f;
+        f.modFile("M", ss(folder + u'/' + name), bytes.toStdString());
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\") + QString(folder).replace(u'/', u'\\'));
+        selectLine(a, name);
+        QCOMPARE(labelTexts(a).mid(0, 3), firstThree);
+        QCOMPARE(a.lblOdf[9]->text(), absent("shieldRate"));
+        QCOMPARE(a.lstFiles->height(), 173);
+    }
+
+    void odfView_heightRules() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf", "race = r\r\n");
+        f.modFile("M", "odf/ships/B.ODF", "race = r\r\n");
+        f.modFile("M", "odf/ships/c.txt", "race = r\r\n");
+        f.modFile("M", "bitmaps/readme.txt", "race = r\r\n");
+        f.modFile("M", "bitmaps/x.odf", "race = r\r\n");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("B.ODF")); // not viewed; the node is "ships"
+        QCOMPARE(a.lstFiles->height(), 342);
+        selectLine(a, QStringLiteral("a.odf"));
+        QCOMPARE(a.lstFiles->height(), 173);
+        for (const char* keeps : {"B.ODF", "c.txt"}) {
+            selectLine(a, QString::fromLatin1(keeps));
+            QCOMPARE(a.lstFiles->height(), 173);
+            QCOMPARE(labelTexts(a), QStringList(10, QString()));
+        }
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        QCOMPARE(a.lstFiles->height(), 342);
+        selectLine(a, QStringLiteral("readme.txt"));
+        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(labelTexts(a), QStringList(10, QString()));
+        // An ".odf" outside the unit folders keeps the height it had.
+        selectLine(a, QStringLiteral("x.odf"));
+        QCOMPARE(a.lstFiles->height(), 342);
+    }
+
+    void picture_validThenDamaged_enlargedAndBack() {
+        SelectorFixture f;
+        writeBmp(f.mod("M") / "bitmaps" / "good.BMP", {40, 30});
+        f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
+        f.modFile("M", "bitmaps/photo.jpeg", "x");
+        frmSelector& w = f.start();
+        frmAnalyzer& a = openAnalyzer(w);
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        selectLine(a, QStringLiteral("good.BMP"));
+        QVERIFY(a.picImages->isVisible());
+        QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
+        QVERIFY(!a.lblInvalidPic->isVisible());
+        QCOMPARE(a.lstFiles->height(), 173);
+
+        // Enlarged: the picture's own size in the middle, tree and list gone.
+        QTest::mouseClick(a.picImages, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(a.PictureEnlarged());
+        QCOMPARE(a.picImages->size(), QSize(40, 30));
+        QCOMPARE(a.picImages->x(), a.frameGeometry().width() / 2 - 20);
+        QVERIFY(!a.TreeViewer->isVisible() && !a.lstFiles->isVisible());
+        QCOMPARE(a.lblOdf[0]->toolTip(), QString());
+        // A rebuild from the main window leaves the enlarged view on.
+        w.menuModAnalyzeMod->trigger();
+        QVERIFY(a.PictureEnlarged() && !a.TreeViewer->isVisible());
+        QTest::mouseClick(a.picImages, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!a.PictureEnlarged());
+        QCOMPARE(a.picImages->geometry(), QRect(288, 200, 277, 161));
+        QVERIFY(a.TreeViewer->isVisible() && a.lstFiles->isVisible());
+        QCOMPARE(a.lblOdf[0]->toolTip(), QStringLiteral("Name of unit"));
+
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        selectLine(a, QStringLiteral("good.BMP"));
+        selectLine(a, QStringLiteral("bad.bmp"));
+        QVERIFY(!a.picImages->isVisible());
+        QVERIFY(a.picImages->pixmap().isNull());
+        QVERIFY(a.lblInvalidPic->isVisible());
+        QCOMPARE(a.lblInvalidPic->text(),
+                 QStringLiteral("File is not a valid bitmap or it is corrupted."));
+        QCOMPARE(a.lstFiles->height(), 173);
+
+        selectLine(a, QStringLiteral("photo.jpeg")); // a five-letter extension
+        QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
+        QCOMPARE(a.lstFiles->height(), 342);
+    }
+
+    // --- file operations ------------------------------------------------
+
+    void open_wavePlaysOtherFilesGoToTheShell() {
+        SelectorFixture f;
+        const fs::path boom = f.modFile("M", "sounds/boom.wav", "RIFF");
+        f.modFile("M", "sounds/Bang.wav", "RIFF");
+        f.modFile("M", "sounds/hiss.WAV", "RIFF");
+        f.modFile("M", "sounds/notes.txt", "x");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\sounds"));
+        const std::string folder = ss(Pellor) + "\\mods\\M\\sounds\\";
+
+        selectLine(a, QStringLiteral("boom.wav"));
+        key(a, Qt::Key_Return, {});
+        QCOMPARE(f.sound.played.size(), 1u);
+        QVERIFY(fs::equivalent(f.sound.played[0], boom));
+        QVERIFY(f.shell.opened.empty());
+
+        for (const char* name : {"Bang.wav", "hiss.WAV", "notes.txt"}) {
+            doubleClick(a.lstFiles->viewport(),
+                        rowPoint(static_cast<int>(lines(a).indexOf(QString::fromLatin1(name)))));
+        }
+        key(a, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(f.shell.opened,
+                 (std::vector<std::string>{folder + "Bang.wav", folder + "hiss.WAV",
+                                           folder + "notes.txt", folder + "notes.txt"}));
+        QCOMPARE(f.sound.played.size(), 1u);
+        verifyPrompter(f.prompter);
+    }
+
+    void copyPaste_acrossFolders_keepsTheSelection() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf", "original");
+        const fs::path other = f.modFile("M", "odf/stations/s.odf", "s");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("a.odf"));
+        key(a, Qt::Key_C);
+        clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
+        selectLine(a, QStringLiteral("s.odf"));
+        key(a, Qt::Key_V);
+        QCOMPARE(lines(a), (QStringList{"a.odf", "s.odf"}));
+        QCOMPARE(a.selectedLine(), QStringLiteral("s.odf"));
+        QCOMPARE(TempPrefix::readFile(other.parent_path() / "a.odf"), std::string("original"));
+        QCOMPARE(a.lstFiles->height(), 173); // s.odf's details are shown again
+
+        // The same again, and into the folder it came from: it exists.
+        for (const char* node : {"mods\\M\\odf\\stations", "mods\\M\\odf\\ships"}) {
+            clickNode(a, QString::fromLatin1(node));
+            f.prompter.expect(
+                {"File already exists.", "File exists", PromptIcon::Warning, PromptButtons::Ok});
+            key(a, Qt::Key_V);
+        }
+        QCOMPARE(lines(a), QStringList{"a.odf"});
+        verifyPrompter(f.prompter);
+    }
+
+    void paste_neverReplaces() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/Fdestroy.odf", "mine");
+        const fs::path upper = f.modFile("M", "odf/other/FDESTROY.ODF", "theirs");
+        const fs::path target = f.mod("M") / "odf" / "weapons";
+        fs::create_directories(target);
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("Fdestroy.odf"));
+        key(a, Qt::Key_C);
+
+        // Other capitals in the list.
+        clickNode(a, QStringLiteral("mods\\M\\odf\\other"));
+        f.prompter.expect(
+            {"File already exists.", "File exists", PromptIcon::Warning, PromptButtons::Ok});
+        key(a, Qt::Key_V);
+        QCOMPARE(TempPrefix::readFile(upper), std::string("theirs"));
+
+        // A file that came after the list was filled, and a hidden one.
+        clickNode(a, QStringLiteral("mods\\M\\odf\\weapons"));
+        QCOMPARE(lines(a), QStringList{"(No files found.)"});
+        const fs::path late = TempPrefix::writeFile(target / "fdestroy.ODF", "late");
+        f.prompter.expect(
+            {"File already exists.", "File exists", PromptIcon::Warning, PromptButtons::Ok});
+        key(a, Qt::Key_V);
+        QCOMPARE(TempPrefix::readFile(late), std::string("late"));
+        QCOMPARE(lines(a), QStringList{"fdestroy.ODF"});
+        fs::remove(late);
+        TempPrefix::writeFile(target / "fdestroy.odf", "hidden");
+        TempPrefix::setHidden(target / "fdestroy.odf");
+        f.prompter.expect(
+            {"File already exists.", "File exists", PromptIcon::Warning, PromptButtons::Ok});
+        key(a, Qt::Key_V);
+        QCOMPARE(TempPrefix::readFile(target / "fdestroy.odf"), std::string("hidden"));
+        verifyPrompter(f.prompter);
+    }
+
+    void keys_onThePlaceholder_andWithNothingToPaste() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf", "a");
+        fs::create_directories(f.mod("M") / "odf" / "stations");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        key(a, Qt::Key_V); // nothing remembered: nothing happens
+        selectLine(a, QStringLiteral("a.odf"));
+        key(a, Qt::Key_C);
+        clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
+        selectLine(a, QStringLiteral("(No files found.)"));
+        key(a, Qt::Key_C); // nothing to copy here
+        key(a, Qt::Key_D); // nor to remove
+        QCOMPARE(lines(a), QStringList{"(No files found.)"});
+        key(a, Qt::Key_V); // but Paste works
+        QCOMPARE(lines(a), QStringList{"a.odf"});
+        QVERIFY(fs::exists(f.mod("M") / "odf" / "ships" / "a.odf"));
+
+        // The remembered file has gone: Ctrl+V does nothing.
+        fs::remove(f.mod("M") / "odf" / "ships" / "a.odf");
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        key(a, Qt::Key_V);
+        QCOMPARE(lines(a), QStringList{"(No files found.)"});
+        verifyPrompter(f.prompter);
+    }
+
+    void remove_refillsAndHidesThePicture() {
+        SelectorFixture f;
+        writeBmp(f.mod("M") / "bitmaps" / "pic.bmp", {10, 10});
+        f.modFile("M", "bitmaps/other.txt");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        selectLine(a, QStringLiteral("pic.bmp"));
+        QVERIFY(a.picImages->isVisible());
+        key(a, Qt::Key_D);
+        QVERIFY(!fs::exists(f.mod("M") / "bitmaps" / "pic.bmp"));
+        QCOMPARE(lines(a), QStringList{"other.txt"});
+        QCOMPARE(a.selectedLine(), QString());
+        QVERIFY(!a.picImages->isVisible());
+        QCOMPARE(a.lstFiles->height(), 342);
+        verifyPrompter(f.prompter);
+    }
+
+    void failedRemoveAndPaste_warnWithTheReason() {
+        SelectorFixture f;
+        const fs::path locked = f.modFile("M", "odf/ships/locked.odf", "keep");
+        f.modFile("M", "odf/ships/b.odf", "b");
+        f.modFile("M", "odf/stations/s.odf", "s");
+        TempPrefix::setReadOnly(locked);
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("locked.odf"));
+        const std::string ships = ss(Pellor) + "\\mods\\M\\odf\\ships\\";
+        f.prompter.expect(
+            {qs("The file could not be removed.\n\nFile is read-only: " + ships + "locked.odf"),
+             "Pellor", PromptIcon::Warning, PromptButtons::Ok});
+        key(a, Qt::Key_D);
+        QVERIFY(fs::exists(locked));
+        QCOMPARE(lines(a), (QStringList{"b.odf", "locked.odf"}));
+
+        // A file removed behind the list's back: the list is read again.
+        selectLine(a, QStringLiteral("b.odf"));
+        key(a, Qt::Key_C);
+        fs::remove(f.mod("M") / "odf" / "ships" / "b.odf");
+        f.prompter.expect(
+            {qs("The file could not be removed.\n\nFile not found: " + ships + "b.odf"), "Pellor",
+             PromptIcon::Warning, PromptButtons::Ok});
+        key(a, Qt::Key_D);
+        QCOMPARE(lines(a), QStringList{"locked.odf"});
+
+        // Paste into a folder that has gone.
+        TempPrefix::writeFile(f.mod("M") / "odf" / "ships" / "b.odf", "b");
+        clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
+        fs::remove_all(f.mod("M") / "odf" / "stations");
+        f.prompter.expect({qs("The file could not be pasted.\n\nPath not found: " + ss(Pellor) +
+                              "\\mods\\M\\odf\\stations\\b.odf"),
+                           "Pellor", PromptIcon::Warning, PromptButtons::Ok});
+        key(a, Qt::Key_V);
+        QCOMPARE(lines(a), QStringList{"(No files found.)"});
+        verifyPrompter(f.prompter);
+    }
+
+    void mouse_rowsAndPopUpMenu() {
+        SelectorFixture f;
+        for (int i = 0; i < 40; ++i) {
+            f.modFile("M",
+                      "odf/ships/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".odf");
+        }
+        fs::create_directories(f.mod("M") / "odf" / "stations");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        QMenu* menu = a.menuLstFilesRight;
+
+        // Rows of 79/6 pixels: 13 is still line 0, 14 is line 1.
+        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, 13));
+        QCOMPARE(a.selectedLine(), QStringLiteral("f00.odf"));
+        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, 14));
+        QCOMPARE(a.selectedLine(), QStringLiteral("f01.odf"));
+        QVERIFY(!menu->isVisible()); // no menu for the left button
+
+        // Right press on a line with nothing remembered: Open in bold, no Paste.
+        pressRow(a, 2, Qt::RightButton);
+        QCOMPARE(a.selectedLine(), QStringLiteral("f02.odf"));
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->defaultAction(), a.menuLstFilesRightOpen);
+        QVERIFY(a.menuLstFilesRightOpen->isEnabled() && a.menuLstFilesRightCopy->isEnabled());
+        QVERIFY(!a.menuLstFilesRightPaste->isEnabled());
+        a.menuLstFilesRightCopy->trigger();
+        menu->hide();
+
+        // After a scroll a press leaves the selection alone.
+        a.lstFiles->verticalScrollBar()->setValue(10);
+        QVERIFY(a.ListScrolled());
+        pressRow(a, 5, Qt::RightButton);
+        QCOMPARE(a.selectedLine(), QStringLiteral("f02.odf"));
+        QVERIFY(a.menuLstFilesRightPaste->isEnabled());
+        menu->hide();
+
+        // A node click clears the flag; the placeholder disables three items.
+        clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
+        QVERIFY(!a.ListScrolled());
+        pressRow(a, 0, Qt::RightButton);
+        QVERIFY(menu->isVisible());
+        QVERIFY(!a.menuLstFilesRightOpen->isEnabled() && !a.menuLstFilesRightRemove->isEnabled() &&
+                !a.menuLstFilesRightCopy->isEnabled());
+        QVERIFY(a.menuLstFilesRightPaste->isEnabled());
+        menu->hide();
+
+        // Below the last line with a file remembered: Paste alone, no default.
+        pressRow(a, 8, Qt::RightButton);
+        QCOMPARE(a.selectedLine(), QString());
+        QVERIFY(menu->isVisible());
+        QVERIFY(!a.menuLstFilesRightOpen->isVisible() && !a.menuLstFilesRightCopy->isVisible() &&
+                !a.menuLstFilesRightRemove->isVisible());
+        QVERIFY(a.menuLstFilesRightPaste->isVisible() && a.menuLstFilesRightPaste->isEnabled());
+        QCOMPARE(menu->defaultAction(), nullptr);
+        a.menuLstFilesRightPaste->trigger();
+        menu->hide();
+        QCOMPARE(lines(a), QStringList{"f02.odf"});
+
+        // The remembered file has gone: Paste is offered greyed.
+        fs::remove(f.mod("M") / "odf" / "ships" / "f02.odf");
+        pressRow(a, 8, Qt::RightButton);
+        QVERIFY(menu->isVisible() && !a.menuLstFilesRightPaste->isEnabled());
+        menu->hide();
+        verifyPrompter(f.prompter);
+    }
+
+    void mouse_belowTheLinesWithNothingRemembered_noMenu() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        pressRow(a, 5, Qt::RightButton);
+        QVERIFY(!a.menuLstFilesRight->isVisible());
+    }
+};
+
+QTEST_MAIN(AnalyzerTest)
+#include "AnalyzerTest.moc"

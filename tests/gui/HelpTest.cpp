@@ -1,0 +1,275 @@
+// The Help menu's windows: readme topics and mail link, about box, changes.
+#include "GuiSupport.h"
+#include "app/ProgramInfo.h"
+#include "app/WebAddresses.h"
+#include "app/modMisc.h"
+#include "windows/frmAbout.h"
+#include "windows/frmChanges.h"
+#include "windows/frmReadme.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace pellor;
+using namespace pellor::test;
+
+namespace {
+
+template <class Window> QList<Window*> openWindows(frmSelector& w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return w.findChildren<Window*>(Qt::FindDirectChildrenOnly);
+}
+
+template <class Window> Window& open(frmSelector& w, QAction* item) {
+    item->trigger();
+    const auto windows = openWindows<Window>(w);
+    if (windows.size() != 1) {
+        qFatal("expected one window, found %d", static_cast<int>(windows.size()));
+    }
+    return *windows.front();
+}
+
+// What a label shows, its rich text read back as plain text.
+QString shownText(const QLabel* label) {
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+void clickTopic(frmReadme& r, const QString& title) {
+    const auto items = r.lstChoices->findItems(title, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    r.lstChoices->scrollToItem(items.front());
+    const QRect place = r.lstChoices->visualItemRect(items.front());
+    QTest::mouseClick(r.lstChoices->viewport(), Qt::LeftButton, {}, place.center());
+}
+
+} // namespace
+
+class HelpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void readme_opensOnTheIntroductionWithoutTheLink() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        QVERIFY(w.menuHelpViewReadme->isChecked());
+        QCOMPARE(r.windowTitle(), QStringLiteral("View Readme"));
+        QCOMPARE(r.size(), QSize(422, 226));
+        QVERIFY(r.windowFlags().testFlag(Qt::Tool)); // no task-bar button
+
+        QStringList titles;
+        for (int i = 0; i < r.lstChoices->count(); ++i) {
+            titles << r.lstChoices->item(i)->text();
+        }
+        const QStringList expected{"Introduction",
+                                   "Putting a mod into Pellor",
+                                   "Installing",
+                                   "Uninstalling",
+                                   "Removing",
+                                   "'Compatability checker'",
+                                   "A2 Folder selection",
+                                   "ModInfo.txt file",
+                                   "'Edit ModInfo.txt file' command",
+                                   "ModPic.bmp file",
+                                   "Readme.txt file",
+                                   "'Analyze Mod Files' command",
+                                   "'Check currently installed mods' command",
+                                   "Launch menu",
+                                   "Right click menu in analyzer",
+                                   "Report a bug/make a suggestion"};
+        QCOMPARE(titles, expected);
+        QCOMPARE(r.lstChoices->currentItem()->text(), QStringLiteral("Introduction"));
+        QVERIFY(r.lstChoices->currentItem()->isSelected());
+        QCOMPARE(captionOf(r.lblDisplay), frmReadme::topics().front().text);
+        QVERIFY(shownText(r.lblDisplay)
+                    .contains(QStringLiteral("C:\\Program Files\\Activision\\Pellor\\mods")));
+        QVERIFY(r.lblEmail->isHidden());
+
+        // Closed and opened again: a fresh window on the introduction.
+        clickTopic(r, QStringLiteral("Launch menu"));
+        r.close();
+        QVERIFY(!w.menuHelpViewReadme->isChecked());
+        QVERIFY(openWindows<frmReadme>(w).isEmpty());
+        frmReadme& again = open<frmReadme>(w, w.menuHelpViewReadme);
+        QCOMPARE(again.lstChoices->currentRow(), 0);
+    }
+
+    void readme_showsTheLinkOnlyForTheBugReport() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        clickTopic(r, QString::fromLatin1(frmReadme::BugReportTitle));
+        QVERIFY(r.lblEmail->isVisible());
+        QCOMPARE(captionOf(r.lblEmail), QString::fromUtf8(maintainerAddress()));
+        QCOMPARE(r.lblEmail->geometry(), QRect(204, 116, 141, 13));
+        QCOMPARE(r.lblEmail->cursor().shape(), Qt::PointingHandCursor);
+        // The text names the address in its first line, under the link.
+        QVERIFY(shownText(r.lblDisplay)
+                    .startsWith(frmReadme::bugReportLead() + captionOf(r.lblEmail) + '\n'));
+
+        clickTopic(r, QStringLiteral("Removing"));
+        QVERIFY(r.lblEmail->isHidden());
+        QVERIFY(shownText(r.lblDisplay).startsWith(QStringLiteral("To delete a mod")));
+    }
+
+    void readme_showsDoubledAmpersandsOnce() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        clickTopic(r, QStringLiteral("ModInfo.txt file"));
+        QVERIFY(
+            captionOf(r.lblDisplay).contains(QStringLiteral("(&&), write two in a row (&&&&)")));
+        QVERIFY(shownText(r.lblDisplay).contains(QStringLiteral("(&), write two in a row (&&)")));
+    }
+
+    void readme_mailLinkOpensANewMessage() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        clickTopic(r, QString::fromLatin1(frmReadme::BugReportTitle));
+        QTest::mouseClick(r.lblEmail, Qt::RightButton);
+        QVERIFY(f.shell.opened.empty());
+        QTest::mouseClick(r.lblEmail, Qt::LeftButton);
+        QCOMPARE(f.shell.opened,
+                 std::vector<std::string>{std::string("mailto:") + maintainerAddress()});
+        QVERIFY(r.isVisible());
+        QVERIFY(w.menuHelpViewReadme->isChecked());
+    }
+
+    // Labels cut their text off; every fixed text must fit its label in the
+    // application font.
+    void textsFitTheirLabels() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        for (int i = 0; i < r.lstChoices->count(); ++i) {
+            r.lstChoices->setCurrentRow(i);
+            QVERIFY2(r.lblDisplay->heightForWidth(r.lblDisplay->width()) <= r.lblDisplay->height(),
+                     qPrintable(r.lstChoices->item(i)->text()));
+        }
+        const QFontMetrics plain(r.lblDisplay->font());
+        const QString lead = frmReadme::bugReportLead();
+        // Its last word ends before the link; the address under it starts
+        // no earlier than the link.
+        QVERIFY(plain.horizontalAdvance(lead.trimmed() + ' ') <= 200);
+        QVERIFY(plain.horizontalAdvance(lead) >= 200);
+        QVERIFY(r.lblEmail->sizeHint().width() <= r.lblEmail->width());
+
+        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
+        QVERIFY(a.lblDescription->heightForWidth(a.lblDescription->width()) <=
+                a.lblDescription->height());
+        for (const QLabel* label : {a.lblTitle, a.lblVersion}) {
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        }
+        frmChanges& c = open<frmChanges>(w, w.menuHelpChanges);
+        for (const QLabel* label : c.lblChanges) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+            // The font's line is a pixel taller than the label; its glyphs are not.
+            const QFontMetrics metrics = label->fontMetrics();
+            QVERIFY(metrics.ascent() + metrics.tightBoundingRect(label->text()).bottom() <
+                    label->height());
+        }
+    }
+
+    void about_namesTheProgramAndItsVersion() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
+        QVERIFY(w.menuHelpAbout->isChecked());
+        QCOMPARE(a.windowTitle(), QStringLiteral("About Pellor"));
+        QCOMPARE(a.size(), QSize(382, 214));
+        QCOMPARE(a.lblTitle->text(), QStringLiteral("Name: Star Trek: Armada II Pellor"));
+        QCOMPARE(a.lblVersion->text(), QStringLiteral("Version 0.6.3"));
+        QCOMPARE(versionText({1, 10, 0}), QStringLiteral("Version 1.10.0"));
+        QVERIFY(shownText(a.lblDescription)
+                    .startsWith(QStringLiteral(
+                        "Pellor is a program that allows you to install, uninstall, and compare "
+                        "compatability of mods")));
+        QVERIFY(!a.picIcon->pixmap().isNull());
+        QCOMPARE(a.Line1_1->geometry(), QRect(6, 163, 372, 1));
+        QCOMPARE(a.Line1_0->geometry(), QRect(6, 164, 372, 2));
+        QVERIFY(a.cmdOK->isDefault());
+    }
+
+    void about_closesOnEnterEscAndOk_data() {
+        QTest::addColumn<int>("key"); // 0: a click on OK
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("OK") << 0;
+    }
+    void about_closesOnEnterEscAndOk() {
+        QFETCH(int, key);
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
+        if (key == 0) {
+            QTest::mouseClick(a.cmdOK, Qt::LeftButton);
+        } else {
+            // The button holds the focus; the key reaches the window from there.
+            QTest::keyClick(a.cmdOK, Qt::Key(key));
+        }
+        QVERIFY(!w.menuHelpAbout->isChecked());
+        QVERIFY(openWindows<frmAbout>(w).isEmpty());
+    }
+
+    void secondOpenBringsTheSameWindowForward() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        for (QAction* item : {w.menuHelpAbout, w.menuHelpViewReadme, w.menuHelpChanges}) {
+            item->trigger();
+            item->trigger();
+            QVERIFY(item->isChecked());
+        }
+        QCOMPARE(openWindows<frmAbout>(w).size(), 1);
+        QCOMPARE(openWindows<frmReadme>(w).size(), 1);
+        QCOMPARE(openWindows<frmChanges>(w).size(), 1);
+        // Closing one leaves the others' marks alone.
+        openWindows<frmAbout>(w).front()->close();
+        QVERIFY(!w.menuHelpAbout->isChecked());
+        QVERIFY(w.menuHelpViewReadme->isChecked());
+        QVERIFY(w.menuHelpChanges->isChecked());
+    }
+
+    void changes_listsTheChangeLines() {
+        SelectorFixture f;
+        frmSelector& w = f.start();
+        frmChanges& c = open<frmChanges>(w, w.menuHelpChanges);
+        QVERIFY(w.menuHelpChanges->isChecked());
+        QCOMPARE(c.windowTitle(), QStringLiteral("Changes from last release"));
+        QCOMPARE(c.size(), QSize(417, 353));
+        QCOMPARE(c.lblVersion->text(), QStringLiteral("Version 0.6.3"));
+        for (int n = 1; n <= frmChanges::LineCount; ++n) {
+            const QLabel* label = c.lblChanges.at(static_cast<std::size_t>(n - 1));
+            QCOMPARE(label->objectName(), QStringLiteral("lblChanges%1").arg(n));
+            QCOMPARE(label->geometry(), QRect(8, 28 + 16 * (n - 1), 401, 13));
+            QVERIFY(label->text().startsWith(QStringLiteral("- ")));
+        }
+        QCOMPARE(c.lblChanges.front()->text(),
+                 QStringLiteral("- Added Armada II program to launch menu"));
+        QCOMPARE(c.lblChanges.at(5)->text(),
+                 QStringLiteral("- Added hand icon in the email hyperlink"));
+        QCOMPARE(c.lblChanges.back()->text(),
+                 QStringLiteral("- Put in an error handler to the compatability checker"));
+
+        // Neither Enter nor Esc closes it; OK does.
+        QTest::keyClick(c.OKButton, Qt::Key_Return);
+        QTest::keyClick(c.OKButton, Qt::Key_Escape);
+        QVERIFY(c.isVisible());
+        QTest::mouseClick(c.OKButton, Qt::LeftButton);
+        QVERIFY(!w.menuHelpChanges->isChecked());
+        QVERIFY(openWindows<frmChanges>(w).isEmpty());
+    }
+};
+
+QTEST_MAIN(HelpTest)
+#include "HelpTest.moc"
