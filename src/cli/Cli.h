@@ -39,6 +39,10 @@ int cmdGameDir(Context&, const std::vector<std::string>&);
 int cmdList(Context&, const std::vector<std::string>&);
 int cmdInfo(Context&, const std::vector<std::string>&);
 int cmdOdf(Context&, const std::vector<std::string>&);
+int cmdInstall(Context&, const std::vector<std::string>&);
+int cmdUninstall(Context&, const std::vector<std::string>&);
+int cmdRemove(Context&, const std::vector<std::string>&);
+int cmdNew(Context&, const std::vector<std::string>&);
 int cmdCheck(Context&, const std::vector<std::string>&);
 
 } // namespace pellor::cli

@@ -19,6 +19,13 @@ constexpr std::array Commands{
     Command{"list", "list", "list the mods, marking the installed ones", cmdList},
     Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts", cmdInfo},
     Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", cmdOdf},
+    Command{"install", "install MOD [--quiet]", "install a mod (an installed one afresh)",
+            cmdInstall},
+    Command{"uninstall", "uninstall MOD [--force] [--quiet]",
+            "uninstall a mod; --force for one that is not installed", cmdUninstall},
+    Command{"remove", "remove MOD [--quiet]", "delete a mod folder, uninstalling it first",
+            cmdRemove},
+    Command{"new", "new NAME", "make a new, empty mod folder", cmdNew},
     Command{"check", "check A B",
             "list the files both mods (a mod or --game) put in the same place", cmdCheck},
 };

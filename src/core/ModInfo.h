@@ -36,8 +36,8 @@ Status formatModInfo(std::string_view author, std::string_view description,
 
 // Writes the file atomically; on failure the old file stays as it was.
 Status WriteModInfo(FileSystemService& fs, std::string_view pellorDirectory,
-                    std::string_view modName, std::string_view author,
-                    std::string_view description, std::string_view version,
-                    std::string_view otherHeading, std::string_view other);
+                    std::string_view modName, std::string_view author, std::string_view description,
+                    std::string_view version, std::string_view otherHeading,
+                    std::string_view other);
 
 } // namespace pellor

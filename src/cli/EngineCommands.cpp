@@ -1,0 +1,202 @@
+#include "cli/Cli.h"
+#include "core/ModEngine.h"
+#include "core/ModLibrary.h"
+
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <unistd.h>
+
+namespace pellor::cli {
+namespace {
+
+// The bar drawn on standard error while an operation runs on a terminal.
+class TerminalProgress final : public EngineProgress {
+public:
+    explicit TerminalProgress(bool enabled) : m_enabled(enabled && ::isatty(STDERR_FILENO)) {}
+    ~TerminalProgress() override {
+        if (m_drawn) {
+            std::fputs("\r\033[K", stderr);
+        }
+    }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    void phase(EnginePhase phase) override {
+        m_caption = phaseCaption(phase);
+        draw(true);
+    }
+    void value(double percent) override {
+        const int v = static_cast<int>(percent);
+        if (v != m_value) {
+            m_value = v;
+            draw(false);
+        }
+    }
+
+private:
+    void draw(bool always) {
+        if (!m_enabled || (!always && m_value == m_last)) {
+            return;
+        }
+        constexpr int Width = 30;
+        const int filled = m_value * Width / 100;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%% %-16s", filled, "##############################",
+                     Width - filled, "", m_value, std::string(m_caption).c_str());
+        std::fflush(stderr);
+        m_last = m_value;
+        m_drawn = true;
+    }
+
+    bool m_enabled;
+    bool m_drawn = false;
+    int m_value = 0;
+    int m_last = -1;
+    std::string_view m_caption;
+};
+
+struct Parsed {
+    std::string name;
+    bool quiet = false;
+    bool force = false;
+};
+
+// One name and the flags the command allows; nothing else.
+std::optional<Parsed> parse(const std::vector<std::string>& args, bool allowForce) {
+    Parsed p;
+    bool named = false;
+    for (const std::string& a : args) {
+        if (a == "--quiet") {
+            p.quiet = true;
+        } else if (a == "--force" && allowForce) {
+            p.force = true;
+        } else if (!a.starts_with("--") && !named) {
+            p.name = a;
+            named = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!named || p.name.empty()) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+int usage(Context& ctx, std::string_view text) {
+    return usageError(ctx, text);
+}
+
+// The checks every command that touches the game makes first; empty when fine.
+std::string checkGameAndMod(Context& ctx, const std::string& mod) {
+    if (ctx.gameDirectory.empty()) {
+        return "no game directory: the registry holds no INSTALLPATH for the game";
+    }
+    if (!ctx.fs.isFolder(ctx.gameDirectory)) {
+        return "the game directory does not exist: " + ctx.gameDirectory;
+    }
+    if (mod == "." || mod == ".." || mod.find_first_of("\\/") != std::string::npos ||
+        !ctx.fs.isFolder(modFolder(ctx.pellorDirectory, mod))) {
+        return "no such mod: " + mod;
+    }
+    return {};
+}
+
+// "install X: 12 files copied, 6 saved, 0 restored, 0 deleted, 0 steps failed".
+int finish(Context& ctx, std::string_view verb, const std::string& mod, const EngineReport& r) {
+    std::string line = std::string(verb) + " " + mod + ": " + std::to_string(r.copied) +
+                       " files copied, " + std::to_string(r.saved) + " saved, " +
+                       std::to_string(r.restored) + " restored, " + std::to_string(r.deleted) +
+                       " deleted, " + std::to_string(r.failures.size()) + " steps failed";
+    if (r.ok()) {
+        ctx.out << line << '\n';
+        return 0;
+    }
+    constexpr std::size_t Shown = 3;
+    line += " (";
+    for (std::size_t i = 0; i < r.failures.size() && i < Shown; ++i) {
+        line += (i ? "; " : "") + r.failures[i];
+    }
+    line += r.failures.size() > Shown ? "; ...)" : ")";
+    return fail(ctx, line);
+}
+
+} // namespace
+
+int cmdInstall(Context& ctx, const std::vector<std::string>& args) {
+    const auto p = parse(args, false);
+    if (!p) {
+        return usage(ctx, "install MOD [--quiet]");
+    }
+    if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
+        return fail(ctx, problem);
+    }
+    ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    TerminalProgress bar(!p->quiet);
+    EngineReport r;
+    if (engine.hasBackup(p->name)) {
+        // Installed already: take the earlier installation out first, so the
+        // saved copies are the game's own files.
+        r.merge(engine.uninstall(p->name, ModEngine::CountListed, &bar));
+    }
+    r.merge(engine.install(p->name, ModEngine::CountListed, &bar));
+    return finish(ctx, "install", p->name, r);
+}
+
+int cmdUninstall(Context& ctx, const std::vector<std::string>& args) {
+    const auto p = parse(args, true);
+    if (!p) {
+        return usage(ctx, "uninstall MOD [--force] [--quiet]");
+    }
+    if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
+        return fail(ctx, problem);
+    }
+    ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    if (!p->force &&
+        ctx.fs.folderTest(modFolder(ctx.pellorDirectory, p->name) + "\\Backup").empty()) {
+        engine.removeLeftovers(p->name);
+        return fail(ctx, p->name +
+                             " is not installed; --force deletes every file it provides from the "
+                             "game without putting anything back");
+    }
+    TerminalProgress bar(!p->quiet);
+    return finish(ctx, "uninstall", p->name,
+                  engine.uninstall(p->name, ModEngine::CountListed, &bar));
+}
+
+int cmdRemove(Context& ctx, const std::vector<std::string>& args) {
+    const auto p = parse(args, false);
+    if (!p) {
+        return usage(ctx, "remove MOD [--quiet]");
+    }
+    if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
+        return fail(ctx, problem);
+    }
+    ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    TerminalProgress bar(!p->quiet);
+    EngineReport r = engine.removeMod(p->name, &bar);
+    if (r.ok() && !ctx.fs.folderTest(modFolder(ctx.pellorDirectory, p->name)).empty()) {
+        r.failures.push_back("There were some files/folders that couldn't be removed.");
+    }
+    return finish(ctx, "remove", p->name, r);
+}
+
+int cmdNew(Context& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 1 || args[0].empty()) {
+        return usage(ctx, "new NAME");
+    }
+    prepareModsFolder(ctx.fs, ctx.pellorDirectory);
+    ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    switch (engine.makeModFolder(args[0])) {
+    case NewFolderResult::Made:
+        ctx.out << "new mod folder: " << modFolder(ctx.pellorDirectory, args[0]) << '\n';
+        return 0;
+    case NewFolderResult::AlreadyExists:
+        return fail(ctx, "Folder already exists.");
+    case NewFolderResult::InvalidName:
+        break;
+    }
+    return fail(ctx, "Invalid name.");
+}
+
+} // namespace pellor::cli

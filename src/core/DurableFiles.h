@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Status.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor::durable {
+
+// Host-level file steps the install engine orders for crash safety. A copy
+// is always written under a hidden temporary name beside its target and only
+// then renamed into place, so a target is either its old or its new self.
+
+// The prefix of every temporary file; anything so named that a crash left
+// behind may be deleted.
+inline constexpr std::string_view TempPrefix = ".pellor-tmp-";
+
+// Copies `source` (following links) to a fresh temporary file in `folder`,
+// with the source's modification time and normal attributes (write permission
+// wherever read permission is). Returns the temporary file's path; on failure
+// nothing is left behind.
+std::optional<std::filesystem::path> copyToTemp(const std::filesystem::path& source,
+                                                const std::filesystem::path& folder,
+                                                std::string* reason);
+
+// Renames `from` over `to` (atomically replacing it); on failure `from` is
+// deleted so that no temporary file stays behind.
+Status commit(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames `from` over `to`; 0 or the errno value (EXDEV across file systems).
+int moveOver(const std::filesystem::path& from, const std::filesystem::path& to);
+// "No such file or directory: /path".
+std::string errorText(int error, const std::filesystem::path& path);
+
+// Flushes everything written on the file system that holds `anyPath`: one
+// round for a whole batch of copies and renames.
+Status syncFileSystem(const std::filesystem::path& anyPath);
+
+// Flushes a folder's entries (after a rename or unlink in it).
+Status syncFolder(const std::filesystem::path& folder);
+
+// Writes a small file durably: temporary file, fsync, rename, fsync of the folder.
+Status writeFile(const std::filesystem::path& file, std::string_view bytes);
+std::optional<std::string> readFile(const std::filesystem::path& file);
+
+// Deletes the temporary files directly in `folder`; never follows links.
+void removeTemps(const std::filesystem::path& folder);
+
+// Deletes a tree without following symbolic links (a link is unlinked, its
+// target left alone). Read-only files go too.
+Status removeTree(const std::filesystem::path& path);
+
+// Deletes one file or link, refusing a file without write permission (as
+// Windows refuses a read-only file; root would otherwise ignore the bits).
+Status removeFile(const std::filesystem::path& file);
+
+// True when the entry exists (without following a final link).
+bool exists(const std::filesystem::path& path);
+bool isRegularFile(const std::filesystem::path& path); // follows links
+// True when some folder on the way from `base` down to `path` (inclusive) is a
+// symbolic link; `path` must lie below `base`.
+bool passesLink(const std::filesystem::path& base, const std::filesystem::path& path);
+
+// The names in a folder, hidden ones included, "." and ".." left out.
+std::vector<std::string> entries(const std::filesystem::path& folder);
+
+} // namespace pellor::durable

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor {
+
+class FileSystemService;
+
+// The phases whose captions the main window shows on its buttons.
+enum class EnginePhase {
+    CreatingBackup,
+    CopyingFiles,
+    DeletingFiles,
+    RestoringBackup,
+    DeletingBackup
+};
+// "Creating backup", "Copying files", "Deleting files", "Restoring backup", "Deleting backup".
+std::string_view phaseCaption(EnginePhase phase);
+
+// How a long operation shows that it is moving. Values are 0 to 100; a value
+// that cannot be computed is simply not reported, so the bar keeps its last one.
+class EngineProgress {
+public:
+    virtual ~EngineProgress() = default;
+    virtual void phase(EnginePhase) {}
+    virtual void value(double) {}
+};
+
+// What an operation did, and every step that failed with its reason.
+struct EngineReport {
+    std::size_t copied = 0;   // mod files copied into the game
+    std::size_t saved = 0;    // game files saved into Backup
+    std::size_t restored = 0; // saved copies put back into the game
+    std::size_t deleted = 0;  // files deleted from the game (or, on removal, from the mod)
+    std::vector<std::string> failures;
+
+    bool ok() const { return failures.empty(); }
+    void merge(const EngineReport& other);
+};
+
+enum class NewFolderResult { Made, AlreadyExists, InvalidName };
+
+struct EngineOptions {
+    // Saved copies are made durable in batches of this many files: one flush
+    // per batch instead of one per file. No game file is replaced before the
+    // flush that covers its saved copy.
+    std::size_t batchFiles = 2000;
+};
+
+// The disk work of install, uninstall, removal and new mod folders, over the
+// game's known folders, on Windows path texts. It asks nothing: the window or
+// the command line asks first and then calls one of these.
+//
+// Crash safety: every copy is written under a hidden temporary name and
+// renamed into place; `Backup` appears in one step with a hidden list of the
+// game files the install adds; uninstall deletes a saved copy only after its
+// restore is on disk and makes `Backup` disappear in one step at its end. An
+// interrupted install or uninstall is finished by running uninstall again.
+class ModEngine {
+public:
+    ModEngine(FileSystemService& fs, std::string gameDirectory, std::string pellorDirectory,
+              EngineOptions options = {});
+
+    // Measure progress against the files the operation's own walk lists.
+    static constexpr std::int64_t CountListed = -1;
+
+    // The disk steps of an install (the mod must not be installed, or its
+    // Backup is kept and extended). `denominator` is the file count the
+    // progress is measured against (0 when there is none, CountListed for
+    // the walk's own count).
+    EngineReport install(std::string_view mod, std::int64_t denominator,
+                         EngineProgress* progress = nullptr);
+    // The disk steps of an uninstall; a mod without Backup has every file it
+    // provides deleted from the game, as the user was warned.
+    EngineReport uninstall(std::string_view mod, std::int64_t denominator,
+                           EngineProgress* progress = nullptr);
+    // Deletes the mod folder; an installed mod is uninstalled first, and when
+    // that leaves its Backup in place the folder is kept.
+    EngineReport removeMod(std::string_view mod, EngineProgress* progress = nullptr);
+    // Makes a new, empty mod folder; the name must stay inside the mods folder.
+    NewFolderResult makeModFolder(std::string_view name);
+
+    // The folder test on the mod's Backup in any letter case: what install
+    // and removal take for "installed", and what uninstall warns about.
+    bool hasBackup(std::string_view mod) const;
+    // The files directly in the mod's known folders, ModInfo.txt included:
+    // the count progress is measured against when no other is at hand.
+    std::size_t countFiles(std::string_view mod) const;
+    // Deletes what an interrupted install or uninstall of the mod left behind
+    // (temporary files in the game and in Backup, half-made or half-removed
+    // Backup folders). Install and uninstall start with it.
+    void removeLeftovers(std::string_view mod);
+
+    // Hidden names inside the mod folder.
+    static constexpr std::string_view AddedListName = ".pellor-added"; // in Backup
+    static constexpr std::string_view NewBackupName = ".pellor-Backup-new";
+    static constexpr std::string_view OldBackupName = ".pellor-Backup-old";
+
+private:
+    FileSystemService& m_fs;
+    std::string m_game;
+    std::string m_pellor;
+    EngineOptions m_options;
+};
+
+} // namespace pellor

@@ -1,0 +1,134 @@
+#include "support/RunProcess.h"
+#include "support/TempPrefix.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using pellor::test::ProcessResult;
+using pellor::test::runProcess;
+using pellor::test::TempPrefix;
+
+namespace {
+
+class EngineCommandsTest : public ::testing::Test {
+protected:
+    EngineCommandsTest() {
+        prefix.setInstallPath(TempPrefix::GameDirectory);
+        TempPrefix::writeFile(prefix.gameHost() / "odf" / "a.odf", "game a");
+        TempPrefix::writeFile(mod("M") / "odf" / "a.odf", "mod a");
+        TempPrefix::writeFile(mod("M") / "odf" / "b.odf", "mod b");
+        TempPrefix::writeFile(mod("M") / "ModInfo.txt", "info");
+    }
+    fs::path mod(const std::string& name) const { return prefix.modsHost() / name; }
+    ProcessResult cli(std::vector<std::string> args) const {
+        return runProcess(PELLOR_CLI_PATH, args, {{"WINEPREFIX", prefix.path().string()}});
+    }
+    std::string gameText(const std::string& rel) const {
+        return TempPrefix::readFile(prefix.gameHost() / rel);
+    }
+
+    TempPrefix prefix;
+};
+
+TEST_F(EngineCommandsTest, InstallReinstallAndUninstallPrintOneSummaryLine) {
+    ProcessResult r = cli({"install", "M"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "install M: 2 files copied, 1 saved, 0 restored, 0 deleted, 0 steps failed\n");
+    EXPECT_EQ(r.err, ""); // no bar when standard error is no terminal
+    EXPECT_EQ(gameText("odf/a.odf"), "mod a");
+    EXPECT_TRUE(fs::is_directory(mod("M") / "Backup"));
+
+    // Installing again takes the earlier installation out first.
+    TempPrefix::writeFile(mod("M") / "odf" / "a.odf", "mod a v2");
+    r = cli({"install", "M", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "install M: 2 files copied, 1 saved, 1 restored, 1 deleted, 0 steps failed\n");
+    EXPECT_EQ(TempPrefix::readFile(mod("M") / "Backup" / "odf" / "a.odf"), "game a");
+
+    r = cli({"uninstall", "M"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "uninstall M: 0 files copied, 0 saved, 1 restored, 1 deleted, 0 steps failed\n");
+    EXPECT_EQ(gameText("odf/a.odf"), "game a");
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "b.odf"));
+    EXPECT_FALSE(fs::exists(mod("M") / "Backup"));
+}
+
+TEST_F(EngineCommandsTest, UninstallOfAModThatIsNotInstalledNeedsForce) {
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "b.odf", "game b");
+    ProcessResult r = cli({"uninstall", "M"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: M is not installed")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
+    EXPECT_EQ(gameText("odf/b.odf"), "game b");
+
+    r = cli({"uninstall", "M", "--force", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "uninstall M: 0 files copied, 0 saved, 0 restored, 2 deleted, 0 steps failed\n");
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "a.odf"));
+}
+
+TEST_F(EngineCommandsTest, FailedStepsExitOneWithTheirReasons) {
+    ASSERT_EQ(cli({"install", "M"}).exitCode, 0);
+    fs::rename(prefix.gameHost() / "odf", prefix.gameHost() / "odf-away");
+    ProcessResult r = cli({"uninstall", "M"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: uninstall M: 0 files copied, 0 saved, 0 restored, "
+                                  "0 deleted, 2 steps failed (Cannot restore odf\\a.odf: "))
+        << r.err;
+    EXPECT_NE(r.err.find("Backup kept"), std::string::npos);
+    EXPECT_TRUE(fs::exists(mod("M") / "Backup" / "odf" / "a.odf"));
+}
+
+TEST_F(EngineCommandsTest, RemoveUninstallsFirstAndNewChecksTheName) {
+    ASSERT_EQ(cli({"install", "M"}).exitCode, 0);
+    ProcessResult r = cli({"remove", "M"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(mod("M")));
+    EXPECT_EQ(gameText("odf/a.odf"), "game a");
+
+    r = cli({"new", "Fresh"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(mod("Fresh")));
+    const std::pair<const char*, const char*> refused[] = {
+        {"fresh", "pellor-cli: Folder already exists.\n"},
+        {"..", "pellor-cli: Invalid name.\n"},
+        {"a/b", "pellor-cli: Invalid name.\n"},
+    };
+    for (const auto& [name, message] : refused) {
+        r = cli({"new", name});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_EQ(r.err, message) << name;
+    }
+}
+
+TEST_F(EngineCommandsTest, UsageAndSetupErrors) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"install"},
+                                                 {"install", "M", "--force"},
+                                                 {"uninstall", "M", "N"},
+                                                 {"remove"},
+                                                 {"new"},
+                                                 {"new", "a", "b"}}) {
+        ProcessResult r = cli(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_TRUE(r.err.starts_with("usage: pellor-cli " + args[0])) << r.err;
+    }
+    ProcessResult r = cli({"install", "Nothing"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pellor-cli: no such mod: Nothing\n");
+
+    fs::remove_all(prefix.gameHost());
+    r = cli({"install", "M"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: the game directory does not exist: ")) << r.err;
+
+    prefix.writeSystemReg("");
+    r = cli({"uninstall", "M"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: no game directory")) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,431 @@
+#include "core/ModEngine.h"
+
+#include "core/FileSystemService.h"
+#include "core/ModLibrary.h"
+#include "support/TempPrefix.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using pellor::test::TempPrefix;
+
+namespace pellor {
+namespace {
+
+// Every regular file below a folder: relative path -> (contents, mtime).
+using Snapshot = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
+
+Snapshot snapshot(const fs::path& root) {
+    Snapshot s;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file() && !e.is_symlink()) {
+            s[fs::relative(e.path(), root).string()] = {TempPrefix::readFile(e.path()),
+                                                        fs::last_write_time(e.path())};
+        }
+    }
+    return s;
+}
+
+struct Recorder final : EngineProgress {
+    std::vector<std::string> phases;
+    std::vector<double> values;
+    void phase(EnginePhase p) override { phases.emplace_back(phaseCaption(p)); }
+    void value(double v) override { values.push_back(v); }
+};
+
+class ModEngineTest : public ::testing::Test {
+protected:
+    ModEngineTest() { fs::create_directories(prefix.gameHost()); }
+
+    fs::path game(const std::string& rel) const { return prefix.gameHost() / rel; }
+    fs::path mod(const std::string& name, const std::string& rel = "") const {
+        return rel.empty() ? prefix.modsHost() / name : prefix.modsHost() / name / rel;
+    }
+    // A game file with a fixed old modification time, so that a copy that
+    // loses it shows.
+    fs::path gameFile(const std::string& rel, const std::string& bytes) const {
+        const fs::path p = TempPrefix::writeFile(game(rel), bytes);
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        return p;
+    }
+    fs::path modFile(const std::string& name, const std::string& rel,
+                     const std::string& bytes) const {
+        return TempPrefix::writeFile(mod(name, rel), bytes);
+    }
+    ModEngine engine(EngineOptions options = {}) {
+        return ModEngine(service, std::string(TempPrefix::GameDirectory),
+                         std::string(TempPrefix::PellorDirectory), options);
+    }
+    bool installed(const std::string& name) const {
+        return isInstalled(service, TempPrefix::PellorDirectory, name);
+    }
+    std::int64_t count(const std::string& name) {
+        return static_cast<std::int64_t>(engine().countFiles(name));
+    }
+
+    TempPrefix prefix;
+    FileSystemService service{PathMapper(prefix.path())};
+};
+
+// The whole round trip on a mod that touches every kind of file: replaced,
+// added, read-only, in the root, ModInfo.txt in several folders, a folder the
+// table does not know. Run with one big batch and with one file per batch.
+TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
+    for (std::size_t batch : {std::size_t{2000}, std::size_t{1}}) {
+        SCOPED_TRACE(batch);
+        gameFile("odf/ships/fdestroy.odf", "game destroyer");
+        TempPrefix::setReadOnly(gameFile("odf/ships/READONLY.ODF", "game read-only"));
+        gameFile("Readme.txt", "game readme");
+        gameFile("odf/other.odf", "game other");
+        const Snapshot before = snapshot(prefix.gameHost());
+
+        modFile("M", "odf/ships/fdestroy.odf", "mod destroyer");
+        modFile("M", "odf/ships/readonly.odf", "mod read-only"); // other letter case
+        modFile("M", "odf/ships/fnew.odf", "mod new");
+        modFile("M", "odf/ships/deeper/skip.odf", "not in a known folder");
+        modFile("M", "Readme.txt", "mod readme");
+        modFile("M", "ModPic.bmp", "mod picture");
+        modFile("M", "ModInfo.txt", "info");
+        modFile("M", "odf/ModInfo.txt", "info");
+        modFile("M", "odf/modinfo.TXT", "copied like any file");
+
+        Recorder progress;
+        const std::int64_t n = count("M");
+        ASSERT_EQ(n, 8);
+        EngineReport r = engine({batch}).install("M", n, &progress);
+        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_EQ(r.copied, 6u);
+        EXPECT_EQ(r.saved, 3u);
+        EXPECT_EQ(progress.phases, (std::vector<std::string>{"Creating backup", "Copying files"}));
+        std::vector<double> expected;
+        for (int i = 0; i < 8; ++i) {
+            expected.push_back(100.0 * i / 8);
+        }
+        EXPECT_EQ(progress.values, expected);
+
+        EXPECT_TRUE(installed("M"));
+        EXPECT_EQ(TempPrefix::readFile(game("odf/ships/fdestroy.odf")), "mod destroyer");
+        EXPECT_EQ(TempPrefix::readFile(game("odf/ships/READONLY.ODF")), "mod read-only");
+        EXPECT_FALSE(fs::exists(game("odf/ships/readonly.odf")));
+        EXPECT_EQ(TempPrefix::readFile(game("odf/ships/fnew.odf")), "mod new");
+        EXPECT_EQ(TempPrefix::readFile(game("ModPic.bmp")), "mod picture");
+        EXPECT_EQ(TempPrefix::readFile(game("odf/modinfo.TXT")), "copied like any file");
+        EXPECT_FALSE(fs::exists(game("ModInfo.txt")));
+        EXPECT_FALSE(fs::exists(game("odf/ModInfo.txt")));
+        EXPECT_FALSE(fs::exists(game("odf/ships/deeper")));
+        // Every known folder exists in the game now, used or not.
+        EXPECT_TRUE(fs::is_directory(game("Textures/Rgb")));
+
+        // Backup: the game's copies with their times, nothing for new files,
+        // no empty folders, and the hidden list of what was added.
+        const Snapshot backup = snapshot(mod("M", "Backup"));
+        EXPECT_EQ(backup.at("odf/ships/fdestroy.odf"), before.at("odf/ships/fdestroy.odf"));
+        EXPECT_EQ(backup.at("odf/ships/readonly.odf"), before.at("odf/ships/READONLY.ODF"));
+        EXPECT_EQ(backup.at("Readme.txt"), before.at("Readme.txt"));
+        EXPECT_EQ(backup.size(), 4u); // the three copies and the list
+        EXPECT_TRUE(backup.contains(std::string(ModEngine::AddedListName)));
+        EXPECT_FALSE(fs::exists(mod("M", "Backup/Textures")));
+        EXPECT_TRUE(
+            service.listNames(std::string(TempPrefix::PellorDirectory) + "\\mods\\M\\Backup\\*.*",
+                              ListMode::FilesOnly) == std::vector<std::string>{"Readme.txt"});
+
+        progress = {};
+        r = engine({batch}).uninstall("M", n, &progress);
+        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_EQ(r.restored, 3u);
+        EXPECT_EQ(r.deleted, 3u);
+        EXPECT_EQ(progress.phases, (std::vector<std::string>{"Deleting files", "Restoring backup",
+                                                             "Deleting backup"}));
+        EXPECT_EQ(snapshot(prefix.gameHost()), before);
+        EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+        EXPECT_FALSE(installed("M"));
+        // A read-only game file comes back with normal attributes.
+        EXPECT_NE(fs::status(game("odf/ships/READONLY.ODF")).permissions() & fs::perms::owner_write,
+                  fs::perms::none);
+        EXPECT_TRUE(fs::is_directory(game("Textures/Rgb")));
+        EXPECT_EQ(snapshot(mod("M")).size(), 9u);
+
+        fs::remove_all(prefix.gameHost());
+        fs::remove_all(mod("M"));
+    }
+}
+
+TEST_F(ModEngineTest, UninstallProgressFollowsFoldersThenSavedCopies) {
+    gameFile("odf/a.odf", "game");
+    modFile("M", "odf/a.odf", "mod");
+    modFile("M", "odf/b.odf", "mod");
+    modFile("M", "ModInfo.txt", "info");
+    ASSERT_TRUE(engine().install("M", 3).ok());
+    Recorder progress;
+    ASSERT_TRUE(engine().uninstall("M", 4, &progress).ok());
+    // 79 folder steps (two files in "odf\", the third in the root, last),
+    // then 50 + 50 k / c for the two files that are not ModInfo.txt.
+    ASSERT_EQ(progress.values.size(), 79u + 2u);
+    EXPECT_EQ(progress.values[53], 0.0);  // at odf\ (entry 53), before its files
+    EXPECT_EQ(progress.values[54], 25.0); // after its two files
+    EXPECT_EQ(progress.values[78], 25.0); // before the root
+    EXPECT_EQ(progress.values[79], 75.0);
+    EXPECT_EQ(progress.values[80], 100.0);
+}
+
+TEST_F(ModEngineTest, ModThatOnlyAddsFilesCountsAsInstalledWithAnEmptyBackup) {
+    modFile("M", "odf/new.odf", "mod");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    EXPECT_TRUE(installed("M"));
+    EXPECT_TRUE(service
+                    .list(std::string(TempPrefix::PellorDirectory) + "\\mods\\M\\Backup\\*.*",
+                          ListMode::WithFolders)
+                    .size() == 2); // "." and ".." only
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    EXPECT_FALSE(fs::exists(game("odf/new.odf")));
+    EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+}
+
+// Reinstalling takes the earlier installation out first, so the saved copy
+// stays the game's own file and not the mod's.
+TEST_F(ModEngineTest, ReinstallKeepsTheGamesOwnCopy) {
+    gameFile("odf/a.odf", "game");
+    const Snapshot before = snapshot(prefix.gameHost());
+    modFile("M", "odf/a.odf", "mod v1");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    modFile("M", "odf/a.odf", "mod v2");
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "mod v2");
+    EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game");
+    // Installing over a kept Backup never replaces a saved copy either.
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game");
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+}
+
+TEST_F(ModEngineTest, TwoOverlappingModsInBothUninstallOrders) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* afterFirst; // shared.odf after the first uninstall
+        const char* afterBoth;
+    };
+    for (const Case c : {Case{"B", "A", "A", "game"}, Case{"A", "B", "game", "A"}}) {
+        SCOPED_TRACE(c.first);
+        gameFile("odf/shared.odf", "game");
+        modFile("A", "odf/shared.odf", "A");
+        modFile("B", "odf/shared.odf", "B");
+        ASSERT_TRUE(engine().install("A", 1).ok());
+        ASSERT_TRUE(engine().install("B", 1).ok());
+        EXPECT_EQ(TempPrefix::readFile(game("odf/shared.odf")), "B");
+        ASSERT_TRUE(engine().uninstall(c.first, 1).ok());
+        EXPECT_EQ(TempPrefix::readFile(game("odf/shared.odf")), c.afterFirst);
+        ASSERT_TRUE(engine().uninstall(c.second, 1).ok());
+        EXPECT_EQ(TempPrefix::readFile(game("odf/shared.odf")), c.afterBoth);
+        EXPECT_FALSE(installed("A"));
+        EXPECT_FALSE(installed("B"));
+        fs::remove_all(prefix.gameHost());
+        fs::remove_all(prefix.modsHost());
+    }
+}
+
+// Uninstall deletes only what the install put there.
+TEST_F(ModEngineTest, FileAddedToTheModAfterItsInstallLeavesTheGamesFileAlone) {
+    gameFile("odf/later.odf", "game's own");
+    modFile("M", "odf/a.odf", "mod");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    modFile("M", "odf/later.odf", "added to the mod later");
+    EngineReport r = engine().uninstall("M", 2);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(TempPrefix::readFile(game("odf/later.odf")), "game's own");
+    EXPECT_FALSE(fs::exists(game("odf/a.odf")));
+}
+
+TEST_F(ModEngineTest, FileRemovedFromTheModAfterItsInstallKeepsBackup) {
+    gameFile("odf/a.odf", "game");
+    modFile("M", "odf/a.odf", "mod");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    fs::remove(mod("M", "odf/a.odf"));
+    EngineReport r = engine().uninstall("M", 0);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "mod");
+    EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game");
+    EXPECT_TRUE(installed("M"));
+}
+
+// A restore that fails keeps its saved copy, Backup and the installed mark;
+// uninstalling again once the cause is gone finishes the job.
+TEST_F(ModEngineTest, FailingRestoreKeepsItsSavedCopyUntilAnotherUninstall) {
+    gameFile("odf/ships/a.odf", "game a");
+    gameFile("odf/b.odf", "game b");
+    const Snapshot before = snapshot(prefix.gameHost());
+    modFile("M", "odf/ships/a.odf", "mod a");
+    modFile("M", "odf/b.odf", "mod b");
+    modFile("M", "odf/ships/c.odf", "mod c");
+    ASSERT_TRUE(engine().install("M", 3).ok());
+
+    // The game's folder vanishes (moved away) while the mod is installed.
+    fs::rename(game("odf/ships"), game("odf/ships-away"));
+    EngineReport r = engine().uninstall("M", 3);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.restored, 1u);
+    EXPECT_TRUE(installed("M"));
+    EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/ships/a.odf")), "game a");
+    EXPECT_FALSE(fs::exists(mod("M", "Backup/odf/b.odf")));
+    EXPECT_EQ(TempPrefix::readFile(game("odf/b.odf")), "game b");
+
+    // Removing the mod now would lose the saved copy: it is refused.
+    EXPECT_FALSE(engine().removeMod("M").ok());
+    EXPECT_TRUE(fs::exists(mod("M", "Backup/odf/ships/a.odf")));
+
+    fs::rename(game("odf/ships-away"), game("odf/ships"));
+    r = engine().uninstall("M", 3);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_FALSE(installed("M"));
+}
+
+// An added file that cannot be deleted keeps Backup and its list, and a
+// reinstall over that Backup does not take the mod's file for the game's.
+TEST_F(ModEngineTest, AddedFileThatCannotGoKeepsBackupForTheNextUninstall) {
+    modFile("M", "odf/new.odf", "mod");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    TempPrefix::setReadOnly(game("odf/new.odf"));
+    EXPECT_FALSE(engine().uninstall("M", 1).ok());
+    EXPECT_TRUE(installed("M"));
+    EXPECT_TRUE(fs::exists(game("odf/new.odf")));
+
+    TempPrefix::setReadOnly(game("odf/new.odf"), false);
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    EXPECT_FALSE(fs::exists(mod("M", "Backup/odf/new.odf")));
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    EXPECT_FALSE(fs::exists(game("odf/new.odf")));
+    EXPECT_FALSE(installed("M"));
+}
+
+TEST_F(ModEngineTest, MoreThanTenThousandFilesAllGoInAndOut) {
+    const std::size_t total = 10'050;
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::string rel = (i % 2 ? "bmp/f" : "Textures/f") + std::to_string(i) + ".x";
+        if (i % 3 == 0) {
+            gameFile(rel, "game");
+        }
+        modFile("M", rel, "mod");
+    }
+    const Snapshot before = snapshot(prefix.gameHost());
+    EngineReport r = engine().install("M", static_cast<std::int64_t>(total));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.copied, total);
+    EXPECT_EQ(r.saved, (total + 2) / 3);
+    EXPECT_EQ(TempPrefix::readFile(game("bmp/f10049.x")), "mod");
+    r = engine().uninstall("M", static_cast<std::int64_t>(total));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+}
+
+// Without Backup, or with one made before the list existed, uninstall
+// deletes every file the mod provides and puts back what it can.
+TEST_F(ModEngineTest, UninstallWithoutTheListDeletesEveryFileOfTheMod) {
+    gameFile("odf/a.odf", "mod's version");
+    gameFile("odf/b.odf", "mod's version");
+    modFile("M", "odf/a.odf", "mod");
+    modFile("M", "odf/b.odf", "mod");
+    modFile("M", "ModInfo.txt", "info");
+    gameFile("ModInfo.txt", "the game's");
+    EngineReport r = engine().uninstall("M", 3);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.deleted, 2u);
+    EXPECT_FALSE(fs::exists(game("odf/a.odf")));
+    EXPECT_TRUE(fs::exists(game("ModInfo.txt")));
+
+    gameFile("odf/a.odf", "mod's version");
+    gameFile("odf/b.odf", "mod's version");
+    modFile("M", "Backup/odf/a.odf", "game a"); // an old Backup, no list
+    r = engine().uninstall("M", 3);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "game a");
+    EXPECT_FALSE(fs::exists(game("odf/b.odf")));
+    EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+}
+
+TEST_F(ModEngineTest, LeftoversOfAnInterruptedRunAreRemoved) {
+    gameFile("odf/a.odf", "game");
+    modFile("M", "odf/a.odf", "mod");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    TempPrefix::writeFile(game("odf/.pellor-tmp-abc123"), "half a copy");
+    TempPrefix::writeFile(game(".pellor-tmp-root"), "half a copy");
+    TempPrefix::writeFile(mod("M", "Backup/odf/.pellor-tmp-x"), "half a saved copy");
+    TempPrefix::writeFile(mod("M", ".pellor-Backup-old/odf/a.odf"), "half removed");
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    EXPECT_EQ(snapshot(prefix.gameHost()).size(), 1u);
+    EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "game");
+    EXPECT_FALSE(fs::exists(mod("M", ".pellor-Backup-old")));
+    EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+
+    TempPrefix::writeFile(game("odf/.pellor-tmp-again"), "half a copy");
+    TempPrefix::writeFile(mod("M", ".pellor-Backup-new/.pellor-added"), "half made");
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    EXPECT_FALSE(fs::exists(game("odf/.pellor-tmp-again")));
+    EXPECT_FALSE(fs::exists(mod("M", ".pellor-Backup-new")));
+}
+
+TEST_F(ModEngineTest, RemovingAnInstalledModUninstallsItFirst) {
+    gameFile("odf/a.odf", "game");
+    const Snapshot before = snapshot(prefix.gameHost());
+    modFile("M", "odf/a.odf", "mod");
+    modFile("M", "odf/new.odf", "mod");
+    TempPrefix::setReadOnly(modFile("M", "odf/ships/ro.odf", "read-only"));
+    modFile("M", "Readme.txt", "readme");
+    modFile("M", "odf/ships/deeper/x", "beyond the known folders");
+    ASSERT_TRUE(engine().install("M", 5).ok());
+    EngineReport r = engine().removeMod("M");
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_FALSE(fs::exists(mod("M")));
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+}
+
+// Deleting a mod never reaches through a link into the folder it points at.
+TEST_F(ModEngineTest, RemovingAModUnlinksLinksAndLeavesTheirTargets) {
+    const fs::path elsewhere = prefix.path() / "elsewhere";
+    TempPrefix::writeFile(elsewhere / "ships" / "precious.odf", "keep me");
+    TempPrefix::writeFile(elsewhere / "other.txt", "keep me too");
+    fs::create_directories(mod("M"));
+    fs::create_directory_symlink(elsewhere, mod("M", "odf"));
+    fs::create_directory_symlink(elsewhere, mod("M", "deep"));
+    fs::create_symlink(elsewhere / "other.txt", mod("M", "Readme.txt"));
+    EngineReport r = engine().removeMod("M");
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mod("M"))));
+    EXPECT_EQ(TempPrefix::readFile(elsewhere / "ships" / "precious.odf"), "keep me");
+    EXPECT_EQ(TempPrefix::readFile(elsewhere / "other.txt"), "keep me too");
+}
+
+TEST_F(ModEngineTest, NewModFolderNamesStayInsideTheModsFolder) {
+    fs::create_directories(mod("Existing"));
+    const std::pair<const char*, NewFolderResult> cases[] = {
+        {"Fresh Mod", NewFolderResult::Made},
+        {"existing", NewFolderResult::AlreadyExists}, // letter case does not matter
+        {"Exi*", NewFolderResult::AlreadyExists},     // read as a pattern
+        {"..", NewFolderResult::InvalidName},
+        {".", NewFolderResult::InvalidName},
+        {"..\\Escaped", NewFolderResult::InvalidName},
+        {"a/b", NewFolderResult::InvalidName},
+        {"a\\b", NewFolderResult::InvalidName},
+        {"bar|name", NewFolderResult::InvalidName},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(engine().makeModFolder(name), expected) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(mod("Fresh Mod")));
+    EXPECT_FALSE(fs::exists(prefix.modsHost().parent_path() / "Escaped"));
+    EXPECT_FALSE(fs::exists(mod("a")));
+    EXPECT_FALSE(fs::exists(mod("bar|name")));
+}
+
+} // namespace
+} // namespace pellor
