@@ -1,0 +1,129 @@
+// Opens every window of Pellor on the prefix named by WINEPREFIX and saves a
+// picture of each into the folder given as the first argument, so that a
+// change to a window can be looked at (and the README's picture renewed)
+// without clicking through the program by hand.
+#include "app/Prompter.h"
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+#include "platform/PathMapper.h"
+#include "platform/Shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+// Answers No to every question and records nothing: the pictures must not
+// depend on a box that nobody can see.
+class QuietPrompter : public pellor::Prompter {
+public:
+    void beep() override {}
+
+protected:
+    pellor::PromptAnswer showMessage(const QString& text, const QString&, pellor::PromptIcon,
+                                     pellor::PromptButtons) override {
+        std::fprintf(stderr, "pellor-screenshots: a message box came up: %s\n", qPrintable(text));
+        return pellor::PromptAnswer::No;
+    }
+    QString showInput(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// Opens nothing: the pictures are of Pellor's own windows.
+class NoShell : public pellor::Shell {
+public:
+    void ShellOpen(std::string_view) override {}
+};
+
+bool save(QWidget* window, const QDir& folder, const QString& name) {
+    if (!window) {
+        std::fprintf(stderr, "pellor-screenshots: no window for %s\n", qPrintable(name));
+        return false;
+    }
+    QApplication::processEvents();
+    const QString file = folder.filePath(name + QStringLiteral(".png"));
+    if (!window->grab().save(file)) {
+        std::fprintf(stderr, "pellor-screenshots: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+QWidget* topLevel(const char* objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(objectName) && w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pellor-screenshots FOLDER\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(pellor::applicationFont());
+    QApplication::setWindowIcon(pellor::programIcon());
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "pellor-screenshots: cannot make %s\n", argv[1]);
+        return 1;
+    }
+
+    QuietPrompter prompter;
+    NoShell shell;
+    pellor::AppServices services;
+    services.prefix = pellor::PathMapper::defaultPrefix();
+    services.prompter = &prompter;
+    services.shell = &shell;
+    services.endProcess = [] {
+    };
+    pellor::frmSelector window(std::move(services));
+    window.Load();
+    window.lstModsClick();
+
+    bool ok = true;
+    // The main window with each mod, so the banner layout shows where a mod has one.
+    const QStringList mods = window.modNames();
+    for (int i = 0; i < mods.size(); ++i) {
+        window.selectMod(mods[i]);
+        ok = save(&window, folder, QStringLiteral("main-%1").arg(i + 1)) && ok;
+    }
+    if (!mods.isEmpty()) {
+        window.selectMod(mods.first());
+    }
+
+    const struct {
+        QAction* item;
+        const char* window;
+    } windows[] = {
+        {window.modChangeA2Directory, "frmChangeA2Dir"},
+        {window.menuManagerCheckInstalledMods, "frmInstalledMods"},
+        {window.menuModCompatablility, "frmCompatability"},
+        {window.menuModEdit, "frmEditModInfo"},
+        {window.menuModAnalyzeMod, "frmAnalyzer"},
+        {window.menuHelpViewReadme, "frmReadme"},
+        {window.menuHelpAbout, "frmAbout"},
+        {window.menuHelpChanges, "frmChanges"},
+    };
+    for (const auto& w : windows) {
+        w.item->trigger();
+        QApplication::processEvents();
+        QWidget* shown = topLevel(w.window);
+        ok = save(shown, folder, QString::fromLatin1(w.window)) && ok;
+        if (shown) {
+            shown->close();
+        }
+    }
+    return ok ? 0 : 1;
+}
