@@ -440,6 +440,13 @@ void frmSelector::endProcess() {
 }
 
 void frmSelector::closeEvent(QCloseEvent* event) {
+    // While an install, uninstall or removal is writing into the game the
+    // process ends only once it has finished.
+    if (m_busy > 0) {
+        event->ignore();
+        m_closePending = true;
+        return;
+    }
     event->accept();
     endProcess();
 }
@@ -555,17 +562,6 @@ frmInstalledMods* frmSelector::loadInstalledMods() {
         m_installedMods = new frmInstalledMods(*this);
     }
     return m_installedMods;
-}
-
-// Install, uninstall, removal and the new folder command come with the
-// install engine; until then they do nothing.
-void frmSelector::lstModsDblClick() {
-}
-void frmSelector::UninstallMod() {
-}
-void frmSelector::RemoveMod() {
-}
-void frmSelector::menuModMakeNewFolderClick() {
 }
 
 } // namespace pellor

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/FileSystemService.h"
+#include "core/ModEngine.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -167,6 +169,15 @@ private:
     void fillModList();
     void rebuildInstalledList();
     void lstModsRightButton(const QPoint& posInList, const QPoint& globalPos);
+    // Install, uninstall and removal.
+    class BusyScope;
+    friend class WindowProgress;
+    ModEngine modEngine();
+    std::int64_t shownModFileCount() const;
+    void showProgressBar();
+    void hideProgressBar();
+    void paintProgress(bool now);
+    void showFailures(const EngineReport& report, const QString& operation);
     void timClickModTimer();
     void menuSelectorOpened();
     void menuManagerLaunchA2Click();
@@ -192,6 +203,11 @@ private:
     bool m_inPanel = false;
     bool m_filling = false;
     int m_listHeight = 316;
+    int m_barListHeight = 0;       // lstMods' height while the bar is not shown
+    int m_busy = 0;                // install, uninstall or removal running
+    bool m_closePending = false;   // closed while busy: ends when the work has
+    QElapsedTimer m_paintClock;    // paint events handled during the work
+    EngineReport m_quietUninstall; // what an uninstall called by install did
     std::vector<ModListListener*> m_listeners;
     QPointer<frmInstalledMods> m_installedMods;
     QPointer<frmChangeA2Dir> m_changeA2Dir;

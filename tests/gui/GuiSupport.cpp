@@ -17,7 +17,8 @@ PromptAnswer ScriptedPrompter::showMessage(const QString& text, const QString& t
     }
     const Box want = m_expected.front();
     m_expected.pop_front();
-    if (want.text != text || want.title != title || want.icon != icon || want.buttons != buttons) {
+    const bool textMatches = want.textIsPrefix ? text.startsWith(want.text) : want.text == text;
+    if (!textMatches || want.title != title || want.icon != icon || want.buttons != buttons) {
         failures << QStringLiteral("box differs: got ") + title + QStringLiteral(" / ") + text +
                         QStringLiteral(", wanted ") + want.title + QStringLiteral(" / ") +
                         want.text;

@@ -25,6 +25,7 @@ public:
         PromptIcon icon = PromptIcon::None;
         PromptButtons buttons = PromptButtons::Ok;
         PromptAnswer answer = PromptAnswer::Ok;
+        bool textIsPrefix = false; // the box's text need only start with text
     };
     void expect(Box box) { m_expected.push_back(std::move(box)); }
     void expectInput(QString answer) { m_inputs.push_back(std::move(answer)); }

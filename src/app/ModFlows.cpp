@@ -1,0 +1,337 @@
+// Install, uninstall, removal and the new mod folder command: the questions,
+// captions, pointer and progress bar around the engine's disk work.
+#include "app/Prompter.h"
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+#include "core/ModLibrary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace pellor {
+
+namespace {
+
+const QString SelectAMod = QStringLiteral("Please select a mod.");
+const QString SelectAModTitle = QStringLiteral("Select a mod");
+const QString InstallFirst =
+    QStringLiteral("You must place a mod into the mods\\(mod's name) folder before you can "
+                   "install. The Readme.txt file explains how.");
+const QString InstallFirstTitle = QStringLiteral("Install mod first");
+const QString FolderGone =
+    QStringLiteral("The folder you have selected no longer exists. Please check to see if it has "
+                   "been renamed or moved.");
+const QString FolderGoneTitle = QStringLiteral("Folder not found.");
+const QString InstallCaption = QStringLiteral("Install Mod");
+const QString UninstallCaption = QStringLiteral("Uninstall Mod");
+
+// Reasons shown in the failure box; the rest are counted.
+constexpr std::size_t ShownReasons = 5;
+
+} // namespace
+
+// Counts the flows that write into the game, so that closing the window
+// while one runs waits for its end.
+class frmSelector::BusyScope {
+public:
+    explicit BusyScope(frmSelector& w) : m_w(w) { ++m_w.m_busy; }
+    ~BusyScope() {
+        if (--m_w.m_busy == 0 && m_w.m_closePending) {
+            m_w.m_closePending = false;
+            m_w.endProcess();
+        }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    frmSelector& m_w;
+};
+
+// The engine's progress on the bar and on one button's caption.
+class WindowProgress final : public EngineProgress {
+public:
+    WindowProgress(frmSelector& w, QPushButton* captions) : m_w(w), m_captions(captions) {}
+    void phase(EnginePhase phase) override {
+        if (m_captions) {
+            m_captions->setText(qs(phaseCaption(phase)));
+        }
+        m_w.paintProgress(true);
+    }
+    void value(double percent) override {
+        const int v = static_cast<int>(percent);
+        if (v != m_w.pgbPercent->value()) {
+            m_w.pgbPercent->setValue(v);
+            m_w.paintProgress(false);
+        }
+    }
+
+private:
+    frmSelector& m_w;
+    QPushButton* m_captions;
+};
+
+ModEngine frmSelector::modEngine() {
+    return ModEngine(m_fs, m_a2Directory, m_pellorDirectory);
+}
+
+// The count the details panel shows after its 32-character prefix; 0 when
+// it shows no number.
+std::int64_t frmSelector::shownModFileCount() const {
+    bool ok = false;
+    const qlonglong n = lblModNumOfFiles->text().mid(32).toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+// The bar takes the space below the list, which gets shorter by its height.
+void frmSelector::showProgressBar() {
+    pgbPercent->show();
+    m_barListHeight = lstMods->height();
+    setLstModsHeight(m_barListHeight - pgbPercent->height());
+    pgbPercent->setValue(0);
+    repaint();
+    paintProgress(true);
+}
+
+void frmSelector::hideProgressBar() {
+    pgbPercent->hide();
+    setLstModsHeight(m_barListHeight);
+}
+
+// The long operations run inside the event that started them; the window
+// still paints its bar and captions (and answers expose events), but takes
+// no input until they end.
+void frmSelector::paintProgress(bool now) {
+    constexpr qint64 FrameMs = 30;
+    if (now || !m_paintClock.isValid() || m_paintClock.elapsed() >= FrameMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_paintClock.start();
+    }
+}
+
+void frmSelector::showFailures(const EngineReport& report, const QString& operation) {
+    const std::size_t n = report.failures.size();
+    QString text = QString::number(n) +
+                   (n == 1 ? QStringLiteral(" step of the ") : QStringLiteral(" steps of the ")) +
+                   operation + QStringLiteral(" failed:\n");
+    for (std::size_t i = 0; i < n && i < ShownReasons; ++i) {
+        text += u'\n' + qs(report.failures[i]);
+    }
+    if (n > ShownReasons) {
+        text += QStringLiteral("\n(and %1 more)").arg(n - ShownReasons);
+    }
+    prompter().message(text, {}, PromptIcon::Warning, PromptButtons::Ok);
+}
+
+void frmSelector::lstModsDblClick() {
+    BusyScope busy(*this);
+    cmdInstallMod->setEnabled(false);
+    menuModInstall->setEnabled(false);
+    const auto enable = [this] {
+        cmdInstallMod->setEnabled(true);
+        menuModInstall->setEnabled(true);
+    };
+    const QString t = selectedModText();
+    if (t.isEmpty() || t == qs(NoModsFound)) {
+        prompter().message(t.isEmpty() ? SelectAMod : InstallFirst,
+                           t.isEmpty() ? SelectAModTitle : InstallFirstTitle, PromptIcon::Warning,
+                           PromptButtons::Ok);
+        unsetCursor();
+        enable();
+        return;
+    }
+    if (prompter().message(QStringLiteral("You have selected the ") + t +
+                               QStringLiteral(" mod. Do you want to install it?"),
+                           QStringLiteral("Install ") + t + QStringLiteral(" mod?"),
+                           PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+        enable();
+        return;
+    }
+    cmdInstallMod->setText(QStringLiteral("Installing"));
+    const std::string mod = ss(t);
+    ModEngine engine = modEngine();
+    const auto stop = [&] {
+        unsetCursor();
+        enable();
+        cmdInstallMod->setText(InstallCaption);
+    };
+    if (engine.hasBackup(mod) &&
+        prompter().message(QStringLiteral("It appears that the ") + t +
+                               QStringLiteral(" mod is already installed. Continue?"),
+                           QStringLiteral("Continue installation?"), PromptIcon::Warning,
+                           PromptButtons::YesNo) != PromptAnswer::Yes) {
+        stop();
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    paintProgress(true);
+
+    // The folder may have gone since the list was built.
+    cmdRefreshClick({true, true, false});
+    if (selectedModText() != t) {
+        prompter().message(FolderGone, FolderGoneTitle, PromptIcon::Warning, PromptButtons::Ok);
+        stop();
+        return;
+    }
+
+    EngineReport report;
+    if (engine.hasBackup(mod)) {
+        // An earlier installation goes first, so that the saved copies are
+        // the game's own files.
+        NoPromptUnin = true;
+        UninstallMod();
+        report.merge(m_quietUninstall);
+        m_quietUninstall = {};
+    }
+
+    showProgressBar();
+    WindowProgress progress(*this, cmdInstallMod);
+    report.merge(engine.install(mod, shownModFileCount(), &progress));
+    hideProgressBar();
+
+    cmdRefreshClick({});
+    cmdInstallMod->setText(InstallCaption);
+    unsetCursor();
+    // A beep says it went well; otherwise the user learns what did not.
+    if (report.ok()) {
+        prompter().beep();
+    } else {
+        showFailures(report, QStringLiteral("install"));
+    }
+    enable();
+}
+
+void frmSelector::UninstallMod() {
+    BusyScope busy(*this);
+    cmdUninstallMod->setEnabled(false);
+    menuModUninstall->setEnabled(false);
+    const auto enable = [this] {
+        cmdUninstallMod->setEnabled(true);
+        menuModUninstall->setEnabled(true);
+    };
+    const QString t = selectedModText();
+    if (t.isEmpty() || t == qs(NoModsFound)) {
+        prompter().message(t.isEmpty() ? SelectAMod : InstallFirst,
+                           t.isEmpty() ? SelectAModTitle : InstallFirstTitle, PromptIcon::Warning,
+                           PromptButtons::Ok);
+        unsetCursor();
+        enable();
+        return;
+    }
+    const std::string mod = ss(t);
+    // Install calls this with the flag raised: no questions, no re-check,
+    // and what failed is told by the install.
+    const bool quiet = NoPromptUnin;
+    if (!quiet) {
+        if (prompter().message(QStringLiteral("Are you sure you want to uninstall the ") + t +
+                                   QStringLiteral(" mod?"),
+                               QStringLiteral("Uninstall ") + t + QStringLiteral(" mod?"),
+                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+            enable();
+            return;
+        }
+        if (m_fs.folderTest(modFolder(m_pellorDirectory, mod) + "\\Backup").empty() &&
+            prompter().message(
+                QStringLiteral("This mod does not appear to be installed. If there is no backup "
+                               "for a file, it will be deleted and not replaced. Continue anyway?"),
+                QStringLiteral("Mod not installed"), PromptIcon::Warning,
+                PromptButtons::YesNo) != PromptAnswer::Yes) {
+            unsetCursor();
+            enable();
+            return;
+        }
+        cmdRefreshClick({true, true, false});
+        if (selectedModText() != t) {
+            prompter().message(FolderGone, FolderGoneTitle, PromptIcon::Warning, PromptButtons::Ok);
+            unsetCursor();
+            enable();
+            return;
+        }
+    }
+    NoPromptUnin = false;
+
+    cmdUninstallMod->setText(QStringLiteral("Uninstalling"));
+    setCursor(Qt::WaitCursor);
+    showProgressBar();
+    WindowProgress progress(*this, cmdUninstallMod);
+    const EngineReport report = modEngine().uninstall(mod, shownModFileCount(), &progress);
+
+    hideProgressBar();
+    cmdRefreshClick({true, true, false});
+    unsetCursor();
+    cmdUninstallMod->setText(UninstallCaption);
+    repaint();
+    if (quiet) {
+        m_quietUninstall = report;
+    } else if (!report.ok()) {
+        showFailures(report, QStringLiteral("uninstall"));
+    }
+    enable();
+}
+
+void frmSelector::RemoveMod() {
+    const QString t = selectedModText();
+    if (t.isEmpty() || t == qs(NoModsFound)) {
+        return;
+    }
+    BusyScope busy(*this);
+    const std::string mod = ss(t);
+    ModEngine engine = modEngine();
+    QString question = QStringLiteral("Are you sure you want to remove the ") + t +
+                       QStringLiteral(" mod from your hard drive?");
+    if (engine.hasBackup(mod)) {
+        question += QStringLiteral(" It is installed: it will be uninstalled first.");
+    }
+    if (prompter().message(question, QStringLiteral("Remove ") + t + QStringLiteral(" mod?"),
+                           PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+        return;
+    }
+
+    showProgressBar();
+    WindowProgress progress(*this, nullptr);
+    const EngineReport report = engine.removeMod(mod, &progress);
+    hideProgressBar();
+
+    cmdRefreshClick({});
+    if (!report.ok()) {
+        showFailures(report, QStringLiteral("removal"));
+    }
+    const QString left = selectedModText();
+    const std::string leftFolder = modFolder(m_pellorDirectory, ss(left));
+    // A mod still installed keeps its folder on purpose: its Backup holds
+    // game files, which deleting it by hand would lose.
+    if (!left.isEmpty() && qs(m_fs.folderTest(leftFolder)) == left && !engine.hasBackup(ss(left))) {
+        prompter().message(QStringLiteral("There were some files/folders that couldn't be "
+                                          "removed. Please remove them manually."),
+                           QStringLiteral("Remove files"), PromptIcon::Warning, PromptButtons::Ok);
+        ShellOpen(leftFolder);
+    }
+}
+
+void frmSelector::menuModMakeNewFolderClick() {
+    const QString name = prompter().input(QStringLiteral("Please enter the name of the folder."),
+                                          QStringLiteral("Make new folder"));
+    if (name.isEmpty()) {
+        return;
+    }
+    switch (modEngine().makeModFolder(ss(name))) {
+    case NewFolderResult::AlreadyExists:
+        prompter().message(QStringLiteral("Folder already exists."), {}, PromptIcon::None,
+                           PromptButtons::Ok);
+        return;
+    case NewFolderResult::InvalidName:
+        prompter().message(QStringLiteral("Invalid name."), {}, PromptIcon::None,
+                           PromptButtons::Ok);
+        return;
+    case NewFolderResult::Made:
+        cmdRefreshClick({true, true, true});
+        selectMod(name);
+        return;
+    }
+}
+
+} // namespace pellor

@@ -1,0 +1,617 @@
+// Install, uninstall, removal and the new mod folder command as the window
+// runs them: questions, captions, pointer, progress bar and control states.
+// What the engine does on disk is tested in core; here only what shows.
+#include "GuiSupport.h"
+#include "windows/frmInstalledMods.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace pellor;
+using namespace pellor::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Box = ScriptedPrompter::Box;
+
+Box yes(QString text, QString title, PromptIcon icon = PromptIcon::Question) {
+    return {std::move(text), std::move(title), icon, PromptButtons::YesNo, PromptAnswer::Yes};
+}
+Box no(QString text, QString title, PromptIcon icon = PromptIcon::Question) {
+    return {std::move(text), std::move(title), icon, PromptButtons::YesNo, PromptAnswer::No};
+}
+Box ok(QString text, QString title, PromptIcon icon = PromptIcon::Warning) {
+    return {std::move(text), std::move(title), icon, PromptButtons::Ok, PromptAnswer::Ok};
+}
+
+Box installQuestion(const QString& mod) {
+    return yes("You have selected the " + mod + " mod. Do you want to install it?",
+               "Install " + mod + " mod?");
+}
+Box uninstallQuestion(const QString& mod) {
+    return yes("Are you sure you want to uninstall the " + mod + " mod?",
+               "Uninstall " + mod + " mod?");
+}
+Box removeQuestion(const QString& mod, bool installed) {
+    return yes("Are you sure you want to remove the " + mod + " mod from your hard drive?" +
+                   (installed ? " It is installed: it will be uninstalled first." : ""),
+               "Remove " + mod + " mod?");
+}
+const QString AlreadyInstalled = QStringLiteral(" mod is already installed. Continue?");
+const QString NotInstalled = QStringLiteral(
+    "This mod does not appear to be installed. If there is no backup for a file, it will be "
+    "deleted and not replaced. Continue anyway?");
+// The failure box: its text is looked at by the test itself.
+Box failureBox(QString start = {}) {
+    Box box = ok(std::move(start), QStringLiteral("Pellor"));
+    box.textIsPrefix = true;
+    return box;
+}
+// Lets the window paint what it changed last, as the event loop would.
+void settle() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+const Box FolderGone = ok(QStringLiteral("The folder you have selected no longer exists. Please "
+                                         "check to see if it has been renamed or moved."),
+                          QStringLiteral("Folder not found."));
+
+// What the window painted while an operation ran: every caption the two
+// buttons showed, and the bar with the list's height and the pointer.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(frmSelector& w)
+        : install{w.cmdInstallMod->text()}, uninstall{w.cmdUninstallMod->text()}, m_w(w) {
+        for (QWidget* watched :
+             std::initializer_list<QWidget*>{w.cmdInstallMod, w.cmdUninstallMod, w.pgbPercent}) {
+            watched->installEventFilter(this);
+        }
+    }
+    QStringList install, uninstall; // captions from the one at the start, each change once
+    bool barSeen = false;
+    int listHeightWithBar = 0;
+    bool hourglassWithBar = false;
+    std::function<void()> onBar;                   // at the bar's first paint
+    std::function<void(const QString&)> onCaption; // at each new caption
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) {
+            return false;
+        }
+        if (watched == m_w.pgbPercent) {
+            if (!barSeen && onBar) {
+                onBar();
+            }
+            barSeen = true;
+            listHeightWithBar = m_w.lstMods->height();
+            hourglassWithBar = hourglassWithBar || m_w.cursor().shape() == Qt::WaitCursor;
+            return false;
+        }
+        QStringList& list = watched == m_w.cmdInstallMod ? install : uninstall;
+        const QString caption = static_cast<QPushButton*>(watched)->text();
+        if (list.isEmpty() || list.back() != caption) {
+            list << caption;
+            if (onCaption) {
+                onCaption(caption);
+            }
+        }
+        return false;
+    }
+
+private:
+    frmSelector& m_w;
+};
+
+QStringList installedList(frmSelector& w) {
+    QStringList names;
+    QListWidget* list = w.installedModsWindow()->lstCurrentMods;
+    for (int i = 0; i < list->count(); ++i) {
+        names << list->item(i)->text();
+    }
+    return names;
+}
+
+// Every way out leaves the window idle: controls enabled, captions and
+// pointer back, no bar, the list at full height.
+void verifyIdle(frmSelector& w) {
+    QVERIFY(w.cmdInstallMod->isEnabled() && w.menuModInstall->isEnabled());
+    QVERIFY(w.cmdUninstallMod->isEnabled() && w.menuModUninstall->isEnabled());
+    QCOMPARE(w.cmdInstallMod->text(), QStringLiteral("Install Mod"));
+    QCOMPARE(w.cmdUninstallMod->text(), QStringLiteral("Uninstall Mod"));
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(w.pgbPercent->isHidden());
+    QCOMPARE(w.lstMods->height(), 316);
+    QVERIFY(!w.NoPromptUnin);
+}
+
+// A file even root cannot delete, while the guard lives; false when the
+// file system or the process cannot make one.
+class Immutable {
+public:
+    explicit Immutable(const fs::path& file) : m_file(file) { m_on = set(true); }
+    ~Immutable() {
+        if (m_on) {
+            set(false);
+        }
+    }
+    bool on() const { return m_on; }
+
+private:
+    bool set(bool on) const {
+        const int fd = ::open(m_file.c_str(), O_RDONLY);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    fs::path m_file;
+    bool m_on = false;
+};
+
+} // namespace
+
+class FlowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    // Install and uninstall without a mod to act on; removal says nothing.
+    void nothingToActOn_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("placeholder");
+        for (const char* op : {"install", "uninstall", "remove"}) {
+            QTest::addRow("%s, no selection", op) << QString(op) << false;
+            QTest::addRow("%s, placeholder", op) << QString(op) << true;
+        }
+    }
+    void nothingToActOn() {
+        QFETCH(QString, operation);
+        QFETCH(bool, placeholder);
+        SelectorFixture f;
+        if (!placeholder) {
+            f.mod("Alpha");
+        }
+        frmSelector& w = f.start();
+        if (placeholder) {
+            QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
+        } else {
+            w.lstMods->clearSelection();
+        }
+        if (operation != "remove") {
+            f.prompter.expect(
+                placeholder
+                    ? ok(QStringLiteral("You must place a mod into the mods\\(mod's "
+                                        "name) folder before you can install. The "
+                                        "Readme.txt file explains how."),
+                         QStringLiteral("Install mod first"))
+                    : ok(QStringLiteral("Please select a mod."), QStringLiteral("Select a mod")));
+        }
+        w.setCursor(Qt::WaitCursor); // the early ways out set the default pointer
+        if (operation == "install") {
+            w.lstModsDblClick();
+        } else if (operation == "uninstall") {
+            w.UninstallMod();
+        } else {
+            w.RemoveMod();
+            w.unsetCursor();
+        }
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(f.shell.opened.size(), 0u);
+    }
+
+    // The first question answered No: nothing changes, no caption moved.
+    void firstQuestionAnsweredNo_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("install") << QStringLiteral("install");
+        QTest::newRow("uninstall") << QStringLiteral("uninstall");
+        QTest::newRow("remove") << QStringLiteral("remove");
+    }
+    void firstQuestionAnsweredNo() {
+        QFETCH(QString, operation);
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        Box first = operation == "install"     ? installQuestion("Alpha")
+                    : operation == "uninstall" ? uninstallQuestion("Alpha")
+                                               : removeQuestion("Alpha", false);
+        first.answer = PromptAnswer::No;
+        f.prompter.expect(first);
+        PaintSpy spy(w);
+        if (operation == "install") {
+            w.lstModsDblClick();
+        } else if (operation == "uninstall") {
+            w.UninstallMod();
+        } else {
+            w.RemoveMod();
+        }
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QVERIFY(!spy.barSeen);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
+        QVERIFY(fs::exists(f.mod("Alpha") / "odf/a.odf"));
+        QVERIFY(!fs::exists(f.mod("Alpha") / "Backup"));
+    }
+
+    // Install, then uninstall: the captions in their order, the hourglass
+    // and the bar below the shortened list; the beep; the installed list.
+    void installThenUninstall() {
+        SelectorFixture f;
+        f.gameFile("odf/ships/a.odf", "game a");
+        f.modFile("Alpha", "odf/ships/a.odf", "mod a");
+        f.modFile("Alpha", "odf/new.odf", "mod new");
+        f.modFile("Alpha", "ModInfo.txt", "Author: A\r\n");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 3"));
+
+        f.prompter.expect(installQuestion("Alpha"));
+        {
+            PaintSpy spy(w);
+            QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+            settle();
+            verifyPrompter(f.prompter);
+            QCOMPARE(spy.install, (QStringList{"Install Mod", "Installing", "Creating backup",
+                                               "Copying files", "Install Mod"}));
+            QCOMPARE(spy.uninstall, QStringList{QStringLiteral("Uninstall Mod")});
+            QVERIFY(spy.barSeen && spy.hourglassWithBar);
+            QCOMPARE(spy.listHeightWithBar, 316 - 19);
+        }
+        verifyIdle(w);
+        QCOMPARE(f.prompter.beeps, 1);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/ships/a.odf"), "mod a");
+        QVERIFY(!fs::exists(f.prefix.gameHost() / "ModInfo.txt"));
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+
+        f.prompter.expect(uninstallQuestion("Alpha"));
+        {
+            PaintSpy spy(w);
+            QTest::keyClick(w.lstMods, Qt::Key_Backspace);
+            verifyPrompter(f.prompter);
+            QCOMPARE(spy.uninstall,
+                     (QStringList{"Uninstall Mod", "Uninstalling", "Deleting files",
+                                  "Restoring backup", "Deleting backup", "Uninstall Mod"}));
+            QVERIFY(spy.barSeen && spy.hourglassWithBar);
+            QCOMPARE(spy.listHeightWithBar, 316 - 19);
+        }
+        verifyIdle(w);
+        QCOMPARE(f.prompter.beeps, 1);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/ships/a.odf"), "game a");
+        QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/new.odf"));
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+    }
+
+    // An installed mod installed again: answered No nothing changes; Yes
+    // uninstalls it silently first, so Backup holds the game's own file.
+    void reinstall() {
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(installQuestion("Alpha"));
+        w.lstModsDblClick();
+        f.prompter.beeps = 0;
+        TempPrefix::writeFile(f.mod("Alpha") / "odf/a.odf", "mod 2");
+
+        f.prompter.expect(installQuestion("Alpha"));
+        f.prompter.expect(no("It appears that the Alpha" + AlreadyInstalled,
+                             QStringLiteral("Continue installation?"), PromptIcon::Warning));
+        {
+            PaintSpy spy(w);
+            w.lstModsDblClick();
+            settle();
+            QVERIFY(!spy.install.contains(QStringLiteral("Creating backup")));
+            QVERIFY(!spy.barSeen);
+        }
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
+        QCOMPARE(f.prompter.beeps, 0);
+
+        f.prompter.expect(installQuestion("Alpha"));
+        f.prompter.expect(yes("It appears that the Alpha" + AlreadyInstalled,
+                              QStringLiteral("Continue installation?"), PromptIcon::Warning));
+        {
+            PaintSpy spy(w);
+            w.lstModsDblClick(); // no uninstall question: NoPromptUnin
+            settle();
+            QCOMPARE(spy.uninstall.at(1), QStringLiteral("Uninstalling"));
+            QCOMPARE(spy.uninstall.back(), QStringLiteral("Uninstall Mod"));
+            QCOMPARE(spy.install.back(), QStringLiteral("Install Mod"));
+            QVERIFY(spy.install.contains(QStringLiteral("Copying files")));
+        }
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(f.prompter.beeps, 1);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod 2");
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "Backup/odf/a.odf"), "game");
+    }
+
+    // The folder gone since the list was built: "Folder not found." after
+    // the silent rescan, and nothing written.
+    void folderGoneBeforeTheRescan_data() {
+        QTest::addColumn<bool>("install");
+        QTest::newRow("install") << true;
+        QTest::newRow("uninstall") << false;
+    }
+    void folderGoneBeforeTheRescan() {
+        QFETCH(bool, install);
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        if (!install) {
+            fs::create_directories(f.mod("Alpha") / "Backup");
+        }
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        fs::rename(f.mod("Alpha"), f.prefix.modsHost() / "Moved");
+        if (install) {
+            f.prompter.expect(installQuestion("Alpha"));
+        } else {
+            // Its Backup went with it: asked about first.
+            f.prompter.expect(uninstallQuestion("Alpha"));
+            f.prompter.expect(yes(NotInstalled, "Mod not installed", PromptIcon::Warning));
+        }
+        f.prompter.expect(FolderGone);
+        install ? w.lstModsDblClick() : w.UninstallMod();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("Moved")});
+        QCOMPARE(f.prompter.beeps, 0);
+    }
+
+    // Uninstalling a mod that is not installed: No keeps everything, Yes
+    // deletes what it provides from the game.
+    void uninstallNotInstalled_data() {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void uninstallNotInstalled() {
+        QFETCH(bool, goOn);
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(uninstallQuestion("Alpha"));
+        f.prompter.expect(goOn ? yes(NotInstalled, "Mod not installed", PromptIcon::Warning)
+                               : no(NotInstalled, "Mod not installed", PromptIcon::Warning));
+        PaintSpy spy(w);
+        w.UninstallMod();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(spy.barSeen, goOn);
+        QCOMPARE(fs::exists(f.prefix.gameHost() / "odf/a.odf"), !goOn);
+        QVERIFY(!fs::exists(f.mod("Alpha") / "Backup"));
+    }
+
+    // Raised by install (or anyone): no question, no re-check, and the flag
+    // is down afterwards.
+    void noPromptUninAsksNothing() {
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        w.NoPromptUnin = true;
+        w.UninstallMod();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/a.odf"));
+    }
+
+    // Removal: the folder goes; an installed mod is asked about as such and
+    // gives the game its files back first.
+    void remove_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("not installed") << false;
+        QTest::newRow("installed") << true;
+    }
+    void remove() {
+        QFETCH(bool, installed);
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        f.modFile("Alpha", "Readme.txt", "read me");
+        f.mod("Beta");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        if (installed) {
+            f.prompter.expect(installQuestion("Alpha"));
+            w.lstModsDblClick();
+            QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
+        }
+        f.prompter.expect(removeQuestion("Alpha", installed));
+        PaintSpy spy(w);
+        w.menuModCurrentModRemoveMod->trigger();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QVERIFY(spy.barSeen);
+        // Removal changes no caption.
+        QCOMPARE(spy.install, QStringList{QStringLiteral("Install Mod")});
+        QCOMPARE(spy.uninstall, QStringList{QStringLiteral("Uninstall Mod")});
+        QVERIFY(!fs::exists(f.prefix.modsHost() / "Alpha"));
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("Beta")});
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
+        QCOMPARE(f.shell.opened.size(), 0u);
+    }
+
+    // A file nothing can delete keeps the folder: the message, then the
+    // folder opens for the user.
+    void removeLeavingFiles() {
+        SelectorFixture f;
+        const fs::path stuck = f.modFile("Alpha", "docs/stuck.txt", "x");
+        frmSelector& w = f.start();
+        const Immutable lock(stuck);
+        if (!lock.on()) {
+            QSKIP("cannot make an undeletable file here");
+        }
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(removeQuestion("Alpha", false));
+        f.prompter.expect(failureBox(
+            QStringLiteral("1 step of the removal failed:\n\nCannot delete the mod folder: ")));
+        f.prompter.expect(ok(QStringLiteral("There were some files/folders that couldn't be "
+                                            "removed. Please remove them manually."),
+                             QStringLiteral("Remove files")));
+        w.RemoveMod();
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.shell.opened, std::vector<std::string>{std::string(TempPrefix::PellorDirectory) +
+                                                          "\\mods\\Alpha"});
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+    }
+
+    // A restore that fails keeps its saved copy: the mod stays installed,
+    // and removing it keeps the folder without inviting a deletion by hand.
+    void failingRestoreKeepsTheModInstalled() {
+        SelectorFixture f;
+        f.gameFile("odf/ships/a.odf", "game a");
+        f.modFile("Alpha", "odf/ships/a.odf", "mod a");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(installQuestion("Alpha"));
+        w.lstModsDblClick();
+        const fs::path ships = f.prefix.gameHost() / "odf/ships";
+        fs::rename(ships, f.prefix.gameHost() / "odf/away");
+
+        f.prompter.expect(uninstallQuestion("Alpha"));
+        f.prompter.expect(failureBox());
+        w.UninstallMod();
+        verifyPrompter(f.prompter);
+        const QString text = f.prompter.shown.back().text;
+        QVERIFY2(text.contains(QStringLiteral(" of the uninstall failed:\n\nCannot restore "
+                                              "odf\\ships\\a.odf")),
+                 qPrintable(text));
+        verifyIdle(w);
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
+        QVERIFY(fs::exists(f.mod("Alpha") / "Backup/odf/ships/a.odf"));
+
+        f.prompter.expect(removeQuestion("Alpha", true));
+        f.prompter.expect(failureBox());
+        w.RemoveMod();
+        verifyPrompter(f.prompter);
+        QVERIFY(f.prompter.shown.back().text.contains(QStringLiteral("Mod folder kept")));
+        QCOMPARE(f.shell.opened.size(), 0u);
+        QVERIFY(fs::exists(f.mod("Alpha") / "Backup/odf/ships/a.odf"));
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
+    }
+
+    // A game path the mod file cannot replace: one box with the reason, no
+    // beep.
+    void installWithFailuresSaysSoAndDoesNotBeep() {
+        SelectorFixture f;
+        fs::create_directories(f.prefix.gameHost() / "odf/a.odf"); // a folder in the way
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        f.modFile("Alpha", "odf/b.odf", "mod b");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(installQuestion("Alpha"));
+        f.prompter.expect(failureBox(
+            QStringLiteral("1 step of the install failed:\n\nCannot save odf\\a.odf: ")));
+        w.lstModsDblClick();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(f.prompter.beeps, 0);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/b.odf"), "mod b");
+    }
+
+    // Closing the window while an install writes into the game ends the
+    // process only when the install has finished.
+    void closingWhileInstallingWaitsForTheEnd() {
+        SelectorFixture f;
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(installQuestion("Alpha"));
+        PaintSpy spy(w);
+        int callsWhileCopying = -1;
+        spy.onBar = [&] {
+            QCoreApplication::postEvent(&w, new QCloseEvent);
+        };
+        spy.onCaption = [&](const QString& caption) {
+            if (caption == QStringLiteral("Copying files")) {
+                callsWhileCopying = f.endProcessCalls;
+            }
+        };
+        w.lstModsDblClick();
+        verifyPrompter(f.prompter);
+        QCOMPARE(callsWhileCopying, 0);
+        QCOMPARE(f.endProcessCalls, 1);
+        QCOMPARE(f.prompter.beeps, 1);
+        QVERIFY(fs::exists(f.prefix.gameHost() / "odf/a.odf"));
+    }
+
+    void newFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message"); // empty: made and selected
+        const QString exists = QStringLiteral("Folder already exists.");
+        const QString invalid = QStringLiteral("Invalid name.");
+        QTest::newRow("cancel or empty") << QString() << QString();
+        QTest::newRow("exists") << QStringLiteral("Existing") << exists;
+        QTest::newRow("exists, other case") << QStringLiteral("EXISTING") << exists;
+        QTest::newRow("pattern matching") << QStringLiteral("Exi*") << exists;
+        QTest::newRow("dot dot") << QStringLiteral("..") << invalid;
+        QTest::newRow("dot") << QStringLiteral(".") << invalid;
+        QTest::newRow("backslash") << QStringLiteral("Existing\\b") << invalid;
+        QTest::newRow("slash") << QStringLiteral("a/b") << invalid;
+        QTest::newRow("bar") << QStringLiteral("x|y") << invalid;
+        QTest::newRow("accepted") << QStringLiteral("New Mod") << QString();
+    }
+    void newFolder() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        SelectorFixture f;
+        f.gameFile("odf/a.odf");
+        f.mod("Existing");
+        frmSelector& w = f.start();
+        w.lstMods->clearSelection();
+        f.prompter.expectInput(name);
+        if (!message.isEmpty()) {
+            f.prompter.expect(ok(message, QStringLiteral("Pellor"), PromptIcon::None));
+        }
+        w.menuModMakeNewFolder->trigger();
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.prompter.shown.front().text,
+                 QStringLiteral("Please enter the name of the folder."));
+        QCOMPARE(f.prompter.shown.front().title, QStringLiteral("Make new folder"));
+        const bool made = message.isEmpty() && !name.isEmpty();
+        QCOMPARE(w.modNames().size(), made ? 2 : 1);
+        QCOMPARE(w.selectedModText(), made ? name : QString());
+        QCOMPARE(w.TotalFilesA, 0); // the scan does not count the game's files
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e :
+             fs::recursive_directory_iterator(f.prefix.modsHost())) {
+            ++entries;
+        }
+        QCOMPARE(entries, made ? 2u : 1u); // nothing else made anywhere below mods
+    }
+};
+
+QTEST_MAIN(FlowsTest)
+#include "FlowsTest.moc"
