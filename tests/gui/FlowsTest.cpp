@@ -81,6 +81,7 @@ public:
     bool barSeen = false;
     int listHeightWithBar = 0;
     bool hourglassWithBar = false;
+    bool installEnabledWithBar = false, uninstallEnabledWithBar = false;
     std::function<void()> onBar;                   // at the bar's first paint
     std::function<void(const QString&)> onCaption; // at each new caption
 
@@ -96,6 +97,10 @@ protected:
             barSeen = true;
             listHeightWithBar = m_w.lstMods->height();
             hourglassWithBar = hourglassWithBar || m_w.cursor().shape() == Qt::WaitCursor;
+            installEnabledWithBar = installEnabledWithBar || m_w.cmdInstallMod->isEnabled() ||
+                                    m_w.menuModInstall->isEnabled();
+            uninstallEnabledWithBar = uninstallEnabledWithBar || m_w.cmdUninstallMod->isEnabled() ||
+                                      m_w.menuModUninstall->isEnabled();
             return false;
         }
         QStringList& list = watched == m_w.cmdInstallMod ? install : uninstall;
