@@ -42,6 +42,10 @@ QPixmap readBanner(const FileSystemService& fs, const std::string& path) {
     if (!host) {
         return {};
     }
+    // A mod's header may claim any size (20000 x 20000 is 1.6 GB of pixels):
+    // the reader refuses what would pass the limit before it allocates, and
+    // the limit is ours, not whatever the environment set.
+    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
     QImageReader reader(QString::fromStdString(host->string()));
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();

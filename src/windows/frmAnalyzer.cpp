@@ -374,6 +374,7 @@ void frmAnalyzer::lstFilesClick() {
         if (const auto bytes = m_main.fileSystem().readFile(fullPath(name))) {
             QByteArray content(bytes->data(), static_cast<qsizetype>(bytes->size()));
             QBuffer buffer(&content);
+            QImageReader::setAllocationLimit(PictureAllocationLimitMb);
             QImageReader reader(&buffer);
             reader.setDecideFormatFromContent(true);
             const QByteArray format = reader.format();

@@ -74,7 +74,7 @@ protected:
         const fs::path countFile = p.path() / "steps";
         const ProcessResult r =
             cli(p, args,
-                {{"LD_PRELOAD", PELLOR_KILL_SHIM_PATH}, {"PELLOR_KILL_COUNT", countFile.string()}});
+                {{"LD_PRELOAD", PELLOR_KILL_PRELOAD}, {"PELLOR_KILL_COUNT", countFile.string()}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return std::stol(TempPrefix::readFile(countFile));
     }
@@ -116,7 +116,7 @@ TEST_F(CrashTest, KilledInstallIsUndoneByUninstall) {
         const Snapshot mod = snapshot(p->modsHost() / "M");
         const ProcessResult r =
             cli(*p, {"install", "M", "--quiet"},
-                {{"LD_PRELOAD", PELLOR_KILL_SHIM_PATH}, {"PELLOR_KILL_AT", std::to_string(k)}});
+                {{"LD_PRELOAD", PELLOR_KILL_PRELOAD}, {"PELLOR_KILL_AT", std::to_string(k)}});
         ASSERT_EQ(r.exitCode, 128 + SIGKILL) << "step " << k << " of " << steps << ": " << r.err;
         expectRecovered(*p, game, mod, k);
     }
@@ -138,7 +138,7 @@ TEST_F(CrashTest, KilledUninstallIsFinishedByUninstall) {
         ASSERT_EQ(cli(*p, {"install", "M", "--quiet"}).exitCode, 0);
         const ProcessResult r =
             cli(*p, {"uninstall", "M", "--quiet"},
-                {{"LD_PRELOAD", PELLOR_KILL_SHIM_PATH}, {"PELLOR_KILL_AT", std::to_string(k)}});
+                {{"LD_PRELOAD", PELLOR_KILL_PRELOAD}, {"PELLOR_KILL_AT", std::to_string(k)}});
         ASSERT_EQ(r.exitCode, 128 + SIGKILL) << "step " << k << " of " << steps << ": " << r.err;
         expectRecovered(*p, game, mod, k);
     }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using pellor::test::ProcessResult;
@@ -129,6 +130,53 @@ TEST_F(EngineCommandsTest, UsageAndSetupErrors) {
     r = cli({"uninstall", "M"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.starts_with("pellor-cli: no game directory")) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// A game folder the player may not write (installed by root, Pellor run as a
+// user): the install fails with the reasons and the game is untouched.
+TEST_F(EngineCommandsTest, ReadOnlyGameFolderFailsAndChangesNothing) {
+    if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    }
+    fs::permissions(prefix.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    // Everything but the game belongs to the user; the game stays root's.
+    for (const auto& e : fs::recursive_directory_iterator(prefix.path())) {
+        if (e.path().string().starts_with(prefix.gameHost().string())) {
+            continue;
+        }
+        ::lchown(e.path().c_str(), 65534, 65534);
+    }
+    ::lchown(prefix.path().c_str(), 65534, 65534);
+    const std::string before = gameText("odf/a.odf");
+    const auto r = runProcess("/usr/bin/setpriv",
+                              {"--reuid=65534", "--regid=65534", "--clear-groups", PELLOR_CLI_PATH,
+                               "install", "M", "--quiet"},
+                              {{"WINEPREFIX", prefix.path().string()}});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: install M: ")) << r.err;
+    EXPECT_NE(r.err.find("steps failed"), std::string::npos) << r.err;
+    EXPECT_EQ(gameText("odf/a.odf"), before);
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "b.odf"));
+    // Its Backup stays, as after an interruption.
+    const auto again = runProcess("/usr/bin/setpriv",
+                                  {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                   PELLOR_CLI_PATH, "uninstall", "M", "--quiet"},
+                                  {{"WINEPREFIX", prefix.path().string()}});
+    // While the game stays read-only the saved copies cannot go back, so
+    // Backup is kept; once it may be written, uninstall clears it.
+    EXPECT_EQ(again.exitCode, 1) << again.err;
+    EXPECT_NE(again.err.find("Backup kept"), std::string::npos) << again.err;
+    EXPECT_EQ(gameText("odf/a.odf"), before);
+    const auto writable = cli({"uninstall", "M", "--quiet"});
+    EXPECT_EQ(writable.exitCode, 0) << writable.err;
+    EXPECT_EQ(gameText("odf/a.odf"), before);
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "b.odf"));
+    EXPECT_FALSE(fs::exists(mod("M") / "Backup"));
 }
 
 } // namespace

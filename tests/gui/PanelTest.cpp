@@ -1,10 +1,14 @@
 // The details panel: texts, counts, the readme item, both layouts, banners.
 #include "GuiSupport.h"
 #include "app/modMisc.h"
+#include "core/ModInfo.h"
 #include "core/Numbers.h"
 
 #include <QAction>
+#include <QDataStream>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -22,6 +26,28 @@ void writeBanner(const std::filesystem::path& file, QSize size, const char* form
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkBlue);
     QVERIFY(image.save(QString::fromStdString(file.string()), format));
+}
+
+// A 24-bit BMP header for width x height and, unless cut short, the file
+// made as long as the pixels need (sparse: it costs no disk).
+void writeBmpHeader(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
+                    bool truncated) {
+    std::filesystem::create_directories(file.parent_path());
+    const std::uint32_t row = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+    const std::uint64_t pixels = std::uint64_t{row} * static_cast<std::uint32_t>(height);
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << static_cast<quint32>(54 + pixels) << quint32{0} << quint32{54} << quint32{40}
+        << qint32{width} << qint32{height} << quint16{1} << quint16{24} << quint32{0}
+        << static_cast<quint32>(pixels) << qint32{2835} << qint32{2835} << quint32{0} << quint32{0};
+    QFile f(QString::fromStdString(file.string()));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(truncated ? header.left(30) : header);
+    if (!truncated) {
+        QVERIFY(f.resize(static_cast<qint64>(54 + pixels)));
+    }
 }
 
 class MirrorProbe : public ModListListener {
@@ -184,6 +210,49 @@ private slots:
         QCOMPARE(w.y(), 0);
         QVERIFY(w.selectMod(QStringLiteral("Plain")));
         QCOMPARE(w.y(), 89);
+    }
+
+    // A header that claims 20000 x 20000 (1.6 GB of pixels, a 1.2 GB file),
+    // one of 5000 x 5000 (over Pellor's limit, under Qt's) and one cut off
+    // inside its header: all show as an invalid picture,
+    // at once, without the pixels being allocated, even when the
+    // environment lifted Qt's own limit.
+    void hugeAndTruncatedBanners_showAsInvalid() {
+        SelectorFixture f;
+        f.mod("Plain");
+        writeBmpHeader(f.mod("Huge") / "ModPic.bmp", 20000, 20000, false);
+        writeBmpHeader(f.mod("Large") / "ModPic.bmp", 5000, 5000, false); // 100 MB decoded
+        writeBmpHeader(f.mod("Cut") / "ModPic.bmp", 457, 89, true);
+        writeBanner(f.mod("Fine") / "ModPic.bmp", {457, 89}, "BMP");
+        QImageReader::setAllocationLimit(0);
+        frmSelector& w = f.start();
+        w.show();
+        for (const char* name : {"Huge", "Large", "Cut"}) {
+            QVERIFY(w.selectMod(QString::fromLatin1(name)));
+            QVERIFY2(w.bannerLayout(), name);
+            QVERIFY2(!w.lblInvalidPic->isHidden(), name);
+            QCOMPARE(w.picModsPic->height(), 0);
+        }
+        QVERIFY(w.selectMod(QStringLiteral("Fine")));
+        QVERIFY(w.lblInvalidPic->isHidden());
+        QCOMPARE(w.picModsPic->pixmap().size(), QSize(457, 89));
+    }
+
+    // A mod deleted behind the list's back: its panel shows the texts of a
+    // mod without ModInfo.txt, no picture and no files.
+    void vanishedMod_showsAnEmptyPanel() {
+        SelectorFixture f;
+        f.modFile("Gone", "ModInfo.txt", "Author: someone\r\n");
+        f.modFile("Gone", "odf/a.odf");
+        f.mod("Stays");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(w.selectMod(QStringLiteral("Stays"))); // start-up showed "Gone"
+        std::filesystem::remove_all(f.mod("Gone"));
+        QVERIFY(w.selectMod(QStringLiteral("Gone")));
+        QCOMPARE(captionOf(w.lblModsMaker), QString::fromStdString(modInfoNotPresent().Author));
+        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
+        QVERIFY(!w.bannerLayout());
     }
 };
 

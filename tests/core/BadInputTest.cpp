@@ -1,0 +1,212 @@
+// Files other people wrote, as bad as they come: what the readers and the
+// engine make of them (docs/robustness.md lists each case).
+#include "core/FileSystemService.h"
+#include "core/ModEngine.h"
+#include "core/ModInfo.h"
+#include "core/ModLibrary.h"
+#include "core/OdfFields.h"
+#include "platform/Utf8.h"
+#include "support/TempPrefix.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace fs = std::filesystem;
+using pellor::test::TempPrefix;
+
+namespace pellor {
+namespace {
+
+bool validUtf8(const std::string& text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (decodeUtf8(text, pos, InvalidUtf8::Stop) == NotUtf8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(rng() & 0xFF);
+    }
+    return bytes;
+}
+
+using Snapshot = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
+
+Snapshot snapshot(const fs::path& root) {
+    Snapshot s;
+    // Files only: an install makes the game's known folders that are missing.
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_directory()) {
+            s[fs::relative(e.path(), root).string()] = {TempPrefix::readFile(e.path()),
+                                                        fs::last_write_time(e.path())};
+        }
+    }
+    return s;
+}
+
+class BadInputTest : public ::testing::Test {
+protected:
+    BadInputTest() {
+        prefix.setInstallPath(TempPrefix::GameDirectory);
+        fs::create_directories(prefix.gameHost());
+    }
+    ModInfoTexts info(const std::string& mod) const {
+        return ReadModInfo(service, TempPrefix::PellorDirectory, mod);
+    }
+    ModEngine engine() {
+        return ModEngine(service, std::string(TempPrefix::GameDirectory),
+                         std::string(TempPrefix::PellorDirectory));
+    }
+    // A game file with an old modification time, so that a copy that loses
+    // it shows.
+    void gameFile(const std::string& rel, const std::string& bytes) const {
+        const fs::path p = TempPrefix::writeFile(prefix.gameHost() / rel, bytes);
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    }
+
+    TempPrefix prefix;
+    FileSystemService service{PathMapper(prefix.path())};
+};
+
+// Random bytes (NULs, C1 controls, every byte value) read as cp1252 give
+// well-formed UTF-8 texts; the field that is there is found after them.
+TEST_F(BadInputTest, BinaryModInfoGivesTextsOfValidUtf8) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const std::string bytes =
+            randomBytes(4096, seed) + "\r\nVersion: 1.0\r\n" + randomBytes(512, seed + 100);
+        TempPrefix::writeFile(prefix.modsHost() / "Bin" / "ModInfo.txt", bytes);
+        const ModInfoTexts t = info("Bin");
+        SCOPED_TRACE(seed);
+        for (const std::string* text :
+             {&t.Author, &t.Description, &t.Version, &t.Other, &t.OtherHeading}) {
+            EXPECT_TRUE(validUtf8(*text));
+        }
+    }
+}
+
+// 100 MB with the fields at the very end, behind lines of a million
+// characters: read whole, the last field of each name wins.
+TEST_F(BadInputTest, HundredMegabyteModInfoIsReadToItsEnd) {
+    std::string bytes;
+    bytes.reserve(101'000'000);
+    const std::string line = "Description: " + std::string(1'000'000, 'd') + "\r\n";
+    while (bytes.size() < 100'000'000) {
+        bytes += line;
+    }
+    bytes += "Author: last\r\nOther: " + std::string(1'000'000, 'o');
+    TempPrefix::writeFile(prefix.modsHost() / "Huge" / "ModInfo.txt", bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    const ModInfoTexts t = info("Huge");
+    EXPECT_EQ(t.Author, "last");
+    EXPECT_EQ(t.Description, std::string(1'000'000, 'd'));
+    EXPECT_EQ(t.Other, std::string(1'000'000, 'o'));
+}
+
+// A NUL is a character like any other in an ODF line: it neither ends the
+// line nor the file, and comes out as U+0000 in the label text.
+TEST_F(BadInputTest, OdfWithNulBytesAndMillionCharacterLines) {
+    using namespace std::string_literals;
+    const std::string bytes = "\0\0\r\nunitName = \"Ak\0ira\"\r\n"s + std::string(1'000'000, '\0') +
+                              "\r\nrace = " + std::string(1'000'000, 'b') + "\r\nbuildTime = 5\0"s;
+    const fs::path file = TempPrefix::writeFile(prefix.gameHost() / "odf" / "nul.odf", bytes);
+    const OdfFieldTexts t = ReadOdfFields(service, file.string());
+    EXPECT_EQ(t[0], "unitName = \"Ak\0ira\""s);
+    EXPECT_EQ(t[1], "race = " + std::string(1'000'000, 'b'));
+    EXPECT_EQ(t[2], "buildTime = 5\0"s);
+    for (const std::string& text : t) {
+        EXPECT_TRUE(validUtf8(text));
+    }
+}
+
+// Non-ASCII and spaces in the mod's name and in its file names, and a game
+// file the mod names in other letter case: in and out again, the game is
+// byte for byte and time for time what it was, and the game's spelling stays.
+TEST_F(BadInputTest, NonAsciiSpacesAndLetterCaseRoundTrip) {
+    const std::string mod = "Ünïcødé Mod – Ωmega 2";
+    gameFile("odf/ships/Fed Défiant.odf", "game défiant");
+    gameFile("odf/ships/ÄRGER.ODF", "game ärger");
+    gameFile("sounds/Klingon Ψ.wav", "game ψ");
+    const Snapshot before = snapshot(prefix.gameHost());
+    const fs::path m = prefix.modsHost() / mod;
+    TempPrefix::writeFile(m / "odf" / "ships" / "fed défiant.ODF", "mod défiant");
+    TempPrefix::writeFile(m / "odf" / "ships" / "ärger.odf", "mod ärger"); // ä folds to Ä
+    TempPrefix::writeFile(m / "sounds" / "Klingon Ψ.wav", "mod ψ");
+    TempPrefix::writeFile(m / "sounds" / "Nëw  file (2).wav", "mod new");
+    TempPrefix::writeFile(m / "ModInfo.txt", "Author: Zo\xEB\r\n"); // cp1252
+    const Snapshot modBefore = snapshot(m);
+
+    ASSERT_EQ(listMods(service, TempPrefix::PellorDirectory), std::vector<std::string>{mod});
+    EXPECT_EQ(info(mod).Author, "Zoë");
+    const EngineReport in = engine().install(mod, ModEngine::CountListed);
+    EXPECT_TRUE(in.ok()) << in.failures.front();
+    EXPECT_EQ(in.copied, 4u);
+    EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf/ships/Fed Défiant.odf"), "mod défiant");
+    EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf/ships/ÄRGER.ODF"), "mod ärger");
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf/ships/ärger.odf"));
+    EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "sounds/Nëw  file (2).wav"), "mod new");
+
+    const EngineReport out = engine().uninstall(mod, ModEngine::CountListed);
+    EXPECT_TRUE(out.ok()) << out.failures.front();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_EQ(snapshot(m), modBefore);
+}
+
+// Two files of one mod whose names differ only in letter case (a mod packed
+// on Linux) replace the game's one file in turn; the uninstall gives back the
+// game's own file. (A new file with such twins is added under both names:
+// see docs/robustness.md.)
+TEST_F(BadInputTest, ModFilesThatDifferOnlyInLetterCase) {
+    gameFile("odf/twin.odf", "game twin");
+    const Snapshot before = snapshot(prefix.gameHost());
+    TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "TWIN.odf", "upper");
+    TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "twin.ODF", "lower");
+    TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "NEW.odf", "new upper");
+    TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "new.odf", "new lower");
+
+    const EngineReport in = engine().install("Twins", ModEngine::CountListed);
+    EXPECT_TRUE(in.ok()) << in.failures.front();
+    const std::string now = TempPrefix::readFile(prefix.gameHost() / "odf/twin.odf");
+    EXPECT_TRUE(now == "upper" || now == "lower") << now;
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf/TWIN.odf"));
+
+    const EngineReport out = engine().uninstall("Twins", ModEngine::CountListed);
+    EXPECT_TRUE(out.ok()) << out.failures.front();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_FALSE(isInstalled(service, TempPrefix::PellorDirectory, "Twins"));
+}
+
+// The library was listed, then the folder went (deleted in a file manager
+// while Pellor looked at it): every reader gives its empty result and the
+// engine refuses without touching the game.
+TEST_F(BadInputTest, ModFolderThatVanishesAfterTheListing) {
+    gameFile("odf/keep.odf", "game");
+    TempPrefix::writeFile(prefix.modsHost() / "Gone" / "odf" / "keep.odf", "mod");
+    TempPrefix::writeFile(prefix.modsHost() / "Gone" / "ModInfo.txt", "Author: a\r\n");
+    ASSERT_EQ(listMods(service, TempPrefix::PellorDirectory), std::vector<std::string>{"Gone"});
+    const Snapshot before = snapshot(prefix.gameHost());
+    fs::remove_all(prefix.modsHost() / "Gone");
+
+    EXPECT_EQ(info("Gone"), modInfoNotPresent());
+    EXPECT_FALSE(isInstalled(service, TempPrefix::PellorDirectory, "Gone"));
+    EXPECT_EQ(engine().countFiles("Gone"), 0u);
+    EXPECT_FALSE(service.folderSize(modFolder(TempPrefix::PellorDirectory, "Gone")).has_value() &&
+                 *service.folderSize(modFolder(TempPrefix::PellorDirectory, "Gone")) != 0);
+    const EngineReport in = engine().install("Gone", ModEngine::CountListed);
+    EXPECT_EQ(in.copied, 0u);
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_TRUE(listMods(service, TempPrefix::PellorDirectory).empty());
+}
+
+} // namespace
+} // namespace pellor
