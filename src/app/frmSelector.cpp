@@ -43,15 +43,6 @@ public:
     }
 };
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect place) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(place);
-    return label;
-}
-
 QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
                     const QKeySequence& shortcut = {}) {
     QAction* action = menu->addAction(caption);
@@ -109,15 +100,9 @@ void frmSelector::buildControls() {
     picModsPic->setGeometry(0, 0, 457, BannerHeight);
     picModsPic->hide();
 
-    lblInvalidPic = new QLabel(
-        QStringLiteral("Picture file is not a valid bitmap or it is corrupted."), central);
-    lblInvalidPic->setObjectName(QStringLiteral("lblInvalidPic"));
-    lblInvalidPic->setTextFormat(Qt::PlainText);
-    lblInvalidPic->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblInvalidPic->setWordWrap(true);
-    lblInvalidPic->setFont(invalidPictureFont());
-    lblInvalidPic->setGeometry(2, 8, 457, 73);
-    lblInvalidPic->hide();
+    lblInvalidPic = makeInvalidPictureLabel(
+        central, QStringLiteral("Picture file is not a valid bitmap or it is corrupted."),
+        {2, 8, 457, 73});
 
     lstMods = new QListWidget(central);
     lstMods->setObjectName(QStringLiteral("lstMods"));
@@ -173,22 +158,15 @@ void frmSelector::buildControls() {
                   QStringLiteral("Number of files/folders in current mod: "), {260, 52, 181, 13});
     lblModSize = makeLabel(central, "lblModSize", QStringLiteral("Size of current mod:"),
                            {260, 72, 185, 13});
-    lblModMaker = makeLabel(central, "lblModMaker", QStringLiteral("Maker(s) of current mod:"),
-                            {260, 96, 116, 13});
-    lblModsMaker = makeLabel(central, "lblModsMaker", {}, {260, 108, 185, 13});
-    lblModDescription =
-        makeLabel(central, "lblModDescription", QStringLiteral("Description:"), {260, 132, 81, 13});
-    lblModsDescription = makeLabel(central, "lblModsDescription", {}, {260, 144, 189, 53});
-    lblModsOtherHeading = makeLabel(central, "lblModsOtherHeading", {}, {260, 204, 189, 13});
-    lblModsOther = makeLabel(central, "lblModsOther", {}, {260, 216, 189, 65});
-    lblModVersion =
-        makeLabel(central, "lblModVersion", QStringLiteral("Version:"), {260, 292, 81, 13});
-    lblModsVersion = makeLabel(central, "lblModsVersion", {}, {260, 304, 185, 13});
-    for (QLabel* value :
-         {lblModsMaker, lblModsDescription, lblModsOtherHeading, lblModsOther, lblModsVersion}) {
-        value->setWordWrap(true);
-    }
-    setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Comments:"));
+    const ModInfoLabels info = makeModInfoLabels(central, {260, 96});
+    lblModMaker = info.lblModMaker;
+    lblModsMaker = info.lblModsMaker;
+    lblModDescription = info.lblModDescription;
+    lblModsDescription = info.lblModsDescription;
+    lblModsOtherHeading = info.lblModsOtherHeading;
+    lblModsOther = info.lblModsOther;
+    lblModVersion = info.lblModVersion;
+    lblModsVersion = info.lblModsVersion;
     // The banner lies over nothing else; the invalid-picture text over it.
     lblInvalidPic->raise();
 }

@@ -110,4 +110,48 @@ QIcon programIcon() {
     return QIcon(QStringLiteral(":/pellor/pellor.svg"));
 }
 
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect place) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+QLabel* makeInvalidPictureLabel(QWidget* parent, const QString& caption, QRect place) {
+    auto* label = makeLabel(parent, QStringLiteral("lblInvalidPic"), caption, place);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFont(invalidPictureFont());
+    label->hide();
+    return label;
+}
+
+ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft) {
+    const auto at = [topLeft](int dy, int width, int height) {
+        return QRect(topLeft.x(), topLeft.y() + dy, width, height);
+    };
+    ModInfoLabels l{};
+    l.lblModMaker = makeLabel(parent, QStringLiteral("lblModMaker"),
+                              QStringLiteral("Maker(s) of current mod:"), at(0, 116, 13));
+    l.lblModsMaker = makeLabel(parent, QStringLiteral("lblModsMaker"), {}, at(12, 185, 13));
+    l.lblModDescription = makeLabel(parent, QStringLiteral("lblModDescription"),
+                                    QStringLiteral("Description:"), at(36, 81, 13));
+    l.lblModsDescription =
+        makeLabel(parent, QStringLiteral("lblModsDescription"), {}, at(48, 189, 53));
+    l.lblModsOtherHeading =
+        makeLabel(parent, QStringLiteral("lblModsOtherHeading"), {}, at(108, 189, 13));
+    l.lblModsOther = makeLabel(parent, QStringLiteral("lblModsOther"), {}, at(120, 189, 65));
+    l.lblModVersion = makeLabel(parent, QStringLiteral("lblModVersion"), QStringLiteral("Version:"),
+                                at(196, 81, 13));
+    l.lblModsVersion = makeLabel(parent, QStringLiteral("lblModsVersion"), {}, at(208, 185, 13));
+    for (QLabel* value : {l.lblModsMaker, l.lblModsDescription, l.lblModsOtherHeading,
+                          l.lblModsOther, l.lblModsVersion}) {
+        value->setWordWrap(true);
+    }
+    setMnemonicCaption(l.lblModsOtherHeading, QStringLiteral("Comments:"));
+    return l;
+}
+
 } // namespace pellor

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <string>
@@ -50,5 +52,28 @@ QFont applicationFont();
 QFont invalidPictureFont();
 // The program's own icon.
 QIcon programIcon();
+
+// A plain-text label, top-left aligned, at a fixed place.
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect place);
+// The centred, word-wrapped, 24-point bold label that stands where a picture
+// could not be shown; hidden at first.
+QLabel* makeInvalidPictureLabel(QWidget* parent, const QString& caption, QRect place);
+
+// The mod information block of the details panel: three captions and five
+// value labels (word-wrapped, "&" taken as the panel takes it). The editor's
+// preview repeats it elsewhere with the same sizes and spacing, so wrapping
+// and cutting off look the same in both.
+struct ModInfoLabels {
+    QLabel* lblModMaker;
+    QLabel* lblModsMaker;
+    QLabel* lblModDescription;
+    QLabel* lblModsDescription;
+    QLabel* lblModsOtherHeading;
+    QLabel* lblModsOther;
+    QLabel* lblModVersion;
+    QLabel* lblModsVersion;
+};
+// topLeft is where lblModMaker goes; the rest keep the panel's offsets.
+ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft);
 
 } // namespace pellor

@@ -24,15 +24,6 @@ QWidget* makeLine(QWidget* parent, const char* name, QColor colour, QRect place)
     return line;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, QRect place) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(place);
-    return label;
-}
-
 } // namespace
 
 frmAbout::frmAbout(frmSelector& main)
@@ -45,16 +36,16 @@ frmAbout::frmAbout(frmSelector& main)
     setWindowIcon(main.windowIcon());
     setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(ApplicationTitle));
 
-    picIcon = makeLabel(this, "picIcon", {16, 16, 32, 32});
+    picIcon = makeLabel(this, QStringLiteral("picIcon"), {}, {16, 16, 32, 32});
     picIcon->setPixmap(programIcon().pixmap(32, 32));
 
-    lblTitle = makeLabel(this, "lblTitle", {70, 16, 259, 16});
+    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), {}, {70, 16, 259, 16});
     lblTitle->setText(QStringLiteral("Name: Star Trek: Armada II ") +
                       QString::fromLatin1(ApplicationTitle));
-    lblVersion = makeLabel(this, "lblVersion", {70, 44, 259, 15});
+    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), {}, {70, 44, 259, 15});
     lblVersion->setText(versionText());
 
-    lblDescription = makeLabel(this, "lblDescription", {70, 75, 259, 78});
+    lblDescription = makeLabel(this, QStringLiteral("lblDescription"), {}, {70, 75, 259, 78});
     lblDescription->setWordWrap(true);
     QPalette black = lblDescription->palette();
     black.setColor(QPalette::WindowText, Qt::black);

@@ -40,15 +40,6 @@ public:
     }
 };
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect place) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(place);
-    return label;
-}
-
 // The last four characters; a shorter name has no extension.
 QString extensionOf(const QString& name) {
     return name.size() >= 4 ? name.right(4) : QString();
@@ -99,14 +90,7 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
         lblOdf[i]->setToolTip(qs(fields[i].toolTip));
     }
 
-    lblInvalidPic = new QLabel(qs(InvalidPicture), this);
-    lblInvalidPic->setObjectName(QStringLiteral("lblInvalidPic"));
-    lblInvalidPic->setTextFormat(Qt::PlainText);
-    lblInvalidPic->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblInvalidPic->setWordWrap(true);
-    lblInvalidPic->setFont(invalidPictureFont());
-    lblInvalidPic->setGeometry(288, 227, 277, 133);
-    lblInvalidPic->hide();
+    lblInvalidPic = makeInvalidPictureLabel(this, qs(InvalidPicture), {288, 227, 277, 133});
 
     picImages = new QLabel(this);
     picImages->setObjectName(QStringLiteral("picImages"));

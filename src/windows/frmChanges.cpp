@@ -2,6 +2,7 @@
 
 #include "app/ProgramInfo.h"
 #include "app/frmSelector.h"
+#include "app/modMisc.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -31,15 +32,6 @@ constexpr std::array<const char*, frmChanges::LineCount> ChangeLines{
     "- In startup, you now get to watch the number of files in the A2 directory grow",
     "- Put in an error handler to the compatability checker",
 };
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect place) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(place);
-    return label;
-}
 
 } // namespace
 

@@ -20,15 +20,6 @@ namespace pellor {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect place) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(place);
-    return label;
-}
-
 QLineEdit* makeLine(QWidget* parent, const char* name, QRect place) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -90,22 +81,15 @@ frmEditModInfo::frmEditModInfo(frmSelector& main)
     txtVersion = makeLine(Frame1, "txtVersion", {92, 212, 185, 21});
 
     // The panel's text block, 72 pixels higher, with its sizes and wrapping.
-    lblModMaker = makeLabel(this, "lblModMaker", QStringLiteral("Maker(s) of current mod:"),
-                            {312, 24, 116, 13});
-    lblModsMaker = makeLabel(this, "lblModsMaker", {}, {312, 36, 185, 13});
-    lblModDescription =
-        makeLabel(this, "lblModDescription", QStringLiteral("Description:"), {312, 60, 81, 13});
-    lblModsDescription = makeLabel(this, "lblModsDescription", {}, {312, 72, 189, 53});
-    lblModsOtherHeading = makeLabel(this, "lblModsOtherHeading", {}, {312, 132, 189, 13});
-    lblModsOther = makeLabel(this, "lblModsOther", {}, {312, 144, 189, 65});
-    lblModVersion =
-        makeLabel(this, "lblModVersion", QStringLiteral("Version:"), {312, 220, 81, 13});
-    lblModsVersion = makeLabel(this, "lblModsVersion", {}, {312, 232, 185, 13});
-    for (QLabel* value :
-         {lblModsMaker, lblModsDescription, lblModsOtherHeading, lblModsOther, lblModsVersion}) {
-        value->setWordWrap(true);
-    }
-    setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Comments:"));
+    const ModInfoLabels info = makeModInfoLabels(this, {312, 24});
+    lblModMaker = info.lblModMaker;
+    lblModsMaker = info.lblModsMaker;
+    lblModDescription = info.lblModDescription;
+    lblModsDescription = info.lblModsDescription;
+    lblModsOtherHeading = info.lblModsOtherHeading;
+    lblModsOther = info.lblModsOther;
+    lblModVersion = info.lblModVersion;
+    lblModsVersion = info.lblModsVersion;
 
     cmdMakeFile = new QPushButton(QStringLiteral("&Make ModInfo.txt file"), this);
     cmdMakeFile->setObjectName(QStringLiteral("cmdMakeFile"));
