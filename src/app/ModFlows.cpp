@@ -127,6 +127,17 @@ void frmSelector::showFailures(const EngineReport& report, const QString& operat
     prompter().message(text, {}, PromptIcon::Warning, PromptButtons::Ok);
 }
 
+bool frmSelector::refuseWithoutMod(const QString& t) {
+    if (!t.isEmpty() && t != qs(NoModsFound)) {
+        return false;
+    }
+    prompter().message(t.isEmpty() ? SelectAMod : InstallFirst,
+                       t.isEmpty() ? SelectAModTitle : InstallFirstTitle, PromptIcon::Warning,
+                       PromptButtons::Ok);
+    unsetCursor();
+    return true;
+}
+
 void frmSelector::lstModsDblClick() {
     BusyScope busy(*this);
     cmdInstallMod->setEnabled(false);
@@ -136,11 +147,7 @@ void frmSelector::lstModsDblClick() {
         menuModInstall->setEnabled(true);
     };
     const QString t = selectedModText();
-    if (t.isEmpty() || t == qs(NoModsFound)) {
-        prompter().message(t.isEmpty() ? SelectAMod : InstallFirst,
-                           t.isEmpty() ? SelectAModTitle : InstallFirstTitle, PromptIcon::Warning,
-                           PromptButtons::Ok);
-        unsetCursor();
+    if (refuseWithoutMod(t)) {
         enable();
         return;
     }
@@ -214,11 +221,7 @@ void frmSelector::UninstallMod() {
         menuModUninstall->setEnabled(true);
     };
     const QString t = selectedModText();
-    if (t.isEmpty() || t == qs(NoModsFound)) {
-        prompter().message(t.isEmpty() ? SelectAMod : InstallFirst,
-                           t.isEmpty() ? SelectAModTitle : InstallFirstTitle, PromptIcon::Warning,
-                           PromptButtons::Ok);
-        unsetCursor();
+    if (refuseWithoutMod(t)) {
         enable();
         return;
     }

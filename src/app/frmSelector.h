@@ -178,6 +178,9 @@ private:
     void hideProgressBar();
     void paintProgress(bool now);
     void showFailures(const EngineReport& report, const QString& operation);
+    // No mod selected, or only the placeholder: says so (install and
+    // uninstall share the two messages) and returns true.
+    bool refuseWithoutMod(const QString& selectedText);
     void timClickModTimer();
     void menuSelectorOpened();
     void menuManagerLaunchA2Click();
