@@ -94,8 +94,12 @@ protected:
             if (!barSeen && onBar) {
                 onBar();
             }
+            // Uninstall gives the list its height back before it hides the
+            // bar, so only the bar's first paint tells the shortened height.
+            if (!barSeen) {
+                listHeightWithBar = m_w.lstMods->height();
+            }
             barSeen = true;
-            listHeightWithBar = m_w.lstMods->height();
             hourglassWithBar = hourglassWithBar || m_w.cursor().shape() == Qt::WaitCursor;
             installEnabledWithBar = installEnabledWithBar || m_w.cmdInstallMod->isEnabled() ||
                                     m_w.menuModInstall->isEnabled();
