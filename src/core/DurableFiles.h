@@ -12,8 +12,9 @@
 namespace pellor::durable {
 
 // Host-level file steps the install engine orders for crash safety. A copy
-// is always written under a hidden temporary name beside its target and only
-// then renamed into place, so a target is either its old or its new self.
+// is written under a hidden temporary name beside its target (or unnamed)
+// and only then renamed (or linked) into place, so a target is either its old
+// or its new self.
 
 // The prefix of every temporary file; anything so named that a crash left
 // behind may be deleted.
