@@ -230,6 +230,11 @@ Status copyNew(const fs::path& source, const fs::path& target) {
             error = errno;
         }
     }
+    if (error == ENOENT) {
+        // The folder was there a moment ago: no /proc to link from.
+        auto temp = copyToTemp(source, folder, &reason);
+        return temp ? commit(*temp, target) : Status::failure(reason);
+    }
     if (const int fd = out.release(); ::close(fd) != 0 && error == 0) {
         error = errno; // the file has its name, but its bytes may be lost
         ::unlink(target.c_str());
