@@ -1,5 +1,7 @@
 #include "core/DurableFiles.h"
 
+#include "platform/HostFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -134,20 +136,47 @@ int makeTemp(const fs::path& folder, fs::path& path, mode_t mode, int& error) {
 
 } // namespace
 
-std::optional<fs::path> copyToTemp(const fs::path& source, const fs::path& folder,
-                                   std::string* reason) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+namespace {
+
+// Opens a regular file for copying; its stat in `st`.
+int openSource(const fs::path& source, struct stat& st, std::string* reason) {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (reason) {
             *reason = errorText(errno, source);
         }
-        return std::nullopt;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         if (reason) {
             *reason = "Not a file: " + source.string();
         }
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The bytes and the modification time of the source; 0 or the errno value.
+int fillCopy(int in, int out, const struct stat& st) {
+    int error = 0;
+    if (!copyBytes(in, out, st.st_size, error)) {
+        return error;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+std::optional<fs::path> copyToTemp(const fs::path& source, const fs::path& folder,
+                                   std::string* reason) {
+    struct stat st {};
+    Fd in(openSource(source, st, reason));
+    if (in.get() < 0) {
         return std::nullopt;
     }
     fs::path temp;
@@ -159,17 +188,11 @@ std::optional<fs::path> copyToTemp(const fs::path& source, const fs::path& folde
         }
         return std::nullopt;
     }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    bool ok = copyBytes(in.get(), out.get(), st.st_size, error);
-    if (ok && ::futimens(out.get(), times) != 0) {
+    error = fillCopy(in.get(), out.get(), st);
+    if (error == 0 && ::close(out.release()) != 0) {
         error = errno;
-        ok = false;
     }
-    if (ok && ::close(out.release()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
+    if (error != 0) {
         ::unlink(temp.c_str());
         if (reason) {
             *reason = errorText(error, folder);
@@ -177,6 +200,74 @@ std::optional<fs::path> copyToTemp(const fs::path& source, const fs::path& folde
         return std::nullopt;
     }
     return temp;
+}
+
+Status copyNew(const fs::path& source, const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    std::string reason;
+    struct stat st {};
+    Fd in(openSource(source, st, &reason));
+    if (in.get() < 0) {
+        return Status::failure(reason);
+    }
+    Fd out(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, normalMode(st.st_mode)));
+    if (out.get() < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return Status::failure(errorText(errno, folder));
+        }
+        // No unnamed files here: through a temporary name.
+        auto temp = copyToTemp(source, folder, &reason);
+        if (!temp) {
+            return Status::failure(reason);
+        }
+        return commit(*temp, target);
+    }
+    int error = fillCopy(in.get(), out.get(), st);
+    if (error == 0) {
+        // Linked in only when complete; the name must still be free.
+        const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            error = errno;
+        }
+    }
+    if (error == ENOENT) {
+        // The folder was there a moment ago: no /proc to link from.
+        auto temp = copyToTemp(source, folder, &reason);
+        return temp ? commit(*temp, target) : Status::failure(reason);
+    }
+    if (const int fd = out.release(); ::close(fd) != 0 && error == 0) {
+        error = errno; // the file has its name, but its bytes may be lost
+        ::unlink(target.c_str());
+    }
+    return error == 0 ? Status::success() : Status::failure(errorText(error, target));
+}
+
+int linkNormal(const fs::path& source, const fs::path& target) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    if (::link(source.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    int error = 0;
+    // Read-only (no write bit at all) is the one attribute a mode carries.
+    if ((st.st_mode & 0222) == 0 && ::chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        if (const auto bits = host::dosAttributes(target);
+            bits && (*bits & (host::DosHidden | host::DosSystem)) != 0) {
+            error = host::setDosAttributes(target, *bits & ~(host::DosHidden | host::DosSystem));
+        }
+    }
+    if (error != 0) {
+        ::unlink(target.c_str());
+    }
+    return error;
 }
 
 Status commit(const fs::path& from, const fs::path& to) {
@@ -280,6 +371,21 @@ std::vector<std::string> entries(const fs::path& folder) {
     return names;
 }
 
+void forEachEntry(const fs::path& folder,
+                  const std::function<void(const std::string&, unsigned char)>& visit) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        return;
+    }
+    std::string name;
+    while (const dirent* e = ::readdir(dir.get())) {
+        name = e->d_name;
+        if (name != "." && name != "..") {
+            visit(name, e->d_type);
+        }
+    }
+}
+
 void removeTemps(const fs::path& folder) {
     for (const std::string& name : entries(folder)) {
         if (name.starts_with(TempPrefix)) {
@@ -337,6 +443,13 @@ bool exists(const fs::path& path) {
 bool isRegularFile(const fs::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    struct stat x {};
+    struct stat y {};
+    return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
 }
 
 bool passesLink(const fs::path& base, const fs::path& path) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <dirent.h>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -56,8 +57,10 @@ std::string lower(std::string_view text) {
 }
 
 // Host paths of the files in one base folder's known folders. Each folder is
-// read once and its names looked up without regard to letter case, so a walk
-// over many files costs one stat per file instead of a folder scan per file.
+// read once, names and types together, and every lookup in it is answered
+// from that reading without regard to letter case: a walk over many files
+// costs no system call per file. The engine is the only one changing these
+// folders while it runs, and tells this index what it adds.
 class FolderNames {
 public:
     FolderNames(const PathMapper& mapper, std::string base)
@@ -72,33 +75,43 @@ public:
         return f.dir;
     }
 
-    // The entry of that name (in any letter case), when there is one.
-    std::optional<fs::path> existing(std::size_t entry, const std::string& name) {
+    // The stored name of the entry of that name (in any letter case) and
+    // whether it is a regular file, when there is one.
+    struct Found {
+        std::string name;
+        bool regular = false;
+    };
+    std::optional<Found> find(std::size_t entry, const std::string& name) {
         const auto dir = folder(entry);
         if (!dir) {
             return std::nullopt;
         }
-        fs::path exact = *dir / name;
-        if (durable::exists(exact)) {
-            return exact;
-        }
-        Folder& f = m_folders[entry];
-        if (!f.indexed) {
-            for (std::string& stored : durable::entries(*dir)) {
-                std::string key = folded(stored);
-                f.names.emplace(std::move(key), std::move(stored)); // first one wins
-            }
-            f.indexed = true;
-        }
+        Folder& f = index(entry, *dir);
         if (const auto it = f.names.find(folded(name)); it != f.names.end()) {
-            return *dir / it->second;
+            const Name& n = it->second;
+            if (n.stored == name || !n.twins) {
+                return Found{n.stored, regular(*dir / n.stored, n.type)};
+            }
+            // Two spellings: the exact one comes first.
+            if (durable::exists(*dir / name)) {
+                return Found{name, durable::isRegularFile(*dir / name)};
+            }
+            return Found{n.stored, regular(*dir / n.stored, n.type)};
         }
         if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
             // Letters beyond ASCII: let the mapper's own matching decide.
             auto mapped = m_mapper.toHost(fileText(m_base, entry, name));
             if (mapped && durable::exists(*mapped)) {
-                return mapped;
+                return Found{mapped->filename().string(), durable::isRegularFile(*mapped)};
             }
+        }
+        return std::nullopt;
+    }
+
+    // The entry of that name (in any letter case), when there is one.
+    std::optional<fs::path> existing(std::size_t entry, const std::string& name) {
+        if (auto found = find(entry, name)) {
+            return *folder(entry) / found->name;
         }
         return std::nullopt;
     }
@@ -112,21 +125,48 @@ public:
         return dir ? std::optional<fs::path>(*dir / name) : std::nullopt;
     }
 
-    // A file made under this name since the folder was read.
+    // A regular file made under this name since the folder was read.
     void added(std::size_t entry, const std::string& name) {
         Folder& f = m_folders[entry];
         if (f.indexed) {
-            f.names.emplace(folded(name), name);
+            note(f, name, DT_REG);
         }
     }
 
 private:
+    struct Name {
+        std::string stored; // the first spelling in directory order
+        unsigned char type = DT_UNKNOWN;
+        bool twins = false; // another entry differs from it in letter case alone
+    };
     struct Folder {
         bool resolved = false;
         bool indexed = false;
         std::optional<fs::path> dir;
-        std::unordered_map<std::string, std::string> names;
+        std::unordered_map<std::string, Name> names; // by folded name
     };
+
+    static void note(Folder& f, const std::string& name, unsigned char type) {
+        const auto [it, inserted] = f.names.try_emplace(folded(name), Name{name, type, false});
+        if (!inserted && it->second.stored != name) {
+            it->second.twins = true;
+        }
+    }
+
+    static bool regular(const fs::path& path, unsigned char type) {
+        return type == DT_REG || (type != DT_DIR && durable::isRegularFile(path));
+    }
+
+    Folder& index(std::size_t entry, const fs::path& dir) {
+        Folder& f = m_folders[entry];
+        if (!f.indexed) {
+            durable::forEachEntry(
+                dir, [&f](const std::string& name, unsigned char type) { note(f, name, type); });
+            f.indexed = true;
+        }
+        return f;
+    }
+
     const PathMapper& m_mapper;
     std::string m_base;
     std::array<Folder, GameFolderCount> m_folders;
@@ -150,6 +190,7 @@ struct ModFile {
     std::uint8_t entry = 0;
     bool isModInfo = false;
     bool gameHad = false; // install: the game had this file
+    bool inGame = false;  // install: a file of that name is in the game (the game's or not)
     bool saved = false;   // a saved copy exists (or was just made)
     bool failed = false;
     bool restored = false;
@@ -292,7 +333,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
             continue;
         }
         const auto g = gameNames.existing(f.entry, f.name);
-        f.gameHad = g.has_value();
+        f.gameHad = f.inGame = g.has_value();
         if (g && g->filename() != f.name) {
             f.gameName = g->filename().string();
         }
@@ -394,58 +435,65 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
         fs::path target;
         std::size_t file;
     };
-    std::vector<Pending> pending;
+    std::vector<Pending> savedCopies; // copied saved copies, not yet in place
+    std::vector<Pending> replacements;
     for (std::size_t begin = 0; begin < files.size(); begin += m_options.batchFiles) {
         const std::size_t end = std::min(files.size(), begin + m_options.batchFiles);
 
-        // Save the game files of this batch, make the copies durable, and only
-        // then touch the game.
-        pending.clear();
+        // Save the game files of this batch. On the game's own file system a
+        // saved copy is the game file itself under a second name in Backup
+        // (the game's name then goes to the mod's file), made without
+        // copying a byte; elsewhere it is a copy under a hidden name, put in
+        // place only once its bytes are on disk.
+        savedCopies.clear();
+        replacements.clear();
+        std::size_t savedNow = 0;
         for (std::size_t k = begin; k < end; ++k) {
             ModFile& f = files[k];
             if (f.isModInfo || !f.gameHad) {
                 continue;
             }
             const std::string rel = relative(f.entry, f.name);
-            const auto earlier = backupNames.existing(f.entry, f.name);
-            const auto saved = earlier ? earlier : backupNames.file(f.entry, f.name);
+            const auto earlier = backupNames.find(f.entry, f.name);
+            const auto saved = backupNames.file(f.entry, f.name);
             const auto g = gameHostFile(f);
             if (!saved || !g) {
                 f.failed = true;
                 r.failures.push_back("Cannot save " + rel + ": no host path");
                 continue;
             }
-            if (earlier && durable::isRegularFile(*earlier)) {
+            if (earlier && earlier->regular) {
                 f.saved = true; // the game's own copy from before: never replaced
+                continue;
+            }
+            const int linked = earlier ? EEXIST : durable::linkNormal(*g, *saved);
+            if (linked == 0) {
+                f.saved = true;
+                ++r.saved;
+                ++savedNow;
+                backupNames.added(f.entry, saved->filename().string());
+                continue;
+            }
+            if (linked != EXDEV && linked != EPERM && linked != EMLINK && linked != EINVAL &&
+                linked != EEXIST && linked != EOPNOTSUPP) {
+                f.failed = true;
+                r.failures.push_back("Cannot save " + rel + ": " + durable::errorText(linked, *g));
                 continue;
             }
             // The copy gets normal attributes of its own; the game file is not
             // touched until it is replaced.
             std::string reason;
             if (auto temp = durable::copyToTemp(*g, saved->parent_path(), &reason)) {
-                pending.push_back({std::move(*temp), *saved, k});
+                savedCopies.push_back({std::move(*temp), *saved, k});
             } else {
                 f.failed = true;
                 r.failures.push_back("Cannot save " + rel + ": " + reason);
             }
         }
-        for (const Pending& p : pending) {
-            ModFile& f = files[p.file];
-            if (Status s = durable::commit(p.temp, p.target); s) {
-                f.saved = true;
-                ++r.saved;
-                backupNames.added(f.entry, p.target.filename().string());
-            } else {
-                f.failed = true;
-                r.failures.push_back("Cannot save " + relative(f.entry, f.name) + ": " +
-                                     s.reason());
-            }
-        }
-        const std::size_t savedNow = pending.size();
 
-        // Copy the mod's files of this batch beside their targets under
-        // hidden names: nothing in the game is replaced yet, and one flush
-        // below covers these copies and the saved ones alike.
+        // The mod's files of this batch: a new game file goes in at once (it
+        // replaces nothing, and the list names it); one that replaces a file
+        // waits beside it under a hidden name for the flush below.
         for (std::size_t k = begin; k < end; ++k) {
             ModFile& f = files[k];
             if (denominator > 0) {
@@ -456,30 +504,72 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                 continue;
             }
             const auto g = gameHostFile(f);
+            const fs::path source = modFolders[f.entry] / f.name;
+            if (g && !f.inGame) {
+                // Replaced by a new file with normal attributes.
+                if (Status s = durable::copyNew(source, *g); s) {
+                    ++r.copied;
+                    gameNames.added(f.entry, g->filename().string());
+                } else {
+                    r.failures.push_back("Cannot copy " + relative(f.entry, f.name) + ": " +
+                                         s.reason());
+                }
+                continue;
+            }
             std::string reason = "no host path";
             std::optional<fs::path> temp;
             if (g) {
-                temp = durable::copyToTemp(modFolders[f.entry] / f.name, g->parent_path(), &reason);
+                temp = durable::copyToTemp(source, g->parent_path(), &reason);
             }
             if (temp) {
-                pending.push_back({std::move(*temp), *g, k});
+                replacements.push_back({std::move(*temp), *g, k});
             } else {
                 r.failures.push_back("Cannot copy " + relative(f.entry, f.name) + ": " + reason);
             }
         }
+
+        // The saved copies must be on disk, bytes and names, before the game
+        // files they save are replaced: one flush for the whole batch, and
+        // for copied ones a flush of their bytes before they take their names.
         bool flushed = true;
-        if (savedNow > 0) {
+        const auto flush = [&](const char* what) {
             if (Status s = durable::syncFileSystem(*backupHost); !s) {
                 flushed = false;
-                r.failures.push_back("Cannot flush the saved copies: " + s.reason());
+                r.failures.push_back(std::string("Cannot flush the saved copies") + what + ": " +
+                                     s.reason());
             }
+        };
+        if (!savedCopies.empty()) {
+            flush("");
+            for (const Pending& p : savedCopies) {
+                ModFile& f = files[p.file];
+                Status s =
+                    flushed ? durable::commit(p.temp, p.target) : Status::failure("not flushed");
+                if (s) {
+                    f.saved = true;
+                    ++r.saved;
+                    ++savedNow;
+                    backupNames.added(f.entry, p.target.filename().string());
+                } else {
+                    f.failed = true;
+                    if (flushed) {
+                        r.failures.push_back("Cannot save " + relative(f.entry, f.name) + ": " +
+                                             s.reason());
+                    } else {
+                        std::error_code ec;
+                        fs::remove(p.temp, ec);
+                    }
+                }
+            }
+        }
+        if (flushed && savedNow > 0) {
+            flush(" in Backup");
         }
 
         // Only now may the game files be replaced, each in one step.
-        for (std::size_t p = savedNow; p < pending.size(); ++p) {
-            const Pending& staged = pending[p];
+        for (const Pending& staged : replacements) {
             ModFile& f = files[staged.file];
-            if (!flushed && f.gameHad) {
+            if (f.gameHad && (!flushed || !f.saved)) {
                 std::error_code ec;
                 fs::remove(staged.temp, ec);
                 continue;
@@ -544,8 +634,8 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         }
         modFiles.push_back(k);
         if (backupHost) {
-            const auto saved = backupNames.existing(f.entry, f.name);
-            f.saved = saved && durable::isRegularFile(*saved);
+            const auto saved = backupNames.find(f.entry, f.name);
+            f.saved = saved && saved->regular;
         }
     }
 
@@ -648,13 +738,38 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     if (!backupHost) {
         return r;
     }
+    // A saved copy that is still a second name of its game file (the install
+    // stopped before it replaced that file) cannot be moved onto it: the move
+    // does nothing. The game has its file, so that name simply goes.
+    const auto dropSecondNames = [&](std::size_t entry) {
+        for (const ModFile& f : files) {
+            if (f.entry != entry || !f.movedBack) {
+                continue;
+            }
+            const auto saved = backupNames.file(f.entry, f.name);
+            const auto g = gameNames.file(f.entry, f.name);
+            if (saved && g && durable::sameFile(*saved, *g)) {
+                std::error_code ec;
+                fs::remove(*saved, ec);
+            }
+        }
+    };
     for (std::size_t i = RootEntry; i-- > 0;) {
-        (void)m_fs.removeFolder(folderText(backup, i));
+        if (!m_fs.removeFolder(folderText(backup, i)) && backupNames.folder(i) &&
+            durable::exists(*backupNames.folder(i))) {
+            dropSecondNames(i);
+            (void)m_fs.removeFolder(folderText(backup, i));
+        }
     }
     // Backup stops being Backup in one step, and only when nothing but the
     // list is left in it.
     std::vector<std::string> left = durable::entries(*backupHost);
     std::erase(left, std::string(AddedListName));
+    if (!left.empty()) {
+        dropSecondNames(RootEntry);
+        left = durable::entries(*backupHost);
+        std::erase(left, std::string(AddedListName));
+    }
     if (listedFileStays) {
         r.failures.push_back("Backup kept: a file the install added is still in the game");
         return r;

@@ -55,11 +55,14 @@ struct EngineOptions {
 // game's known folders, on Windows path texts. It asks nothing: the window or
 // the command line asks first and then calls one of these.
 //
-// Crash safety: every copy is written under a hidden temporary name and
-// renamed into place; `Backup` appears in one step with a hidden list of the
-// game files the install adds; uninstall deletes a saved copy only after its
-// restore is on disk and makes `Backup` disappear in one step at its end. An
-// interrupted install or uninstall is finished by running uninstall again.
+// Crash safety: a game file is replaced in one step (rename) and only once
+// its saved copy is on disk; a saved copy is the game file itself under a
+// second name in Backup where both share a file system, else a copy flushed
+// before it takes its name; a new file is linked in only when complete.
+// `Backup` appears in one step with a hidden list of the game files the
+// install adds; uninstall deletes a saved copy only after its restore is on
+// disk and makes `Backup` disappear in one step at its end. An interrupted
+// install or uninstall is finished by running uninstall again.
 class ModEngine {
 public:
     ModEngine(FileSystemService& fs, std::string gameDirectory, std::string pellorDirectory,

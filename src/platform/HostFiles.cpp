@@ -392,15 +392,25 @@ std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
         }
         return entries;
     }
-    for (std::string& name : entryNames(dir)) {
-        struct stat st {};
-        if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0) {
-            continue; // a dangling link cannot be opened as anything
+    while (const dirent* entry = readdir(dir)) {
+        std::string name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        // The entry's type comes with its name; only links (and file systems
+        // that do not say) need a stat, for what they point to.
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_REG) {
+            struct stat st {};
+            if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0) {
+                continue; // a dangling link cannot be opened as anything
+            }
+            isFolder = S_ISDIR(st.st_mode);
         }
         if (isHiddenEntry(folder / name, name)) {
             continue;
         }
-        entries.push_back({std::move(name), S_ISDIR(st.st_mode)});
+        entries.push_back({std::move(name), isFolder});
     }
     closedir(dir);
     if (error) {

@@ -257,6 +257,36 @@ TEST_F(ModEngineTest, FileRemovedFromTheModAfterItsInstallKeepsBackup) {
     EXPECT_TRUE(installed("M"));
 }
 
+// A saved copy shares its game file's data until the mod's file takes the
+// game's name: when that copy fails, the game file stays as it was, and
+// uninstall still empties Backup. A read-only game file is saved with normal
+// attributes and comes back with them.
+TEST_F(ModEngineTest, GameFileThatIsNotReplacedKeepsItsContentAndBackupStillGoes) {
+    gameFile("odf/a.odf", "game a");
+    gameFile("odf/b.odf", "game b");
+    TempPrefix::setReadOnly(game("odf/b.odf"));
+    const Snapshot before = snapshot(prefix.gameHost());
+    fs::create_directories(mod("M", "odf"));
+    fs::create_symlink("/dev/null", mod("M", "odf/a.odf")); // listed, but not a file to copy
+    modFile("M", "odf/b.odf", "mod b");
+
+    EngineReport r = engine().install("M", 2);
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.copied, 1u);
+    EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "game a");
+    EXPECT_EQ(TempPrefix::readFile(game("odf/b.odf")), "mod b");
+    EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/b.odf")), "game b");
+    EXPECT_NE(fs::status(mod("M", "Backup/odf/b.odf")).permissions() & fs::perms::owner_write,
+              fs::perms::none);
+
+    r = engine().uninstall("M", 2);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_NE(fs::status(game("odf/b.odf")).permissions() & fs::perms::owner_write,
+              fs::perms::none);
+    EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+}
+
 // A restore that fails keeps its saved copy, Backup and the installed mark;
 // uninstalling again once the cause is gone finishes the job.
 TEST_F(ModEngineTest, FailingRestoreKeepsItsSavedCopyUntilAnotherUninstall) {

@@ -83,3 +83,13 @@ int unlinkat(int dir, const char* path, int flags) {
     step();
     return REAL(unlinkat)(dir, path, flags);
 }
+
+int link(const char* from, const char* to) {
+    step();
+    return REAL(link)(from, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    step();
+    return REAL(linkat)(fromDir, from, toDir, to, flags);
+}
