@@ -667,6 +667,9 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     enter(progress, EnginePhase::RestoringBackup);
     std::int64_t m2 = 0;
     std::size_t next = 0;
+    // Two mod files whose names differ in letter case alone share one game
+    // file and one saved copy: it goes back once.
+    std::unordered_set<std::string> restoredPaths;
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         if (denominator > 0) {
             report(progress, 50.0 * static_cast<double>(m2) / static_cast<double>(denominator));
@@ -678,6 +681,10 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
                 continue;
             }
             const std::string rel = relative(f.entry, f.name);
+            if (restoredPaths.contains(folded(rel))) {
+                f.restored = f.movedBack = true;
+                continue;
+            }
             const auto saved = backupNames.file(f.entry, f.name);
             const auto g = gameNames.file(f.entry, f.name);
             int error = ENOENT;
@@ -687,6 +694,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
                 error = durable::moveOver(*saved, *g);
                 if (error == 0) {
                     f.restored = f.movedBack = true;
+                    restoredPaths.insert(folded(rel));
                     ++r.restored;
                     changedGame = true;
                     continue;
@@ -703,6 +711,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
             }
             if (Status s = durable::commit(*temp, *g); s) {
                 f.restored = true;
+                restoredPaths.insert(folded(rel));
                 ++r.restored;
                 changedGame = true;
             } else {
