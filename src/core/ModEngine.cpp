@@ -249,6 +249,25 @@ bool hasForbiddenCharacter(std::string_view name) {
 
 } // namespace
 
+namespace {
+
+// Reasons name files as the player knows them (C:\...\fdestroy.odf),
+// not by their host paths: a system error's text ends with the path.
+EngineReport withWindowsPaths(const PathMapper& mapper, EngineReport r) {
+    for (std::string& reason : r.failures) {
+        const auto at = reason.rfind(": /");
+        if (at == std::string::npos) {
+            continue;
+        }
+        if (const auto text = mapper.toWindows(fs::path(reason.substr(at + 2)))) {
+            reason = reason.substr(0, at + 2) + *text;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
 std::string_view phaseCaption(EnginePhase phase) {
     switch (phase) {
     case EnginePhase::CreatingBackup:
@@ -318,7 +337,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     const auto gameHost = mapper.toHost(m_game);
     if (!modHost || !gameHost) {
         r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
-        return r;
+        return withWindowsPaths(m_fs.mapper(), std::move(r));
     }
     removeLeftovers(mod);
 
@@ -364,7 +383,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
         if (!s) {
             (void)durable::removeTree(staging);
             r.failures.push_back("Cannot make Backup, nothing installed: " + s.reason());
-            return r;
+            return withWindowsPaths(m_fs.mapper(), std::move(r));
         }
     } else if (const auto backupHost = mapper.toHost(backup)) {
         // A Backup kept by an unfinished uninstall: its saved copies are the
@@ -395,7 +414,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                 }
                 if (Status s = durable::writeFile(list, formatAddedList(merged)); !s) {
                     r.failures.push_back("Cannot update the list of added files: " + s.reason());
-                    return r;
+                    return withWindowsPaths(m_fs.mapper(), std::move(r));
                 }
             }
         }
@@ -403,7 +422,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     const auto backupHost = mapper.toHost(backup);
     if (!backupHost) {
         r.failures.push_back("Cannot find " + backup);
-        return r;
+        return withWindowsPaths(m_fs.mapper(), std::move(r));
     }
 
     // Parents come before their children, so one pass makes every missing
@@ -592,7 +611,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     for (std::size_t i = RootEntry; i-- > 0;) {
         (void)m_fs.removeFolder(folderText(backup, i));
     }
-    return r;
+    return withWindowsPaths(m_fs.mapper(), std::move(r));
 }
 
 EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator,
@@ -605,7 +624,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     const auto gameHost = mapper.toHost(m_game);
     if (!modHost || !gameHost) {
         r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
-        return r;
+        return withWindowsPaths(m_fs.mapper(), std::move(r));
     }
     removeLeftovers(mod);
 
@@ -745,7 +764,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         }
     }
     if (!backupHost) {
-        return r;
+        return withWindowsPaths(m_fs.mapper(), std::move(r));
     }
     // A saved copy that is still a second name of its game file (the install
     // stopped before it replaced that file) cannot be moved onto it: the move
@@ -781,12 +800,12 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     }
     if (listedFileStays) {
         r.failures.push_back("Backup kept: a file the install added is still in the game");
-        return r;
+        return withWindowsPaths(m_fs.mapper(), std::move(r));
     }
     if (!left.empty()) {
         r.failures.push_back("Backup kept: it still holds " + left.front() +
                              (left.size() > 1 ? " and more" : ""));
-        return r;
+        return withWindowsPaths(m_fs.mapper(), std::move(r));
     }
     const fs::path old = *modHost / OldBackupName;
     (void)durable::removeTree(old);
@@ -800,7 +819,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     if (!s) {
         r.failures.push_back("Cannot remove Backup: " + s.reason());
     }
-    return r;
+    return withWindowsPaths(m_fs.mapper(), std::move(r));
 }
 
 EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress) {
@@ -809,14 +828,14 @@ EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress
     const auto modHost = m_fs.mapper().toHost(m);
     if (!modHost || m_fs.folderTest(m).empty()) {
         r.failures.push_back("No such mod folder: " + m);
-        return r;
+        return withWindowsPaths(m_fs.mapper(), std::move(r));
     }
     if (hasBackup(mod)) {
         // The game gets its own files back before their saved copies go.
         r.merge(uninstall(mod, CountListed, progress));
         if (!m_fs.folderTest(m + "\\Backup").empty()) {
             r.failures.push_back("Mod folder kept: the mod could not be uninstalled completely");
-            return r;
+            return withWindowsPaths(m_fs.mapper(), std::move(r));
         }
     }
 
@@ -854,7 +873,7 @@ EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress
             r.failures.push_back("Cannot delete the mod folder: " + s.reason());
         }
     }
-    return r;
+    return withWindowsPaths(m_fs.mapper(), std::move(r));
 }
 
 NewFolderResult ModEngine::makeModFolder(std::string_view name) {

@@ -459,3 +459,25 @@ TEST_F(ModEngineTest, NewModFolderNamesStayInsideTheModsFolder) {
 
 } // namespace
 } // namespace pellor
+
+namespace pellor {
+namespace {
+
+// A failure names the file as the player knows it, with its Windows path,
+// not the host path inside the prefix.
+TEST_F(ModEngineTest, FailureReasonsNameWindowsPaths) {
+    fs::create_directories(game("odf/ships/fdestroy.odf")); // a folder where the file goes
+    modFile("Blocked", "odf/ships/fdestroy.odf", "mod");
+    const EngineReport r = engine().install("Blocked", ModEngine::CountListed);
+    ASSERT_FALSE(r.ok());
+    for (const std::string& reason : r.failures) {
+        EXPECT_EQ(reason.find(prefix.path().string()), std::string::npos) << reason;
+    }
+    EXPECT_NE(r.failures.front().find(std::string(TempPrefix::GameDirectory) +
+                                      "\\odf\\ships\\fdestroy.odf"),
+              std::string::npos)
+        << r.failures.front();
+}
+
+} // namespace
+} // namespace pellor
