@@ -14,24 +14,11 @@
 namespace fs = std::filesystem;
 using pellor::test::ProcessResult;
 using pellor::test::runProcess;
+using pellor::test::Snapshot;
+using pellor::test::snapshot;
 using pellor::test::TempPrefix;
 
 namespace {
-
-// Every entry below a folder but the folders themselves: relative path ->
-// (contents, modification time). Hidden leftovers count like any file.
-using Snapshot = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
-
-Snapshot snapshot(const fs::path& root) {
-    Snapshot s;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_directory()) {
-            s[fs::relative(e.path(), root).string()] = {TempPrefix::readFile(e.path()),
-                                                        fs::last_write_time(e.path())};
-        }
-    }
-    return s;
-}
 
 // A game and a mod that replaces half of what it touches and adds the rest,
 // over the root and three known folders, one game file read-only.

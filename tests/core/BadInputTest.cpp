@@ -17,6 +17,8 @@
 #include <utility>
 
 namespace fs = std::filesystem;
+using pellor::test::Snapshot;
+using pellor::test::snapshot;
 using pellor::test::TempPrefix;
 
 namespace pellor {
@@ -38,20 +40,6 @@ std::string randomBytes(std::size_t n, unsigned seed) {
         c = static_cast<char>(rng() & 0xFF);
     }
     return bytes;
-}
-
-using Snapshot = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
-
-Snapshot snapshot(const fs::path& root) {
-    Snapshot s;
-    // Files only: an install makes the game's known folders that are missing.
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_directory()) {
-            s[fs::relative(e.path(), root).string()] = {TempPrefix::readFile(e.path()),
-                                                        fs::last_write_time(e.path())};
-        }
-    }
-    return s;
 }
 
 class BadInputTest : public ::testing::Test {

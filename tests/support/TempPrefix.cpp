@@ -130,6 +130,17 @@ void TempPrefix::setReadOnly(const fs::path& p, bool readOnly) {
     fs::permissions(p, writeBits, readOnly ? fs::perm_options::remove : fs::perm_options::add);
 }
 
+Snapshot snapshot(const fs::path& root) {
+    Snapshot s;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_directory()) {
+            s[fs::relative(e.path(), root).string()] = {TempPrefix::readFile(e.path()),
+                                                        fs::last_write_time(e.path())};
+        }
+    }
+    return s;
+}
+
 std::string regQuote(std::string_view text) {
     std::string out;
     for (char c : text) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pellor::test {
 
@@ -46,6 +48,12 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Every entry below a folder but the folders themselves: relative path ->
+// (contents, modification time). Hidden leftovers count like any file; the
+// folders do not, since an install makes the game's missing known folders.
+using Snapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+Snapshot snapshot(const std::filesystem::path& root);
 
 // Escapes a text for a REG_SZ value of system.reg ("\\" and "\"").
 std::string regQuote(std::string_view text);
