@@ -158,15 +158,7 @@ void frmSelector::buildControls() {
                   QStringLiteral("Number of files/folders in current mod: "), {260, 52, 181, 13});
     lblModSize = makeLabel(central, "lblModSize", QStringLiteral("Size of current mod:"),
                            {260, 72, 185, 13});
-    const ModInfoLabels info = makeModInfoLabels(central, {260, 96});
-    lblModMaker = info.lblModMaker;
-    lblModsMaker = info.lblModsMaker;
-    lblModDescription = info.lblModDescription;
-    lblModsDescription = info.lblModsDescription;
-    lblModsOtherHeading = info.lblModsOtherHeading;
-    lblModsOther = info.lblModsOther;
-    lblModVersion = info.lblModVersion;
-    lblModsVersion = info.lblModsVersion;
+    static_cast<ModInfoLabels&>(*this) = makeModInfoLabels(central, {260, 96});
     // The banner lies over nothing else; the invalid-picture text over it.
     lblInvalidPic->raise();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/modMisc.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 
@@ -88,7 +89,7 @@ struct AppServices {
     std::function<void()> endProcess;
 };
 
-class frmSelector : public QMainWindow {
+class frmSelector : public QMainWindow, public ModInfoLabels {
     Q_OBJECT
 
 public:
@@ -237,14 +238,6 @@ public:
     QLabel* lblA2NumOfFiles = nullptr;
     QLabel* lblModNumOfFiles = nullptr;
     QLabel* lblModSize = nullptr;
-    QLabel* lblModMaker = nullptr;
-    QLabel* lblModsMaker = nullptr;
-    QLabel* lblModDescription = nullptr;
-    QLabel* lblModsDescription = nullptr;
-    QLabel* lblModsOtherHeading = nullptr;
-    QLabel* lblModsOther = nullptr;
-    QLabel* lblModVersion = nullptr;
-    QLabel* lblModsVersion = nullptr;
     QTimer* timClickMod = nullptr;
 
     QMenu* menuSelector = nullptr;

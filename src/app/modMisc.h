@@ -63,15 +63,17 @@ QLabel* makeInvalidPictureLabel(QWidget* parent, const QString& caption, QRect p
 // value labels (word-wrapped, "&" taken as the panel takes it). The editor's
 // preview repeats it elsewhere with the same sizes and spacing, so wrapping
 // and cutting off look the same in both.
+// The windows that show the block take it as a base, so its labels are
+// theirs under the same names.
 struct ModInfoLabels {
-    QLabel* lblModMaker;
-    QLabel* lblModsMaker;
-    QLabel* lblModDescription;
-    QLabel* lblModsDescription;
-    QLabel* lblModsOtherHeading;
-    QLabel* lblModsOther;
-    QLabel* lblModVersion;
-    QLabel* lblModsVersion;
+    QLabel* lblModMaker = nullptr;
+    QLabel* lblModsMaker = nullptr;
+    QLabel* lblModDescription = nullptr;
+    QLabel* lblModsDescription = nullptr;
+    QLabel* lblModsOtherHeading = nullptr;
+    QLabel* lblModsOther = nullptr;
+    QLabel* lblModVersion = nullptr;
+    QLabel* lblModsVersion = nullptr;
 };
 // topLeft is where lblModMaker goes; the rest keep the panel's offsets.
 ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft);

@@ -81,15 +81,7 @@ frmEditModInfo::frmEditModInfo(frmSelector& main)
     txtVersion = makeLine(Frame1, "txtVersion", {92, 212, 185, 21});
 
     // The panel's text block, 72 pixels higher, with its sizes and wrapping.
-    const ModInfoLabels info = makeModInfoLabels(this, {312, 24});
-    lblModMaker = info.lblModMaker;
-    lblModsMaker = info.lblModsMaker;
-    lblModDescription = info.lblModDescription;
-    lblModsDescription = info.lblModsDescription;
-    lblModsOtherHeading = info.lblModsOtherHeading;
-    lblModsOther = info.lblModsOther;
-    lblModVersion = info.lblModVersion;
-    lblModsVersion = info.lblModsVersion;
+    static_cast<ModInfoLabels&>(*this) = makeModInfoLabels(this, {312, 24});
 
     cmdMakeFile = new QPushButton(QStringLiteral("&Make ModInfo.txt file"), this);
     cmdMakeFile->setObjectName(QStringLiteral("cmdMakeFile"));

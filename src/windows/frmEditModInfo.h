@@ -17,7 +17,7 @@ namespace pellor {
 // text as the details panel will (the panel's own text while a box is
 // blank). Works on the mod selected in the main list; choosing a mod here
 // selects it there.
-class frmEditModInfo : public QWidget, public ModListListener {
+class frmEditModInfo : public QWidget, public ModInfoLabels, public ModListListener {
     Q_OBJECT
 
 public:
@@ -58,14 +58,6 @@ public:
     QPlainTextEdit* txtOther = nullptr;
     QLabel* lblVersion = nullptr;
     QLineEdit* txtVersion = nullptr;
-    QLabel* lblModMaker = nullptr;
-    QLabel* lblModsMaker = nullptr;
-    QLabel* lblModDescription = nullptr;
-    QLabel* lblModsDescription = nullptr;
-    QLabel* lblModsOtherHeading = nullptr;
-    QLabel* lblModsOther = nullptr;
-    QLabel* lblModVersion = nullptr;
-    QLabel* lblModsVersion = nullptr;
     QPushButton* cmdMakeFile = nullptr;
     QPushButton* cmdClear = nullptr;
     QLabel* Label1 = nullptr;
