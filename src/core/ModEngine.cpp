@@ -329,6 +329,20 @@ void ModEngine::removeLeftovers(std::string_view mod) {
 
 EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                                 EngineProgress* progress) {
+    return withWindowsPaths(m_fs.mapper(), installSteps(mod, denominator, progress));
+}
+
+EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator,
+                                  EngineProgress* progress) {
+    return withWindowsPaths(m_fs.mapper(), uninstallSteps(mod, denominator, progress));
+}
+
+EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress) {
+    return withWindowsPaths(m_fs.mapper(), removeModSteps(mod, progress));
+}
+
+EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denominator,
+                                     EngineProgress* progress) {
     EngineReport r;
     const auto& mapper = m_fs.mapper();
     const std::string m = modFolder(m_pellor, mod);
@@ -337,7 +351,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     const auto gameHost = mapper.toHost(m_game);
     if (!modHost || !gameHost) {
         r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
-        return withWindowsPaths(m_fs.mapper(), std::move(r));
+        return r;
     }
     removeLeftovers(mod);
 
@@ -383,7 +397,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
         if (!s) {
             (void)durable::removeTree(staging);
             r.failures.push_back("Cannot make Backup, nothing installed: " + s.reason());
-            return withWindowsPaths(m_fs.mapper(), std::move(r));
+            return r;
         }
     } else if (const auto backupHost = mapper.toHost(backup)) {
         // A Backup kept by an unfinished uninstall: its saved copies are the
@@ -414,7 +428,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                 }
                 if (Status s = durable::writeFile(list, formatAddedList(merged)); !s) {
                     r.failures.push_back("Cannot update the list of added files: " + s.reason());
-                    return withWindowsPaths(m_fs.mapper(), std::move(r));
+                    return r;
                 }
             }
         }
@@ -422,7 +436,7 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     const auto backupHost = mapper.toHost(backup);
     if (!backupHost) {
         r.failures.push_back("Cannot find " + backup);
-        return withWindowsPaths(m_fs.mapper(), std::move(r));
+        return r;
     }
 
     // Parents come before their children, so one pass makes every missing
@@ -611,11 +625,11 @@ EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
     for (std::size_t i = RootEntry; i-- > 0;) {
         (void)m_fs.removeFolder(folderText(backup, i));
     }
-    return withWindowsPaths(m_fs.mapper(), std::move(r));
+    return r;
 }
 
-EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator,
-                                  EngineProgress* progress) {
+EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denominator,
+                                       EngineProgress* progress) {
     EngineReport r;
     const auto& mapper = m_fs.mapper();
     const std::string m = modFolder(m_pellor, mod);
@@ -624,7 +638,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     const auto gameHost = mapper.toHost(m_game);
     if (!modHost || !gameHost) {
         r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
-        return withWindowsPaths(m_fs.mapper(), std::move(r));
+        return r;
     }
     removeLeftovers(mod);
 
@@ -764,7 +778,7 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
         }
     }
     if (!backupHost) {
-        return withWindowsPaths(m_fs.mapper(), std::move(r));
+        return r;
     }
     // A saved copy that is still a second name of its game file (the install
     // stopped before it replaced that file) cannot be moved onto it: the move
@@ -800,12 +814,12 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     }
     if (listedFileStays) {
         r.failures.push_back("Backup kept: a file the install added is still in the game");
-        return withWindowsPaths(m_fs.mapper(), std::move(r));
+        return r;
     }
     if (!left.empty()) {
         r.failures.push_back("Backup kept: it still holds " + left.front() +
                              (left.size() > 1 ? " and more" : ""));
-        return withWindowsPaths(m_fs.mapper(), std::move(r));
+        return r;
     }
     const fs::path old = *modHost / OldBackupName;
     (void)durable::removeTree(old);
@@ -819,23 +833,23 @@ EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator
     if (!s) {
         r.failures.push_back("Cannot remove Backup: " + s.reason());
     }
-    return withWindowsPaths(m_fs.mapper(), std::move(r));
+    return r;
 }
 
-EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress) {
+EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* progress) {
     EngineReport r;
     const std::string m = modFolder(m_pellor, mod);
     const auto modHost = m_fs.mapper().toHost(m);
     if (!modHost || m_fs.folderTest(m).empty()) {
         r.failures.push_back("No such mod folder: " + m);
-        return withWindowsPaths(m_fs.mapper(), std::move(r));
+        return r;
     }
     if (hasBackup(mod)) {
         // The game gets its own files back before their saved copies go.
-        r.merge(uninstall(mod, CountListed, progress));
+        r.merge(uninstallSteps(mod, CountListed, progress));
         if (!m_fs.folderTest(m + "\\Backup").empty()) {
             r.failures.push_back("Mod folder kept: the mod could not be uninstalled completely");
-            return withWindowsPaths(m_fs.mapper(), std::move(r));
+            return r;
         }
     }
 
@@ -873,7 +887,7 @@ EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress
             r.failures.push_back("Cannot delete the mod folder: " + s.reason());
         }
     }
-    return withWindowsPaths(m_fs.mapper(), std::move(r));
+    return r;
 }
 
 NewFolderResult ModEngine::makeModFolder(std::string_view name) {

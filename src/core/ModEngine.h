@@ -104,6 +104,14 @@ public:
     static constexpr std::string_view OldBackupName = ".pellor-Backup-old";
 
 private:
+    // The operations themselves; the public ones give their reasons the
+    // player's Windows paths.
+    EngineReport installSteps(std::string_view mod, std::int64_t denominator,
+                              EngineProgress* progress);
+    EngineReport uninstallSteps(std::string_view mod, std::int64_t denominator,
+                                EngineProgress* progress);
+    EngineReport removeModSteps(std::string_view mod, EngineProgress* progress);
+
     FileSystemService& m_fs;
     std::string m_game;
     std::string m_pellor;
