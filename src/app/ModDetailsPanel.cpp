@@ -4,6 +4,7 @@
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
+#include "platform/CaseFold.h"
 
 #include <QAction>
 #include <QImageReader>
@@ -11,24 +12,16 @@
 #include <QListWidget>
 #include <QPixmap>
 
-#include <algorithm>
-#include <cctype>
 
 namespace pellor {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool hasFile(const FileSystemService& fs, const std::string& folder, std::string_view name,
              bool exactCase) {
     for (const std::string& stored :
          fs.listNames(folder + "\\" + std::string(name), ListMode::FilesOnly)) {
-        if (exactCase ? stored == name : lower(stored) == lower(std::string(name))) {
+        if (exactCase ? stored == name : equalsIgnoringCase(stored, name)) {
             return true;
         }
     }

@@ -52,10 +52,6 @@ std::string folded(std::string_view text) {
     return out;
 }
 
-std::string lower(std::string_view text) {
-    return folded(text);
-}
-
 // Host paths of the files in one base folder's known folders. Each folder is
 // read once, names and types together, and every lookup in it is answered
 // from that reading without regard to letter case: a walk over many files
@@ -300,7 +296,7 @@ ModEngine::ModEngine(FileSystemService& fs, std::string gameDirectory, std::stri
 }
 
 bool ModEngine::hasBackup(std::string_view mod) const {
-    return lower(m_fs.folderTest(modFolder(m_pellor, mod) + "\\Backup")) == "backup";
+    return folded(m_fs.folderTest(modFolder(m_pellor, mod) + "\\Backup")) == "backup";
 }
 
 std::size_t ModEngine::countFiles(std::string_view mod) const {
