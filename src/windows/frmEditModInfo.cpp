@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <limits>
 
 namespace pellor {
 
@@ -24,7 +26,23 @@ QLineEdit* makeLine(QWidget* parent, const char* name, QRect place) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(place);
+    // A value is one line of the file, of any length: the default limit
+    // would cut a long one on its way back.
+    box->setMaxLength(std::numeric_limits<int>::max());
     return box;
+}
+
+// The box's text with every character as it stands: toPlainText would turn
+// non-breaking spaces into plain ones. Only the document's own paragraph and
+// line separators, which no ModInfo.txt character can be, are line breaks.
+QString rawText(const QPlainTextEdit* box) {
+    QString text = box->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            c = u'\n';
+        }
+    }
+    return text;
 }
 
 QPlainTextEdit* makeMultiLine(QWidget* parent, const char* name, QRect place) {
@@ -123,9 +141,9 @@ QString frmEditModInfo::boxText(Field field) const {
     case Field::Author:
         return txtAuthor->text();
     case Field::Description:
-        return txtDescription->toPlainText();
+        return rawText(txtDescription);
     case Field::Other:
-        return txtOther->toPlainText();
+        return rawText(txtOther);
     case Field::OtherHeading:
         return txtOtherHeading->text();
     case Field::Version:

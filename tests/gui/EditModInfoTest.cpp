@@ -57,6 +57,18 @@ const ScriptedPrompter::Box SelectAMod{QStringLiteral("Please select a mod."),
                                        QStringLiteral("Pellor"), PromptIcon::None,
                                        PromptButtons::Ok, PromptAnswer::Ok};
 
+// Every byte a field line can hold (all but CR and LF), NUL and 0xA0
+// included, after a first character that keeps the value from being blank.
+std::string everyLineByte() {
+    std::string bytes = "x";
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n') {
+            bytes += static_cast<char>(b);
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 class EditModInfoTest : public QObject {
@@ -222,6 +234,58 @@ private slots:
         f.prompter.expect(question(PromptAnswer::No));
         QTest::keyClick(e->txtVersion, Qt::Key_Return);
         verifyPrompter(f.prompter);
+    }
+
+    // What the file holds comes back into it unchanged through the boxes:
+    // values past the line edit's default length and every character of
+    // the code page, the non-breaking space among them.
+    void roundTrip_keepsEveryCharacterOfTheFile() {
+        SelectorFixture f;
+        std::string longValue;
+        while (longValue.size() < 40000) {
+            longValue += everyLineByte();
+        }
+        const std::string all = everyLineByte();
+        const std::string file = "Author: " + longValue + "\r\n\r\nDescription: " + all +
+                                 "\r\n\r\nVersion: " + longValue +
+                                 "\r\n\r\nOther Heading: " + longValue + "\r\n\r\nOther: " + all +
+                                 " \xA0\xA0\r\n";
+        f.modFile("Alpha", "ModInfo.txt", file);
+        f.mod("Beta");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Beta"));
+        // The main list's selection fills the boxes with the file's texts.
+        w.lstMods->setFocus();
+        QTest::keyClick(w.lstMods, Qt::Key_Up);
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+
+        f.prompter.expect(question(PromptAnswer::Yes));
+        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        const std::string written = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
+        QCOMPARE(written.size(), file.size());
+        QVERIFY(written == file);
+    }
+
+    // A non-breaking space typed into a multi-line box is written as one.
+    void typedNonBreakingSpace_reachesTheFile() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Alpha"));
+        e->txtOther->setFocus();
+        QTest::keyClicks(e->txtOther, QStringLiteral("10\u00A0km"));
+        QTest::keyClick(e->txtOther, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(e->txtOther, QStringLiteral("\u00A0"));
+        QCOMPARE(e->otherText(), QStringLiteral("10\u00A0km\r\n\u00A0"));
+
+        f.prompter.expect(question(PromptAnswer::Yes));
+        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        const std::string file = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
+        QVERIFY2(file.ends_with("Other: 10\xA0km\r\n\xA0\r\n"), file.c_str());
     }
 
     // A failed write says why, under the program's title, and loses nothing.
