@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
+#include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 
 #include <algorithm>
@@ -43,13 +44,10 @@ std::string relative(std::size_t entry, std::string_view name) {
     return std::string(GameFolders()[entry]) + std::string(name);
 }
 
-// Windows compares these paths without regard to letter case.
+// Windows compares these paths without regard to letter case, with the fold
+// the rest of Pellor uses.
 std::string folded(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
+    return foldedKey(text);
 }
 
 // Host paths of the files in one base folder's known folders. Each folder is

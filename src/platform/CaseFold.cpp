@@ -2,6 +2,7 @@
 
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -75,6 +76,24 @@ std::u32string foldCase(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         out.push_back(foldChar(decodeUtf8(utf8, i, InvalidUtf8::Escape)));
+    }
+    return out;
+}
+
+std::string foldedKey(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+        // The common case: no decoding, no second buffer.
+        for (char c : utf8) {
+            appendUtf8(out, foldChar(static_cast<unsigned char>(c)));
+        }
+        return out;
+    }
+    // An escaped stray byte encodes as a surrogate, which no valid text
+    // holds: it cannot meet the key of another name.
+    for (const char32_t c : foldCase(utf8)) {
+        appendUtf8(out, c);
     }
     return out;
 }

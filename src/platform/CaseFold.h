@@ -12,6 +12,10 @@ namespace pellor {
 // with stray bytes still compare exactly.
 std::u32string foldCase(std::string_view utf8);
 
+// The same fold as a UTF-8 text, for keys of maps and sets: two names get
+// one key exactly when equalsIgnoringCase holds for them.
+std::string foldedKey(std::string_view utf8);
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Wine's directory order: without regard to letter case, then byte-wise.

@@ -156,7 +156,10 @@ TEST_F(BadInputTest, NonAsciiSpacesAndLetterCaseRoundTrip) {
 // see docs/robustness.md.)
 TEST_F(BadInputTest, ModFilesThatDifferOnlyInLetterCase) {
     gameFile("odf/twin.odf", "game twin");
+    gameFile("odf/ships/ärger.odf", "game ärger"); // twins beyond ASCII fold alike
     const Snapshot before = snapshot(prefix.gameHost());
+    TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "ships" / "Ärger.odf", "upper");
+    TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "ships" / "ärger.odf", "lower");
     TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "TWIN.odf", "upper");
     TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "twin.ODF", "lower");
     TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "NEW.odf", "new upper");
@@ -167,6 +170,7 @@ TEST_F(BadInputTest, ModFilesThatDifferOnlyInLetterCase) {
     const std::string now = TempPrefix::readFile(prefix.gameHost() / "odf/twin.odf");
     EXPECT_TRUE(now == "upper" || now == "lower") << now;
     EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf/TWIN.odf"));
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf/ships/Ärger.odf"));
 
     const EngineReport out = engine().uninstall("Twins", ModEngine::CountListed);
     EXPECT_TRUE(out.ok()) << out.failures.front();
