@@ -3,6 +3,7 @@
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
+#include "platform/CaseFold.h"
 
 #include <new>
 #include <unordered_set>
@@ -67,10 +68,18 @@ Status listSideFiles(const FileSystemService& fs, std::string_view base, bool sk
 std::vector<std::string>
 findConflicts(const std::vector<std::string>& first, const std::vector<std::string>& second,
               const std::function<void(std::size_t, std::size_t)>& progress) {
-    const std::unordered_set<std::string_view> others(second.begin(), second.end());
+    // Names that differ in letter case alone are one game file: each goes
+    // into the result once, as the first side spells it.
+    std::unordered_set<std::string> others;
+    others.reserve(second.size());
+    for (const std::string& name : second) {
+        others.insert(foldedKey(name));
+    }
+    std::unordered_set<std::string> reported;
     std::vector<std::string> conflicts;
     for (std::size_t k = 0; k < first.size(); ++k) {
-        if (others.contains(first[k])) {
+        std::string key = foldedKey(first[k]);
+        if (others.contains(key) && reported.insert(std::move(key)).second) {
             conflicts.push_back(first[k]);
         }
         if (progress) {

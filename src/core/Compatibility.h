@@ -45,8 +45,9 @@ std::string sideBase(std::string_view side, std::string_view gameDirectory,
 Status listSideFiles(const FileSystemService& fs, std::string_view base, bool skipOwnFiles,
                      std::vector<std::string>& files);
 
-// The entries of the first list that the second holds too, compared exactly,
-// in the first list's order. Costs one hash look-up per entry of the first
+// The entries of the first list that the second holds too, compared without
+// regard to letter case, in the first list's order and spelling, each game
+// file once. Costs one hash look-up per entry of the first
 // side; progress(k, n) is called after the k-th of its n entries.
 std::vector<std::string>
 findConflicts(const std::vector<std::string>& first, const std::vector<std::string>& second,

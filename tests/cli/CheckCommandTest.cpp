@@ -47,7 +47,8 @@ TEST_F(CheckCommandTest, PrintsSharedPathsInTheFirstSidesOrder) {
 
     const auto shared = check({"alpha", "Beta"}); // mod names in any letter case
     EXPECT_EQ(shared.exitCode, 0) << shared.err;
-    EXPECT_EQ(shared.out, "odf\\ships\\b.odf\nsounds\\a.wav\nroot.txt\n");
+    // Case.odf and case.odf are one file under Wine.
+    EXPECT_EQ(shared.out, "odf\\ships\\b.odf\nodf\\ships\\Case.odf\nsounds\\a.wav\nroot.txt\n");
     EXPECT_TRUE(shared.err.empty());
 
     const auto none = check({"Alpha", "Gamma"});

@@ -70,12 +70,45 @@ TEST_F(CompatibilityTest, ReportsSharedFilesInTheFirstSidesOrder) {
     }
     Names conflicts;
     ASSERT_TRUE(check("Alpha", "Beta", conflicts));
-    // Known folders in table order, the root last; letter case must match;
+    // Known folders in table order, the root last, letter case ignored;
     // Pellor's own files and folders the game does not know never count.
-    EXPECT_EQ(conflicts, (Names{"odf\\ships\\fdestroy.odf", "sounds\\a.wav", "root.txt"}));
+    EXPECT_EQ(conflicts, (Names{"odf\\ships\\fdestroy.odf", "odf\\ships\\Kbirdp.odf",
+                                "sounds\\a.wav", "root.txt"}));
 
     ASSERT_TRUE(check("Beta", "Missing", conflicts));
     EXPECT_TRUE(conflicts.empty()) << "a missing side has no names";
+}
+
+// Names that differ in letter case alone are one file under Wine, folded as
+// everywhere else in Pellor. One line per game file, in the first side's
+// spelling.
+TEST_F(CompatibilityTest, LetterCaseIsIgnoredAsWineIgnoresIt) {
+    struct Case {
+        const char* name;
+        Names first, second, conflicts;
+    };
+    const std::vector<Case> cases{
+        {"file names", {"odf\\ships\\A.odf"}, {"odf\\ships\\a.odf"}, {"odf\\ships\\A.odf"}},
+        {"beyond ASCII", {"sounds\\Ärger.wav"}, {"sounds\\äRGER.WAV"}, {"sounds\\Ärger.wav"}},
+        {"one file twice on the first side",
+         {"odf\\a.odf", "odf\\A.odf"},
+         {"odf\\A.ODF"},
+         {"odf\\A.odf"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = "A" + std::to_string(n), b = "B" + std::to_string(n++);
+        for (const std::string& f : c.first) {
+            put(a, f);
+        }
+        for (const std::string& f : c.second) {
+            put(b, f);
+        }
+        Names conflicts;
+        ASSERT_TRUE(check(a, b, conflicts));
+        EXPECT_EQ(conflicts, c.conflicts);
+    }
 }
 
 TEST_F(CompatibilityTest, GameSideIsTheGameDirectory) {

@@ -140,8 +140,8 @@ private slots:
             << QStringList{"ModInfo.txt", "ModPic.bmp", "x.txt"}
             << QStringList{"ModInfo.txt", "ModPic.bmp", "y.txt"} << "(Mods are compatable)";
         QTest::newRow("letter case differs")
-            << QStringList{"odf/ships/Fdestroy.odf"} << QStringList{"odf/ships/fdestroy.odf"}
-            << "(Mods are compatable)";
+            << QStringList{"odf/ships/A.odf"} << QStringList{"odf/ships/a.odf"}
+            << "odf\\ships\\A.odf";
         QTest::newRow("several, first side's order")
             << QStringList{"sounds/a.wav", "odf/ships/b.odf", "root.txt", "odf/a.odf"}
             << QStringList{"root.txt", "odf/a.odf", "sounds/a.wav", "odf/ships/b.odf"}
