@@ -2,6 +2,7 @@
 
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
+#include "core/KnownFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
 
@@ -45,21 +46,23 @@ std::string sideBase(std::string_view side, std::string_view gameDirectory,
 Status listSideFiles(const FileSystemService& fs, std::string_view base, bool skipOwnFiles,
                      std::vector<std::string>& files) {
     files.clear();
-    const std::string root(base);
+    const KnownFolderSpellings spellings = knownFolderSpellings(fs, base);
     std::vector<DirEntry> entries;
-    for (std::string_view folder : GameFolders()) {
-        const std::string pattern = root + "\\" + std::string(folder) + "*";
-        if (Status status = fs.list(pattern, ListMode::FilesOnly, entries); !status) {
-            return status;
-        }
-        for (const DirEntry& entry : entries) {
-            if (skipOwnFiles && (entry.name == "ModInfo.txt" || entry.name == "ModPic.bmp")) {
-                continue;
+    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+        const std::string_view folder = GameFolders()[i];
+        for (const std::string& spelling : spellings[i]) {
+            if (Status status = fs.list(spelling + "\\*", ListMode::FilesOnly, entries); !status) {
+                return status;
             }
-            std::string relative;
-            relative.reserve(folder.size() + entry.name.size());
-            relative.append(folder).append(entry.name);
-            files.push_back(std::move(relative));
+            for (const DirEntry& entry : entries) {
+                if (skipOwnFiles && (entry.name == "ModInfo.txt" || entry.name == "ModPic.bmp")) {
+                    continue;
+                }
+                std::string relative;
+                relative.reserve(folder.size() + entry.name.size());
+                relative.append(folder).append(entry.name);
+                files.push_back(std::move(relative));
+            }
         }
     }
     return Status::success();

@@ -38,7 +38,8 @@ std::string sideBase(std::string_view side, std::string_view gameDirectory,
                      std::string_view pellorDirectory);
 
 // Relative paths ("odf\ships\fdestroy.odf") of the files directly in the
-// known folders of a base folder, in table order, then listing order. The
+// known folders of a base folder (every spelling of each), in table order,
+// then listing order. The
 // second side of a check leaves out ModInfo.txt and ModPic.bmp, which are
 // Pellor's own and never reach the game. A missing base gives no names; a
 // folder that exists but cannot be read is a failure.

@@ -3,6 +3,7 @@
 #include "core/DurableFiles.h"
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
+#include "core/KnownFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
@@ -182,6 +183,7 @@ void enter(EngineProgress* progress, EnginePhase phase) {
 struct ModFile {
     std::string name;
     std::uint8_t entry = 0;
+    std::uint32_t source = 0; // the mod's folder it lies in (of the listing's sources)
     bool isModInfo = false;
     bool gameHad = false; // install: the game had this file
     bool inGame = false;  // install: a file of that name is in the game (the game's or not)
@@ -192,18 +194,27 @@ struct ModFile {
     std::string gameName;   // the game file's stored name, when it differs
 };
 
+// The mod's files in every spelling of each known folder, entry by entry;
+// sources, when given, receives the host folders the files' source indexes.
 std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
-                                  std::size_t entries) {
+                                  std::size_t entries, std::vector<fs::path>* sources = nullptr) {
     std::vector<ModFile> files;
+    const KnownFolderSpellings spellings = knownFolderSpellings(fs, mod);
+    std::uint32_t source = 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        for (std::string& name :
-             fs.listNames(std::string(mod) + "\\" + std::string(GameFolders()[i]) + "*.*",
-                          ListMode::FilesOnly)) {
-            ModFile f;
-            f.isModInfo = name == ModInfoName;
-            f.name = std::move(name);
-            f.entry = static_cast<std::uint8_t>(i);
-            files.push_back(std::move(f));
+        for (const std::string& folder : spellings[i]) {
+            for (std::string& name : fs.listNames(folder + "\\*.*", ListMode::FilesOnly)) {
+                ModFile f;
+                f.isModInfo = name == ModInfoName;
+                f.name = std::move(name);
+                f.entry = static_cast<std::uint8_t>(i);
+                f.source = source;
+                files.push_back(std::move(f));
+            }
+            if (sources) {
+                sources->push_back(fs.mapper().toHost(folder).value_or(fs::path()));
+            }
+            ++source;
         }
     }
     return files;
@@ -349,12 +360,14 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     }
     removeLeftovers(mod);
 
-    std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount);
+    std::vector<fs::path> sources;
+    std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount, &sources);
     if (denominator == CountListed) {
         denominator = static_cast<std::int64_t>(files.size());
     }
     FolderNames gameNames(mapper, m_game);
     std::vector<std::string> added;
+    std::unordered_set<std::string> adding;
     for (ModFile& f : files) {
         if (f.isModInfo) {
             continue;
@@ -365,7 +378,14 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             f.gameName = g->filename().string();
         }
         if (!f.gameHad) {
-            added.push_back(relative(f.entry, f.name));
+            std::string rel = relative(f.entry, f.name);
+            // The same name in two spellings of one folder: the later file
+            // replaces the one the earlier adds.
+            f.inGame = adding.contains(rel);
+            if (!f.inGame) {
+                adding.insert(rel);
+                added.push_back(std::move(rel));
+            }
         }
     }
 
@@ -446,10 +466,6 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     }
 
     enter(progress, EnginePhase::CopyingFiles);
-    std::vector<fs::path> modFolders(GameFolderCount);
-    for (std::size_t i = 0; i < GameFolderCount; ++i) {
-        modFolders[i] = mapper.toHost(folderText(m, i)).value_or(fs::path());
-    }
     // The game file a mod file goes to, as found by the listing pass.
     const auto gameHostFile = [&gameNames](const ModFile& f) -> std::optional<fs::path> {
         const auto dir = gameNames.folder(f.entry);
@@ -531,7 +547,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
                 continue;
             }
             const auto g = gameHostFile(f);
-            const fs::path source = modFolders[f.entry] / f.name;
+            const fs::path source = sources[f.source] / f.name;
             if (g && !f.inGame) {
                 // Replaced by a new file with normal attributes.
                 if (Status s = durable::copyNew(source, *g); s) {
@@ -669,12 +685,17 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     enter(progress, EnginePhase::DeletingFiles);
     bool changedGame = false;
     bool listedFileStays = false; // Backup must keep the list for another uninstall
+    // A name in two spellings of one folder is one game file: it goes once.
+    std::unordered_set<std::string> deletedPaths;
     for (std::size_t k : modFiles) {
         const ModFile& f = files[k];
         if (f.saved) {
             continue; // replaced in one step by its restore below
         }
         const std::string rel = relative(f.entry, f.name);
+        if (!deletedPaths.insert(rel).second) {
+            continue;
+        }
         if (addedList && !addedList->contains(folded(rel))) {
             continue; // not put there by the install: the game's own file
         }

@@ -90,8 +90,9 @@ public:
     // The folder test on the mod's Backup in any letter case: what install
     // and removal take for "installed", and what uninstall warns about.
     bool hasBackup(std::string_view mod) const;
-    // The files directly in the mod's known folders, ModInfo.txt included:
-    // the count progress is measured against when no other is at hand.
+    // The files directly in the mod's known folders (every spelling of
+    // each), ModInfo.txt included: the count progress is measured against
+    // when no other is at hand.
     std::size_t countFiles(std::string_view mod) const;
     // Deletes what an interrupted install or uninstall of the mod left behind
     // (temporary files in the game and in Backup, half-made or half-removed

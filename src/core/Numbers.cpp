@@ -1,7 +1,7 @@
 #include "core/Numbers.h"
 
 #include "core/FileSystemService.h"
-#include "core/GameFolders.h"
+#include "core/KnownFolders.h"
 
 #include <charconv>
 #include <clocale>
@@ -55,14 +55,12 @@ std::string sizeText(std::uint64_t bytes, char decimalSeparator) {
 
 std::uint64_t countKnownFiles(const FileSystemService& fs, std::string_view baseFolder) {
     std::uint64_t count = 0;
-    for (const std::string_view entry : GameFolders()) {
-        std::string pattern(baseFolder);
-        pattern += '\\';
-        pattern += entry;
-        pattern += '*';
-        for (const std::string& name : fs.listNames(pattern, ListMode::FilesOnly)) {
-            if (name != "." && name != "..") {
-                ++count;
+    for (const std::vector<std::string>& spellings : knownFolderSpellings(fs, baseFolder)) {
+        for (const std::string& folder : spellings) {
+            for (const std::string& name : fs.listNames(folder + "\\*", ListMode::FilesOnly)) {
+                if (name != "." && name != "..") {
+                    ++count;
+                }
             }
         }
     }

@@ -19,7 +19,8 @@ char localeDecimalSeparator();
 std::string sizeText(std::uint64_t bytes, char decimalSeparator);
 
 class FileSystemService;
-// Files directly in the 79 known folders of a mod (or the game) folder.
+// Files directly in the 79 known folders of a mod (or the game) folder, in
+// every spelling of each (see knownFolderSpellings).
 std::uint64_t countKnownFiles(const FileSystemService& fs, std::string_view baseFolder);
 
 } // namespace pellor

@@ -178,6 +178,43 @@ TEST_F(BadInputTest, ModFilesThatDifferOnlyInLetterCase) {
     EXPECT_FALSE(isInstalled(service, TempPrefix::PellorDirectory, "Twins"));
 }
 
+// A mod packed on Linux may hold one known folder in several spellings
+// ("odf", "Odf", "ODF\Ships"), which under Wine are one folder: the files of
+// all of them are counted and installed into the game's one folder, a name
+// found in two of them is one game file, and uninstall gives the game back.
+TEST_F(BadInputTest, KnownFolderInSeveralSpellings) {
+    gameFile("odf/ships/b.odf", "game b");
+    gameFile("odf/ships/shared.odf", "game shared");
+    const Snapshot before = snapshot(prefix.gameHost());
+    const fs::path m = prefix.modsHost() / "Spellings";
+    TempPrefix::writeFile(m / "odf" / "ships" / "a.odf", "mod a");
+    TempPrefix::writeFile(m / "Odf" / "ships" / "b.odf", "mod b");
+    TempPrefix::writeFile(m / "ODF" / "Ships" / "c.odf", "mod c");
+    TempPrefix::writeFile(m / "odf" / "ships" / "shared.odf", "odf shared");
+    TempPrefix::writeFile(m / "Odf" / "ships" / "shared.odf", "Odf shared");
+    TempPrefix::writeFile(m / "odf" / "ships" / "new.odf", "odf new");
+    TempPrefix::writeFile(m / "Odf" / "ships" / "new.odf", "Odf new");
+    const Snapshot modBefore = snapshot(m);
+
+    EXPECT_EQ(engine().countFiles("Spellings"), 7u);
+    const EngineReport in = engine().install("Spellings", ModEngine::CountListed);
+    EXPECT_TRUE(in.ok()) << in.failures.front();
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(
+            TempPrefix::readFile(prefix.gameHost() / "odf/ships" / (name + std::string(".odf"))),
+            "mod " + std::string(name));
+    }
+    EXPECT_TRUE(fs::exists(prefix.gameHost() / "odf/ships/new.odf"));
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "Odf"));
+    EXPECT_NE(TempPrefix::readFile(prefix.gameHost() / "odf/ships/shared.odf"), "game shared");
+
+    const EngineReport out = engine().uninstall("Spellings", ModEngine::CountListed);
+    EXPECT_TRUE(out.ok()) << out.failures.front();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_EQ(snapshot(m), modBefore);
+    EXPECT_FALSE(isInstalled(service, TempPrefix::PellorDirectory, "Spellings"));
+}
+
 // The library was listed, then the folder went (deleted in a file manager
 // while Pellor looked at it): every reader gives its empty result and the
 // engine refuses without touching the game.

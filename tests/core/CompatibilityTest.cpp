@@ -80,8 +80,8 @@ TEST_F(CompatibilityTest, ReportsSharedFilesInTheFirstSidesOrder) {
 }
 
 // Names that differ in letter case alone are one file under Wine, folded as
-// everywhere else in Pellor. One line per game file, in the first side's
-// spelling.
+// everywhere else in Pellor; a known folder may be spelled several ways in
+// one mod. One line per game file, in the first side's spelling.
 TEST_F(CompatibilityTest, LetterCaseIsIgnoredAsWineIgnoresIt) {
     struct Case {
         const char* name;
@@ -90,10 +90,14 @@ TEST_F(CompatibilityTest, LetterCaseIsIgnoredAsWineIgnoresIt) {
     const std::vector<Case> cases{
         {"file names", {"odf\\ships\\A.odf"}, {"odf\\ships\\a.odf"}, {"odf\\ships\\A.odf"}},
         {"beyond ASCII", {"sounds\\Ärger.wav"}, {"sounds\\äRGER.WAV"}, {"sounds\\Ärger.wav"}},
+        {"folder spellings",
+         {"odf\\ships\\x.odf", "Odf\\Ships\\y.odf"},
+         {"ODF\\ships\\y.odf", "odf\\SHIPS\\x.odf"},
+         {"odf\\ships\\y.odf", "odf\\ships\\x.odf"}}, // Wine's order: "Odf" first
         {"one file twice on the first side",
-         {"odf\\a.odf", "odf\\A.odf"},
+         {"odf\\a.odf", "Odf\\a.odf", "odf\\A.odf"},
          {"odf\\A.ODF"},
-         {"odf\\A.odf"}},
+         {"odf\\a.odf"}},
     };
     int n = 0;
     for (const Case& c : cases) {

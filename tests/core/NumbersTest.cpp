@@ -74,13 +74,15 @@ TEST(Numbers, CountsFilesDirectlyInTheKnownFolders) {
 
     for (const char* name : {"ModInfo.txt", "odf/ships/a.odf", "odf/ships/b.odf",
                              "odf/stations/c.odf", "TEXTURES/RGB/t.tga", "sounds/music/m.wav",
+                             // one folder under Wine, spelled twice on Linux
+                             "Odf/Ships/d.odf", "ODF/ships/e.odf",
                              // not counted: unknown folders, Backup, hidden files
                              "odf/ships/old/x.odf", "Backup/odf/ships/a.odf", "extra/e.txt",
                              "odf/ships/.hidden.odf", "sounds/h.wav"}) {
         test::TempPrefix::writeFile(mod / name, "x");
     }
     test::TempPrefix::setHidden(mod / "sounds" / "h.wav");
-    EXPECT_EQ(countKnownFiles(files, base), 6u);
+    EXPECT_EQ(countKnownFiles(files, base), 8u);
 }
 
 } // namespace

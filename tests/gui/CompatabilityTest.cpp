@@ -142,6 +142,9 @@ private slots:
         QTest::newRow("letter case differs")
             << QStringList{"odf/ships/A.odf"} << QStringList{"odf/ships/a.odf"}
             << "odf\\ships\\A.odf";
+        QTest::newRow("folder in two spellings")
+            << QStringList{"odf/ships/x.odf", "Odf/ships/y.odf"} << QStringList{"odf/ships/y.odf"}
+            << "odf\\ships\\y.odf";
         QTest::newRow("several, first side's order")
             << QStringList{"sounds/a.wav", "odf/ships/b.odf", "root.txt", "odf/a.odf"}
             << QStringList{"root.txt", "odf/a.odf", "sounds/a.wav", "odf/ships/b.odf"}
