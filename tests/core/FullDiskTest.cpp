@@ -166,7 +166,7 @@ TEST_F(FullDiskTest, DiskFillingDuringAnUninstallLosesNoGameFile) {
     EXPECT_FALSE(r.ok()) << "the disk did not fill";
     EXPECT_GT(r.restored, 0u);
     expectNothingLost();
-    EXPECT_TRUE(isInstalled(*m_fs, TempPrefix::PellorDirectory, "M"));
+    EXPECT_TRUE(isInstalled(*m_fs, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, "M"));
 
     fs::remove(filler);
     r = engine().uninstall("M", 8);
