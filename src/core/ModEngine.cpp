@@ -420,6 +420,33 @@ Status adoptEarlierBackup(const FileSystemService& fs, const std::string& m,
     return durable::writeFile(backupHost / ModEngine::AddedListName, formatRecord(added));
 }
 
+bool nameTooLong(const fs::path& path) {
+    if (path.native().size() >= PATH_MAX) {
+        return true;
+    }
+    return std::any_of(path.begin(), path.end(),
+                       [](const fs::path& part) { return part.native().size() > NAME_MAX; });
+}
+
+// The side of a rename or link from `from` to `to` that made it fail, so
+// that a reason names the file whose step failed: the source when it is
+// gone or its own name is the one too long, or, for a rename, when its
+// folder may not be changed; the target (its folder full, missing, too
+// deep or not writable) otherwise.
+const fs::path& failedSide(int error, const fs::path& from, const fs::path& to, bool renames) {
+    if (error == ENAMETOOLONG) {
+        return nameTooLong(from) && !nameTooLong(to) ? from : to;
+    }
+    if (!durable::exists(from)) {
+        return from;
+    }
+    if (renames && (error == EACCES || error == EPERM || error == EROFS) &&
+        ::access(from.parent_path().c_str(), W_OK) != 0) {
+        return from;
+    }
+    return to;
+}
+
 bool hasForbiddenCharacter(std::string_view name) {
     return std::any_of(name.begin(), name.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -756,7 +783,9 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             const auto g = gameHostFile(f);
             if (!saved || !g) {
                 f.failed = true;
-                r.failures.push_back("Cannot save " + rel + ": no host path");
+                r.failures.push_back(
+                    "Cannot save " + rel + ": no host path for " +
+                    (g ? fileText(backup, f.entry, f.name) : fileText(m_game, f.entry, f.name)));
                 continue;
             }
             if (earlier && earlier->regular) {
@@ -774,7 +803,9 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             if (linked != EXDEV && linked != EPERM && linked != EMLINK && linked != EINVAL &&
                 linked != EEXIST && linked != EOPNOTSUPP) {
                 f.failed = true;
-                r.failures.push_back("Cannot save " + rel + ": " + durable::errorText(linked, *g));
+                r.failures.push_back(
+                    "Cannot save " + rel + ": " +
+                    durable::errorText(linked, failedSide(linked, *g, *saved, false)));
                 continue;
             }
             // The copy gets normal attributes of its own; the game file is not
@@ -813,7 +844,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
                 }
                 continue;
             }
-            std::string reason = "no host path";
+            std::string reason = "no host path for " + fileText(m_game, f.entry, f.name);
             std::optional<fs::path> temp;
             if (g) {
                 temp = durable::copyToTemp(source, g->parent_path(), &reason);
@@ -1037,7 +1068,10 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
                     continue;
                 }
             }
-            std::string reason = g ? durable::errorText(error, *g) : "no host path";
+            std::string reason =
+                saved && g ? durable::errorText(error, failedSide(error, *saved, *g, true))
+                           : "no host path for " + (g ? fileText(backup, f.entry, f.name)
+                                                      : fileText(m_game, f.entry, f.name));
             std::optional<fs::path> temp;
             if (error == EXDEV) {
                 temp = durable::copyToTemp(*saved, g->parent_path(), &reason);
@@ -1076,9 +1110,9 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         }
         const auto saved = backupNames.file(f.entry, f.name);
         std::error_code ec;
-        if (saved && !fs::remove(*saved, ec)) {
+        if (saved && !fs::remove(*saved, ec) && ec) {
             r.failures.push_back("Cannot delete the saved copy of " + relative(f.entry, f.name) +
-                                 ": " + ec.message());
+                                 ": " + durable::errorText(ec.value(), *saved));
         }
     }
     if (!backupHost) {

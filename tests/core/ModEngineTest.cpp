@@ -589,5 +589,47 @@ TEST_F(ModEngineTest, FailureReasonsNameWindowsPaths) {
         << r.failures.front();
 }
 
+// A step that fails on the Backup side names the saved copy, not the game
+// file: with the mods folder deep enough, Backup's paths lie past PATH_MAX
+// while the mod's and the game's do not. Saving fails so, and restoring
+// once the mods folder has moved there.
+TEST_F(ModEngineTest, FailureReasonsNameTheFileWhoseStepFailed) {
+    const std::string name = std::string(195, 'n') + ".odf";
+    const std::string rel = "odf\\ships\\" + name;
+    // ...\mods\M is 3882 characters: its Backup's copy 4099, its own file 4092.
+    fs::path deep = prefix.driveC() / "deep";
+    std::string deepText = "C:\\deep";
+    for (std::size_t left = 3882 - std::string("/mods/M").size(); deep.native().size() < left;) {
+        const std::size_t n = std::min<std::size_t>(200, left - deep.native().size() - 1);
+        deep /= std::string(n, 'd');
+        deepText += "\\" + std::string(n, 'd');
+    }
+    const auto expectReasonNamesTheSavedCopy = [&](const EngineReport& r, const char* step) {
+        ASSERT_FALSE(r.ok());
+        const std::string& reason = r.failures.front();
+        EXPECT_TRUE(reason.starts_with(std::string(step) + rel + ": File name too long: "))
+            << reason;
+        EXPECT_TRUE(reason.ends_with(deepText + "\\mods\\M\\Backup\\" + rel)) << reason;
+    };
+    gameFile("odf/ships/" + name, "game");
+    modFile("M", "odf/ships/" + name, "mod");
+    const Snapshot before = snapshot(prefix.gameHost());
+    fs::create_directories(deep);
+    fs::rename(prefix.modsHost(), deep / "mods");
+    ModEngine far(service, std::string(TempPrefix::GameDirectory), deepText);
+    expectReasonNamesTheSavedCopy(far.install("M", 1), "Cannot save ");
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    ASSERT_TRUE(far.uninstall("M", 1).ok());
+
+    fs::rename(deep / "mods", prefix.modsHost());
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    fs::rename(prefix.modsHost(), deep / "mods");
+    expectReasonNamesTheSavedCopy(far.uninstall("M", 1), "Cannot restore ");
+    EXPECT_EQ(TempPrefix::readFile(game("odf/ships/" + name)), "mod");
+    fs::rename(deep / "mods", prefix.modsHost());
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+}
+
 } // namespace
 } // namespace pellor
