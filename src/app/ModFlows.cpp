@@ -151,9 +151,14 @@ void frmSelector::lstModsDblClick() {
         enable();
         return;
     }
-    if (prompter().message(QStringLiteral("You have selected the ") + t +
-                               QStringLiteral(" mod. Do you want to install it?"),
-                           QStringLiteral("Install ") + t + QStringLiteral(" mod?"),
+    QString question = QStringLiteral("You have selected the ") + t +
+                       QStringLiteral(" mod. Do you want to install it?");
+    if (modEngine().backupKind(ss(t)) == BackupKind::Foreign) {
+        question +=
+            QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be renamed \"") +
+            qs(modEngine().setAsideName(ss(t))) + QStringLiteral("\" and not used.");
+    }
+    if (prompter().message(question, QStringLiteral("Install ") + t + QStringLiteral(" mod?"),
                            PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
         enable();
         return;
@@ -237,7 +242,7 @@ void frmSelector::UninstallMod() {
             enable();
             return;
         }
-        if (m_fs.folderTest(modFolder(m_pellorDirectory, mod) + "\\Backup").empty() &&
+        if (!modEngine().hasBackup(mod) &&
             prompter().message(
                 QStringLiteral("This mod does not appear to be installed. If there is no backup "
                                "for a file, it will be deleted and not replaced. Continue anyway?"),

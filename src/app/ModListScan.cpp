@@ -127,7 +127,7 @@ void frmSelector::rebuildInstalledList() {
         if (name.isEmpty()) {
             break;
         }
-        if (isInstalled(m_fs, m_pellorDirectory, ss(name))) {
+        if (isInstalled(m_fs, m_pellorDirectory, m_a2Directory, ss(name))) {
             installed << name;
         }
     }

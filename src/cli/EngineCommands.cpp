@@ -140,6 +140,10 @@ int cmdInstall(Context& ctx, const std::vector<std::string>& args) {
         r.merge(engine.uninstall(p->name, ModEngine::CountListed, &bar));
     }
     r.merge(engine.install(p->name, ModEngine::CountListed, &bar));
+    if (!r.setAside.empty()) {
+        ctx.out << "install " << p->name << ": its Backup was not made by Pellor; renamed to \""
+                << r.setAside << "\" and not used\n";
+    }
     return finish(ctx, "install", p->name, r);
 }
 
@@ -152,12 +156,13 @@ int cmdUninstall(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, problem);
     }
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
-    if (!p->force &&
-        ctx.fs.folderTest(modFolder(ctx.pellorDirectory, p->name) + "\\Backup").empty()) {
+    if (!p->force && !engine.hasBackup(p->name)) {
         engine.removeLeftovers(p->name);
-        return fail(ctx, p->name +
-                             " is not installed; --force deletes every file it provides from the "
-                             "game without putting anything back");
+        const bool foreign = engine.backupKind(p->name) == BackupKind::Foreign;
+        return fail(ctx, p->name + " is not installed" +
+                             (foreign ? " (its Backup was not made by Pellor)" : "") +
+                             "; --force deletes every file it provides from the game without "
+                             "putting anything back");
     }
     TerminalProgress bar(!p->quiet);
     return finish(ctx, "uninstall", p->name,

@@ -49,7 +49,7 @@ int cmdList(Context& ctx, const std::vector<std::string>& args) {
     }
     for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory)) {
         ctx.out << mod;
-        if (isInstalled(ctx.fs, ctx.pellorDirectory, mod)) {
+        if (isInstalled(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory, mod)) {
             ctx.out << "\tinstalled";
         }
         ctx.out << '\n';

@@ -11,10 +11,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,7 +29,6 @@ namespace pellor {
 namespace {
 
 constexpr std::string_view ModInfoName = "ModInfo.txt";
-constexpr std::string_view AddedListHeader = "Pellor added files 1";
 constexpr std::size_t RootEntry = GameFolderCount - 1;
 
 // base + "\" + entry, without the entry's trailing "\" (the base itself for the root).
@@ -220,29 +224,236 @@ std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view 
     return files;
 }
 
-std::optional<std::unordered_set<std::string>> parseAddedList(const std::string& bytes) {
-    std::istringstream in(bytes);
-    std::string line;
-    if (!std::getline(in, line) || line != AddedListHeader) {
-        return std::nullopt;
-    }
-    std::unordered_set<std::string> paths;
-    while (std::getline(in, line)) {
-        if (!line.empty()) {
-            paths.insert(folded(line));
-        }
-    }
-    return paths;
+// The install record: the files an install added to the game. Each is kept
+// as its folder's table entry and its name, NUL-terminated, so that every
+// name the host allows (line breaks, backslashes) comes back exactly.
+// Earlier versions wrote one relative path a line; those are still read.
+constexpr std::string_view RecordHeader = "Pellor added files 2";
+constexpr std::string_view LineRecordHeader = "Pellor added files 1";
+
+struct AddedFile {
+    std::size_t entry = RootEntry;
+    std::string name;
+};
+
+// Lookups of a file by folder and name, without regard to letter case.
+std::string addedKey(std::size_t entry, std::string_view name) {
+    return std::to_string(entry) + '\0' + folded(name);
 }
 
-std::string formatAddedList(const std::vector<std::string>& paths) {
-    std::string out(AddedListHeader);
+std::optional<std::size_t> entryOf(std::string_view folder) {
+    const auto& table = GameFolders();
+    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+        if (table[i] == folder) {
+            return i;
+        }
+    }
+    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+        if (folded(table[i]) == folded(folder)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// A line of the old record: the longest known folder it starts with is its folder.
+AddedFile splitRelative(std::string_view line) {
+    AddedFile f;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < RootEntry; ++i) {
+        const std::string_view e = GameFolders()[i];
+        if (e.size() > longest && line.size() > e.size() &&
+            folded(line.substr(0, e.size())) == folded(e)) {
+            f.entry = i;
+            longest = e.size();
+        }
+    }
+    f.name = std::string(line.substr(longest));
+    return f;
+}
+
+std::optional<std::vector<AddedFile>> parseRecord(std::string_view bytes) {
+    const auto end = bytes.find('\n');
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view header = bytes.substr(0, end);
+    std::string_view body = bytes.substr(end + 1);
+    std::vector<AddedFile> files;
+    if (header == RecordHeader) {
+        while (!body.empty()) {
+            const auto a = body.find('\0');
+            const auto b = a == std::string_view::npos ? a : body.find('\0', a + 1);
+            if (b == std::string_view::npos) {
+                return std::nullopt; // cut off: not a record this program wrote
+            }
+            const auto entry = entryOf(body.substr(0, a));
+            if (!entry || b == a + 1) {
+                return std::nullopt;
+            }
+            files.push_back({*entry, std::string(body.substr(a + 1, b - a - 1))});
+            body.remove_prefix(b + 1);
+        }
+        return files;
+    }
+    if (header == LineRecordHeader) {
+        while (!body.empty()) {
+            const auto nl = body.find('\n');
+            const std::string_view line = body.substr(0, nl);
+            if (!line.empty()) {
+                files.push_back(splitRelative(line));
+            }
+            body.remove_prefix(nl == std::string_view::npos ? body.size() : nl + 1);
+        }
+        return files;
+    }
+    return std::nullopt;
+}
+
+std::string formatRecord(const std::vector<AddedFile>& files) {
+    std::string out(RecordHeader);
     out += '\n';
-    for (const std::string& p : paths) {
-        out += p;
-        out += '\n';
+    for (const AddedFile& f : files) {
+        out += GameFolders()[f.entry];
+        out += '\0';
+        out += f.name;
+        out += '\0';
     }
     return out;
+}
+
+std::optional<std::vector<AddedFile>> readRecord(const fs::path& backupHost) {
+    if (const auto bytes = durable::readFile(backupHost / ModEngine::AddedListName)) {
+        return parseRecord(*bytes);
+    }
+    return std::nullopt;
+}
+
+constexpr std::size_t Chunk = 64 * 1024;
+
+// Equal bytes in two regular files. Opened without blocking, so that a
+// FIFO among the mod's files cannot stall the test.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    const auto open = [](const fs::path& p) {
+        return ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    };
+    const int fa = open(a);
+    const int fb = fa < 0 ? -1 : open(b);
+    bool same = fa >= 0 && fb >= 0;
+    struct stat sa {};
+    struct stat sb {};
+    same = same && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
+           S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+    std::vector<char> ba(same ? Chunk : 0);
+    std::vector<char> bb(same ? Chunk : 0);
+    // Short reads are possible on either side: compare what both have read.
+    std::size_t haveA = 0;
+    std::size_t haveB = 0;
+    while (same) {
+        const auto fill = [](int fd, std::vector<char>& buf, std::size_t& have) {
+            while (have < Chunk) {
+                const ssize_t n = ::read(fd, buf.data() + have, Chunk - have);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    return n == 0;
+                }
+                have += static_cast<std::size_t>(n);
+            }
+            return true;
+        };
+        if (!fill(fa, ba, haveA) || !fill(fb, bb, haveB)) {
+            same = false;
+            break;
+        }
+        if (haveA != haveB || std::memcmp(ba.data(), bb.data(), haveA) != 0) {
+            same = false;
+            break;
+        }
+        if (haveA < Chunk) {
+            break; // both at their end
+        }
+        haveA = haveB = 0;
+    }
+    if (fa >= 0) {
+        ::close(fa);
+    }
+    if (fb >= 0) {
+        ::close(fb);
+    }
+    return same;
+}
+
+// A Backup without a record is an earlier install's only when the game holds
+// the mod's files: every one it provides is in the game, byte for byte.
+bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game, const std::string& m) {
+    const auto& mapper = fs.mapper();
+    FolderNames gameNames(mapper, std::string(game));
+    std::array<std::optional<fs::path>, GameFolderCount> modFolders;
+    std::size_t compared = 0;
+    for (const ModFile& f : listModFiles(fs, m, GameFolderCount)) {
+        if (f.isModInfo) {
+            continue;
+        }
+        auto& folder = modFolders[f.entry];
+        if (!folder) {
+            folder = mapper.toHost(folderText(m, f.entry));
+        }
+        const auto g = gameNames.find(f.entry, f.name);
+        if (!folder || !g || !g->regular ||
+            !sameBytes(*folder / f.name, *gameNames.folder(f.entry) / g->name)) {
+            return false;
+        }
+        ++compared;
+    }
+    return compared > 0;
+}
+
+// An earlier install's Backup gets the record it lacks before anything
+// changes: the mod's files without a saved copy are the ones it added. From
+// then on it is Pellor's and survives an interrupted run like one.
+Status adoptEarlierBackup(const FileSystemService& fs, const std::string& m,
+                          const fs::path& backupHost) {
+    FolderNames backupNames(fs.mapper(), m + "\\Backup");
+    std::vector<AddedFile> added;
+    for (const ModFile& f : listModFiles(fs, m, GameFolderCount)) {
+        if (f.isModInfo) {
+            continue;
+        }
+        const auto saved = backupNames.find(f.entry, f.name);
+        if (!saved || !saved->regular) {
+            added.push_back({f.entry, f.name});
+        }
+    }
+    return durable::writeFile(backupHost / ModEngine::AddedListName, formatRecord(added));
+}
+
+bool nameTooLong(const fs::path& path) {
+    if (path.native().size() >= PATH_MAX) {
+        return true;
+    }
+    return std::any_of(path.begin(), path.end(),
+                       [](const fs::path& part) { return part.native().size() > NAME_MAX; });
+}
+
+// The side of a rename or link from `from` to `to` that made it fail, so
+// that a reason names the file whose step failed: the source when it is
+// gone or its own name is the one too long, or, for a rename, when its
+// folder may not be changed; the target (its folder full, missing, too
+// deep or not writable) otherwise.
+const fs::path& failedSide(int error, const fs::path& from, const fs::path& to, bool renames) {
+    if (error == ENAMETOOLONG) {
+        return nameTooLong(from) && !nameTooLong(to) ? from : to;
+    }
+    if (!durable::exists(from)) {
+        return from;
+    }
+    if (renames && (error == EACCES || error == EPERM || error == EROFS) &&
+        ::access(from.parent_path().c_str(), W_OK) != 0) {
+        return from;
+    }
+    return to;
 }
 
 bool hasForbiddenCharacter(std::string_view name) {
@@ -294,6 +505,9 @@ void EngineReport::merge(const EngineReport& other) {
     saved += other.saved;
     restored += other.restored;
     deleted += other.deleted;
+    if (!other.setAside.empty()) {
+        setAside = other.setAside;
+    }
     failures.insert(failures.end(), other.failures.begin(), other.failures.end());
 }
 
@@ -304,8 +518,41 @@ ModEngine::ModEngine(FileSystemService& fs, std::string gameDirectory, std::stri
     m_options.batchFiles = std::max<std::size_t>(m_options.batchFiles, 1);
 }
 
+BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirectory,
+                      std::string_view pellorDirectory, std::string_view mod) {
+    const std::string m = modFolder(pellorDirectory, mod);
+    const std::string stored = fs.folderTest(m + "\\Backup");
+    if (folded(stored) != "backup") {
+        return BackupKind::None;
+    }
+    const auto modHost = fs.mapper().toHost(m);
+    std::error_code ec;
+    // A file or a link of that name is nothing an install makes.
+    if (!modHost || !fs::is_directory(fs::symlink_status(*modHost / stored, ec))) {
+        return BackupKind::Foreign;
+    }
+    if (readRecord(*modHost / stored)) {
+        return BackupKind::Pellor;
+    }
+    return gameHoldsModFiles(fs, gameDirectory, m) ? BackupKind::Earlier : BackupKind::Foreign;
+}
+
+BackupKind ModEngine::backupKind(std::string_view mod) const {
+    return pellor::backupKind(m_fs, m_game, m_pellor, mod);
+}
+
 bool ModEngine::hasBackup(std::string_view mod) const {
-    return folded(m_fs.folderTest(modFolder(m_pellor, mod) + "\\Backup")) == "backup";
+    const BackupKind kind = backupKind(mod);
+    return kind == BackupKind::Pellor || kind == BackupKind::Earlier;
+}
+
+std::string ModEngine::setAsideName(std::string_view mod) const {
+    const std::string m = modFolder(m_pellor, mod);
+    std::string name(SetAsideName);
+    for (int n = 2; !m_fs.folderTest(m + "\\" + name).empty(); ++n) {
+        name = std::string(SetAsideName) + " " + std::to_string(n);
+    }
+    return name;
 }
 
 std::size_t ModEngine::countFiles(std::string_view mod) const {
@@ -319,7 +566,11 @@ void ModEngine::removeLeftovers(std::string_view mod) {
         (void)durable::removeTree(*modHost / NewBackupName);
         (void)durable::removeTree(*modHost / OldBackupName);
     }
-    const bool backup = !m_fs.folderTest(m + "\\Backup").empty();
+    // Only Pellor's own Backup can hold its temporary files; a foreign one
+    // is left as it is.
+    const auto backupHost = mapper.toHost(m + "\\Backup");
+    const bool backup = !m_fs.folderTest(m + "\\Backup").empty() && backupHost &&
+                        durable::isRegularFile(*backupHost / AddedListName);
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         if (backup) {
             if (const auto h = mapper.toHost(folderText(m + "\\Backup", i))) {
@@ -360,13 +611,61 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     }
     removeLeftovers(mod);
 
+    switch (backupKind(mod)) {
+    case BackupKind::Foreign: {
+        // Whatever it holds is not the game's: it is kept, under a name that
+        // says so, and never used. A file of that name goes into a folder of
+        // it, or it would be a root file of the mod and go into the game.
+        const std::string stored = m_fs.folderTest(backup);
+        const std::string aside = setAsideName(mod);
+        const fs::path from = *modHost / stored;
+        fs::path to = *modHost / aside;
+        std::error_code ec;
+        const bool folder = fs::is_directory(fs::symlink_status(from, ec));
+        if (!folder) {
+            if (::mkdir(to.c_str(), 0777) != 0) {
+                r.failures.push_back("Cannot move aside the Backup Pellor did not make, nothing "
+                                     "installed: " +
+                                     durable::errorText(errno, to));
+                return r;
+            }
+            to /= stored;
+        }
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            if (!folder) {
+                ::rmdir(to.parent_path().c_str());
+            }
+            r.failures.push_back("Cannot move aside the Backup Pellor did not make, nothing "
+                                 "installed: " +
+                                 durable::errorText(error, from));
+            return r;
+        }
+        (void)durable::syncFolder(*modHost);
+        r.setAside = aside;
+        break;
+    }
+    case BackupKind::Earlier:
+        if (const auto backupHost = mapper.toHost(backup)) {
+            if (Status s = adoptEarlierBackup(m_fs, m, *backupHost); !s) {
+                r.failures.push_back("Cannot write the install record, nothing installed: " +
+                                     s.reason());
+                return r;
+            }
+        }
+        break;
+    case BackupKind::None:
+    case BackupKind::Pellor:
+        break;
+    }
+
     std::vector<fs::path> sources;
     std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount, &sources);
     if (denominator == CountListed) {
         denominator = static_cast<std::int64_t>(files.size());
     }
     FolderNames gameNames(mapper, m_game);
-    std::vector<std::string> added;
+    std::vector<AddedFile> added;
     std::unordered_set<std::string> adding;
     for (ModFile& f : files) {
         if (f.isModInfo) {
@@ -383,24 +682,24 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             // replaces the one the earlier adds.
             f.inGame = adding.contains(rel);
             if (!f.inGame) {
-                adding.insert(rel);
-                added.push_back(std::move(rel));
+                adding.insert(std::move(rel));
+                added.push_back({f.entry, f.name});
             }
         }
     }
 
-    // Backup appears in one step, already holding the list of the files this
-    // install adds: uninstall must never meet a Backup without it.
+    // Backup appears in one step, already holding the record of the files
+    // this install adds: uninstall must never meet a Backup without it.
     if (m_fs.folderTest(backup).empty()) {
         const fs::path staging = *modHost / NewBackupName;
         Status s = durable::removeTree(staging);
         if (s) {
             std::error_code ec;
             fs::create_directory(staging, ec);
-            s = ec ? Status::failure(ec.message() + ": " + staging.string()) : Status::success();
+            s = ec ? Status::failure(durable::errorText(ec.value(), staging)) : Status::success();
         }
         if (s) {
-            s = durable::writeFile(staging / AddedListName, formatAddedList(added));
+            s = durable::writeFile(staging / AddedListName, formatRecord(added));
         }
         if (s) {
             s = durable::commit(staging, *modHost / "Backup");
@@ -415,36 +714,32 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         }
     } else if (const auto backupHost = mapper.toHost(backup)) {
         // A Backup kept by an unfinished uninstall: its saved copies are the
-        // game's own files and stay; its list grows by what this install adds.
-        const fs::path list = *backupHost / AddedListName;
-        if (const auto bytes = durable::readFile(list)) {
-            if (auto known = parseAddedList(*bytes)) {
-                std::vector<std::string> merged;
-                std::istringstream in(*bytes);
-                std::string line;
-                std::getline(in, line);
-                while (std::getline(in, line)) {
-                    if (!line.empty()) {
-                        merged.push_back(line);
-                    }
-                }
-                for (const std::string& a : added) {
-                    if (!known->contains(folded(a))) {
-                        merged.push_back(a);
-                    }
-                }
-                // A file the earlier install added and the unfinished
-                // uninstall left is the mod's, not the game's: never saved.
-                for (ModFile& f : files) {
-                    if (f.gameHad && known->contains(folded(relative(f.entry, f.name)))) {
-                        f.gameHad = false;
-                    }
-                }
-                if (Status s = durable::writeFile(list, formatAddedList(merged)); !s) {
-                    r.failures.push_back("Cannot update the list of added files: " + s.reason());
-                    return r;
-                }
+        // game's own files and stay; its record grows by what this install adds.
+        auto record = readRecord(*backupHost);
+        if (!record) {
+            r.failures.push_back("Cannot read the install record, nothing installed: " +
+                                 (*backupHost / AddedListName).string());
+            return r;
+        }
+        std::unordered_set<std::string> known;
+        for (const AddedFile& f : *record) {
+            known.insert(addedKey(f.entry, f.name));
+        }
+        for (AddedFile& a : added) {
+            if (known.insert(addedKey(a.entry, a.name)).second) {
+                record->push_back(std::move(a));
             }
+        }
+        // A file the earlier install added and the unfinished uninstall
+        // left is the mod's, not the game's: never saved.
+        for (ModFile& f : files) {
+            if (f.gameHad && known.contains(addedKey(f.entry, f.name))) {
+                f.gameHad = false;
+            }
+        }
+        if (Status s = durable::writeFile(*backupHost / AddedListName, formatRecord(*record)); !s) {
+            r.failures.push_back("Cannot update the install record: " + s.reason());
+            return r;
         }
     }
     const auto backupHost = mapper.toHost(backup);
@@ -502,7 +797,9 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             const auto g = gameHostFile(f);
             if (!saved || !g) {
                 f.failed = true;
-                r.failures.push_back("Cannot save " + rel + ": no host path");
+                r.failures.push_back(
+                    "Cannot save " + rel + ": no host path for " +
+                    (g ? fileText(backup, f.entry, f.name) : fileText(m_game, f.entry, f.name)));
                 continue;
             }
             if (earlier && earlier->regular) {
@@ -520,7 +817,9 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             if (linked != EXDEV && linked != EPERM && linked != EMLINK && linked != EINVAL &&
                 linked != EEXIST && linked != EOPNOTSUPP) {
                 f.failed = true;
-                r.failures.push_back("Cannot save " + rel + ": " + durable::errorText(linked, *g));
+                r.failures.push_back(
+                    "Cannot save " + rel + ": " +
+                    durable::errorText(linked, failedSide(linked, *g, *saved, false)));
                 continue;
             }
             // The copy gets normal attributes of its own; the game file is not
@@ -559,7 +858,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
                 }
                 continue;
             }
-            std::string reason = "no host path";
+            std::string reason = "no host path for " + fileText(m_game, f.entry, f.name);
             std::optional<fs::path> temp;
             if (g) {
                 temp = durable::copyToTemp(source, g->parent_path(), &reason);
@@ -652,39 +951,82 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     }
     removeLeftovers(mod);
 
-    const bool hasBackupFolder = !m_fs.folderTest(backup).empty();
-    const auto backupHost = hasBackupFolder ? mapper.toHost(backup) : std::nullopt;
-    // Without the list (an old Backup, or none) every file the mod provides
-    // goes, as the user was warned; with it only what the install added.
-    std::optional<std::unordered_set<std::string>> addedList;
-    if (backupHost) {
-        if (const auto bytes = durable::readFile(*backupHost / AddedListName)) {
-            addedList = parseAddedList(*bytes);
+    const BackupKind kind = backupKind(mod);
+    std::optional<fs::path> backupHost;
+    if (kind == BackupKind::Pellor || kind == BackupKind::Earlier) {
+        backupHost = mapper.toHost(backup);
+    }
+    if (backupHost && kind == BackupKind::Earlier) {
+        if (Status s = adoptEarlierBackup(m_fs, m, *backupHost); !s) {
+            r.failures.push_back("Cannot write the install record, nothing uninstalled: " +
+                                 s.reason());
+            return r;
         }
     }
 
-    std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount);
+    // With Pellor's Backup the work comes from it alone: the files its
+    // record names go, its saved copies come back, whatever the mod holds
+    // now. Without one (none, or one Pellor did not make) every file the mod
+    // provides goes, as the user was warned, and nothing comes back.
+    std::vector<ModFile> files;
+    FolderNames gameNames(mapper, m_game);
+    FolderNames backupNames(mapper, backup);
+    if (backupHost) {
+        const auto record = readRecord(*backupHost);
+        if (!record) {
+            r.failures.push_back("Cannot read the install record, nothing uninstalled: " +
+                                 (*backupHost / AddedListName).string());
+            return r;
+        }
+        std::unordered_set<std::string> savedKeys;
+        for (std::size_t i = 0; i < GameFolderCount; ++i) {
+            const auto dir = backupNames.folder(i);
+            if (!dir) {
+                continue;
+            }
+            durable::forEachEntry(*dir, [&](const std::string& name, unsigned char type) {
+                if ((i == RootEntry && name == AddedListName) ||
+                    name.starts_with(durable::TempPrefix) ||
+                    !(type == DT_REG ||
+                      (type == DT_UNKNOWN && durable::isRegularFile(*dir / name) &&
+                       !fs::is_symlink(*dir / name)))) {
+                    return;
+                }
+                ModFile f;
+                f.name = name;
+                f.entry = static_cast<std::uint8_t>(i);
+                f.saved = true;
+                savedKeys.insert(addedKey(i, name));
+                files.push_back(std::move(f));
+            });
+        }
+        for (const AddedFile& a : *record) {
+            // A saved copy replaces its file in one step below.
+            if (!savedKeys.contains(addedKey(a.entry, a.name))) {
+                ModFile f;
+                f.name = a.name;
+                f.entry = static_cast<std::uint8_t>(a.entry);
+                files.push_back(std::move(f));
+            }
+        }
+        std::stable_sort(files.begin(), files.end(),
+                         [](const ModFile& x, const ModFile& y) { return x.entry < y.entry; });
+    } else {
+        files = listModFiles(m_fs, m, GameFolderCount);
+    }
     if (denominator == CountListed) {
         denominator = static_cast<std::int64_t>(files.size());
     }
-    FolderNames gameNames(mapper, m_game);
-    FolderNames backupNames(mapper, backup);
-    std::vector<std::size_t> modFiles; // the mod's files but ModInfo.txt, in listing order
+    std::vector<std::size_t> modFiles; // the files worked on but ModInfo.txt, in folder order
     for (std::size_t k = 0; k < files.size(); ++k) {
-        ModFile& f = files[k];
-        if (f.isModInfo) {
-            continue;
-        }
-        modFiles.push_back(k);
-        if (backupHost) {
-            const auto saved = backupNames.find(f.entry, f.name);
-            f.saved = saved && saved->regular;
+        if (!files[k].isModInfo) {
+            modFiles.push_back(k);
         }
     }
 
     enter(progress, EnginePhase::DeletingFiles);
     bool changedGame = false;
-    bool listedFileStays = false; // Backup must keep the list for another uninstall
+    bool listedFileStays = false; // Backup must keep the record for another uninstall
     // A name in two spellings of one folder is one game file: it goes once.
     std::unordered_set<std::string> deletedPaths;
     for (std::size_t k : modFiles) {
@@ -696,9 +1038,6 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         if (!deletedPaths.insert(rel).second) {
             continue;
         }
-        if (addedList && !addedList->contains(folded(rel))) {
-            continue; // not put there by the install: the game's own file
-        }
         const auto g = gameNames.existing(f.entry, f.name);
         if (!g) {
             continue;
@@ -708,7 +1047,7 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
             changedGame = true;
         } else {
             r.failures.push_back("Cannot delete " + rel + ": " + s.reason());
-            listedFileStays = addedList.has_value();
+            listedFileStays = backupHost.has_value();
         }
     }
 
@@ -748,7 +1087,10 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
                     continue;
                 }
             }
-            std::string reason = g ? durable::errorText(error, *g) : "no host path";
+            std::string reason =
+                saved && g ? durable::errorText(error, failedSide(error, *saved, *g, true))
+                           : "no host path for " + (g ? fileText(backup, f.entry, f.name)
+                                                      : fileText(m_game, f.entry, f.name));
             std::optional<fs::path> temp;
             if (error == EXDEV) {
                 temp = durable::copyToTemp(*saved, g->parent_path(), &reason);
@@ -787,9 +1129,9 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         }
         const auto saved = backupNames.file(f.entry, f.name);
         std::error_code ec;
-        if (saved && !fs::remove(*saved, ec)) {
+        if (saved && !fs::remove(*saved, ec) && ec) {
             r.failures.push_back("Cannot delete the saved copy of " + relative(f.entry, f.name) +
-                                 ": " + ec.message());
+                                 ": " + durable::errorText(ec.value(), *saved));
         }
     }
     if (!backupHost) {

@@ -37,12 +37,27 @@ struct EngineReport {
     std::size_t restored = 0; // saved copies put back into the game
     std::size_t deleted = 0;  // files deleted from the game (or, on removal, from the mod)
     std::vector<std::string> failures;
+    // The name a Backup that Pellor did not make was given when the install
+    // moved it aside; empty when there was none.
+    std::string setAside;
 
     bool ok() const { return failures.empty(); }
     void merge(const EngineReport& other);
 };
 
 enum class NewFolderResult { Made, AlreadyExists, InvalidName };
+
+// What the mod's Backup (in any letter case) is.
+enum class BackupKind {
+    None,    // there is none
+    Pellor,  // made by an install of Pellor: it holds the install record
+    Earlier, // no record, but the game holds every file the mod provides
+    Foreign  // anything else: shipped with the mod, or a file of that name
+};
+BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirectory,
+                      std::string_view pellorDirectory, std::string_view mod);
+// Where install moves a Backup that Pellor did not make: a free name in the mod folder.
+inline constexpr std::string_view SetAsideName = "Backup (not made by Pellor)";
 
 struct EngineOptions {
     // Saved copies are made durable in batches of this many files: one flush
@@ -59,10 +74,16 @@ struct EngineOptions {
 // its saved copy is on disk; a saved copy is the game file itself under a
 // second name in Backup where both share a file system, else a copy flushed
 // before it takes its name; a new file is linked in only when complete.
-// `Backup` appears in one step with a hidden list of the game files the
-// install adds; uninstall deletes a saved copy only after its restore is on
-// disk and makes `Backup` disappear in one step at its end. An interrupted
-// install or uninstall is finished by running uninstall again.
+// `Backup` appears in one step with the install record (the hidden list of
+// the game files the install adds); uninstall deletes a saved copy only
+// after its restore is on disk and makes `Backup` disappear in one step at
+// its end. An interrupted install or uninstall is finished by running
+// uninstall again.
+//
+// Uninstall works from the record and the saved copies, never from the
+// mod's present files: a mod changed while installed still comes out
+// whole. Nothing in a Backup that Pellor did not make is put into the game
+// or decides what is deleted from it.
 class ModEngine {
 public:
     ModEngine(FileSystemService& fs, std::string gameDirectory, std::string pellorDirectory,
@@ -72,13 +93,14 @@ public:
     static constexpr std::int64_t CountListed = -1;
 
     // The disk steps of an install (the mod must not be installed, or its
-    // Backup is kept and extended). `denominator` is the file count the
+    // Backup is kept and extended). A Backup Pellor did not make is first
+    // moved aside (see EngineReport::setAside). `denominator` is the file count the
     // progress is measured against (0 when there is none, CountListed for
     // the walk's own count).
     EngineReport install(std::string_view mod, std::int64_t denominator,
                          EngineProgress* progress = nullptr);
-    // The disk steps of an uninstall; a mod without Backup has every file it
-    // provides deleted from the game, as the user was warned.
+    // The disk steps of an uninstall; a mod that is not installed has every
+    // file it provides deleted from the game, as the user was warned.
     EngineReport uninstall(std::string_view mod, std::int64_t denominator,
                            EngineProgress* progress = nullptr);
     // Deletes the mod folder; an installed mod is uninstalled first, and when
@@ -87,9 +109,13 @@ public:
     // Makes a new, empty mod folder; the name must stay inside the mods folder.
     NewFolderResult makeModFolder(std::string_view name);
 
-    // The folder test on the mod's Backup in any letter case: what install
-    // and removal take for "installed", and what uninstall warns about.
+    // The mod's Backup in any letter case, made by Pellor or by an earlier
+    // install: what install and removal take for "installed", and what
+    // uninstall warns about.
     bool hasBackup(std::string_view mod) const;
+    BackupKind backupKind(std::string_view mod) const;
+    // The name install would give a Backup Pellor did not make.
+    std::string setAsideName(std::string_view mod) const;
     // The files directly in the mod's known folders (every spelling of
     // each), ModInfo.txt included: the count progress is measured against
     // when no other is at hand.
@@ -100,7 +126,7 @@ public:
     void removeLeftovers(std::string_view mod);
 
     // Hidden names inside the mod folder.
-    static constexpr std::string_view AddedListName = ".pellor-added"; // in Backup
+    static constexpr std::string_view AddedListName = ".pellor-added"; // the record, in Backup
     static constexpr std::string_view NewBackupName = ".pellor-Backup-new";
     static constexpr std::string_view OldBackupName = ".pellor-Backup-old";
 

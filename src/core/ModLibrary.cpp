@@ -1,6 +1,7 @@
 #include "core/ModLibrary.h"
 
 #include "core/FileSystemService.h"
+#include "core/ModEngine.h"
 
 namespace pellor {
 
@@ -34,8 +35,12 @@ std::vector<std::string> listMods(const FileSystemService& fs, std::string_view 
 }
 
 bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
-                 std::string_view modName) {
-    return fs.folderTest(modFolder(pellorDirectory, modName) + "\\Backup") == "Backup";
+                 std::string_view gameDirectory, std::string_view modName) {
+    if (fs.folderTest(modFolder(pellorDirectory, modName) + "\\Backup") != "Backup") {
+        return false;
+    }
+    const BackupKind kind = backupKind(fs, gameDirectory, pellorDirectory, modName);
+    return kind == BackupKind::Pellor || kind == BackupKind::Earlier;
 }
 
 } // namespace pellor

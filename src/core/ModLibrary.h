@@ -28,8 +28,9 @@ void prepareModsFolder(FileSystemService& fs, std::string_view pellorDirectory);
 // The mods: every folder the mods folder lists, in listing order.
 std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory);
 
-// A mod is installed while its folder holds a folder stored exactly as "Backup".
+// A mod is installed while its folder holds a folder stored exactly as
+// "Backup" that an install made (see BackupKind): one the mod came with is not.
 bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
-                 std::string_view modName);
+                 std::string_view gameDirectory, std::string_view modName);
 
 } // namespace pellor

@@ -42,7 +42,8 @@ frmInstalledMods::frmInstalledMods(frmSelector& main)
             if (name.isEmpty()) {
                 break;
             }
-            if (isInstalled(m_main.fileSystem(), m_main.PellorDirectory(), ss(name))) {
+            if (isInstalled(m_main.fileSystem(), m_main.PellorDirectory(), m_main.A2Directory(),
+                            ss(name))) {
                 installed << name;
             }
         }

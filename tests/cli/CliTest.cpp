@@ -70,9 +70,10 @@ TEST_F(CliTest, ListShowsModFoldersAndWhichAreInstalled) {
     EXPECT_EQ(cli({"list"}).out, "") << "no mods folder: no lines";
 
     const auto mods = prefix.modsHost();
-    std::filesystem::create_directories(mods / "Borg Fleet" / "Backup");
-    std::filesystem::create_directories(mods / "alpha");
-    std::filesystem::create_directories(mods / "Cardassian" / "backup"); // not exactly "Backup"
+    TempPrefix::makeInstalledBackup(mods / "Borg Fleet");
+    std::filesystem::create_directories(mods / "alpha" / "Backup"); // came with the mod
+    std::filesystem::rename(TempPrefix::makeInstalledBackup(mods / "Cardassian"),
+                            mods / "Cardassian" / "backup"); // not exactly "Backup"
     std::filesystem::create_directories(mods / "Secret");
     TempPrefix::setHidden(mods / "Secret");
     TempPrefix::writeFile(mods / "notes.txt", "not a mod");

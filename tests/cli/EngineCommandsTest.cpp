@@ -106,6 +106,41 @@ TEST_F(EngineCommandsTest, RemoveUninstallsFirstAndNewChecksTheName) {
     }
 }
 
+// A Backup the mod came with is no install: not listed as one, not
+// uninstalled by install or remove, and moved aside before an install.
+TEST_F(EngineCommandsTest, BackupTheModCameWithIsNoInstall) {
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "b.odf", "game b");
+    TempPrefix::writeFile(mod("M") / "Backup" / "odf" / "a.odf", "author's a");
+    TempPrefix::writeFile(mod("F") / "odf" / "a.odf", "mod a");
+    TempPrefix::writeFile(mod("F") / "Backup", "a file");
+
+    EXPECT_EQ(cli({"list"}).out, "F\nM\n");
+    ProcessResult r = cli({"uninstall", "M"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: M is not installed (its Backup was not made by "
+                                  "Pellor); --force"))
+        << r.err;
+
+    r = cli({"remove", "F"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "remove F: 0 files copied, 0 saved, 0 restored, 1 deleted, 0 steps failed\n");
+    EXPECT_EQ(gameText("odf/a.odf"), "game a");
+
+    r = cli({"install", "M", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "install M: its Backup was not made by Pellor; renamed to \"Backup (not made "
+                     "by Pellor)\" and not used\n"
+                     "install M: 2 files copied, 2 saved, 0 restored, 0 deleted, 0 steps failed\n");
+    EXPECT_EQ(TempPrefix::readFile(mod("M") / "Backup" / "odf" / "a.odf"), "game a");
+    EXPECT_EQ(cli({"list"}).out, "M\tinstalled\n");
+    r = cli({"uninstall", "M"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(gameText("odf/a.odf"), "game a");
+    EXPECT_EQ(gameText("odf/b.odf"), "game b");
+    EXPECT_EQ(TempPrefix::readFile(mod("M") / "Backup (not made by Pellor)" / "odf" / "a.odf"),
+              "author's a");
+}
+
 TEST_F(EngineCommandsTest, UsageAndSetupErrors) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"install"},
                                                  {"install", "M", "--force"},

@@ -175,7 +175,42 @@ TEST_F(BadInputTest, ModFilesThatDifferOnlyInLetterCase) {
     const EngineReport out = engine().uninstall("Twins", ModEngine::CountListed);
     EXPECT_TRUE(out.ok()) << out.failures.front();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
-    EXPECT_FALSE(isInstalled(service, TempPrefix::PellorDirectory, "Twins"));
+    EXPECT_FALSE(
+        isInstalled(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, "Twins"));
+}
+
+// File names any Linux file system allows but a line of text cannot hold
+// (line breaks, a carriage return, a backslash, a tab): the install records
+// them exactly and the uninstall takes each out again. A record an earlier
+// version wrote, one path a line, is still read.
+TEST_F(BadInputTest, FileNamesWithLineBreaksGoInAndOut) {
+    gameFile("odf/two", "game's own: the first line of a name");
+    gameFile("odf/lines.odf", "game's own: the second line");
+    const Snapshot before = snapshot(prefix.gameHost());
+    const fs::path m = prefix.modsHost() / "Names";
+    const char* names[] = {"two\nlines.odf", "ends in a break\n", "\ncarriage\r\n",
+                           "back\\slash.odf", "tab\there.odf"};
+    for (const char* name : names) {
+        TempPrefix::writeFile(m / "odf" / name, "mod");
+    }
+    EngineReport r = engine().install("Names", ModEngine::CountListed);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_EQ(r.copied, std::size(names));
+    r = engine().uninstall("Names", ModEngine::CountListed);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_EQ(r.deleted, std::size(names));
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+
+    gameFile("odf/ships/old.odf", "added by an earlier version");
+    gameFile("Root.txt", "added by an earlier version");
+    TempPrefix::writeFile(m / "Backup" / ".pellor-added",
+                          "Pellor added files 1\nodf\\ships\\old.odf\nROOT.TXT\n");
+    EXPECT_TRUE(engine().hasBackup("Names"));
+    r = engine().uninstall("Names", ModEngine::CountListed);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_EQ(r.deleted, 2u);
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_FALSE(fs::exists(m / "Backup"));
 }
 
 // A mod packed on Linux may hold one known folder in several spellings
@@ -212,7 +247,8 @@ TEST_F(BadInputTest, KnownFolderInSeveralSpellings) {
     EXPECT_TRUE(out.ok()) << out.failures.front();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_EQ(snapshot(m), modBefore);
-    EXPECT_FALSE(isInstalled(service, TempPrefix::PellorDirectory, "Spellings"));
+    EXPECT_FALSE(
+        isInstalled(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, "Spellings"));
 }
 
 // The library was listed, then the folder went (deleted in a file manager
@@ -227,7 +263,8 @@ TEST_F(BadInputTest, ModFolderThatVanishesAfterTheListing) {
     fs::remove_all(prefix.modsHost() / "Gone");
 
     EXPECT_EQ(info("Gone"), modInfoNotPresent());
-    EXPECT_FALSE(isInstalled(service, TempPrefix::PellorDirectory, "Gone"));
+    EXPECT_FALSE(
+        isInstalled(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, "Gone"));
     EXPECT_EQ(engine().countFiles("Gone"), 0u);
     EXPECT_FALSE(service.folderSize(modFolder(TempPrefix::PellorDirectory, "Gone")).has_value() &&
                  *service.folderSize(modFolder(TempPrefix::PellorDirectory, "Gone")) != 0);

@@ -47,9 +47,12 @@ protected:
     }
 
     // False (with the test skipped) when the host refuses the mount.
-    bool mountTmpfs(const fs::path& at, std::size_t size) {
+    bool mountTmpfs(const fs::path& at, std::size_t size, std::size_t inodes = 0) {
         fs::create_directories(at);
-        const std::string options = "size=" + std::to_string(size / KiB) + "k";
+        std::string options = "size=" + std::to_string(size / KiB) + "k";
+        if (inodes > 0) {
+            options += ",nr_inodes=" + std::to_string(inodes);
+        }
         if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0) {
             ADD_FAILURE() << "cannot mount a tmpfs: " << std::strerror(errno);
             return false;
@@ -166,7 +169,7 @@ TEST_F(FullDiskTest, DiskFillingDuringAnUninstallLosesNoGameFile) {
     EXPECT_FALSE(r.ok()) << "the disk did not fill";
     EXPECT_GT(r.restored, 0u);
     expectNothingLost();
-    EXPECT_TRUE(isInstalled(*m_fs, TempPrefix::PellorDirectory, "M"));
+    EXPECT_TRUE(isInstalled(*m_fs, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, "M"));
 
     fs::remove(filler);
     r = engine().uninstall("M", 8);
@@ -186,6 +189,35 @@ TEST_F(FullDiskTest, UninstallOnAFullDiskOfOneFileSystemStillFinishes) {
     fs::remove(filler);
     expectGameAsBefore();
     EXPECT_FALSE(fs::exists(mod("Backup")));
+}
+
+// No inodes left once Backup and its folders are made: saving a game file
+// (a second name of it, on one file system) fails, and the reason names the
+// saved copy, not the game file.
+TEST_F(FullDiskTest, NoInodesLeftForTheSavedCopiesNamesThem) {
+    ASSERT_TRUE(mountTmpfs(m_prefix->driveC(), 4096 * KiB, 1000));
+    makeGameAndMod(32 * KiB, 0);
+    // Every known game folder exists already: the install makes none there.
+    TempPrefix::writeFile(m_prefix->modsHost() / "Folders" / "x.tmp", "x");
+    ASSERT_TRUE(engine().install("Folders", 1).ok());
+    ASSERT_TRUE(engine().uninstall("Folders", 1).ok());
+    // What the install itself needs before it saves: Backup, its record and
+    // its 78 known folders.
+    const fs::path fillers = m_prefix->driveC() / "fillers";
+    fs::create_directory(fillers);
+    struct statvfs st {};
+    for (int i = 0; ::statvfs(fillers.c_str(), &st) == 0 && st.f_favail > 80; ++i) {
+        TempPrefix::writeFile(fillers / std::to_string(i), "");
+    }
+    const EngineReport r = engine().install("M", 8);
+    ASSERT_FALSE(r.ok()) << "the inodes did not run out";
+    const std::string& reason = r.failures.front();
+    EXPECT_TRUE(reason.starts_with("Cannot save odf\\f")) << reason;
+    EXPECT_NE(reason.find("\\mods\\M\\Backup\\odf\\f"), std::string::npos) << reason;
+    expectNothingLost();
+    fs::remove_all(fillers);
+    ASSERT_TRUE(engine().uninstall("M", 8).ok());
+    expectGameAsBefore();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -64,7 +65,7 @@ protected:
                          std::string(TempPrefix::PellorDirectory), options);
     }
     bool installed(const std::string& name) const {
-        return isInstalled(service, TempPrefix::PellorDirectory, name);
+        return isInstalled(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, name);
     }
     std::int64_t count(const std::string& name) {
         return static_cast<std::int64_t>(engine().countFiles(name));
@@ -245,16 +246,36 @@ TEST_F(ModEngineTest, FileAddedToTheModAfterItsInstallLeavesTheGamesFileAlone) {
     EXPECT_FALSE(fs::exists(game("odf/a.odf")));
 }
 
-TEST_F(ModEngineTest, FileRemovedFromTheModAfterItsInstallKeepsBackup) {
-    gameFile("odf/a.odf", "game");
-    modFile("M", "odf/a.odf", "mod");
-    ASSERT_TRUE(engine().install("M", 1).ok());
-    fs::remove(mod("M", "odf/a.odf"));
-    EngineReport r = engine().uninstall("M", 0);
-    EXPECT_FALSE(r.ok());
-    EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "mod");
-    EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game");
-    EXPECT_TRUE(installed("M"));
+// A mod updated in place while installed: uninstall works from what the
+// install recorded and saved, not from the mod's present files.
+TEST_F(ModEngineTest, ModChangedAfterItsInstallComesOutWhole) {
+    gameFile("odf/dropped.odf", "game dropped");
+    gameFile("odf/changed.odf", "game changed");
+    gameFile("Readme.txt", "game readme");
+    const Snapshot before = snapshot(prefix.gameHost());
+    modFile("M", "odf/dropped.odf", "mod v1");
+    modFile("M", "odf/changed.odf", "mod v1");
+    modFile("M", "odf/ships/added.odf", "mod v1");
+    modFile("M", "Readme.txt", "mod v1");
+    ASSERT_TRUE(engine().install("M", ModEngine::CountListed).ok());
+
+    // Version 2 drops a replaced and an added file, changes one and keeps
+    // only ModInfo.txt in the root.
+    fs::remove(mod("M", "odf/dropped.odf"));
+    fs::remove_all(mod("M", "odf/ships"));
+    fs::remove(mod("M", "Readme.txt"));
+    modFile("M", "odf/changed.odf", "mod v2");
+    modFile("M", "ModInfo.txt", "info");
+
+    Recorder progress;
+    const EngineReport r = engine().uninstall("M", ModEngine::CountListed, &progress);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_EQ(r.restored, 3u);
+    EXPECT_EQ(r.deleted, 1u);
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+    EXPECT_FALSE(installed("M"));
+    EXPECT_EQ(progress.values.back(), 100.0);
 }
 
 // A saved copy shares its game file's data until the mod's file takes the
@@ -358,9 +379,10 @@ TEST_F(ModEngineTest, MoreThanTenThousandFilesAllGoInAndOut) {
     EXPECT_FALSE(fs::exists(mod("M", "Backup")));
 }
 
-// Without Backup, or with one made before the list existed, uninstall
-// deletes every file the mod provides and puts back what it can.
-TEST_F(ModEngineTest, UninstallWithoutTheListDeletesEveryFileOfTheMod) {
+// Without Backup uninstall deletes every file the mod provides. A Backup
+// without the record is an earlier install's only when the game holds the
+// mod's files: then it is uninstalled from it.
+TEST_F(ModEngineTest, UninstallWithoutTheRecord) {
     gameFile("odf/a.odf", "mod's version");
     gameFile("odf/b.odf", "mod's version");
     modFile("M", "odf/a.odf", "mod");
@@ -373,14 +395,102 @@ TEST_F(ModEngineTest, UninstallWithoutTheListDeletesEveryFileOfTheMod) {
     EXPECT_FALSE(fs::exists(game("odf/a.odf")));
     EXPECT_TRUE(fs::exists(game("ModInfo.txt")));
 
-    gameFile("odf/a.odf", "mod's version");
-    gameFile("odf/b.odf", "mod's version");
-    modFile("M", "Backup/odf/a.odf", "game a"); // an old Backup, no list
+    gameFile("odf/a.odf", "mod");
+    gameFile("odf/b.odf", "mod");
+    modFile("M", "Backup/odf/a.odf", "game a"); // an earlier install's Backup
+    EXPECT_EQ(engine().backupKind("M"), BackupKind::Earlier);
+    EXPECT_TRUE(installed("M"));
     r = engine().uninstall("M", 3);
-    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.ok()) << r.failures.front();
     EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "game a");
     EXPECT_FALSE(fs::exists(game("odf/b.odf")));
     EXPECT_FALSE(fs::exists(mod("M", "Backup")));
+
+    // One byte differs: the game does not hold the mod, the Backup is not
+    // an install's, and nothing in it goes into the game.
+    gameFile("odf/a.odf", "mod");
+    gameFile("odf/b.odf", "moD");
+    modFile("M", "Backup/odf/a.odf", "game a");
+    EXPECT_EQ(engine().backupKind("M"), BackupKind::Foreign);
+    EXPECT_FALSE(installed("M"));
+    r = engine().uninstall("M", 3);
+    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_FALSE(fs::exists(game("odf/a.odf")));
+    EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game a");
+}
+
+// A Backup that came with the mod (its author's, or a file of that name) is
+// no install: it is moved aside by the install, never put into the game, and
+// removing the mod leaves the game alone.
+TEST_F(ModEngineTest, BackupPellorDidNotMakeIsSetAsideAndNeverUsed) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* aside;
+    };
+    const Case cases[] = {
+        {"the author's copies",
+         [this] {
+             modFile("M", "Backup/odf/a.odf", "author's a");
+             modFile("M", "Backup/odf/new.odf", "author's new");
+         },
+         "Backup (not made by Pellor)"},
+        {"a file named Backup", [this] { modFile("M", "BACKUP", "not a folder"); },
+         "Backup (not made by Pellor)"},
+        {"an empty one, with an earlier one set aside",
+         [this] {
+             fs::create_directories(mod("M", "backup"));
+             modFile("M", "Backup (not made by Pellor)/x", "set aside before");
+         },
+         "Backup (not made by Pellor) 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gameFile("odf/a.odf", "game a");
+        const Snapshot gameBefore = snapshot(prefix.gameHost());
+        modFile("M", "odf/a.odf", "mod a");
+        modFile("M", "odf/new.odf", "mod new");
+        c.make();
+        EXPECT_EQ(engine().backupKind("M"), BackupKind::Foreign);
+        EXPECT_FALSE(engine().hasBackup("M"));
+        EXPECT_FALSE(installed("M"));
+
+        EngineReport r = engine().removeMod("M");
+        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_EQ(snapshot(prefix.gameHost()), gameBefore);
+        EXPECT_FALSE(fs::exists(mod("M")));
+
+        modFile("M", "odf/a.odf", "mod a");
+        modFile("M", "odf/new.odf", "mod new");
+        c.make();
+        const Snapshot modBefore = snapshot(mod("M"));
+        EXPECT_EQ(engine().setAsideName("M"), c.aside);
+        r = engine().install("M", ModEngine::CountListed);
+        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_EQ(r.setAside, c.aside);
+        EXPECT_EQ(r.saved, 1u);
+        EXPECT_EQ(snapshot(mod("M")).size(), modBefore.size() + 2) << "Backup: a copy, the record";
+        EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game a");
+        EXPECT_TRUE(installed("M"));
+        r = engine().uninstall("M", ModEngine::CountListed);
+        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_EQ(snapshot(prefix.gameHost()), gameBefore);
+        // The mod folder holds what it came with, under the new name.
+        Snapshot modAfter = snapshot(mod("M"));
+        Snapshot expected;
+        for (const auto& [rel, file] : modBefore) {
+            const bool inBackup =
+                rel.size() >= 6 && (rel.starts_with("Backup") || rel.starts_with("BACKUP"));
+            const bool aside = rel.starts_with("Backup (");
+            // A folder takes the new name; a file goes into a folder of it.
+            const std::string aside0(c.aside);
+            const std::string moved = rel.size() == 6 ? aside0 + "/" + rel : aside0 + rel.substr(6);
+            expected[inBackup && !aside ? moved : rel] = file;
+        }
+        EXPECT_EQ(modAfter, expected);
+        fs::remove_all(prefix.gameHost());
+        fs::remove_all(mod("M"));
+    }
 }
 
 TEST_F(ModEngineTest, LeftoversOfAnInterruptedRunAreRemoved) {
@@ -477,6 +587,48 @@ TEST_F(ModEngineTest, FailureReasonsNameWindowsPaths) {
                                       "\\odf\\ships\\fdestroy.odf"),
               std::string::npos)
         << r.failures.front();
+}
+
+// A step that fails on the Backup side names the saved copy, not the game
+// file: with the mods folder deep enough, Backup's paths lie past PATH_MAX
+// while the mod's and the game's do not. Saving fails so, and restoring
+// once the mods folder has moved there.
+TEST_F(ModEngineTest, FailureReasonsNameTheFileWhoseStepFailed) {
+    const std::string name = std::string(195, 'n') + ".odf";
+    const std::string rel = "odf\\ships\\" + name;
+    // ...\mods\M is 3882 characters: its Backup's copy 4099, its own file 4092.
+    fs::path deep = prefix.driveC() / "deep";
+    std::string deepText = "C:\\deep";
+    for (std::size_t left = 3882 - std::string("/mods/M").size(); deep.native().size() < left;) {
+        const std::size_t n = std::min<std::size_t>(200, left - deep.native().size() - 1);
+        deep /= std::string(n, 'd');
+        deepText += "\\" + std::string(n, 'd');
+    }
+    const auto expectReasonNamesTheSavedCopy = [&](const EngineReport& r, const char* step) {
+        ASSERT_FALSE(r.ok());
+        const std::string& reason = r.failures.front();
+        EXPECT_TRUE(reason.starts_with(std::string(step) + rel + ": File name too long: "))
+            << reason;
+        EXPECT_TRUE(reason.ends_with(deepText + "\\mods\\M\\Backup\\" + rel)) << reason;
+    };
+    gameFile("odf/ships/" + name, "game");
+    modFile("M", "odf/ships/" + name, "mod");
+    const Snapshot before = snapshot(prefix.gameHost());
+    fs::create_directories(deep);
+    fs::rename(prefix.modsHost(), deep / "mods");
+    ModEngine far(service, std::string(TempPrefix::GameDirectory), deepText);
+    expectReasonNamesTheSavedCopy(far.install("M", 1), "Cannot save ");
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    ASSERT_TRUE(far.uninstall("M", 1).ok());
+
+    fs::rename(deep / "mods", prefix.modsHost());
+    ASSERT_TRUE(engine().install("M", 1).ok());
+    fs::rename(prefix.modsHost(), deep / "mods");
+    expectReasonNamesTheSavedCopy(far.uninstall("M", 1), "Cannot restore ");
+    EXPECT_EQ(TempPrefix::readFile(game("odf/ships/" + name)), "mod");
+    fs::rename(deep / "mods", prefix.modsHost());
+    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
 }
 
 } // namespace

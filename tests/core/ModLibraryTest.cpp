@@ -34,15 +34,18 @@ TEST_F(ModLibraryTest, PrepareMakesTheModsFolderAndFixesItsLetterCase) {
 
 TEST_F(ModLibraryTest, ListsFoldersOnlyAndTellsInstalledByExactBackupName) {
     const auto mods = prefix.modsHost();
-    fs::create_directories(mods / "zeta" / "Backup");
-    fs::create_directories(mods / "Alpha" / "backup");
+    TempPrefix::makeInstalledBackup(mods / "zeta");
+    fs::rename(TempPrefix::makeInstalledBackup(mods / "Alpha"), mods / "Alpha" / "backup");
+    fs::create_directories(mods / "Foreign" / "Backup"); // came with the mod
     fs::create_directories(mods / ".hidden");
     TempPrefix::writeFile(mods / "Beta.txt", "");
 
-    EXPECT_EQ(listMods(files, pellor), (std::vector<std::string>{"Alpha", "zeta"}));
-    EXPECT_TRUE(isInstalled(files, pellor, "zeta"));
-    EXPECT_FALSE(isInstalled(files, pellor, "Alpha"));
-    EXPECT_FALSE(isInstalled(files, pellor, "Missing"));
+    EXPECT_EQ(listMods(files, pellor), (std::vector<std::string>{"Alpha", "Foreign", "zeta"}));
+    const std::string game(TempPrefix::GameDirectory);
+    EXPECT_TRUE(isInstalled(files, pellor, game, "zeta"));
+    EXPECT_FALSE(isInstalled(files, pellor, game, "Alpha"));
+    EXPECT_FALSE(isInstalled(files, pellor, game, "Foreign"));
+    EXPECT_FALSE(isInstalled(files, pellor, game, "Missing"));
 }
 
 } // namespace

@@ -373,7 +373,7 @@ private slots:
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         if (!install) {
-            fs::create_directories(f.mod("Alpha") / "Backup");
+            TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         }
         frmSelector& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
@@ -439,15 +439,21 @@ private slots:
     // gives the game its files back first.
     void remove_data() {
         QTest::addColumn<bool>("installed");
-        QTest::newRow("not installed") << false;
-        QTest::newRow("installed") << true;
+        QTest::addColumn<bool>("cameWithBackup"); // a Backup Pellor did not make
+        QTest::newRow("not installed") << false << false;
+        QTest::newRow("installed") << true << false;
+        QTest::newRow("came with a Backup") << false << true;
     }
     void remove() {
         QFETCH(bool, installed);
+        QFETCH(bool, cameWithBackup);
         SelectorFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "Readme.txt", "read me");
+        if (cameWithBackup) {
+            f.modFile("Alpha", "Backup/odf/a.odf", "author's");
+        }
         f.mod("Beta");
         frmSelector& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
@@ -470,6 +476,33 @@ private slots:
         QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
         QCOMPARE(f.shell.opened.size(), 0u);
+    }
+
+    // A Backup the mod came with: the install question says it is moved
+    // aside, nothing asks whether the mod is installed, and the game's file is
+    // what is saved.
+    void installOverABackupTheModCameWith() {
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        f.modFile("Alpha", "Backup/odf/a.odf", "author's");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
+        Box question = installQuestion("Alpha");
+        question.text += QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be "
+                                        "renamed \"Backup (not made by Pellor)\" and not used.");
+        f.prompter.expect(question);
+        QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+        settle();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(f.prompter.beeps, 1);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "Backup/odf/a.odf"), "game");
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "Backup (not made by Pellor)/odf/a.odf"),
+                 "author's");
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
     }
 
     // A file nothing can delete keeps the folder: the message, then the

@@ -129,9 +129,10 @@ private slots:
 
     void installedList_followsEveryScan() {
         SelectorFixture f;
-        std::filesystem::create_directories(f.mod("Alpha") / "Backup");
-        std::filesystem::create_directories(f.mod("Beta") / "backup");
-        f.mod("Gamma");
+        TempPrefix::makeInstalledBackup(f.mod("Alpha"));
+        std::filesystem::rename(TempPrefix::makeInstalledBackup(f.mod("Beta")),
+                                f.mod("Beta") / "backup");
+        std::filesystem::create_directories(f.mod("Gamma") / "Backup"); // came with the mod
         frmSelector& w = f.start();
         frmInstalledMods* installed = w.installedModsWindow();
         QVERIFY(installed && installed->isHidden());
@@ -144,7 +145,7 @@ private slots:
         };
         QCOMPARE(items(), QStringList{QStringLiteral("Alpha")});
 
-        std::filesystem::create_directories(f.mod("Gamma") / "Backup");
+        TempPrefix::makeInstalledBackup(f.mod("Gamma"));
         w.cmdRefreshClick({true, true, true});
         QCOMPARE(items(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
 
@@ -156,9 +157,9 @@ private slots:
 
     void installedWindow_menuClickAndClose() {
         SelectorFixture f;
-        std::filesystem::create_directories(f.mod("Alpha") / "Backup");
+        TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
-        std::filesystem::create_directories(f.mod("Beta") / "Backup");
+        TempPrefix::makeInstalledBackup(f.mod("Beta"));
         frmSelector& w = f.start();
         w.show();
         w.menuManagerCheckInstalledMods->trigger();

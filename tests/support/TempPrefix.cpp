@@ -111,6 +111,12 @@ std::string TempPrefix::readFile(const fs::path& file) {
     return buffer.str();
 }
 
+fs::path TempPrefix::makeInstalledBackup(const fs::path& modFolder) {
+    const fs::path backup = modFolder / "Backup";
+    writeFile(backup / ".pellor-added", "Pellor added files 2\n");
+    return backup;
+}
+
 void TempPrefix::setDosAttributes(const fs::path& p, unsigned bits) {
     std::ostringstream value;
     value << "0x" << std::hex << bits;

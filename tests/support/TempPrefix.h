@@ -41,6 +41,9 @@ public:
     static std::filesystem::path writeFile(const std::filesystem::path& file,
                                            std::string_view bytes);
     static std::string readFile(const std::filesystem::path& file);
+    // The mod folder's "Backup" as an install that added nothing leaves it:
+    // the folder and its empty install record. Returns the Backup's path.
+    static std::filesystem::path makeInstalledBackup(const std::filesystem::path& modFolder);
     static void setHidden(const std::filesystem::path& p, bool hidden = true);
     static void setDosAttributes(const std::filesystem::path& p, unsigned bits);
     static void setReadOnly(const std::filesystem::path& p, bool readOnly = true);
