@@ -5,6 +5,7 @@
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/HostFiles.h"
+#include "platform/HostNames.h"
 
 #include <algorithm>
 #include <array>
@@ -182,7 +183,8 @@ void enter(EngineProgress* progress, EnginePhase phase) {
 
 // One file of the mod in one of the known folders.
 struct ModFile {
-    std::string name;
+    std::string name;     // its Windows text
+    std::string hostName; // as stored in the mod
     std::uint8_t entry = 0;
     bool isModInfo = false;
     bool gameHad = false; // install: the game had this file
@@ -194,16 +196,19 @@ struct ModFile {
     std::string gameName;   // the game file's stored name, when it differs
 };
 
+// Names no Windows program could open are passed over, each with its reason.
 std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
-                                  std::size_t entries) {
+                                  std::size_t entries,
+                                  std::vector<std::string>* skipped = nullptr) {
     std::vector<ModFile> files;
     for (std::size_t i = 0; i < entries; ++i) {
-        for (std::string& name :
-             fs.listNames(std::string(mod) + "\\" + std::string(GameFolders()[i]) + "*.*",
-                          ListMode::FilesOnly)) {
+        for (DirEntry& entry :
+             fs.list(std::string(mod) + "\\" + std::string(GameFolders()[i]) + "*.*",
+                     ListMode::FilesOnly, skipped)) {
             ModFile f;
-            f.isModInfo = name == ModInfoName;
-            f.name = std::move(name);
+            f.isModInfo = entry.name == ModInfoName;
+            f.name = std::move(entry.name);
+            f.hostName = std::move(entry.hostName);
             f.entry = static_cast<std::uint8_t>(i);
             files.push_back(std::move(f));
         }
@@ -234,13 +239,6 @@ std::string formatAddedList(const std::vector<std::string>& paths) {
         out += '\n';
     }
     return out;
-}
-
-bool hasForbiddenCharacter(std::string_view name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
-    });
 }
 
 } // namespace
@@ -323,17 +321,40 @@ void ModEngine::removeLeftovers(std::string_view mod) {
     }
 }
 
+namespace {
+
+// A name that is not one folder name would lead out of the mods folder.
+std::optional<EngineReport> notAModName(std::string_view mod) {
+    if (nameProblem(mod).empty()) {
+        return std::nullopt;
+    }
+    EngineReport r;
+    r.failures.push_back("No such mod folder: " + std::string(mod));
+    return r;
+}
+
+} // namespace
+
 EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                                 EngineProgress* progress) {
+    if (auto refused = notAModName(mod)) {
+        return *refused;
+    }
     return withWindowsPaths(m_fs.mapper(), installSteps(mod, denominator, progress));
 }
 
 EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator,
                                   EngineProgress* progress) {
+    if (auto refused = notAModName(mod)) {
+        return *refused;
+    }
     return withWindowsPaths(m_fs.mapper(), uninstallSteps(mod, denominator, progress));
 }
 
 EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress) {
+    if (auto refused = notAModName(mod)) {
+        return *refused;
+    }
     return withWindowsPaths(m_fs.mapper(), removeModSteps(mod, progress));
 }
 
@@ -351,7 +372,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     }
     removeLeftovers(mod);
 
-    std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount);
+    std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount, &r.failures);
     if (denominator == CountListed) {
         denominator = static_cast<std::int64_t>(files.size());
     }
@@ -533,7 +554,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
                 continue;
             }
             const auto g = gameHostFile(f);
-            const fs::path source = modFolders[f.entry] / f.name;
+            const fs::path source = modFolders[f.entry] / f.hostName;
             if (g && !f.inGame) {
                 // Replaced by a new file with normal attributes.
                 if (Status s = durable::copyNew(source, *g); s) {
@@ -859,9 +880,8 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
             if (!folder || durable::passesLink(*modHost, *folder)) {
                 continue;
             }
-            for (const std::string& name :
-                 m_fs.listNames(fileText(m, i, "*.*"), ListMode::FilesOnly)) {
-                doomed.push_back(*folder / name);
+            for (const DirEntry& entry : m_fs.list(fileText(m, i, "*.*"), ListMode::FilesOnly)) {
+                doomed.push_back(*folder / entry.hostName);
             }
         }
     }
@@ -887,17 +907,14 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
 }
 
 NewFolderResult ModEngine::makeModFolder(std::string_view name) {
-    // Outside input that makes a path: it must name one folder inside mods.
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of("\\/") != std::string_view::npos) {
+    // Outside input that makes a path: it must be one name Windows would make,
+    // checked before any lookup ("*" would match another folder as a pattern).
+    if (!nameProblem(name).empty() || isReservedName(name)) {
         return NewFolderResult::InvalidName;
     }
-    const std::string path = modsFolder(m_pellor) + "\\" + std::string(name);
+    const std::string path = modFolder(m_pellor, name);
     if (!m_fs.folderTest(path).empty()) {
         return NewFolderResult::AlreadyExists;
-    }
-    if (hasForbiddenCharacter(name)) {
-        return NewFolderResult::InvalidName;
     }
     (void)m_fs.makeFolder(path);
     return m_fs.folderTest(path).empty() ? NewFolderResult::InvalidName : NewFolderResult::Made;

@@ -584,7 +584,9 @@ private slots:
         QTest::newRow("cancel or empty") << QString() << QString();
         QTest::newRow("exists") << QStringLiteral("Existing") << exists;
         QTest::newRow("exists, other case") << QStringLiteral("EXISTING") << exists;
-        QTest::newRow("pattern matching") << QStringLiteral("Exi*") << exists;
+        QTest::newRow("pattern matching") << QStringLiteral("Exi*") << invalid;
+        QTest::newRow("device name") << QStringLiteral("con.txt") << invalid;
+        QTest::newRow("trailing dot") << QStringLiteral("New Mod.") << invalid;
         QTest::newRow("dot dot") << QStringLiteral("..") << invalid;
         QTest::newRow("dot") << QStringLiteral(".") << invalid;
         QTest::newRow("backslash") << QStringLiteral("Existing\\b") << invalid;
