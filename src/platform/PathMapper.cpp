@@ -322,7 +322,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
     for (std::size_t i = 0; i < components.size(); ++i) {
         const std::string_view component = components[i];
         if (missing) {
-            appendComponent(current, component);
+            appendComponent(current, windowsName(component));
             continue;
         }
         const std::size_t base = current.size();
@@ -343,8 +343,10 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
             }
             continue;
         }
+        // A new name is made as its Windows text, so that the way back
+        // and forth again reaches the same path.
         missing = true;
-        appendComponent(current, component);
+        appendComponent(current, windowsName(component));
     }
     if (components.empty()) {
         last = host::fileInfo(current, false);

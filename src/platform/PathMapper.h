@@ -32,7 +32,8 @@ public:
     // already. Each component is matched exactly first, then without regard
     // to letter case (first match in directory order), a host name by its
     // Windows text (see windowsName); a component that matches nothing keeps
-    // its spelling. Empty when the drive is unknown or the text holds a NUL,
+    // its spelling as a Windows text (bytes that are no UTF-8 read as
+    // cp1252). Empty when the drive is unknown or the text holds a NUL,
     // which no host name can.
     std::optional<std::filesystem::path> toHost(std::string_view text) const;
     // The same, and what the last component is (lstat, not following a

@@ -194,12 +194,16 @@ TEST_F(PathMapperTest, ANameThatIsNoUtf8IsFoundByItsWindowsText) {
     EXPECT_EQ(mapper.toHost("C:\\mods\\D\u00E9fiant\\caf\u00E9.bmp"), defiant / "caf\351.bmp");
     EXPECT_EQ(mapper.toHost("C:\\MODS\\D\u00C9FIANT\\CAF\u00C9.BMP"), defiant / "caf\351.bmp");
     EXPECT_EQ(mapper.toHost("C:\\mods\\D\351fiant"), defiant); // by its bytes too
+    // A new name is spelled as its text, so that the way back leads to it again.
+    const auto fresh = mapper.toHost("C:\\mods\\D\351fiant\\na\357ve.bmp");
+    EXPECT_EQ(fresh, defiant / "na\u00EFve.bmp");
+    EXPECT_EQ(mapper.toHost(mapper.toWindows(*fresh).value_or("")), fresh);
     EXPECT_EQ(mapper.toWindows(defiant / "caf\351.bmp"), "C:\\mods\\D\u00E9fiant\\caf\u00E9.bmp");
 
     // The exact text comes before a name that matches it in other case only.
     TempPrefix::writeFile(defiant / "CAF\u00C9.bmp", "utf-8, upper case");
-    const PathMapper fresh(prefix.path());
-    EXPECT_EQ(fresh.toHost("C:\\mods\\D\u00E9fiant\\caf\u00E9.bmp"), defiant / "caf\351.bmp");
+    const PathMapper again(prefix.path());
+    EXPECT_EQ(again.toHost("C:\\mods\\D\u00E9fiant\\caf\u00E9.bmp"), defiant / "caf\351.bmp");
 }
 
 } // namespace
