@@ -103,10 +103,11 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
             utf8Names.insert(entry.name);
         }
     }
+    const std::string_view where = withoutTrailingSeparators(folderText);
     const auto skip = [&](std::string_view text, const std::string& why) {
         if (skipped) {
             skipped->push_back("Not listed: \"" + std::string(text) + "\" in " +
-                               std::string(withoutTrailingSeparators(folderText)) + ": " + why);
+                               std::string(where) + ": " + why);
         }
     };
     for (host::HostEntry& entry : entries) {
