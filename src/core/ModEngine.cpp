@@ -225,7 +225,8 @@ std::optional<std::unordered_set<std::string>> parseAddedList(const std::string&
     std::unordered_set<std::string> paths;
     while (std::getline(in, line)) {
         if (!line.empty()) {
-            paths.insert(folded(line));
+            // An older install wrote names that are no UTF-8 as their bytes.
+            paths.insert(folded(windowsName(line)));
         }
     }
     return paths;

@@ -165,5 +165,27 @@ TEST_F(HostNamesTest, Cp1252NamesRoundTripThroughTheShownText) {
     EXPECT_FALSE(fs::exists(m));
 }
 
+// A Backup from before names were read as cp1252 lists the files its
+// install added by their bytes; they still go at uninstall.
+TEST_F(HostNamesTest, AnAddedListWithCp1252BytesStillCounts) {
+    gameFile("odf/a.odf", "game");
+    const Snapshot before = snapshot(prefix.gameHost());
+    const fs::path m = prefix.modsHost() / "M";
+    TempPrefix::writeFile(m / "odf" / "a.odf", "mod");
+    TempPrefix::writeFile(m / "odf" / "new\351.odf", "mod new");
+    TempPrefix::writeFile(m / "Backup" / "odf" / "a.odf", "game");
+    TempPrefix::writeFile(m / "Backup" / std::string(ModEngine::AddedListName),
+                          "Pellor added files 1\nodf\\new\351.odf\n");
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "a.odf", "mod");
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "new\351.odf", "mod new");
+
+    const EngineReport out = engine().uninstall("M", ModEngine::CountListed);
+    ASSERT_TRUE(out.ok()) << out.failures.front();
+    EXPECT_EQ(out.deleted, 1u);
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "new\351.odf"));
+    EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf" / "a.odf"), "game");
+    EXPECT_EQ(snapshot(prefix.gameHost()).size(), before.size());
+}
+
 } // namespace
 } // namespace pellor
