@@ -1,4 +1,5 @@
 // The mod list scan: the game file count, the mod list and the installed list.
+#include "app/Prompter.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "core/GameFolders.h"
@@ -110,7 +111,8 @@ void frmSelector::cmdRefreshClick(ScanOptions options) {
 void frmSelector::fillModList() {
     m_filling = true;
     lstMods->clear();
-    for (const std::string& mod : listMods(m_fs, m_pellorDirectory)) {
+    std::vector<std::string> notListed;
+    for (const std::string& mod : listMods(m_fs, m_pellorDirectory, &notListed)) {
         const QString name = qs(mod);
         lstMods->addItem(name);
         for (ModListListener* listener : m_listeners) {
@@ -118,6 +120,22 @@ void frmSelector::fillModList() {
         }
     }
     m_filling = false;
+    sayNotListed(notListed);
+}
+
+void frmSelector::sayNotListed(const std::vector<std::string>& reasons) {
+    QStringList fresh;
+    for (const std::string& reason : reasons) {
+        const QString text = qs(reason);
+        if (!m_notListedSaid.contains(text)) {
+            m_notListedSaid << text;
+            fresh << text;
+        }
+    }
+    if (!fresh.isEmpty()) {
+        prompter().message(fresh.join(QLatin1Char('\n')), {}, PromptIcon::Warning,
+                           PromptButtons::Ok);
+    }
 }
 
 void frmSelector::rebuildInstalledList() {

@@ -113,6 +113,8 @@ public:
     Prompter& prompter() { return *m_services.prompter; }
     Shell& shell() { return *m_services.shell; }
     SoundPlayer* sound() const { return m_services.sound; }
+    // Why names on the disk are not listed, told once per name in the process.
+    void sayNotListed(const std::vector<std::string>& reasons);
     std::int32_t TotalFilesA = 0;
     bool NoPromptUnin = false;
 
@@ -213,6 +215,7 @@ private:
     QElapsedTimer m_paintClock;    // paint events handled during the work
     EngineReport m_quietUninstall; // what an uninstall called by install did
     std::vector<ModListListener*> m_listeners;
+    QStringList m_notListedSaid;
     QPointer<frmInstalledMods> m_installedMods;
     QPointer<frmChangeA2Dir> m_changeA2Dir;
     QPointer<frmEditModInfo> m_editModInfo;

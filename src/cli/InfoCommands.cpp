@@ -47,12 +47,16 @@ int cmdList(Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
         return usageError(ctx, "list");
     }
-    for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory)) {
+    std::vector<std::string> notListed;
+    for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory, &notListed)) {
         ctx.out << mod;
         if (isInstalled(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory, mod)) {
             ctx.out << "\tinstalled";
         }
         ctx.out << '\n';
+    }
+    for (const std::string& reason : notListed) {
+        ctx.err << "pellor-cli: " << reason << '\n';
     }
     return 0;
 }

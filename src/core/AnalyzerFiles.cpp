@@ -4,6 +4,7 @@
 #include "core/GameFolders.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
+#include "platform/HostNames.h"
 
 #include <system_error>
 
@@ -23,6 +24,22 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view text) {
         return {std::string_view(), text};
     }
     return {text.substr(0, sep), text.substr(sep + 1)};
+}
+
+// The stored name of the entry whose Windows text is exactly this name; the
+// bytes as they are come first, as the listing keeps them.
+std::optional<std::string> storedName(const fs::path& folder, std::string_view name) {
+    if (host::fileInfo(folder / std::string(name), false)) {
+        return std::string(name);
+    }
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string stored = it->path().filename().string();
+        if (windowsName(stored) == name) {
+            return stored;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -50,7 +67,7 @@ std::string nameTakenInFolder(const FileSystemService& files, std::string_view f
     }
     std::error_code error;
     for (fs::directory_iterator it(*host, error), end; !error && it != end; it.increment(error)) {
-        const std::string stored = it->path().filename().string();
+        std::string stored = windowsName(it->path().filename().string());
         if (equalsIgnoringCase(stored, name)) {
             return stored;
         }
@@ -68,8 +85,9 @@ Status deleteSingleFile(FileSystemService& files, std::string_view path) {
     if (name.empty() || name == "." || name == "..") {
         return failure("File not found", path);
     }
-    const fs::path file = *folder / std::string(name);
-    const auto info = host::fileInfo(file);
+    const auto stored = storedName(*folder, name);
+    const fs::path file = *folder / stored.value_or(std::string(name));
+    const auto info = stored ? host::fileInfo(file) : std::nullopt;
     if (!info) {
         return failure("File not found", path);
     }
@@ -82,7 +100,7 @@ Status deleteSingleFile(FileSystemService& files, std::string_view path) {
     if (const int err = host::removeFile(file); err != 0) {
         return failure(std::generic_category().message(err), path);
     }
-    files.mapper().noteRemoved(*folder, name);
+    files.mapper().noteRemoved(*folder, *stored);
     return Status::success();
 }
 

@@ -17,8 +17,8 @@ class FileSystemService;
 inline constexpr std::size_t AnalyzerFolderCount = 78;
 const std::array<std::string, AnalyzerFolderCount>& AnalyzerFolders();
 
-// The stored name of any entry of the folder (file or folder, hidden ones
-// included) whose name equals this one without regard to letter case; empty
+// The name, as its Windows text, of any entry of the folder (file or folder,
+// hidden ones included) that equals this one without regard to letter case; empty
 // when there is none or the folder cannot be read. A paste must never land
 // on such a name.
 std::string nameTakenInFolder(const FileSystemService& fs, std::string_view folder,

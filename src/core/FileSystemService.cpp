@@ -2,11 +2,13 @@
 
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
+#include "platform/HostNames.h"
 #include "platform/ShortName.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -36,13 +38,7 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view text) {
 
 // A name Windows could create: no reserved character, no control character.
 bool isValidNewName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 ||
-               std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
-    });
+    return nameProblem(name).empty();
 }
 
 Status failure(std::string_view what, std::string_view windowsPath) {
@@ -78,14 +74,16 @@ void sortAsWine(std::vector<DirEntry>& entries) {
 FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {
 }
 
-std::vector<DirEntry> FileSystemService::list(std::string_view pattern, ListMode mode) const {
+std::vector<DirEntry> FileSystemService::list(std::string_view pattern, ListMode mode,
+                                              std::vector<std::string>* skipped) const {
     std::vector<DirEntry> result;
-    (void)list(pattern, mode, result);
+    (void)list(pattern, mode, result, skipped);
     return result;
 }
 
 Status FileSystemService::list(std::string_view pattern, ListMode mode,
-                               std::vector<DirEntry>& result) const {
+                               std::vector<DirEntry>& result,
+                               std::vector<std::string>* skipped) const {
     auto [folderText, namePattern] = splitLast(pattern);
     const std::string_view match = namePattern.empty() ? std::string_view("*") : namePattern;
     result.clear();
@@ -99,18 +97,46 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
     }
     int error = 0;
     std::vector<host::HostEntry> entries = host::visibleEntries(*folder, &error);
-    for (host::HostEntry& entry : entries) {
-        if ((mode == ListMode::WithFolders || !entry.isFolder) &&
-            matchesPattern(match, entry.name)) {
-            result.push_back({std::move(entry.name), entry.isFolder});
+    std::unordered_set<std::string_view> utf8Names;
+    for (const host::HostEntry& entry : entries) {
+        if (isUtf8(entry.name)) {
+            utf8Names.insert(entry.name);
         }
+    }
+    const std::string_view where = withoutTrailingSeparators(folderText);
+    const auto skip = [&](std::string_view text, const std::string& why) {
+        if (skipped) {
+            skipped->push_back("Not listed: \"" + std::string(text) + "\" in " +
+                               std::string(where) + ": " + why);
+        }
+    };
+    for (host::HostEntry& entry : entries) {
+        if (mode == ListMode::FilesOnly && entry.isFolder) {
+            continue;
+        }
+        std::string text = windowsName(entry.name);
+        if (!matchesPattern(match, text)) {
+            continue;
+        }
+        // Joined into a path text, such a name would make components of its
+        // own ("Mod\..\..") and reach another entry, or none.
+        if (const std::string problem = nameProblem(text); !problem.empty()) {
+            skip(text, problem);
+            continue;
+        }
+        // Its text would reach the other entry, never this one.
+        if (text != entry.name && utf8Names.contains(text)) {
+            skip(text, "another name in the folder reads the same");
+            continue;
+        }
+        result.push_back({std::move(text), entry.isFolder, std::move(entry.name)});
     }
     sortAsWine(result);
     if (mode == ListMode::WithFolders) {
         std::vector<DirEntry> dots;
         for (const char* dot : {".", ".."}) {
             if (matchesPattern(match, dot)) {
-                dots.push_back({dot, true});
+                dots.push_back({dot, true, dot});
             }
         }
         result.insert(result.begin(), dots.begin(), dots.end());
@@ -118,10 +144,10 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
     return error == 0 ? Status::success() : errnoFailure(error, folderText);
 }
 
-std::vector<std::string> FileSystemService::listNames(std::string_view pattern,
-                                                      ListMode mode) const {
+std::vector<std::string> FileSystemService::listNames(std::string_view pattern, ListMode mode,
+                                                      std::vector<std::string>* skipped) const {
     std::vector<std::string> names;
-    for (DirEntry& entry : list(pattern, mode)) {
+    for (DirEntry& entry : list(pattern, mode, skipped)) {
         names.push_back(std::move(entry.name));
     }
     return names;
@@ -187,7 +213,7 @@ Status FileSystemService::removeFolder(std::string_view path) {
 }
 
 Status FileSystemService::deleteFiles(std::string_view pattern) {
-    const auto names = listNames(pattern, ListMode::FilesOnly);
+    const auto names = list(pattern, ListMode::FilesOnly);
     if (names.empty()) {
         return failure("File not found", pattern);
     }
@@ -198,9 +224,10 @@ Status FileSystemService::deleteFiles(std::string_view pattern) {
     }
     // Delete what can go; report the first that could not.
     Status result;
-    for (const std::string& name : names) {
+    for (const DirEntry& entry : names) {
+        const std::string& name = entry.hostName;
         const fs::path file = *folder / name;
-        const std::string windowsPath = std::string(folderText) + name;
+        const std::string windowsPath = std::string(folderText) + entry.name;
         const auto info = host::fileInfo(file);
         int err = 0;
         if (info && host::isReadOnly(info->mode)) {

@@ -18,8 +18,9 @@ enum class ListMode { FilesOnly, WithFolders };
 enum class Durability { Normal, Synced };
 
 struct DirEntry {
-    std::string name; // as stored, in its stored letter case
+    std::string name; // its Windows text, in its stored letter case (valid UTF-8)
     bool isFolder = false;
+    std::string hostName; // the bytes stored on the host; name maps back to them
 };
 
 // The file operations every part of Pellor uses, on Windows path texts
@@ -55,12 +56,19 @@ public:
     // sorts a directory (without regard to letter case, then with it). A
     // pattern ending in "\" lists the folder's contents like "\*". With
     // folders, a listing of a folder's contents starts with "." and "..".
-    std::vector<DirEntry> list(std::string_view pattern, ListMode mode) const;
+    // Every name listed works as a component of a path text: a host name
+    // Windows could not hold as one name ("\", "*", a control character) is
+    // left out, and so is a name that is no UTF-8 whose Windows text another
+    // entry of the folder has already; skipped gets each one's reason.
+    std::vector<DirEntry> list(std::string_view pattern, ListMode mode,
+                               std::vector<std::string>* skipped = nullptr) const;
     // The same listing for callers that must tell an empty folder from one
     // that cannot be read: a missing folder lists nothing and succeeds, a
     // folder that exists but cannot be opened is a failure with its reason.
-    Status list(std::string_view pattern, ListMode mode, std::vector<DirEntry>& entries) const;
-    std::vector<std::string> listNames(std::string_view pattern, ListMode mode) const;
+    Status list(std::string_view pattern, ListMode mode, std::vector<DirEntry>& entries,
+                std::vector<std::string>* skipped = nullptr) const;
+    std::vector<std::string> listNames(std::string_view pattern, ListMode mode,
+                                       std::vector<std::string>* skipped = nullptr) const;
 
     // The first name a listing with folders of exactly this path returns:
     // the stored name of the folder or file, "." for a path ending in "\"

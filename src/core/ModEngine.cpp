@@ -7,6 +7,7 @@
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
+#include "platform/HostNames.h"
 
 #include <algorithm>
 #include <array>
@@ -185,7 +186,8 @@ void enter(EngineProgress* progress, EnginePhase phase) {
 
 // One file of the mod in one of the known folders.
 struct ModFile {
-    std::string name;
+    std::string name;     // its Windows text
+    std::string hostName; // as stored in the mod
     std::uint8_t entry = 0;
     std::uint32_t source = 0; // the mod's folder it lies in (of the listing's sources)
     bool isModInfo = false;
@@ -200,17 +202,20 @@ struct ModFile {
 
 // The mod's files in every spelling of each known folder, entry by entry;
 // sources, when given, receives the host folders the files' source indexes.
+// Names no Windows program could open are passed over, each with its reason.
 std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
-                                  std::size_t entries, std::vector<fs::path>* sources = nullptr) {
+                                  std::size_t entries, std::vector<fs::path>* sources = nullptr,
+                                  std::vector<std::string>* skipped = nullptr) {
     std::vector<ModFile> files;
     const KnownFolderSpellings spellings = knownFolderSpellings(fs, mod);
     std::uint32_t source = 0;
     for (std::size_t i = 0; i < entries; ++i) {
         for (const std::string& folder : spellings[i]) {
-            for (std::string& name : fs.listNames(folder + "\\*.*", ListMode::FilesOnly)) {
+            for (DirEntry& entry : fs.list(folder + "\\*.*", ListMode::FilesOnly, skipped)) {
                 ModFile f;
-                f.isModInfo = name == ModInfoName;
-                f.name = std::move(name);
+                f.isModInfo = entry.name == ModInfoName;
+                f.name = std::move(entry.name);
+                f.hostName = std::move(entry.hostName);
                 f.entry = static_cast<std::uint8_t>(i);
                 f.source = source;
                 files.push_back(std::move(f));
@@ -301,7 +306,8 @@ std::optional<std::vector<AddedFile>> parseRecord(std::string_view bytes) {
             const auto nl = body.find('\n');
             const std::string_view line = body.substr(0, nl);
             if (!line.empty()) {
-                files.push_back(splitRelative(line));
+                files.push_back(splitRelative(windowsName(
+                    line))); // an older install wrote names that are no UTF-8 as their bytes
             }
             body.remove_prefix(nl == std::string_view::npos ? body.size() : nl + 1);
         }
@@ -456,13 +462,6 @@ const fs::path& failedSide(int error, const fs::path& from, const fs::path& to, 
     return to;
 }
 
-bool hasForbiddenCharacter(std::string_view name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
-    });
-}
-
 } // namespace
 
 namespace {
@@ -583,17 +582,40 @@ void ModEngine::removeLeftovers(std::string_view mod) {
     }
 }
 
+namespace {
+
+// A name that is not one folder name would lead out of the mods folder.
+std::optional<EngineReport> notAModName(std::string_view mod) {
+    if (nameProblem(mod).empty()) {
+        return std::nullopt;
+    }
+    EngineReport r;
+    r.failures.push_back("No such mod folder: " + std::string(mod));
+    return r;
+}
+
+} // namespace
+
 EngineReport ModEngine::install(std::string_view mod, std::int64_t denominator,
                                 EngineProgress* progress) {
+    if (auto refused = notAModName(mod)) {
+        return *refused;
+    }
     return withWindowsPaths(m_fs.mapper(), installSteps(mod, denominator, progress));
 }
 
 EngineReport ModEngine::uninstall(std::string_view mod, std::int64_t denominator,
                                   EngineProgress* progress) {
+    if (auto refused = notAModName(mod)) {
+        return *refused;
+    }
     return withWindowsPaths(m_fs.mapper(), uninstallSteps(mod, denominator, progress));
 }
 
 EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress) {
+    if (auto refused = notAModName(mod)) {
+        return *refused;
+    }
     return withWindowsPaths(m_fs.mapper(), removeModSteps(mod, progress));
 }
 
@@ -660,7 +682,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     }
 
     std::vector<fs::path> sources;
-    std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount, &sources);
+    std::vector<ModFile> files = listModFiles(m_fs, m, GameFolderCount, &sources, &r.failures);
     if (denominator == CountListed) {
         denominator = static_cast<std::int64_t>(files.size());
     }
@@ -846,7 +868,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
                 continue;
             }
             const auto g = gameHostFile(f);
-            const fs::path source = sources[f.source] / f.name;
+            const fs::path source = sources[f.source] / f.hostName;
             if (g && !f.inGame) {
                 // Replaced by a new file with normal attributes.
                 if (Status s = durable::copyNew(source, *g); s) {
@@ -1220,9 +1242,8 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
             if (!folder || durable::passesLink(*modHost, *folder)) {
                 continue;
             }
-            for (const std::string& name :
-                 m_fs.listNames(fileText(m, i, "*.*"), ListMode::FilesOnly)) {
-                doomed.push_back(*folder / name);
+            for (const DirEntry& entry : m_fs.list(fileText(m, i, "*.*"), ListMode::FilesOnly)) {
+                doomed.push_back(*folder / entry.hostName);
             }
         }
     }
@@ -1248,17 +1269,14 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
 }
 
 NewFolderResult ModEngine::makeModFolder(std::string_view name) {
-    // Outside input that makes a path: it must name one folder inside mods.
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of("\\/") != std::string_view::npos) {
+    // Outside input that makes a path: it must be one name Windows would make,
+    // checked before any lookup ("*" would match another folder as a pattern).
+    if (!nameProblem(name).empty() || isReservedName(name)) {
         return NewFolderResult::InvalidName;
     }
-    const std::string path = modsFolder(m_pellor) + "\\" + std::string(name);
+    const std::string path = modFolder(m_pellor, name);
     if (!m_fs.folderTest(path).empty()) {
         return NewFolderResult::AlreadyExists;
-    }
-    if (hasForbiddenCharacter(name)) {
-        return NewFolderResult::InvalidName;
     }
     (void)m_fs.makeFolder(path);
     return m_fs.folderTest(path).empty() ? NewFolderResult::InvalidName : NewFolderResult::Made;

@@ -2,6 +2,7 @@
 
 #include "core/Cp1252.h"
 #include "core/FileSystemService.h"
+#include "core/ModLibrary.h"
 #include "core/TextLines.h"
 
 #include <array>
@@ -35,13 +36,6 @@ constexpr std::array<Field, 5> Fields = {{
 
 bool isBlank(std::string_view value) {
     return value.find_first_not_of(' ') == std::string_view::npos;
-}
-
-std::string modFolder(std::string_view pellorDirectory, std::string_view modName) {
-    std::string folder(pellorDirectory);
-    folder += "\\mods\\";
-    folder += modName;
-    return folder;
 }
 
 } // namespace

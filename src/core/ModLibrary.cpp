@@ -2,6 +2,7 @@
 
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
+#include "platform/HostNames.h"
 
 namespace pellor {
 
@@ -10,6 +11,11 @@ std::string modsFolder(std::string_view pellorDirectory) {
 }
 
 std::string modFolder(std::string_view pellorDirectory, std::string_view modName) {
+    // "..", or a name holding "\", would lead out of the mods folder: an
+    // empty text maps to no host path, so every operation on it fails.
+    if (!nameProblem(modName).empty()) {
+        return {};
+    }
     return modsFolder(pellorDirectory) + "\\" + std::string(modName);
 }
 
@@ -24,9 +30,11 @@ void prepareModsFolder(FileSystemService& fs, std::string_view pellorDirectory) 
     }
 }
 
-std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory) {
+std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory,
+                                  std::vector<std::string>* skipped) {
     std::vector<std::string> mods;
-    for (DirEntry& entry : fs.list(modsFolder(pellorDirectory) + "\\", ListMode::WithFolders)) {
+    for (DirEntry& entry :
+         fs.list(modsFolder(pellorDirectory) + "\\", ListMode::WithFolders, skipped)) {
         if (entry.isFolder && entry.name != "." && entry.name != "..") {
             mods.push_back(std::move(entry.name));
         }

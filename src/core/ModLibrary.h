@@ -18,6 +18,8 @@ inline constexpr std::string_view GameRegistryKey =
 inline constexpr std::string_view GameRegistryValue = "INSTALLPATH";
 
 std::string modsFolder(std::string_view pellorDirectory);
+// The empty text, which names no path, when the mod name is not one name
+// Windows could hold: no text built on it may leave the mods folder.
 std::string modFolder(std::string_view pellorDirectory, std::string_view modName);
 
 // Makes the mods folder when it is missing (one level only) and gives it the
@@ -25,8 +27,10 @@ std::string modFolder(std::string_view pellorDirectory, std::string_view modName
 // ignored: the library then simply lists nothing.
 void prepareModsFolder(FileSystemService& fs, std::string_view pellorDirectory);
 
-// The mods: every folder the mods folder lists, in listing order.
-std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory);
+// The mods: every folder the mods folder lists, in listing order. A folder
+// whose name no path text could name is not a mod; skipped gets its reason.
+std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory,
+                                  std::vector<std::string>* skipped = nullptr);
 
 // A mod is installed while its folder holds a folder stored exactly as
 // "Backup" that an install made (see BackupKind): one the mod came with is not.

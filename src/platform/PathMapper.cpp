@@ -1,6 +1,7 @@
 #include "platform/PathMapper.h"
 
 #include "platform/CaseFold.h"
+#include "platform/HostNames.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -91,12 +92,16 @@ PathMapper::FolderIndex* PathMapper::validIndex(const std::string& folder, bool 
     return &index;
 }
 
-// The first entry of a folder, in directory order, whose name equals the
-// given one without regard to letter case.
+// The first entry of a folder, in directory order, whose Windows text equals
+// the given one without regard to letter case: so a name that is no UTF-8 is
+// found by the text Pellor shows for it.
 std::optional<std::string> PathMapper::findIgnoringCase(const std::string& folder,
                                                         std::string_view name) const {
-    const std::u32string wanted = foldCase(name);
+    const std::u32string wanted = foldCase(windowsName(name));
     auto answer = [&](const FolderIndex& index) -> std::optional<std::string> {
+        if (const auto text = index.texts.find(std::string(name)); text != index.texts.end()) {
+            return text->second;
+        }
         const auto hit = index.names.find(wanted);
         return hit == index.names.end() ? std::nullopt : std::optional<std::string>(hit->second);
     };
@@ -123,8 +128,12 @@ std::optional<std::string> PathMapper::findIgnoringCase(const std::string& folde
         if (candidate == "." || candidate == "..") {
             continue;
         }
-        if (!index.names.emplace(foldCase(candidate), std::string(candidate)).second) {
+        std::string text = windowsName(candidate);
+        if (!index.names.emplace(foldCase(text), std::string(candidate)).second) {
             index.twins = true;
+        }
+        if (text != candidate) {
+            index.texts.emplace(std::move(text), std::string(candidate));
         }
     }
     closedir(dir);
@@ -154,9 +163,13 @@ void PathMapper::endBatch() const {
 
 void PathMapper::noteAdded(const fs::path& folder, std::string_view name) const {
     if (FolderIndex* index = validIndex(folder.string(), true)) {
-        const auto [it, inserted] = index->names.emplace(foldCase(name), std::string(name));
+        std::string text = windowsName(name);
+        const auto [it, inserted] = index->names.emplace(foldCase(text), std::string(name));
         if (!inserted && it->second != name) {
             index->twins = true;
+        }
+        if (text != name) {
+            index->texts.emplace(std::move(text), std::string(name));
         }
     }
 }
@@ -167,7 +180,11 @@ void PathMapper::noteRemoved(const fs::path& folder, std::string_view name) cons
     if (!index) {
         return;
     }
-    const auto hit = index->names.find(foldCase(name));
+    const std::string text = windowsName(name);
+    if (text != name) {
+        index->texts.erase(text);
+    }
+    const auto hit = index->names.find(foldCase(text));
     if (hit == index->names.end() || hit->second != name) {
         return;
     }
@@ -305,7 +322,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
     for (std::size_t i = 0; i < components.size(); ++i) {
         const std::string_view component = components[i];
         if (missing) {
-            appendComponent(current, component);
+            appendComponent(current, windowsName(component));
             continue;
         }
         const std::size_t base = current.size();
@@ -326,8 +343,10 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
             }
             continue;
         }
+        // A new name is made as its Windows text, so that the way back
+        // and forth again reaches the same path.
         missing = true;
-        appendComponent(current, component);
+        appendComponent(current, windowsName(component));
     }
     if (components.empty()) {
         last = host::fileInfo(current, false);
@@ -362,7 +381,7 @@ std::optional<std::string> PathMapper::toWindows(const fs::path& host) const {
             continue;
         }
         text += '\\';
-        text += component.string();
+        text += windowsName(component.string());
     }
     if (text.size() == 2) {
         text += '\\';

@@ -30,9 +30,11 @@ public:
 
     // Host path for a Windows text. A text starting with "/" is a host path
     // already. Each component is matched exactly first, then without regard
-    // to letter case (first match in directory order); a component that
-    // matches nothing keeps its spelling. Empty when the drive is unknown or
-    // the text holds a NUL, which no host name can.
+    // to letter case (first match in directory order), a host name by its
+    // Windows text (see windowsName); a component that matches nothing keeps
+    // its spelling as a Windows text (bytes that are no UTF-8 read as
+    // cp1252). Empty when the drive is unknown or the text holds a NUL,
+    // which no host name can.
     std::optional<std::filesystem::path> toHost(std::string_view text) const;
     // The same, and what the last component is (lstat, not following a
     // link), or empty when it is not there: saves a second look.
@@ -40,7 +42,8 @@ public:
                                                 std::optional<host::FileInfo>& last) const;
 
     // Windows text for a host path: the drive whose target is the deepest
-    // ancestor of the path wins, the lowest letter among equals.
+    // ancestor of the path wins, the lowest letter among equals. Each name
+    // below the drive is given as its Windows text.
     std::optional<std::string> toWindows(const std::filesystem::path& host) const;
 
     // The drive letter (upper case) of a text starting with "X:", else 0.
@@ -71,6 +74,9 @@ private:
         bool settled = false;   // the time lay well before it was read
         bool twins = false;     // two names that differ in letter case alone
         std::unordered_map<std::u32string, std::string> names; // folded -> first stored
+        // Names that are no UTF-8, by their Windows text: an exact match of
+        // that text comes before a match in other letter case.
+        std::unordered_map<std::string, std::string> texts;
     };
 
     std::optional<std::string> findIgnoringCase(const std::string& folder,

@@ -285,14 +285,16 @@ void frmAnalyzer::FillFileList() {
     lstFiles->verticalScrollBar()->setValue(0);
     // "buttons" and "logs" find their folders in any letter case through
     // the file system's own lookup.
+    std::vector<std::string> notListed;
     for (const std::string& name :
-         m_main.fileSystem().listNames(folderText() + "\\", ListMode::FilesOnly)) {
+         m_main.fileSystem().listNames(folderText() + "\\", ListMode::FilesOnly, &notListed)) {
         lstFiles->addItem(qs(name));
     }
     if (lstFiles->count() == 0) {
         lstFiles->addItem(qs(NoFilesFound));
     }
     m_filling = false;
+    m_main.sayNotListed(notListed);
 }
 
 void frmAnalyzer::treeDblClick() {

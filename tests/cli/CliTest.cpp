@@ -81,6 +81,16 @@ TEST_F(CliTest, ListShowsModFoldersAndWhichAreInstalled) {
     const auto r = cli({"list"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "alpha\nBorg Fleet\tinstalled\nCardassian\n");
+
+    // A name in cp1252 bytes reads as cp1252; one that makes a path is no mod.
+    TempPrefix::makeInstalledBackup(mods / "D\351fiant");
+    std::filesystem::create_directories(mods / "Mod\\..\\..");
+    const auto names = cli({"list"});
+    EXPECT_EQ(names.exitCode, 0) << names.err;
+    EXPECT_EQ(names.out, "alpha\nBorg Fleet\tinstalled\nCardassian\nD\u00E9fiant\tinstalled\n");
+    EXPECT_EQ(names.err, "pellor-cli: Not listed: \"Mod\\..\\..\" in " +
+                             std::string(TempPrefix::PellorDirectory) +
+                             "\\mods: Windows does not allow \"\\\" in a name\n");
 }
 
 TEST_F(CliTest, InfoPrintsThePanelTexts) {

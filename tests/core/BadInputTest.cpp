@@ -8,6 +8,7 @@
 #include "platform/Utf8.h"
 #include "support/TempPrefix.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -179,10 +180,10 @@ TEST_F(BadInputTest, ModFilesThatDifferOnlyInLetterCase) {
         isInstalled(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, "Twins"));
 }
 
-// File names any Linux file system allows but a line of text cannot hold
-// (line breaks, a carriage return, a backslash, a tab): the install records
-// them exactly and the uninstall takes each out again. A record an earlier
-// version wrote, one path a line, is still read.
+// File names any Linux file system allows but Windows does not (line
+// breaks, a carriage return, a backslash, a tab): each is a failed step that
+// names it, and nothing of them reaches the game, so no uninstall can miss
+// one. A record an earlier version wrote, one path a line, is still read.
 TEST_F(BadInputTest, FileNamesWithLineBreaksGoInAndOut) {
     gameFile("odf/two", "game's own: the first line of a name");
     gameFile("odf/lines.odf", "game's own: the second line");
@@ -193,12 +194,18 @@ TEST_F(BadInputTest, FileNamesWithLineBreaksGoInAndOut) {
     for (const char* name : names) {
         TempPrefix::writeFile(m / "odf" / name, "mod");
     }
+    TempPrefix::writeFile(m / "odf" / "plain.odf", "mod");
     EngineReport r = engine().install("Names", ModEngine::CountListed);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
-    EXPECT_EQ(r.copied, std::size(names));
+    EXPECT_EQ(r.failures.size(), std::size(names));
+    for (const char* name : names) {
+        EXPECT_TRUE(std::any_of(r.failures.begin(), r.failures.end(), [&](const std::string& f) {
+            return f.find(name) != std::string::npos;
+        })) << name;
+    }
+    EXPECT_EQ(r.copied, 1u);
     r = engine().uninstall("Names", ModEngine::CountListed);
     EXPECT_TRUE(r.ok()) << r.failures.front();
-    EXPECT_EQ(r.deleted, std::size(names));
+    EXPECT_EQ(r.deleted, 1u);
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
 
     gameFile("odf/ships/old.odf", "added by an earlier version");

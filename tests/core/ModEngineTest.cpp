@@ -550,13 +550,35 @@ TEST_F(ModEngineTest, NewModFolderNamesStayInsideTheModsFolder) {
     const std::pair<const char*, NewFolderResult> cases[] = {
         {"Fresh Mod", NewFolderResult::Made},
         {"existing", NewFolderResult::AlreadyExists}, // letter case does not matter
-        {"Exi*", NewFolderResult::AlreadyExists},     // read as a pattern
+        {"Exi*", NewFolderResult::InvalidName},       // refused before it could match as a pattern
+        {"Exi?ting", NewFolderResult::InvalidName},
         {"..", NewFolderResult::InvalidName},
         {".", NewFolderResult::InvalidName},
         {"..\\Escaped", NewFolderResult::InvalidName},
         {"a/b", NewFolderResult::InvalidName},
         {"a\\b", NewFolderResult::InvalidName},
         {"bar|name", NewFolderResult::InvalidName},
+        {"a<b>", NewFolderResult::InvalidName},
+        {"a:b", NewFolderResult::InvalidName},
+        {"say \"hi\"", NewFolderResult::InvalidName},
+        {"tab\there", NewFolderResult::InvalidName},
+        // Device names, in any letter case and with any extension.
+        {"CON", NewFolderResult::InvalidName},
+        {"prn", NewFolderResult::InvalidName},
+        {"Aux.mod", NewFolderResult::InvalidName},
+        {"NUL.tar.gz", NewFolderResult::InvalidName},
+        {"COM1", NewFolderResult::InvalidName},
+        {"com9.txt", NewFolderResult::InvalidName},
+        {"LPT1", NewFolderResult::InvalidName},
+        {"lpt9", NewFolderResult::InvalidName},
+        {"Mod.", NewFolderResult::InvalidName},
+        {"Mod ", NewFolderResult::InvalidName},
+        // Near misses are ordinary names.
+        {"COM0", NewFolderResult::Made},
+        {"LPT10", NewFolderResult::Made},
+        {"Console", NewFolderResult::Made},
+        {"NULL.mod", NewFolderResult::Made},
+        {"D\u00E9fiant", NewFolderResult::Made},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(engine().makeModFolder(name), expected) << name;
@@ -565,6 +587,8 @@ TEST_F(ModEngineTest, NewModFolderNamesStayInsideTheModsFolder) {
     EXPECT_FALSE(fs::exists(prefix.modsHost().parent_path() / "Escaped"));
     EXPECT_FALSE(fs::exists(mod("a")));
     EXPECT_FALSE(fs::exists(mod("bar|name")));
+    EXPECT_FALSE(fs::exists(mod("CON")));
+    EXPECT_FALSE(fs::exists(mod("Mod.")));
 }
 
 } // namespace

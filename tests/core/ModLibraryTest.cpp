@@ -3,6 +3,7 @@
 #include "core/FileSystemService.h"
 #include "support/TempPrefix.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -46,6 +47,33 @@ TEST_F(ModLibraryTest, ListsFoldersOnlyAndTellsInstalledByExactBackupName) {
     EXPECT_FALSE(isInstalled(files, pellor, game, "Alpha"));
     EXPECT_FALSE(isInstalled(files, pellor, game, "Foreign"));
     EXPECT_FALSE(isInstalled(files, pellor, game, "Missing"));
+}
+
+// On Linux "\" is an ordinary character: joined into a path text, such a
+// folder name would climb out of the mods folder.
+TEST_F(ModLibraryTest, FoldersWhoseNamesMakePathsAreNoMods) {
+    const auto mods = prefix.modsHost();
+    fs::create_directories(mods / "Mod\\..\\..\\..\\..\\..\\Games\\Armada2");
+    fs::create_directories(mods / "Mod\\..\\..\\..\\..\\..");
+    fs::create_directories(mods / "Star*");
+    fs::create_directories(mods / "D\351fiant");
+    fs::create_directories(mods / "Good");
+
+    std::vector<std::string> skipped;
+    EXPECT_EQ(listMods(files, pellor, &skipped),
+              (std::vector<std::string>{"D\u00E9fiant", "Good"}));
+    ASSERT_EQ(skipped.size(), 3u);
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ(skipped[0], "Not listed: \"Mod\\..\\..\\..\\..\\..\" in " + pellor +
+                              "\\mods: Windows does not allow \"\\\" in a name");
+    EXPECT_EQ(skipped[2], "Not listed: \"Star*\" in " + pellor +
+                              "\\mods: Windows does not allow \"*\" in a name");
+
+    for (const char* name : {"..", ".", "Mod\\..\\..", "a/b", ""}) {
+        EXPECT_EQ(modFolder(pellor, name), "") << name;
+        EXPECT_FALSE(isInstalled(files, pellor, TempPrefix::GameDirectory, name)) << name;
+    }
+    EXPECT_EQ(modFolder(pellor, "Good"), pellor + "\\mods\\Good");
 }
 
 } // namespace

@@ -573,6 +573,38 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // Names from a zip made on Windows (cp1252 bytes) show readably and work
+    // in the preview and in Remove; a name with "\\" is not listed, told once.
+    void cp1252Names_previewAndRemove_otherNamesNotListed() {
+        SelectorFixture f;
+        // Qt would spell the names in UTF-8: they get their bytes afterwards.
+        writeBmp(f.mod("Plain") / "bitmaps" / "plain.bmp", {12, 8});
+        const fs::path bitmaps = f.prefix.modsHost() / "D\351fiant" / "bitmaps";
+        fs::rename(f.mod("Plain"), bitmaps.parent_path());
+        fs::rename(bitmaps / "plain.bmp", bitmaps / "caf\351.bmp");
+        f.modFile("D\351fiant", "bitmaps/x\\..\\..\\y.bmp");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        f.prompter.expect({QStringLiteral("Not listed: \"x\\..\\..\\y.bmp\" in ") + Pellor +
+                               QStringLiteral("\\mods\\D\u00E9fiant\\bitmaps: Windows does not "
+                                              "allow \"\\\" in a name"),
+                           QStringLiteral("Pellor"), PromptIcon::Warning});
+        clickNode(a, QStringLiteral("mods\\D\u00E9fiant\\bitmaps"));
+        verifyPrompter(f.prompter);
+        QCOMPARE(lines(a), QStringList{QStringLiteral("caf\u00E9.bmp")});
+        clickNode(a, QStringLiteral("mods\\D\u00E9fiant"));
+        clickNode(a, QStringLiteral("mods\\D\u00E9fiant\\bitmaps")); // told already
+        verifyPrompter(f.prompter);
+
+        selectLine(a, QStringLiteral("caf\u00E9.bmp"));
+        QVERIFY(a.picImages->isVisible());
+        QCOMPARE(a.picImages->pixmap().size(), QSize(12, 8));
+        QVERIFY(!a.lblInvalidPic->isVisible());
+        key(a, Qt::Key_D);
+        verifyPrompter(f.prompter);
+        QVERIFY(!fs::exists(bitmaps / "caf\351.bmp"));
+        QCOMPARE(lines(a), QStringList{QStringLiteral("(No files found.)")});
+    }
+
     void failedRemoveAndPaste_warnWithTheReason() {
         SelectorFixture f;
         const fs::path locked = f.modFile("M", "odf/ships/locked.odf", "keep");

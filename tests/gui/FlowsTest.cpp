@@ -505,6 +505,50 @@ private slots:
         QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
     }
 
+    // A folder from a zip made on Windows (its name in cp1252 bytes) shows
+    // readably and works in every command; a folder whose name would make a
+    // path is not listed, and the reason is told once.
+    void namesFromTheDisk_shownReadablyOrNotListed() {
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("D\351fiant", "odf/a.odf", "mod");
+        f.modFile("D\351fiant", "odf/caf\351.odf", "new");
+        const fs::path armada =
+            TempPrefix::writeFile(f.prefix.driveC() / "Games/Armada2/Armada2.exe", "keep");
+        f.mod("Mod\\..\\..\\..\\..\\..\\Games\\Armada2");
+        f.prompter.expect(
+            ok(QStringLiteral("Not listed: \"Mod\\..\\..\\..\\..\\..\\Games\\Armada2\" "
+                              "in C:\\Program Files\\Activision\\Pellor\\mods: "
+                              "Windows does not allow \"\\\" in a name"),
+               QStringLiteral("Pellor")));
+        frmSelector& w = f.start();
+        verifyPrompter(f.prompter);
+        const QString defiant = QStringLiteral("D\u00E9fiant");
+        QCOMPARE(w.modNames(), QStringList{defiant});
+        QTest::mouseClick(w.cmdRefresh, Qt::LeftButton); // told already: no second box
+        verifyPrompter(f.prompter);
+
+        w.lstMods->clearSelection();
+        QTest::mouseClick(w.lstMods->viewport(), Qt::LeftButton, {},
+                          w.lstMods->visualItemRect(w.lstMods->item(0)).center());
+        QCOMPARE(w.selectedModText(), defiant);
+        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 2"));
+        f.prompter.expect(installQuestion(defiant));
+        QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
+        QCOMPARE(installedList(w), QStringList{defiant});
+
+        f.prompter.expect(removeQuestion(defiant, true));
+        w.menuModCurrentModRemoveMod->trigger();
+        verifyPrompter(f.prompter);
+        QVERIFY(!fs::exists(f.prefix.modsHost() / "D\351fiant"));
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
+        QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/caf\u00E9.odf"));
+        QCOMPARE(TempPrefix::readFile(armada), "keep");
+        QVERIFY(fs::is_directory(f.prefix.modsHost() / "Mod\\..\\..\\..\\..\\..\\Games\\Armada2"));
+    }
+
     // A file nothing can delete keeps the folder: the message, then the
     // folder opens for the user.
     void removeLeavingFiles() {
@@ -617,7 +661,9 @@ private slots:
         QTest::newRow("cancel or empty") << QString() << QString();
         QTest::newRow("exists") << QStringLiteral("Existing") << exists;
         QTest::newRow("exists, other case") << QStringLiteral("EXISTING") << exists;
-        QTest::newRow("pattern matching") << QStringLiteral("Exi*") << exists;
+        QTest::newRow("pattern matching") << QStringLiteral("Exi*") << invalid;
+        QTest::newRow("device name") << QStringLiteral("con.txt") << invalid;
+        QTest::newRow("trailing dot") << QStringLiteral("New Mod.") << invalid;
         QTest::newRow("dot dot") << QStringLiteral("..") << invalid;
         QTest::newRow("dot") << QStringLiteral(".") << invalid;
         QTest::newRow("backslash") << QStringLiteral("Existing\\b") << invalid;

@@ -1,5 +1,6 @@
 #include "platform/PathMapper.h"
 
+#include "platform/HostNames.h"
 #include "support/TempPrefix.h"
 
 #include <algorithm>
@@ -164,6 +165,45 @@ TEST_F(PathMapperTest, DefaultPrefixIsAnAbsoluteWineprefixElseHomeWine) {
     EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/home/player/.wine"));
     unsetenv("WINEPREFIX");
     EXPECT_EQ(PathMapper::defaultPrefix(), fs::path("/home/player/.wine"));
+}
+
+} // namespace
+} // namespace pellor
+
+namespace pellor {
+namespace {
+
+// Zip files made on Windows leave names in the ANSI code page.
+TEST(HostNamesTest, ANameThatIsNoUtf8ReadsAsCp1252) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"D\u00E9fiant", "D\u00E9fiant"}, // UTF-8 stays as it is
+        {"D\351fiant", "D\u00E9fiant"},
+        {"\x80\x9F", "\u20AC\u0178"}, // cp1252, not Latin-1
+        {"a\x81z", "a\u0081z"},       // an undefined byte: its C1 control
+        {"\xC3", "\u00C3"},           // a sequence cut short
+    };
+    for (const auto& [host, text] : cases) {
+        EXPECT_EQ(windowsName(host), text) << host;
+    }
+}
+
+TEST_F(PathMapperTest, ANameThatIsNoUtf8IsFoundByItsWindowsText) {
+    const fs::path defiant = makeFolder(prefix.driveC() / "mods" / "D\351fiant");
+    TempPrefix::writeFile(defiant / "caf\351.bmp", "cp1252");
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost("C:\\mods\\D\u00E9fiant\\caf\u00E9.bmp"), defiant / "caf\351.bmp");
+    EXPECT_EQ(mapper.toHost("C:\\MODS\\D\u00C9FIANT\\CAF\u00C9.BMP"), defiant / "caf\351.bmp");
+    EXPECT_EQ(mapper.toHost("C:\\mods\\D\351fiant"), defiant); // by its bytes too
+    // A new name is spelled as its text, so that the way back leads to it again.
+    const auto fresh = mapper.toHost("C:\\mods\\D\351fiant\\na\357ve.bmp");
+    EXPECT_EQ(fresh, defiant / "na\u00EFve.bmp");
+    EXPECT_EQ(mapper.toHost(mapper.toWindows(*fresh).value_or("")), fresh);
+    EXPECT_EQ(mapper.toWindows(defiant / "caf\351.bmp"), "C:\\mods\\D\u00E9fiant\\caf\u00E9.bmp");
+
+    // The exact text comes before a name that matches it in other case only.
+    TempPrefix::writeFile(defiant / "CAF\u00C9.bmp", "utf-8, upper case");
+    const PathMapper again(prefix.path());
+    EXPECT_EQ(again.toHost("C:\\mods\\D\u00E9fiant\\caf\u00E9.bmp"), defiant / "caf\351.bmp");
 }
 
 } // namespace
