@@ -75,6 +75,11 @@ public:
         }
         m_fd = fd;
     }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Closes and reports the error close gives (a late write error on NFS).
     int close() {
         const int fd = m_fd;
@@ -295,7 +300,8 @@ struct TreeRemoval {
             return true;
         }
         if (force && (st.st_mode & S_IRWXU) != S_IRWXU) {
-            fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+            // Not through a link that took the folder's name meanwhile.
+            fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
         }
         const int fd =
             openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -352,6 +358,78 @@ std::uint64_t sizeBelow(int folderFd) {
 }
 
 } // namespace
+
+Folder::~Folder() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+Folder::Folder(Folder&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
+    other.m_fd = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+Folder Folder::open(const fs::path& p, bool followFinal, int* error) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followFinal ? 0 : O_NOFOLLOW);
+    const int fd = ::open(p.c_str(), flags);
+    if (error) {
+        *error = fd >= 0 ? 0 : errno;
+    }
+    return fd >= 0 ? Folder(fd, p) : Folder();
+}
+
+Folder Folder::sub(const fs::path& relative, int* error) const {
+    int err = m_fd >= 0 ? 0 : EBADF;
+    Fd current(err == 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1);
+    if (err == 0 && !current) {
+        err = errno;
+    }
+    for (const fs::path& part : relative) {
+        if (err != 0) {
+            break;
+        }
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == ".." || part.has_root_directory()) {
+            err = EINVAL;
+            break;
+        }
+        const int next =
+            ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            // A link opened as a folder without following gives ENOTDIR.
+            err = errno;
+            struct stat st {};
+            if (err == ENOTDIR &&
+                fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode)) {
+                err = ELOOP;
+            }
+            break;
+        }
+        current.reset(next);
+    }
+    if (error) {
+        *error = err;
+    }
+    if (err != 0) {
+        return Folder();
+    }
+    return Folder(current.release(), (m_path / relative).lexically_normal());
+}
 
 std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
     struct stat st {};
@@ -548,6 +626,16 @@ int removeTree(const fs::path& p, bool force, fs::path* failedPath) {
     }
     TreeRemoval removal{force, failedPath};
     removal.remove(parentFd.get(), name.string(), full);
+    return removal.firstError;
+}
+
+int removeTree(const Folder& parent, const std::string& name, bool force, fs::path* failedPath) {
+    if (!parent || name.empty() || name == "." || name == ".." ||
+        name.find('/') != std::string::npos) {
+        return EINVAL;
+    }
+    TreeRemoval removal{force, failedPath};
+    removal.remove(parent.fd(), name, parent.path() / name);
     return removal.firstError;
 }
 
