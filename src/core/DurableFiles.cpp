@@ -298,10 +298,18 @@ int linkNormal(const host::Folder& fromDir, const std::string& from, const host:
         error = errno;
     }
     if (error == 0) {
+        // The attribute goes on the new name itself, never through a link.
+        // (A file nobody may read is reached by its path, as before.)
+        Fd file(::openat(toDir.fd(), to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         const fs::path target = toDir.path() / to;
-        if (const auto bits = host::dosAttributes(target);
-            bits && (*bits & (host::DosHidden | host::DosSystem)) != 0) {
-            error = host::setDosAttributes(target, *bits & ~(host::DosHidden | host::DosSystem));
+        constexpr unsigned Hiding = host::DosHidden | host::DosSystem;
+        if (file.get() < 0 && errno != EACCES) {
+            error = errno;
+        } else if (const auto bits = file.get() >= 0 ? host::dosAttributes(file.get())
+                                                     : host::dosAttributes(target);
+                   bits && (*bits & Hiding) != 0) {
+            error = file.get() >= 0 ? host::setDosAttributes(file.get(), *bits & ~Hiding)
+                                    : host::setDosAttributes(target, *bits & ~Hiding);
         }
     }
     if (error != 0) {
@@ -350,7 +358,12 @@ Status writeFile(const fs::path& file, std::string_view bytes) {
     if (!folder) {
         return Status::failure(errorText(error, file));
     }
-    const std::string name = file.filename().string();
+    return writeFile(folder, file.filename().string(), bytes);
+}
+
+Status writeFile(const host::Folder& folder, const std::string& name, std::string_view bytes) {
+    const fs::path file = folder.path() / name;
+    int error = 0;
     std::string temp;
     Fd out(makeTemp(folder.fd(), temp, 0644, error));
     if (out.get() < 0) {

@@ -94,6 +94,7 @@ Status syncFolder(const host::Folder& folder);
 
 // Writes a small file durably: temporary file, fsync, rename, fsync of the folder.
 Status writeFile(const std::filesystem::path& file, std::string_view bytes);
+Status writeFile(const host::Folder& folder, const std::string& name, std::string_view bytes);
 std::optional<std::string> readFile(const std::filesystem::path& file);
 
 // Deletes the temporary files directly in `folder`; never follows links.

@@ -526,8 +526,13 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             s = error != 0 ? Status::failure(durable::errorText(error, *modHost / staging))
                            : Status::success();
         }
+        int stagingError = 0;
+        const host::Folder stagingDir = s ? modDir.sub(staging, &stagingError) : host::Folder();
         if (s) {
-            s = durable::writeFile(*modHost / staging / AddedListName, formatAddedList(added));
+            s = stagingDir
+                    ? durable::writeFile(stagingDir, std::string(AddedListName),
+                                         formatAddedList(added))
+                    : Status::failure(durable::sourceError(stagingError, *modHost / staging));
         }
         if (s) {
             s = durable::commit(modDir, staging, modDir, "Backup");

@@ -454,6 +454,20 @@ int setDosAttributes(const fs::path& p, unsigned bits) {
     return setxattr(p.c_str(), DosAttribName, value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
+std::optional<unsigned> dosAttributes(int fd) {
+    char value[64];
+    const ssize_t n = fgetxattr(fd, DosAttribName, value, sizeof value);
+    if (n < 0) {
+        return std::nullopt;
+    }
+    return parseDosAttrib(value, n);
+}
+
+int setDosAttributes(int fd, unsigned bits) {
+    const std::string value = formatDosAttrib(bits);
+    return fsetxattr(fd, DosAttribName, value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
 bool isHiddenEntry(const fs::path& p, std::string_view name) {
     if (const auto bits = dosAttributes(p)) {
         return (*bits & (DosHidden | DosSystem)) != 0;

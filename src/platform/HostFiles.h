@@ -76,6 +76,9 @@ inline bool isReadOnly(unsigned mode) {
 // The DOS attribute bits of user.DOSATTRIB ("0x" + hex), empty without one.
 std::optional<unsigned> dosAttributes(const std::filesystem::path& p);
 int setDosAttributes(const std::filesystem::path& p, unsigned bits);
+// The same on an open file.
+std::optional<unsigned> dosAttributes(int fd);
+int setDosAttributes(int fd, unsigned bits);
 // Hidden or system: by the attribute, or by a leading dot without one.
 bool isHiddenEntry(const std::filesystem::path& p, std::string_view name);
 
