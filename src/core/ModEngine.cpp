@@ -866,6 +866,11 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         if (!backupDir) {
             r.failures.push_back("Cannot use Backup, nothing restored: " +
                                  durable::sourceError(openError, *backupHost));
+        } else if (r.ok() && durable::exists(*backupHost / AddedListName) &&
+                   !durable::isRegularFile(*backupHost / AddedListName)) {
+            // A list that is a link tells nothing about this install.
+            r.failures.push_back("Cannot use Backup, nothing restored: " +
+                                 durable::sourceError(EINVAL, *backupHost / AddedListName));
         }
         if (!r.ok()) {
             return r;

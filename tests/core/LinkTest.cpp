@@ -154,6 +154,11 @@ TEST_F(LinkTest, LinksInBackupAreNeverFollowed) {
              fs::create_directories(b);
              fs::create_directory_symlink(o / "odf", b / "odf");
          }},
+        {"the list of added files is a link",
+         [](const fs::path& b, const fs::path& o) {
+             fs::create_directories(b);
+             fs::create_symlink(o / "passwd", b / std::string(ModEngine::AddedListName));
+         }},
         {"a saved copy is a link",
          [](const fs::path& b, const fs::path& o) {
              fs::create_directories(b / "odf");
