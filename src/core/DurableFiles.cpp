@@ -10,7 +10,6 @@
 #include <memory>
 #include <random>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -115,16 +114,16 @@ bool copyBytes(int from, int to, off_t size, int& error) {
     }
 }
 
-// A fresh, exclusively created temporary file in `folder`, made with its
-// final permission bits (less the umask, as cp makes its files).
-int makeTemp(const fs::path& folder, fs::path& path, mode_t mode, int& error) {
+// A fresh, exclusively created temporary file in the folder dirFd,
+// made with its final permission bits (less the umask, as cp makes its files).
+int makeTemp(int dirFd, std::string& name, mode_t mode, int& error) {
     static const unsigned long run =
         static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(std::random_device()());
     static unsigned long counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = folder /
-               (std::string(TempPrefix) + std::to_string(run) + "-" + std::to_string(++counter));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        name = std::string(TempPrefix) + std::to_string(run) + "-" + std::to_string(++counter);
+        const int fd = ::openat(dirFd, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             error = errno;
             return fd;
@@ -136,173 +135,237 @@ int makeTemp(const fs::path& folder, fs::path& path, mode_t mode, int& error) {
 
 } // namespace
 
-namespace {
-
-// Opens a regular file for copying; its stat in `st`.
-int openSource(const fs::path& source, struct stat& st, std::string* reason) {
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (reason) {
-            *reason = errorText(errno, source);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return -1;
+Source::~Source() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
-    if (!S_ISREG(st.st_mode)) {
-        if (reason) {
-            *reason = "Not a file: " + source.string();
-        }
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
-// The bytes and the modification time of the source; 0 or the errno value.
-int fillCopy(int in, int out, const struct stat& st) {
-    int error = 0;
-    if (!copyBytes(in, out, st.st_size, error)) {
+Source::Source(Source&& other) noexcept : m_fd(other.m_fd), m_info(other.m_info) {
+    other.m_fd = -1;
+}
+
+Source& Source::operator=(Source&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = other.m_fd;
+        m_info = other.m_info;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+int openSource(const host::Folder& dir, const std::string& name, Source& out) {
+    out = Source();
+    const int fd = ::openat(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    out.m_fd = fd;
+    if (::fstat(fd, &out.m_info) != 0) {
+        const int error = errno;
+        out = Source();
         return error;
     }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!S_ISREG(out.m_info.st_mode)) {
+        out = Source();
+        return EINVAL;
+    }
+    return 0;
+}
+
+std::string sourceError(int error, const fs::path& path) {
+    if (error == ELOOP) {
+        return "A link, not followed: " + path.string();
+    }
+    if (error == EINVAL) {
+        return "Not a file: " + path.string();
+    }
+    return errorText(error, path);
+}
+
+namespace {
+
+// The bytes and the modification time of the source; 0 or the errno value.
+int fillCopy(const Source& in, int out) {
+    int error = 0;
+    // From the start: a second attempt reads the source again.
+    if (::lseek(in.fd(), 0, SEEK_SET) != 0) {
+        return errno;
+    }
+    if (!copyBytes(in.fd(), out, in.info().st_size, error)) {
+        return error;
+    }
+    const struct timespec times[2] = {in.info().st_atim, in.info().st_mtim};
     return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
+// Renames a temporary file into place; 0 or the errno value, and the
+// temporary file is gone on failure.
+int renameOrDrop(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    if (::renameat(fromDir, from.c_str(), toDir, to.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(fromDir, from.c_str(), 0);
+        return error;
+    }
+    return 0;
 }
 
 } // namespace
 
-std::optional<fs::path> copyToTemp(const fs::path& source, const fs::path& folder,
-                                   std::string* reason) {
-    struct stat st {};
-    Fd in(openSource(source, st, reason));
-    if (in.get() < 0) {
-        return std::nullopt;
-    }
-    fs::path temp;
+std::optional<std::string> copyToTemp(const Source& source, const host::Folder& folder,
+                                      std::string* reason) {
+    std::string temp;
     int error = 0;
-    Fd out(makeTemp(folder, temp, normalMode(st.st_mode), error));
+    Fd out(makeTemp(folder.fd(), temp, normalMode(source.info().st_mode), error));
     if (out.get() < 0) {
         if (reason) {
-            *reason = errorText(error, folder);
+            *reason = errorText(error, folder.path());
         }
         return std::nullopt;
     }
-    error = fillCopy(in.get(), out.get(), st);
+    error = fillCopy(source, out.get());
     if (error == 0 && ::close(out.release()) != 0) {
         error = errno;
     }
     if (error != 0) {
-        ::unlink(temp.c_str());
+        ::unlinkat(folder.fd(), temp.c_str(), 0);
         if (reason) {
-            *reason = errorText(error, folder);
+            *reason = errorText(error, folder.path());
         }
         return std::nullopt;
     }
     return temp;
 }
 
-Status copyNew(const fs::path& source, const fs::path& target) {
-    const fs::path folder = target.parent_path();
+Status copyNew(const Source& source, const host::Folder& folder, const std::string& name) {
+    const fs::path target = folder.path() / name;
     std::string reason;
-    struct stat st {};
-    Fd in(openSource(source, st, &reason));
-    if (in.get() < 0) {
-        return Status::failure(reason);
-    }
-    Fd out(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, normalMode(st.st_mode)));
-    if (out.get() < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return Status::failure(errorText(errno, folder));
-        }
-        // No unnamed files here: through a temporary name.
+    const auto throughTemp = [&]() {
         auto temp = copyToTemp(source, folder, &reason);
         if (!temp) {
             return Status::failure(reason);
         }
-        return commit(*temp, target);
+        return commit(folder, *temp, folder, name);
+    };
+    Fd out(::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                    normalMode(source.info().st_mode)));
+    if (out.get() < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return Status::failure(errorText(errno, folder.path()));
+        }
+        return throughTemp(); // no unnamed files here
     }
-    int error = fillCopy(in.get(), out.get(), st);
+    int error = fillCopy(source, out.get());
     if (error == 0) {
         // Linked in only when complete; the name must still be free.
         const std::string self = "/proc/self/fd/" + std::to_string(out.get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (::linkat(AT_FDCWD, self.c_str(), folder.fd(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             error = errno;
         }
     }
     if (error == ENOENT) {
-        // The folder was there a moment ago: no /proc to link from.
-        auto temp = copyToTemp(source, folder, &reason);
-        return temp ? commit(*temp, target) : Status::failure(reason);
+        return throughTemp(); // no /proc to link from
     }
     if (const int fd = out.release(); ::close(fd) != 0 && error == 0) {
         error = errno; // the file has its name, but its bytes may be lost
-        ::unlink(target.c_str());
+        ::unlinkat(folder.fd(), name.c_str(), 0);
     }
     return error == 0 ? Status::success() : Status::failure(errorText(error, target));
 }
 
-int linkNormal(const fs::path& source, const fs::path& target) {
+int linkNormal(const host::Folder& fromDir, const std::string& from, const host::Folder& toDir,
+               const std::string& to) {
     struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0) {
+    if (::fstatat(fromDir.fd(), from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno;
     }
     if (!S_ISREG(st.st_mode)) {
         return EINVAL;
     }
-    if (::link(source.c_str(), target.c_str()) != 0) {
+    // Without AT_SYMLINK_FOLLOW: a link swapped in meanwhile is linked as
+    // the link, never as its target.
+    if (::linkat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str(), 0) != 0) {
         return errno;
     }
     int error = 0;
     // Read-only (no write bit at all) is the one attribute a mode carries.
-    if ((st.st_mode & 0222) == 0 && ::chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+    if ((st.st_mode & 0222) == 0 &&
+        ::fchmodat(toDir.fd(), to.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) !=
+            0) {
         error = errno;
     }
     if (error == 0) {
-        if (const auto bits = host::dosAttributes(target);
-            bits && (*bits & (host::DosHidden | host::DosSystem)) != 0) {
-            error = host::setDosAttributes(target, *bits & ~(host::DosHidden | host::DosSystem));
+        // The attribute goes on the new name itself, never through a link.
+        // (A file nobody may read is reached by its path, as before.)
+        Fd file(::openat(toDir.fd(), to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const fs::path target = toDir.path() / to;
+        constexpr unsigned Hiding = host::DosHidden | host::DosSystem;
+        if (file.get() < 0 && errno != EACCES) {
+            error = errno;
+        } else if (const auto bits = file.get() >= 0 ? host::dosAttributes(file.get())
+                                                     : host::dosAttributes(target);
+                   bits && (*bits & Hiding) != 0) {
+            error = file.get() >= 0 ? host::setDosAttributes(file.get(), *bits & ~Hiding)
+                                    : host::setDosAttributes(target, *bits & ~Hiding);
         }
     }
     if (error != 0) {
-        ::unlink(target.c_str());
+        ::unlinkat(toDir.fd(), to.c_str(), 0);
     }
     return error;
 }
 
-Status commit(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(from.c_str());
-        return Status::failure(errorText(error, to));
+Status commit(const host::Folder& fromDir, const std::string& from, const host::Folder& toDir,
+              const std::string& to) {
+    if (const int error = renameOrDrop(fromDir.fd(), from, toDir.fd(), to); error != 0) {
+        return Status::failure(errorText(error, toDir.path() / to));
     }
     return Status::success();
 }
 
-int moveOver(const fs::path& from, const fs::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+int moveOver(const host::Folder& fromDir, const std::string& from, const host::Folder& toDir,
+             const std::string& to) {
+    struct stat st {};
+    if (::fstatat(fromDir.fd(), from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    return ::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) == 0 ? 0 : errno;
 }
 
-Status syncFileSystem(const fs::path& anyPath) {
-    Fd fd(::open(anyPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0 || ::syncfs(fd.get()) != 0) {
-        return Status::failure(errorText(errno, anyPath));
+Status syncFileSystem(const host::Folder& folder) {
+    if (::syncfs(folder.fd()) != 0) {
+        return Status::failure(errorText(errno, folder.path()));
     }
     return Status::success();
 }
 
-Status syncFolder(const fs::path& folder) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
-        return Status::failure(errorText(errno, folder));
+Status syncFolder(const host::Folder& folder) {
+    if (::fsync(folder.fd()) != 0) {
+        return Status::failure(errorText(errno, folder.path()));
     }
     return Status::success();
 }
 
 Status writeFile(const fs::path& file, std::string_view bytes) {
-    fs::path temp;
     int error = 0;
-    Fd out(makeTemp(file.parent_path(), temp, 0644, error));
+    const host::Folder folder = host::Folder::open(file.parent_path(), true, &error);
+    if (!folder) {
+        return Status::failure(errorText(error, file));
+    }
+    return writeFile(folder, file.filename().string(), bytes);
+}
+
+Status writeFile(const host::Folder& folder, const std::string& name, std::string_view bytes) {
+    const fs::path file = folder.path() / name;
+    int error = 0;
+    std::string temp;
+    Fd out(makeTemp(folder.fd(), temp, 0644, error));
     if (out.get() < 0) {
         return Status::failure(errorText(error, file));
     }
@@ -325,13 +388,13 @@ Status writeFile(const fs::path& file, std::string_view bytes) {
         ok = false;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        ::unlinkat(folder.fd(), temp.c_str(), 0);
         return Status::failure(errorText(error, file));
     }
-    if (Status s = commit(temp, file); !s) {
+    if (Status s = commit(folder, temp, folder, name); !s) {
         return s;
     }
-    return syncFolder(file.parent_path());
+    return syncFolder(folder);
 }
 
 std::optional<std::string> readFile(const fs::path& file) {
@@ -356,24 +419,31 @@ std::optional<std::string> readFile(const fs::path& file) {
     }
 }
 
-std::vector<std::string> entries(const fs::path& folder) {
+namespace {
+
+// A second handle on the folder for reading its entries; the folder's own
+// handle stays as it was.
+std::unique_ptr<DIR, int (*)(DIR*)> readFolder(const host::Folder& folder) {
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir && fd >= 0) {
+        ::close(fd);
+    }
+    return {dir, ::closedir};
+}
+
+} // namespace
+
+std::vector<std::string> entries(const host::Folder& folder) {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) {
-        return names;
-    }
-    while (const dirent* e = ::readdir(dir.get())) {
-        const std::string_view name = e->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
+    forEachEntry(folder,
+                 [&names](const std::string& name, unsigned char) { names.push_back(name); });
     return names;
 }
 
-void forEachEntry(const fs::path& folder,
+void forEachEntry(const host::Folder& folder,
                   const std::function<void(const std::string&, unsigned char)>& visit) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    const auto dir = readFolder(folder);
     if (!dir) {
         return;
     }
@@ -386,41 +456,31 @@ void forEachEntry(const fs::path& folder,
     }
 }
 
-void removeTemps(const fs::path& folder) {
+void removeTemps(const host::Folder& folder) {
     for (const std::string& name : entries(folder)) {
         if (name.starts_with(TempPrefix)) {
-            const fs::path path = folder / name;
             struct stat st {};
-            if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-                ::unlink(path.c_str());
+            if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(st.st_mode)) {
+                ::unlinkat(folder.fd(), name.c_str(), 0);
             }
         }
     }
 }
 
-Status removeTree(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(path, ec))) {
-        // Folders without write permission would keep their contents.
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(path, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory() && !it->is_symlink()) {
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-            }
-        }
-    }
-    ec.clear();
-    fs::remove_all(path, ec);
-    if (ec) {
-        return Status::failure(ec.message() + ": " + path.string());
+Status removeTree(const host::Folder& parent, const std::string& name) {
+    fs::path failed;
+    const int error = host::removeTree(parent, name, true, &failed);
+    if (error != 0 && error != ENOENT) {
+        return Status::failure(errorText(error, failed.empty() ? parent.path() / name : failed));
     }
     return Status::success();
 }
 
-Status removeFile(const fs::path& file) {
+Status removeFile(const host::Folder& folder, const std::string& name) {
+    const fs::path file = folder.path() / name;
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) {
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return Status::failure(errorText(errno, file));
     }
     if (S_ISDIR(st.st_mode)) {
@@ -429,10 +489,18 @@ Status removeFile(const fs::path& file) {
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
         return Status::failure("Read-only file: " + file.string());
     }
-    if (::unlink(file.c_str()) != 0) {
+    if (::unlinkat(folder.fd(), name.c_str(), 0) != 0) {
         return Status::failure(errorText(errno, file));
     }
     return Status::success();
+}
+
+int makeFolder(const host::Folder& parent, const std::string& name) {
+    return ::mkdirat(parent.fd(), name.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int removeEmptyFolder(const host::Folder& parent, const std::string& name) {
+    return ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 bool exists(const fs::path& path) {
@@ -442,29 +510,16 @@ bool exists(const fs::path& path) {
 
 bool isRegularFile(const fs::path& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
+bool sameFile(const host::Folder& aDir, const std::string& a, const host::Folder& bDir,
+              const std::string& b) {
     struct stat x {};
     struct stat y {};
-    return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+    return ::fstatat(aDir.fd(), a.c_str(), &x, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(bDir.fd(), b.c_str(), &y, AT_SYMLINK_NOFOLLOW) == 0 && x.st_dev == y.st_dev &&
            x.st_ino == y.st_ino;
-}
-
-bool passesLink(const fs::path& base, const fs::path& path) {
-    fs::path current = base;
-    for (const fs::path& part : path.lexically_relative(base)) {
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        current /= part;
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace pellor::durable

@@ -61,10 +61,15 @@ std::string folded(std::string_view text) {
 // from that reading without regard to letter case: a walk over many files
 // costs no system call per file. The engine is the only one changing these
 // folders while it runs, and tells this index what it adds.
+//
+// Each folder is also opened once, from `root` (an open folder at or above
+// the base) down, without following a link on the way: every step in it
+// works on that handle, so a known folder that is a link, or becomes one
+// while the engine runs, is never entered.
 class FolderNames {
 public:
-    FolderNames(const PathMapper& mapper, std::string base)
-        : m_mapper(mapper), m_base(std::move(base)) {}
+    FolderNames(const PathMapper& mapper, std::string base, const host::Folder& root)
+        : m_mapper(mapper), m_base(std::move(base)), m_root(root) {}
 
     std::optional<fs::path> folder(std::size_t entry) {
         Folder& f = m_folders[entry];
@@ -125,6 +130,52 @@ public:
         return dir ? std::optional<fs::path>(*dir / name) : std::nullopt;
     }
 
+    // The folder, open; null (with the reason in error) when it is missing
+    // or a link, or a link lies on the way to it.
+    const host::Folder* open(std::size_t entry, int* error = nullptr) {
+        Folder& f = m_folders[entry];
+        if (!f.opened) {
+            f.opened = true;
+            f.openError = ENOENT;
+            if (const auto rel = below(entry)) {
+                f.handle = m_root.sub(*rel, &f.openError);
+            }
+        }
+        if (error) {
+            *error = f.openError;
+        }
+        return f.handle ? &f.handle : nullptr;
+    }
+
+    // Makes the folder inside its parent's open handle; 0 or the errno value.
+    int make(std::size_t entry) {
+        const auto rel = below(entry);
+        if (!rel || rel->filename().empty() || *rel == ".") {
+            return EINVAL;
+        }
+        int error = 0;
+        const host::Folder parent = m_root.sub(rel->parent_path(), &error);
+        if (parent) {
+            error = durable::makeFolder(parent, rel->filename().string());
+        }
+        if (error == 0) {
+            m_folders[entry].opened = false; // open it afresh at its next use
+        }
+        return error;
+    }
+
+    // Removes the folder when it is empty, inside its parent's open handle;
+    // 0 or the errno value.
+    int removeIfEmpty(std::size_t entry) {
+        const auto rel = below(entry);
+        if (!rel || rel->filename().empty() || *rel == ".") {
+            return EINVAL;
+        }
+        int error = 0;
+        const host::Folder parent = m_root.sub(rel->parent_path(), &error);
+        return parent ? durable::removeEmptyFolder(parent, rel->filename().string()) : error;
+    }
+
     // A regular file made under this name since the folder was read.
     void added(std::size_t entry, const std::string& name) {
         Folder& f = m_folders[entry];
@@ -142,9 +193,25 @@ private:
     struct Folder {
         bool resolved = false;
         bool indexed = false;
+        bool opened = false;
         std::optional<fs::path> dir;
+        host::Folder handle;
+        int openError = 0;
         std::unordered_map<std::string, Name> names; // by folded name
     };
+
+    // The folder's host path relative to the root, when it lies below it.
+    std::optional<fs::path> below(std::size_t entry) {
+        const auto dir = folder(entry);
+        if (!dir) {
+            return std::nullopt;
+        }
+        fs::path rel = dir->lexically_relative(m_root.path());
+        if (rel.empty() || *rel.begin() == "..") {
+            return std::nullopt;
+        }
+        return rel;
+    }
 
     static void note(Folder& f, const std::string& name, unsigned char type) {
         const auto [it, inserted] = f.names.try_emplace(folded(name), Name{name, type, false});
@@ -157,11 +224,13 @@ private:
         return type == DT_REG || (type != DT_DIR && durable::isRegularFile(path));
     }
 
-    Folder& index(std::size_t entry, const fs::path& dir) {
+    Folder& index(std::size_t entry, const fs::path&) {
         Folder& f = m_folders[entry];
         if (!f.indexed) {
-            durable::forEachEntry(
-                dir, [&f](const std::string& name, unsigned char type) { note(f, name, type); });
+            if (const host::Folder* h = open(entry)) {
+                durable::forEachEntry(
+                    *h, [&f](const std::string& name, unsigned char type) { note(f, name, type); });
+            }
             f.indexed = true;
         }
         return f;
@@ -169,8 +238,54 @@ private:
 
     const PathMapper& m_mapper;
     std::string m_base;
+    const host::Folder& m_root;
     std::array<Folder, GameFolderCount> m_folders;
 };
+
+// Opens a mod file for copying. A link in the mod (the file, or a folder on
+// the way) is followed only to a file inside the mod's own folder, which is
+// then opened at its place there one folder at a time; a link to anything
+// outside is refused.
+bool openModFile(const host::Folder* dir, int dirError, const fs::path& dirPath,
+                 const host::Folder& modDir, const std::string& name, durable::Source& source,
+                 std::string& reason) {
+    if (dirPath.empty()) {
+        reason = "no host path";
+        return false;
+    }
+    const fs::path path = dirPath / name;
+    int error = dirError;
+    if (dir) {
+        error = durable::openSource(*dir, name, source);
+    }
+    if (error != ELOOP) {
+        if (error != 0) {
+            reason = durable::sourceError(error, path);
+        }
+        return error == 0;
+    }
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    const fs::path root = ec ? fs::path() : fs::canonical(modDir.path(), ec);
+    if (ec) {
+        reason = durable::errorText(ec.value(), path);
+        return false;
+    }
+    const fs::path rel = target.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == ".." || rel.filename().empty()) {
+        reason = "A link to outside the mod, not followed: " + path.string();
+        return false;
+    }
+    const host::Folder parent = modDir.sub(rel.parent_path(), &error);
+    if (parent) {
+        error = durable::openSource(parent, rel.filename().string(), source);
+    }
+    if (error != 0) {
+        reason = durable::sourceError(error, path);
+        return false;
+    }
+    return true;
+}
 
 void report(EngineProgress* progress, double value) {
     if (progress && value >= 0.0 && value <= 100.0) {
@@ -335,6 +450,17 @@ std::optional<std::vector<AddedFile>> readRecord(const fs::path& backupHost) {
     return std::nullopt;
 }
 
+// Backup is the mod's own folder: one that is a link lies elsewhere, and
+// nothing is saved into it or restored from it.
+std::optional<std::string> linkedBackup(const PathMapper& mapper, const std::string& backup) {
+    if (const auto host = mapper.toHost(backup)) {
+        if (const auto info = host::fileInfo(*host, false); info && info->isLink) {
+            return durable::sourceError(ELOOP, *host);
+        }
+    }
+    return std::nullopt;
+}
+
 constexpr std::size_t Chunk = 64 * 1024;
 
 // Equal bytes in two regular files. Opened without blocking, so that a
@@ -394,21 +520,18 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
 // A Backup without a record is an earlier install's only when the game holds
 // the mod's files: every one it provides is in the game, byte for byte.
 bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game, const std::string& m) {
-    const auto& mapper = fs.mapper();
-    FolderNames gameNames(mapper, std::string(game));
-    std::array<std::optional<fs::path>, GameFolderCount> modFolders;
+    const auto gameHost = fs.mapper().toHost(game);
+    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
+    FolderNames gameNames(fs.mapper(), std::string(game), gameDir);
+    std::vector<fs::path> sources;
     std::size_t compared = 0;
-    for (const ModFile& f : listModFiles(fs, m, GameFolderCount)) {
+    for (const ModFile& f : listModFiles(fs, m, GameFolderCount, &sources)) {
         if (f.isModInfo) {
             continue;
         }
-        auto& folder = modFolders[f.entry];
-        if (!folder) {
-            folder = mapper.toHost(folderText(m, f.entry));
-        }
         const auto g = gameNames.find(f.entry, f.name);
-        if (!folder || !g || !g->regular ||
-            !sameBytes(*folder / f.name, *gameNames.folder(f.entry) / g->name)) {
+        if (sources[f.source].empty() || !g || !g->regular ||
+            !sameBytes(sources[f.source] / f.hostName, *gameNames.folder(f.entry) / g->name)) {
             return false;
         }
         ++compared;
@@ -421,14 +544,16 @@ bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game, const
 // then on it is Pellor's and survives an interrupted run like one.
 Status adoptEarlierBackup(const FileSystemService& fs, const std::string& m,
                           const fs::path& backupHost) {
-    FolderNames backupNames(fs.mapper(), m + "\\Backup");
+    const host::Folder modDir = host::Folder::open(backupHost.parent_path());
+    FolderNames backupNames(fs.mapper(), m + "\\Backup", modDir);
     std::vector<AddedFile> added;
     for (const ModFile& f : listModFiles(fs, m, GameFolderCount)) {
         if (f.isModInfo) {
             continue;
         }
-        const auto saved = backupNames.find(f.entry, f.name);
-        if (!saved || !saved->regular) {
+        // Something of that name in Backup that is no saved copy (a link, a
+        // folder) says the game's file was there: it is not one the install added.
+        if (!backupNames.find(f.entry, f.name)) {
             added.push_back({f.entry, f.name});
         }
     }
@@ -561,22 +686,28 @@ std::size_t ModEngine::countFiles(std::string_view mod) const {
 void ModEngine::removeLeftovers(std::string_view mod) {
     const std::string m = modFolder(m_pellor, mod);
     const auto& mapper = m_fs.mapper();
-    if (const auto modHost = mapper.toHost(m)) {
-        (void)durable::removeTree(*modHost / NewBackupName);
-        (void)durable::removeTree(*modHost / OldBackupName);
+    const auto modHost = mapper.toHost(m);
+    const auto gameHost = mapper.toHost(m_game);
+    const host::Folder modDir = modHost ? host::Folder::open(*modHost) : host::Folder();
+    if (modDir) {
+        (void)durable::removeTree(modDir, std::string(NewBackupName));
+        (void)durable::removeTree(modDir, std::string(OldBackupName));
     }
+    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
     // Only Pellor's own Backup can hold its temporary files; a foreign one
     // is left as it is.
     const auto backupHost = mapper.toHost(m + "\\Backup");
-    const bool backup = !m_fs.folderTest(m + "\\Backup").empty() && backupHost &&
+    const bool backup = modDir && !m_fs.folderTest(m + "\\Backup").empty() && backupHost &&
                         durable::isRegularFile(*backupHost / AddedListName);
+    FolderNames backupNames(mapper, m + "\\Backup", modDir);
+    FolderNames gameNames(mapper, m_game, gameDir);
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         if (backup) {
-            if (const auto h = mapper.toHost(folderText(m + "\\Backup", i))) {
+            if (const host::Folder* h = backupNames.open(i)) {
                 durable::removeTemps(*h);
             }
         }
-        if (const auto h = mapper.toHost(folderText(m_game, i))) {
+        if (const host::Folder* h = gameDir ? gameNames.open(i) : nullptr) {
             durable::removeTemps(*h);
         }
     }
@@ -631,6 +762,19 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
         return r;
     }
+    int openError = 0;
+    const host::Folder modDir = host::Folder::open(*modHost, true, &openError);
+    const host::Folder gameDir =
+        modDir ? host::Folder::open(*gameHost, true, &openError) : host::Folder();
+    if (!gameDir) {
+        r.failures.push_back("Cannot open the folder of " + (modDir ? m_game : m) + ": " +
+                             durable::errorText(openError, modDir ? *gameHost : *modHost));
+        return r;
+    }
+    if (auto reason = linkedBackup(mapper, backup)) {
+        r.failures.push_back("Cannot use Backup, nothing installed: " + *reason);
+        return r;
+    }
     removeLeftovers(mod);
 
     switch (backupKind(mod)) {
@@ -641,29 +785,30 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         const std::string stored = m_fs.folderTest(backup);
         const std::string aside = setAsideName(mod);
         const fs::path from = *modHost / stored;
-        fs::path to = *modHost / aside;
+        const host::Folder* h = &modDir;
         std::error_code ec;
         const bool folder = fs::is_directory(fs::symlink_status(from, ec));
+        std::string to = aside;
         if (!folder) {
-            if (::mkdir(to.c_str(), 0777) != 0) {
+            if (const int e = durable::makeFolder(modDir, aside); e != 0) {
                 r.failures.push_back("Cannot move aside the Backup Pellor did not make, nothing "
                                      "installed: " +
-                                     durable::errorText(errno, to));
+                                     durable::errorText(e, *modHost / aside));
                 return r;
             }
-            to /= stored;
+            to += "/" + stored;
         }
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(h->fd(), stored.c_str(), h->fd(), to.c_str(), RENAME_NOREPLACE) != 0) {
             const int error = errno;
             if (!folder) {
-                ::rmdir(to.parent_path().c_str());
+                (void)durable::removeEmptyFolder(modDir, aside);
             }
             r.failures.push_back("Cannot move aside the Backup Pellor did not make, nothing "
                                  "installed: " +
                                  durable::errorText(error, from));
             return r;
         }
-        (void)durable::syncFolder(*modHost);
+        (void)durable::syncFolder(modDir);
         r.setAside = aside;
         break;
     }
@@ -686,7 +831,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     if (denominator == CountListed) {
         denominator = static_cast<std::int64_t>(files.size());
     }
-    FolderNames gameNames(mapper, m_game);
+    FolderNames gameNames(mapper, m_game, gameDir);
     std::vector<AddedFile> added;
     std::unordered_set<std::string> adding;
     for (ModFile& f : files) {
@@ -713,24 +858,29 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     // Backup appears in one step, already holding the record of the files
     // this install adds: uninstall must never meet a Backup without it.
     if (m_fs.folderTest(backup).empty()) {
-        const fs::path staging = *modHost / NewBackupName;
-        Status s = durable::removeTree(staging);
+        const std::string staging(NewBackupName);
+        Status s = durable::removeTree(modDir, staging);
         if (s) {
-            std::error_code ec;
-            fs::create_directory(staging, ec);
-            s = ec ? Status::failure(durable::errorText(ec.value(), staging)) : Status::success();
+            const int error = durable::makeFolder(modDir, staging);
+            s = error != 0 ? Status::failure(durable::errorText(error, *modHost / staging))
+                           : Status::success();
+        }
+        int stagingError = 0;
+        const host::Folder stagingDir = s ? modDir.sub(staging, &stagingError) : host::Folder();
+        if (s) {
+            s = stagingDir
+                    ? durable::writeFile(stagingDir, std::string(AddedListName),
+                                         formatRecord(added))
+                    : Status::failure(durable::sourceError(stagingError, *modHost / staging));
         }
         if (s) {
-            s = durable::writeFile(staging / AddedListName, formatRecord(added));
+            s = durable::commit(modDir, staging, modDir, "Backup");
         }
         if (s) {
-            s = durable::commit(staging, *modHost / "Backup");
-        }
-        if (s) {
-            s = durable::syncFolder(*modHost);
+            s = durable::syncFolder(modDir);
         }
         if (!s) {
-            (void)durable::removeTree(staging);
+            (void)durable::removeTree(modDir, staging);
             r.failures.push_back("Cannot make Backup, nothing installed: " + s.reason());
             return r;
         }
@@ -773,26 +923,63 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     // Parents come before their children, so one pass makes every missing
     // known folder, in the game whether the mod uses it or not.
     enter(progress, EnginePhase::CreatingBackup);
-    FolderNames backupNames(mapper, backup);
+    FolderNames backupNames(mapper, backup, modDir);
     for (std::size_t i = 0; i < RootEntry; ++i) {
         for (FolderNames* names : {&backupNames, &gameNames}) {
             if (const auto folder = names->folder(i); folder && !durable::exists(*folder)) {
-                (void)host::makeFolder(*folder);
+                (void)names->make(i);
             }
         }
     }
+    const host::Folder* backupDir = backupNames.open(RootEntry, &openError);
+    if (!backupDir) {
+        r.failures.push_back("Cannot open Backup, nothing installed: " +
+                             durable::sourceError(openError, *backupHost));
+        return r;
+    }
 
     enter(progress, EnginePhase::CopyingFiles);
-    // The game file a mod file goes to, as found by the listing pass.
-    const auto gameHostFile = [&gameNames](const ModFile& f) -> std::optional<fs::path> {
-        const auto dir = gameNames.folder(f.entry);
-        return dir ? std::optional<fs::path>(*dir / (f.gameName.empty() ? f.name : f.gameName))
-                   : std::nullopt;
+    // The mod's folders the files are copied from, each opened below the mod
+    // folder without following a link, once.
+    std::vector<host::Folder> sourceDirs(sources.size());
+    std::vector<int> sourceErrors(sources.size(), -1);
+    const auto sourceDir = [&](std::uint32_t i) -> const host::Folder* {
+        if (sourceErrors[i] < 0) {
+            sourceErrors[i] = 0;
+            const fs::path rel = sources[i].lexically_relative(modDir.path());
+            if (rel.empty()) {
+                sourceErrors[i] = ENOENT;
+            } else {
+                sourceDirs[i] = modDir.sub(rel, &sourceErrors[i]);
+            }
+        }
+        return sourceDirs[i] ? &sourceDirs[i] : nullptr;
+    };
+    // The game folder a mod file goes to and its name there, as found by the
+    // listing pass.
+    struct Place {
+        const host::Folder* dir = nullptr;
+        std::string name;
+        int error = 0;
+    };
+    const auto placeIn = [](FolderNames& names, std::size_t entry, std::string name) {
+        Place p;
+        p.dir = names.open(entry, &p.error);
+        p.name = std::move(name);
+        return p;
+    };
+    const auto gamePlace = [&](const ModFile& f) {
+        return placeIn(gameNames, f.entry, f.gameName.empty() ? f.name : f.gameName);
+    };
+    const auto placeText = [](FolderNames& names, std::size_t entry, const Place& p) {
+        const auto dir = names.folder(entry);
+        return dir ? *dir / p.name : fs::path(p.name);
     };
     std::int64_t n = 0;
     struct Pending {
-        fs::path temp;
-        fs::path target;
+        const host::Folder* dir; // of both names
+        std::string temp;
+        std::string target;
         std::size_t file;
     };
     std::vector<Pending> savedCopies; // copied saved copies, not yet in place
@@ -816,24 +1003,28 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             const std::string rel = relative(f.entry, f.name);
             const auto earlier = backupNames.find(f.entry, f.name);
             const auto saved = backupNames.file(f.entry, f.name);
-            const auto g = gameHostFile(f);
-            if (!saved || !g) {
+            const Place g = gamePlace(f);
+            const Place b = placeIn(backupNames, f.entry, saved ? saved->filename().string() : "");
+            if (!saved || !g.dir || !b.dir) {
                 f.failed = true;
                 r.failures.push_back(
-                    "Cannot save " + rel + ": no host path for " +
-                    (g ? fileText(backup, f.entry, f.name) : fileText(m_game, f.entry, f.name)));
+                    "Cannot save " + rel + ": " +
+                    (!saved   ? "no host path for " + fileText(backup, f.entry, f.name)
+                     : !g.dir ? durable::sourceError(g.error, placeText(gameNames, f.entry, g))
+                              : durable::sourceError(b.error, *saved)));
                 continue;
             }
             if (earlier && earlier->regular) {
                 f.saved = true; // the game's own copy from before: never replaced
                 continue;
             }
-            const int linked = earlier ? EEXIST : durable::linkNormal(*g, *saved);
+            const int linked =
+                earlier ? EEXIST : durable::linkNormal(*g.dir, g.name, *b.dir, b.name);
             if (linked == 0) {
                 f.saved = true;
                 ++r.saved;
                 ++savedNow;
-                backupNames.added(f.entry, saved->filename().string());
+                backupNames.added(f.entry, b.name);
                 continue;
             }
             if (linked != EXDEV && linked != EPERM && linked != EMLINK && linked != EINVAL &&
@@ -841,18 +1032,22 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
                 f.failed = true;
                 r.failures.push_back(
                     "Cannot save " + rel + ": " +
-                    durable::errorText(linked, failedSide(linked, *g, *saved, false)));
+                    durable::errorText(linked, failedSide(linked, placeText(gameNames, f.entry, g),
+                                                          *saved, false)));
                 continue;
             }
             // The copy gets normal attributes of its own; the game file is not
             // touched until it is replaced.
+            durable::Source source;
             std::string reason;
-            if (auto temp = durable::copyToTemp(*g, saved->parent_path(), &reason)) {
-                savedCopies.push_back({std::move(*temp), *saved, k});
-            } else {
-                f.failed = true;
-                r.failures.push_back("Cannot save " + rel + ": " + reason);
+            if (const int error = durable::openSource(*g.dir, g.name, source); error != 0) {
+                reason = durable::sourceError(error, placeText(gameNames, f.entry, g));
+            } else if (auto temp = durable::copyToTemp(source, *b.dir, &reason)) {
+                savedCopies.push_back({b.dir, std::move(*temp), b.name, k});
+                continue;
             }
+            f.failed = true;
+            r.failures.push_back("Cannot save " + rel + ": " + reason);
         }
 
         // The mod's files of this batch: a new game file goes in at once (it
@@ -867,28 +1062,36 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             if (f.isModInfo || f.failed) {
                 continue;
             }
-            const auto g = gameHostFile(f);
-            const fs::path source = sources[f.source] / f.hostName;
-            if (g && !f.inGame) {
+            const std::string rel = relative(f.entry, f.name);
+            durable::Source source;
+            std::string reason;
+            const host::Folder* from = sourceDir(f.source);
+            if (!openModFile(from, sourceErrors[f.source], sources[f.source], modDir, f.hostName,
+                             source, reason)) {
+                r.failures.push_back("Cannot copy " + rel + ": " + reason);
+                continue;
+            }
+            const Place g = gamePlace(f);
+            if (!g.dir) {
+                r.failures.push_back(
+                    "Cannot copy " + rel + ": " +
+                    durable::sourceError(g.error, placeText(gameNames, f.entry, g)));
+                continue;
+            }
+            if (!f.inGame) {
                 // Replaced by a new file with normal attributes.
-                if (Status s = durable::copyNew(source, *g); s) {
+                if (Status s = durable::copyNew(source, *g.dir, g.name); s) {
                     ++r.copied;
-                    gameNames.added(f.entry, g->filename().string());
+                    gameNames.added(f.entry, g.name);
                 } else {
-                    r.failures.push_back("Cannot copy " + relative(f.entry, f.name) + ": " +
-                                         s.reason());
+                    r.failures.push_back("Cannot copy " + rel + ": " + s.reason());
                 }
                 continue;
             }
-            std::string reason = "no host path for " + fileText(m_game, f.entry, f.name);
-            std::optional<fs::path> temp;
-            if (g) {
-                temp = durable::copyToTemp(source, g->parent_path(), &reason);
-            }
-            if (temp) {
-                replacements.push_back({std::move(*temp), *g, k});
+            if (auto temp = durable::copyToTemp(source, *g.dir, &reason)) {
+                replacements.push_back({g.dir, std::move(*temp), g.name, k});
             } else {
-                r.failures.push_back("Cannot copy " + relative(f.entry, f.name) + ": " + reason);
+                r.failures.push_back("Cannot copy " + rel + ": " + reason);
             }
         }
 
@@ -897,7 +1100,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         // for copied ones a flush of their bytes before they take their names.
         bool flushed = true;
         const auto flush = [&](const char* what) {
-            if (Status s = durable::syncFileSystem(*backupHost); !s) {
+            if (Status s = durable::syncFileSystem(*backupDir); !s) {
                 flushed = false;
                 r.failures.push_back(std::string("Cannot flush the saved copies") + what + ": " +
                                      s.reason());
@@ -907,21 +1110,20 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
             flush("");
             for (const Pending& p : savedCopies) {
                 ModFile& f = files[p.file];
-                Status s =
-                    flushed ? durable::commit(p.temp, p.target) : Status::failure("not flushed");
+                Status s = flushed ? durable::commit(*p.dir, p.temp, *p.dir, p.target)
+                                   : Status::failure("not flushed");
                 if (s) {
                     f.saved = true;
                     ++r.saved;
                     ++savedNow;
-                    backupNames.added(f.entry, p.target.filename().string());
+                    backupNames.added(f.entry, p.target);
                 } else {
                     f.failed = true;
                     if (flushed) {
                         r.failures.push_back("Cannot save " + relative(f.entry, f.name) + ": " +
                                              s.reason());
                     } else {
-                        std::error_code ec;
-                        fs::remove(p.temp, ec);
+                        (void)durable::removeFile(*p.dir, p.temp);
                     }
                 }
             }
@@ -934,27 +1136,27 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         for (const Pending& staged : replacements) {
             ModFile& f = files[staged.file];
             if (f.gameHad && (!flushed || !f.saved)) {
-                std::error_code ec;
-                fs::remove(staged.temp, ec);
+                (void)durable::removeFile(*staged.dir, staged.temp);
                 continue;
             }
             // Replaced by a new file with normal attributes, read-only or not.
-            if (Status s = durable::commit(staged.temp, staged.target); s) {
+            if (Status s = durable::commit(*staged.dir, staged.temp, *staged.dir, staged.target);
+                s) {
                 ++r.copied;
-                gameNames.added(f.entry, staged.target.filename().string());
+                gameNames.added(f.entry, staged.target);
             } else {
                 r.failures.push_back("Cannot copy " + relative(f.entry, f.name) + ": " +
                                      s.reason());
             }
         }
     }
-    if (Status s = durable::syncFileSystem(*gameHost); !s) {
+    if (Status s = durable::syncFileSystem(gameDir); !s) {
         r.failures.push_back("Cannot flush the game folder: " + s.reason());
     }
 
     // Empty backup folders go, children before parents; Backup itself stays.
     for (std::size_t i = RootEntry; i-- > 0;) {
-        (void)m_fs.removeFolder(folderText(backup, i));
+        (void)backupNames.removeIfEmpty(i);
     }
     return r;
 }
@@ -971,12 +1173,52 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
         return r;
     }
+    int openError = 0;
+    const host::Folder modDir = host::Folder::open(*modHost, true, &openError);
+    const host::Folder gameDir =
+        modDir ? host::Folder::open(*gameHost, true, &openError) : host::Folder();
+    if (!gameDir) {
+        r.failures.push_back("Cannot open the folder of " + (modDir ? m_game : m) + ": " +
+                             durable::errorText(openError, modDir ? *gameHost : *modHost));
+        return r;
+    }
+    if (auto reason = linkedBackup(mapper, backup)) {
+        r.failures.push_back("Cannot use Backup, nothing restored: " + *reason);
+        return r;
+    }
     removeLeftovers(mod);
 
     const BackupKind kind = backupKind(mod);
     std::optional<fs::path> backupHost;
     if (kind == BackupKind::Pellor || kind == BackupKind::Earlier) {
         backupHost = mapper.toHost(backup);
+    }
+    FolderNames gameNames(mapper, m_game, gameDir);
+    FolderNames backupNames(mapper, backup, modDir);
+    const host::Folder* backupDir = nullptr;
+    if (backupHost) {
+        // Saved copies are taken only from Backup's own folders: one that is
+        // a link holds nobody's saved copies, and nothing is changed.
+        backupDir = backupNames.open(RootEntry, &openError);
+        for (std::size_t i = 0; backupDir && i < RootEntry && openError != ELOOP; ++i) {
+            (void)backupNames.open(i, &openError);
+            if (openError == ELOOP) {
+                r.failures.push_back("Cannot use Backup, nothing restored: " +
+                                     durable::sourceError(ELOOP, *backupNames.folder(i)));
+            }
+        }
+        if (!backupDir) {
+            r.failures.push_back("Cannot use Backup, nothing restored: " +
+                                 durable::sourceError(openError, *backupHost));
+        } else if (r.ok() && durable::exists(*backupHost / AddedListName) &&
+                   !durable::isRegularFile(*backupHost / AddedListName)) {
+            // A list that is a link tells nothing about this install.
+            r.failures.push_back("Cannot use Backup, nothing restored: " +
+                                 durable::sourceError(EINVAL, *backupHost / AddedListName));
+        }
+        if (!r.ok()) {
+            return r;
+        }
     }
     if (backupHost && kind == BackupKind::Earlier) {
         if (Status s = adoptEarlierBackup(m_fs, m, *backupHost); !s) {
@@ -991,8 +1233,6 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     // now. Without one (none, or one Pellor did not make) every file the mod
     // provides goes, as the user was warned, and nothing comes back.
     std::vector<ModFile> files;
-    FolderNames gameNames(mapper, m_game);
-    FolderNames backupNames(mapper, backup);
     if (backupHost) {
         const auto record = readRecord(*backupHost);
         if (!record) {
@@ -1003,10 +1243,11 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         std::unordered_set<std::string> savedKeys;
         for (std::size_t i = 0; i < GameFolderCount; ++i) {
             const auto dir = backupNames.folder(i);
-            if (!dir) {
+            const host::Folder* h = backupNames.open(i);
+            if (!dir || !h) {
                 continue;
             }
-            durable::forEachEntry(*dir, [&](const std::string& name, unsigned char type) {
+            durable::forEachEntry(*h, [&](const std::string& name, unsigned char type) {
                 if ((i == RootEntry && name == AddedListName) ||
                     name.starts_with(durable::TempPrefix) ||
                     !(type == DT_REG ||
@@ -1053,18 +1294,19 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     std::unordered_set<std::string> deletedPaths;
     for (std::size_t k : modFiles) {
         const ModFile& f = files[k];
-        if (f.saved) {
-            continue; // replaced in one step by its restore below
+        if (f.saved || f.failed) {
+            continue; // replaced in one step by its restore below, or kept
         }
         const std::string rel = relative(f.entry, f.name);
         if (!deletedPaths.insert(rel).second) {
             continue;
         }
         const auto g = gameNames.existing(f.entry, f.name);
-        if (!g) {
+        const host::Folder* gameFolder = gameNames.open(f.entry);
+        if (!g || !gameFolder) {
             continue;
         }
-        if (Status s = durable::removeFile(*g); s) {
+        if (Status s = durable::removeFile(*gameFolder, g->filename().string()); s) {
             ++r.deleted;
             changedGame = true;
         } else {
@@ -1096,11 +1338,15 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
             }
             const auto saved = backupNames.file(f.entry, f.name);
             const auto g = gameNames.file(f.entry, f.name);
+            const host::Folder* savedDir = backupNames.open(f.entry);
             int error = ENOENT;
-            if (saved && g) {
+            const host::Folder* gameFolder = gameNames.open(f.entry, &error);
+            const std::string savedName = saved ? saved->filename().string() : std::string();
+            const std::string gameName = g ? g->filename().string() : std::string();
+            if (saved && g && savedDir && gameFolder) {
                 // On one file system the saved copy itself goes back, in one
                 // step: it is either still in Backup or already the game's.
-                error = durable::moveOver(*saved, *g);
+                error = durable::moveOver(*savedDir, savedName, *gameFolder, gameName);
                 if (error == 0) {
                     f.restored = f.movedBack = true;
                     restoredPaths.insert(folded(rel));
@@ -1113,15 +1359,20 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
                 saved && g ? durable::errorText(error, failedSide(error, *saved, *g, true))
                            : "no host path for " + (g ? fileText(backup, f.entry, f.name)
                                                       : fileText(m_game, f.entry, f.name));
-            std::optional<fs::path> temp;
+            std::optional<std::string> temp;
+            durable::Source source;
             if (error == EXDEV) {
-                temp = durable::copyToTemp(*saved, g->parent_path(), &reason);
+                if (const int e = durable::openSource(*savedDir, savedName, source); e != 0) {
+                    reason = durable::sourceError(e, *saved);
+                } else {
+                    temp = durable::copyToTemp(source, *gameFolder, &reason);
+                }
             }
             if (!temp) {
                 r.failures.push_back("Cannot restore " + rel + ": " + reason);
                 continue;
             }
-            if (Status s = durable::commit(*temp, *g); s) {
+            if (Status s = durable::commit(*gameFolder, *temp, *gameFolder, gameName); s) {
                 f.restored = true;
                 restoredPaths.insert(folded(rel));
                 ++r.restored;
@@ -1133,7 +1384,7 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     }
     // The restored files must be on disk before their saved copies go.
     if (changedGame) {
-        if (Status s = durable::syncFileSystem(*gameHost); !s) {
+        if (Status s = durable::syncFileSystem(gameDir); !s) {
             r.failures.push_back("Cannot flush the game folder: " + s.reason());
             for (ModFile& f : files) {
                 f.restored = false;
@@ -1150,10 +1401,13 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
             continue;
         }
         const auto saved = backupNames.file(f.entry, f.name);
-        std::error_code ec;
-        if (saved && !fs::remove(*saved, ec) && ec) {
+        const host::Folder* savedDir = backupNames.open(f.entry);
+        if (!saved || !savedDir) {
+            continue;
+        }
+        if (Status s = durable::removeFile(*savedDir, saved->filename().string()); !s) {
             r.failures.push_back("Cannot delete the saved copy of " + relative(f.entry, f.name) +
-                                 ": " + durable::errorText(ec.value(), *saved));
+                                 ": " + s.reason());
         }
     }
     if (!backupHost) {
@@ -1169,26 +1423,28 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
             }
             const auto saved = backupNames.file(f.entry, f.name);
             const auto g = gameNames.file(f.entry, f.name);
-            if (saved && g && durable::sameFile(*saved, *g)) {
-                std::error_code ec;
-                fs::remove(*saved, ec);
+            const host::Folder* savedDir = backupNames.open(f.entry);
+            const host::Folder* gameFolder = gameNames.open(f.entry);
+            if (saved && g && savedDir && gameFolder &&
+                durable::sameFile(*savedDir, saved->filename().string(), *gameFolder,
+                                  g->filename().string())) {
+                (void)durable::removeFile(*savedDir, saved->filename().string());
             }
         }
     };
     for (std::size_t i = RootEntry; i-- > 0;) {
-        if (!m_fs.removeFolder(folderText(backup, i)) && backupNames.folder(i) &&
-            durable::exists(*backupNames.folder(i))) {
+        if (const int error = backupNames.removeIfEmpty(i); error != 0 && error != ENOENT) {
             dropSecondNames(i);
-            (void)m_fs.removeFolder(folderText(backup, i));
+            (void)backupNames.removeIfEmpty(i);
         }
     }
     // Backup stops being Backup in one step, and only when nothing but the
     // list is left in it.
-    std::vector<std::string> left = durable::entries(*backupHost);
+    std::vector<std::string> left = durable::entries(*backupDir);
     std::erase(left, std::string(AddedListName));
     if (!left.empty()) {
         dropSecondNames(RootEntry);
-        left = durable::entries(*backupHost);
+        left = durable::entries(*backupDir);
         std::erase(left, std::string(AddedListName));
     }
     if (listedFileStays) {
@@ -1200,14 +1456,14 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
                              (left.size() > 1 ? " and more" : ""));
         return r;
     }
-    const fs::path old = *modHost / OldBackupName;
-    (void)durable::removeTree(old);
-    Status s = durable::commit(*backupHost, old);
+    const std::string old(OldBackupName);
+    (void)durable::removeTree(modDir, old);
+    Status s = durable::commit(modDir, backupHost->filename().string(), modDir, old);
     if (s) {
-        s = durable::syncFolder(*modHost);
+        s = durable::syncFolder(modDir);
     }
     if (s) {
-        s = durable::removeTree(old);
+        s = durable::removeTree(modDir, old);
     }
     if (!s) {
         r.failures.push_back("Cannot remove Backup: " + s.reason());
@@ -1232,18 +1488,32 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
         }
     }
 
-    std::error_code ec;
-    const bool modIsLink = fs::is_symlink(*modHost, ec);
-    std::vector<fs::path> doomed;
+    // Everything goes through handles opened here, the mod folder's own
+    // without following a link: a mod folder that is a link, or becomes one
+    // meanwhile, loses only the link, never what it points to.
+    int error = 0;
+    const host::Folder modsDir = host::Folder::open(modHost->parent_path(), true, &error);
+    const std::string modName = modHost->filename().string();
+    const auto info = host::fileInfo(*modHost, false);
+    const bool modIsLink = info && info->isLink;
+    const host::Folder modDir =
+        modsDir && !modIsLink ? modsDir.sub(modName, &error) : host::Folder();
+    if (!modsDir || (!modIsLink && !modDir)) {
+        r.failures.push_back("Cannot delete the mod folder: " +
+                             durable::sourceError(error, *modHost));
+        return r;
+    }
+    FolderNames modNames(m_fs.mapper(), m, modDir);
+    std::vector<std::pair<const host::Folder*, std::string>> doomed;
     if (!modIsLink) {
         for (std::size_t i = 0; i < RootEntry; ++i) {
-            const auto folder = m_fs.mapper().toHost(folderText(m, i));
             // A folder reached through a link lies elsewhere: only the link goes.
-            if (!folder || durable::passesLink(*modHost, *folder)) {
+            const host::Folder* folder = modNames.open(i);
+            if (!folder) {
                 continue;
             }
-            for (const DirEntry& entry : m_fs.list(fileText(m, i, "*.*"), ListMode::FilesOnly)) {
-                doomed.push_back(*folder / entry.hostName);
+            for (DirEntry& entry : m_fs.list(fileText(m, i, "*.*"), ListMode::FilesOnly)) {
+                doomed.emplace_back(folder, std::move(entry.hostName));
             }
         }
     }
@@ -1251,19 +1521,17 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
     for (std::size_t k = 0; k < c; ++k) {
         report(progress, 100.0 * static_cast<double>(k) / static_cast<double>(c));
         // A read-only file stays for the forced deletion below.
-        if (durable::removeFile(doomed[k])) {
+        if (durable::removeFile(*doomed[k].first, doomed[k].second)) {
             ++r.deleted;
         }
     }
     if (!modIsLink) {
         for (std::size_t i = RootEntry; i-- > 0;) {
-            (void)m_fs.removeFolder(folderText(m, i));
+            (void)modNames.removeIfEmpty(i);
         }
     }
-    if (durable::exists(*modHost)) {
-        if (Status s = durable::removeTree(*modHost); !s) {
-            r.failures.push_back("Cannot delete the mod folder: " + s.reason());
-        }
+    if (Status s = durable::removeTree(modsDir, modName); !s) {
+        r.failures.push_back("Cannot delete the mod folder: " + s.reason());
     }
     return r;
 }

@@ -75,6 +75,11 @@ public:
         }
         m_fd = fd;
     }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Closes and reports the error close gives (a late write error on NFS).
     int close() {
         const int fd = m_fd;
@@ -295,7 +300,8 @@ struct TreeRemoval {
             return true;
         }
         if (force && (st.st_mode & S_IRWXU) != S_IRWXU) {
-            fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+            // Not through a link that took the folder's name meanwhile.
+            fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
         }
         const int fd =
             openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -353,6 +359,78 @@ std::uint64_t sizeBelow(int folderFd) {
 
 } // namespace
 
+Folder::~Folder() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+Folder::Folder(Folder&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
+    other.m_fd = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+Folder Folder::open(const fs::path& p, bool followFinal, int* error) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followFinal ? 0 : O_NOFOLLOW);
+    const int fd = ::open(p.c_str(), flags);
+    if (error) {
+        *error = fd >= 0 ? 0 : errno;
+    }
+    return fd >= 0 ? Folder(fd, p) : Folder();
+}
+
+Folder Folder::sub(const fs::path& relative, int* error) const {
+    int err = m_fd >= 0 ? 0 : EBADF;
+    Fd current(err == 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1);
+    if (err == 0 && !current) {
+        err = errno;
+    }
+    for (const fs::path& part : relative) {
+        if (err != 0) {
+            break;
+        }
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == ".." || part.has_root_directory()) {
+            err = EINVAL;
+            break;
+        }
+        const int next =
+            ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            // A link opened as a folder without following gives ENOTDIR.
+            err = errno;
+            struct stat st {};
+            if (err == ENOTDIR &&
+                fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode)) {
+                err = ELOOP;
+            }
+            break;
+        }
+        current.reset(next);
+    }
+    if (error) {
+        *error = err;
+    }
+    if (err != 0) {
+        return Folder();
+    }
+    return Folder(current.release(), (m_path / relative).lexically_normal());
+}
+
 std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
     struct stat st {};
     const int rc = followLinks ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
@@ -374,6 +452,20 @@ std::optional<unsigned> dosAttributes(const fs::path& p) {
 int setDosAttributes(const fs::path& p, unsigned bits) {
     const std::string value = formatDosAttrib(bits);
     return setxattr(p.c_str(), DosAttribName, value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+std::optional<unsigned> dosAttributes(int fd) {
+    char value[64];
+    const ssize_t n = fgetxattr(fd, DosAttribName, value, sizeof value);
+    if (n < 0) {
+        return std::nullopt;
+    }
+    return parseDosAttrib(value, n);
+}
+
+int setDosAttributes(int fd, unsigned bits) {
+    const std::string value = formatDosAttrib(bits);
+    return fsetxattr(fd, DosAttribName, value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
 bool isHiddenEntry(const fs::path& p, std::string_view name) {
@@ -548,6 +640,16 @@ int removeTree(const fs::path& p, bool force, fs::path* failedPath) {
     }
     TreeRemoval removal{force, failedPath};
     removal.remove(parentFd.get(), name.string(), full);
+    return removal.firstError;
+}
+
+int removeTree(const Folder& parent, const std::string& name, bool force, fs::path* failedPath) {
+    if (!parent || name.empty() || name == "." || name == ".." ||
+        name.find('/') != std::string::npos) {
+        return EINVAL;
+    }
+    TreeRemoval removal{force, failedPath};
+    removal.remove(parent.fd(), name, parent.path() / name);
     return removal.firstError;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Host-level file primitives under the file-system service: POSIX calls,
@@ -31,6 +32,38 @@ struct FileInfo {
     std::uint64_t inode = 0;
 };
 
+// An open folder. Steps given one work relative to it, so a name that is
+// swapped for a link after the folder was opened is never looked up again.
+class Folder {
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // The folder at p, links on the way followed: a base the caller trusts.
+    // With followFinal false p itself must not be a link.
+    static Folder open(const std::filesystem::path& p, bool followFinal = true,
+                       int* error = nullptr);
+    // The folder at a relative path below this one ("." for itself): each
+    // component is opened on its own without following a link, so a link
+    // or ".." anywhere on the way is refused (ELOOP, EINVAL).
+    Folder sub(const std::filesystem::path& relative, int* error = nullptr) const;
+
+    int fd() const { return m_fd; }
+    // Where the folder was when it was opened; for messages and for the
+    // paths of the steps that have no form relative to a folder.
+    const std::filesystem::path& path() const { return m_path; }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    Folder(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd = -1;
+    std::filesystem::path m_path;
+};
+
 // stat (following links) or lstat; empty when the path is not there.
 std::optional<FileInfo> fileInfo(const std::filesystem::path& p, bool followLinks = true);
 
@@ -43,6 +76,9 @@ inline bool isReadOnly(unsigned mode) {
 // The DOS attribute bits of user.DOSATTRIB ("0x" + hex), empty without one.
 std::optional<unsigned> dosAttributes(const std::filesystem::path& p);
 int setDosAttributes(const std::filesystem::path& p, unsigned bits);
+// The same on an open file.
+std::optional<unsigned> dosAttributes(int fd);
+int setDosAttributes(int fd, unsigned bits);
 // Hidden or system: by the attribute, or by a leading dot without one.
 bool isHiddenEntry(const std::filesystem::path& p, std::string_view name);
 
@@ -81,6 +117,9 @@ int readWholeFile(const std::filesystem::path& p, std::string& out);
 // but stays and is reported; with force read-only files and folders go too.
 // On failure failedPath names the first entry that could not be removed.
 int removeTree(const std::filesystem::path& p, bool force, std::filesystem::path* failedPath);
+// The same for the entry name of an open folder.
+int removeTree(const Folder& parent, const std::string& name, bool force,
+               std::filesystem::path* failedPath);
 
 // Total bytes of the regular files in and below a folder; links inside are
 // not followed.

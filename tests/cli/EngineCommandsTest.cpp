@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -82,6 +83,17 @@ TEST_F(EngineCommandsTest, FailedStepsExitOneWithTheirReasons) {
         << r.err;
     EXPECT_NE(r.err.find("Backup kept"), std::string::npos);
     EXPECT_TRUE(fs::exists(mod("M") / "Backup" / "odf" / "a.odf"));
+}
+
+// A pipe in a mod is one failed step, not an install that waits for ever.
+TEST_F(EngineCommandsTest, PipeInAModIsAFailedStep) {
+    ASSERT_EQ(mkfifo((mod("M") / "odf" / "pipe.odf").c_str(), 0644), 0);
+    const ProcessResult r = cli({"install", "M", "--quiet"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pellor-cli: install M: 2 files copied, 1 saved, 0 restored, 0 deleted, 1 "
+                     "steps failed (Cannot copy odf\\pipe.odf: Not a file: C:\\Program "
+                     "Files\\Activision\\Pellor\\mods\\M\\odf\\pipe.odf)\n");
+    EXPECT_EQ(gameText("odf/a.odf"), "mod a");
 }
 
 TEST_F(EngineCommandsTest, RemoveUninstallsFirstAndNewChecksTheName) {

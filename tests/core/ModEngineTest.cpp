@@ -5,6 +5,7 @@
 #include "support/TempPrefix.h"
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -613,13 +614,13 @@ TEST_F(ModEngineTest, FailureReasonsNameWindowsPaths) {
         << r.failures.front();
 }
 
-// A step that fails on the Backup side names the saved copy, not the game
-// file: with the mods folder deep enough, Backup's paths lie past PATH_MAX
-// while the mod's and the game's do not. Saving fails so, and restoring
-// once the mods folder has moved there.
-TEST_F(ModEngineTest, FailureReasonsNameTheFileWhoseStepFailed) {
+// Every step works relative to folders opened once, so a Backup whose paths
+// lie past PATH_MAX (the mods folder deep enough, the mod's and the game's
+// paths short of it) is no failure: the install saves into it and the
+// uninstall gives the game back, also once the mods folder has moved there.
+// (A Backup step that does fail names the saved copy: see the full-disk test.)
+TEST_F(ModEngineTest, BackupPathsPastPathMaxStillWork) {
     const std::string name = std::string(195, 'n') + ".odf";
-    const std::string rel = "odf\\ships\\" + name;
     // ...\mods\M is 3882 characters: its Backup's copy 4099, its own file 4092.
     fs::path deep = prefix.driveC() / "deep";
     std::string deepText = "C:\\deep";
@@ -628,30 +629,25 @@ TEST_F(ModEngineTest, FailureReasonsNameTheFileWhoseStepFailed) {
         deep /= std::string(n, 'd');
         deepText += "\\" + std::string(n, 'd');
     }
-    const auto expectReasonNamesTheSavedCopy = [&](const EngineReport& r, const char* step) {
-        ASSERT_FALSE(r.ok());
-        const std::string& reason = r.failures.front();
-        EXPECT_TRUE(reason.starts_with(std::string(step) + rel + ": File name too long: "))
-            << reason;
-        EXPECT_TRUE(reason.ends_with(deepText + "\\mods\\M\\Backup\\" + rel)) << reason;
-    };
     gameFile("odf/ships/" + name, "game");
     modFile("M", "odf/ships/" + name, "mod");
     const Snapshot before = snapshot(prefix.gameHost());
     fs::create_directories(deep);
     fs::rename(prefix.modsHost(), deep / "mods");
+    ASSERT_GT((deep / "mods/M/Backup/odf/ships" / name).native().size(), std::size_t{PATH_MAX});
     ModEngine far(service, std::string(TempPrefix::GameDirectory), deepText);
-    expectReasonNamesTheSavedCopy(far.install("M", 1), "Cannot save ");
+    EngineReport r = far.install("M", 1);
+    ASSERT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_EQ(TempPrefix::readFile(game("odf/ships/" + name)), "mod");
+    r = far.uninstall("M", 1);
+    ASSERT_TRUE(r.ok()) << r.failures.front();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
-    ASSERT_TRUE(far.uninstall("M", 1).ok());
 
     fs::rename(deep / "mods", prefix.modsHost());
     ASSERT_TRUE(engine().install("M", 1).ok());
     fs::rename(prefix.modsHost(), deep / "mods");
-    expectReasonNamesTheSavedCopy(far.uninstall("M", 1), "Cannot restore ");
-    EXPECT_EQ(TempPrefix::readFile(game("odf/ships/" + name)), "mod");
-    fs::rename(deep / "mods", prefix.modsHost());
-    ASSERT_TRUE(engine().uninstall("M", 1).ok());
+    r = far.uninstall("M", 1);
+    ASSERT_TRUE(r.ok()) << r.failures.front();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
 }
 
