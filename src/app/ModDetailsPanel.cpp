@@ -1,4 +1,5 @@
 // The details panel: what lstModsClick shows for the selected mod.
+#include "app/Pictures.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "core/ModInfo.h"
@@ -7,11 +8,9 @@
 #include "platform/CaseFold.h"
 
 #include <QAction>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
-
 
 namespace pellor {
 
@@ -31,17 +30,7 @@ bool hasFile(const FileSystemService& fs, const std::string& folder, std::string
 // Any format the image reader knows by its content is accepted under the
 // banner's name.
 QPixmap readBanner(const FileSystemService& fs, const std::string& path) {
-    const auto host = fs.mapper().toHost(path);
-    if (!host) {
-        return {};
-    }
-    // A mod's header may claim any size (20000 x 20000 is 1.6 GB of pixels):
-    // the reader refuses what would pass the limit before it allocates, and
-    // the limit is ours, not whatever the environment set.
-    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
-    QImageReader reader(QString::fromStdString(host->string()));
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = readPicture(fs, path, PictureFormats::Any);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 

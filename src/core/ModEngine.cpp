@@ -24,6 +24,22 @@ namespace {
 constexpr std::string_view ModInfoName = "ModInfo.txt";
 constexpr std::string_view AddedListHeader = "Pellor added files 1";
 constexpr std::size_t RootEntry = GameFolderCount - 1;
+// The list of added files: a mod of a million files at the longest Windows
+// path fits.
+constexpr std::uint64_t AddedListMaxBytes = std::uint64_t{256} << 20;
+
+// The list of added files in a Backup: nothing and no failure when there is
+// none (an old Backup); a list that is there but cannot be read is a failure,
+// since acting without it could delete the game's own files.
+std::optional<std::string> readAddedList(const fs::path& list, std::string& failure) {
+    int err = 0;
+    auto bytes = durable::readFile(list, AddedListMaxBytes, &err);
+    if (!bytes && err != ENOENT) {
+        failure = "Cannot read the list of added files: " + host::readErrorText(err) + ": " +
+                  list.string();
+    }
+    return bytes;
+}
 
 // base + "\" + entry, without the entry's trailing "\" (the base itself for the root).
 std::string folderText(std::string_view base, std::size_t entry) {
@@ -399,7 +415,13 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         // A Backup kept by an unfinished uninstall: its saved copies are the
         // game's own files and stay; its list grows by what this install adds.
         const fs::path list = *backupHost / AddedListName;
-        if (const auto bytes = durable::readFile(list)) {
+        std::string unreadable;
+        const auto bytes = readAddedList(list, unreadable);
+        if (!unreadable.empty()) {
+            r.failures.push_back(unreadable);
+            return r;
+        }
+        if (bytes) {
             if (auto known = parseAddedList(*bytes)) {
                 std::vector<std::string> merged;
                 std::istringstream in(*bytes);
@@ -644,8 +666,12 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     // goes, as the user was warned; with it only what the install added.
     std::optional<std::unordered_set<std::string>> addedList;
     if (backupHost) {
-        if (const auto bytes = durable::readFile(*backupHost / AddedListName)) {
+        std::string unreadable;
+        if (const auto bytes = readAddedList(*backupHost / AddedListName, unreadable)) {
             addedList = parseAddedList(*bytes);
+        } else if (!unreadable.empty()) {
+            r.failures.push_back(unreadable);
+            return r;
         }
     }
 
