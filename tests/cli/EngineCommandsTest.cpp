@@ -113,7 +113,7 @@ TEST_F(EngineCommandsTest, RemoveUninstallsFirstAndNewChecksTheName) {
 }
 
 // A Backup whose list of added files never ends (a FIFO, a link to
-// /dev/zero, a sparse 20 GB file): nothing waits on it or reads it whole.
+// /dev/zero, a sparse 1 TB file): nothing waits on it or reads it whole.
 // Uninstall, install over it and removal fail with the reason and change
 // nothing; with the list back, uninstall finishes.
 TEST_F(EngineCommandsTest, AddedListThatNeverEndsFailsWithItsReason) {

@@ -103,7 +103,7 @@ TEST_F(BadInputTest, HundredMegabyteModInfoIsReadToItsEnd) {
 }
 
 // A ModInfo.txt or unit file that never ends (a FIFO, a link to /dev/zero)
-// or claims 20 GB reads at once as an unreadable file: the missing texts,
+// or claims 1 TB reads at once as an unreadable file: the missing texts,
 // the absent ODF texts.
 TEST_F(BadInputTest, FilesThatNeverEndReadAsUnreadable) {
     const fs::path odf = prefix.gameHost() / "odf" / "endless.odf";

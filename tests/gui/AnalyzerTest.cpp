@@ -2,9 +2,11 @@
 // picture preview, and the file operations with their keys and pop-up menu.
 #include "GuiSupport.h"
 #include "app/modMisc.h"
+#include "support/EndlessFiles.h"
 #include "windows/frmAnalyzer.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -15,7 +17,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <set>
+#include <utility>
 
 using namespace pellor;
 using namespace pellor::test;
@@ -129,6 +133,33 @@ void writeBmp(const fs::path& file, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QVERIFY(image.save(QString::fromStdString(file.string()), "BMP"));
+}
+
+// A BMP as the image writer makes it: 24 bits for RGB32, 8 bits with a
+// palette for an indexed image.
+QByteArray bmpBytes(QSize size, QImage::Format format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    if (format != QImage::Format_RGB32) {
+        image = image.convertToFormat(format);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// The same rows stored top-down: a negative height.
+QByteArray topDown(QByteArray bmp) {
+    const qsizetype rowBytes = (bmp.size() - 54) / 30;
+    QByteArray flipped = bmp.left(54);
+    for (int row = 29; row >= 0; --row) {
+        flipped += bmp.mid(54 + row * rowBytes, rowBytes);
+    }
+    const qint32 height = -30;
+    std::memcpy(flipped.data() + 22, &height, 4);
+    return flipped;
 }
 
 } // namespace
@@ -434,6 +465,69 @@ private slots:
         selectLine(a, QStringLiteral("photo.jpeg")); // a five-letter extension
         QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
         QCOMPARE(a.lstFiles->height(), 342);
+    }
+
+    // Files that never end, claim gigabytes or are cut off show as invalid at
+    // once; whole bitmaps of other layouts still show.
+    void picture_unreadableOrCutOff_showsAsInvalid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("endless"); // an EndlessKind, or -1 for the bytes
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shows");
+        const QByteArray rgb = bmpBytes({40, 30}, QImage::Format_RGB32);
+        const QByteArray indexed = bmpBytes({40, 30}, QImage::Format_Indexed8);
+        for (const EndlessKind kind : endlessKinds()) {
+            QTest::newRow(endlessName(kind))
+                << (kind == EndlessKind::Sparse ? "huge.jpg" : "endless.bmp")
+                << static_cast<int>(kind) << QByteArray() << false;
+        }
+        QTest::newRow("rows cut off") << "cut.bmp" << -1 << rgb.left(rgb.size() / 2) << false;
+        QTest::newRow("one byte short") << "cut.bmp" << -1 << rgb.chopped(1) << false;
+        QTest::newRow("8 bits, rows cut off")
+            << "cut.bmp" << -1 << indexed.left(indexed.size() - 100) << false;
+        QTest::newRow("8 bits, whole") << "whole.bmp" << -1 << indexed << true;
+        QTest::newRow("top-down, whole") << "whole.bmp" << -1 << topDown(rgb) << true;
+        QTest::newRow("top-down, cut off") << "cut.bmp" << -1 << topDown(rgb).chopped(40) << false;
+    }
+    void picture_unreadableOrCutOff_showsAsInvalid() {
+        QFETCH(QString, name);
+        QFETCH(int, endless);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shows);
+        SelectorFixture f;
+        const fs::path file = f.mod("M") / "bitmaps" / name.toStdString();
+        if (endless >= 0) {
+            makeEndless(file, static_cast<EndlessKind>(endless));
+        } else {
+            f.modFile("M", "bitmaps/" + name.toStdString(), bytes.toStdString());
+        }
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        selectLine(a, name);
+        QCOMPARE(a.picImages->isVisible(), shows);
+        QCOMPARE(a.lblInvalidPic->isVisible(), !shows);
+        if (shows) {
+            QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
+            QCOMPARE(a.picImages->pixmap().toImage().pixelColor(0, 0), QColor(Qt::darkCyan));
+        }
+    }
+
+    // A unit file that never ends gives the absent texts at once.
+    void odfView_fileThatNeverEnds_readsAsAbsent() {
+        SelectorFixture f;
+        const std::pair<const char*, EndlessKind> files[] = {
+            {"fifo.odf", EndlessKind::Fifo},
+            {"zero.odf", EndlessKind::LinkToDevZero},
+            {"sparse.odf", EndlessKind::Sparse}};
+        for (const auto& [name, kind] : files) {
+            makeEndless(f.mod("M") / "odf" / "ships" / name, kind);
+        }
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        for (const auto& [name, kind] : files) {
+            selectLine(a, QString::fromLatin1(name));
+            QCOMPARE(labelTexts(a).front(), absent("unitName"));
+        }
     }
 
     // --- file operations ------------------------------------------------
