@@ -26,8 +26,9 @@ std::uint32_t littleEndian(const QByteArray& bytes, qsizetype at, int size) {
     return value;
 }
 
-} // namespace
-
+// Whether a BMP holds all the pixel data its header promises. The image
+// reader gives a cut-off bitmap without complaint, its missing rows whatever
+// the memory held before.
 bool bitmapHoldsItsPixels(const QByteArray& bytes) {
     constexpr qsizetype FileHeader = 14;
     if (bytes.size() < FileHeader + 4) {
@@ -94,6 +95,17 @@ bool bitmapHoldsItsPixels(const QByteArray& bytes) {
     return true;
 }
 
+// Whether a JPEG's last scan is followed by its end marker: a cut-off one
+// decodes without complaint, its missing part grey. Neither marker can stand
+// inside the compressed data, where every 0xFF byte is followed by 0x00 or a
+// restart marker.
+bool jpegEndsItsScans(const QByteArray& bytes) {
+    const qsizetype lastScan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    return lastScan >= 0 && bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) > lastScan;
+}
+
+} // namespace
+
 QImage readPicture(const FileSystemService& fs, const std::string& path, PictureFormats formats) {
     const std::optional<std::string> bytes = fs.readFile(path, PictureMaxBytes);
     if (!bytes) {
@@ -114,7 +126,8 @@ QImage readPicture(const FileSystemService& fs, const std::string& path, Picture
         format != "gif") {
         return {};
     }
-    if (format == "bmp" && !bitmapHoldsItsPixels(content)) {
+    if ((format == "bmp" && !bitmapHoldsItsPixels(content)) ||
+        (format == "jpeg" && !jpegEndsItsScans(content))) {
         return {};
     }
     return reader.read();

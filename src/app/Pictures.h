@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
@@ -24,12 +23,8 @@ enum class PictureFormats {
 
 // Decodes a picture file, by its content; a null image when the file cannot
 // be read (a FIFO, a device, a link, too large), is not a picture of the
-// formats asked for, or does not decode completely.
+// formats asked for, or is cut off (a BMP or JPEG that ends before its
+// image data does).
 QImage readPicture(const FileSystemService& fs, const std::string& path, PictureFormats formats);
-
-// Whether a BMP holds all the pixel data its header promises. The image
-// reader gives a cut-off bitmap without complaint, its missing rows whatever
-// the memory held before.
-bool bitmapHoldsItsPixels(const QByteArray& bytes);
 
 } // namespace pellor

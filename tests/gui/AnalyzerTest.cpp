@@ -135,9 +135,10 @@ void writeBmp(const fs::path& file, QSize size) {
     QVERIFY(image.save(QString::fromStdString(file.string()), "BMP"));
 }
 
-// A BMP as the image writer makes it: 24 bits for RGB32, 8 bits with a
-// palette for an indexed image.
-QByteArray bmpBytes(QSize size, QImage::Format format) {
+// A picture as the image writer makes it; as BMP 24 bits for RGB32, 8 bits
+// with a palette for an indexed image.
+QByteArray imageBytes(QSize size, const char* fileFormat,
+                      QImage::Format format = QImage::Format_RGB32) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     if (format != QImage::Format_RGB32) {
@@ -146,7 +147,22 @@ QByteArray bmpBytes(QSize size, QImage::Format format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
+    image.save(&buffer, fileFormat);
+    return bytes;
+}
+
+// A JPEG whose compressed scan is long enough to be cut in the middle.
+QByteArray gradientJpeg(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
     return bytes;
 }
 
@@ -474,8 +490,8 @@ private slots:
         QTest::addColumn<int>("endless"); // an EndlessKind, or -1 for the bytes
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("shows");
-        const QByteArray rgb = bmpBytes({40, 30}, QImage::Format_RGB32);
-        const QByteArray indexed = bmpBytes({40, 30}, QImage::Format_Indexed8);
+        const QByteArray rgb = imageBytes({40, 30}, "BMP");
+        const QByteArray indexed = imageBytes({40, 30}, "BMP", QImage::Format_Indexed8);
         for (const EndlessKind kind : endlessKinds()) {
             QTest::newRow(endlessName(kind))
                 << (kind == EndlessKind::Sparse ? "huge.jpg" : "endless.bmp")
@@ -488,6 +504,12 @@ private slots:
         QTest::newRow("8 bits, whole") << "whole.bmp" << -1 << indexed << true;
         QTest::newRow("top-down, whole") << "whole.bmp" << -1 << topDown(rgb) << true;
         QTest::newRow("top-down, cut off") << "cut.bmp" << -1 << topDown(rgb).chopped(40) << false;
+        const QByteArray jpeg = gradientJpeg({40, 30});
+        const qsizetype scan = jpeg.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+        QTest::newRow("JPEG, whole") << "whole.jpg" << -1 << jpeg << true;
+        QTest::newRow("JPEG, bytes after its end") << "whole.jpg" << -1 << jpeg + "tail" << true;
+        QTest::newRow("JPEG, cut off in its scan")
+            << "cut.jpg" << -1 << jpeg.left((scan + jpeg.size()) / 2) << false;
     }
     void picture_unreadableOrCutOff_showsAsInvalid() {
         QFETCH(QString, name);
@@ -508,7 +530,9 @@ private slots:
         QCOMPARE(a.lblInvalidPic->isVisible(), !shows);
         if (shows) {
             QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
-            QCOMPARE(a.picImages->pixmap().toImage().pixelColor(0, 0), QColor(Qt::darkCyan));
+            if (name.endsWith(QStringLiteral(".bmp"))) {
+                QCOMPARE(a.picImages->pixmap().toImage().pixelColor(39, 29), QColor(Qt::darkCyan));
+            }
         }
     }
 
