@@ -104,6 +104,11 @@ bool jpegEndsItsScans(const QByteArray& bytes) {
     return lastScan >= 0 && bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) > lastScan;
 }
 
+std::uint64_t decodedBytes(QSize size, QImage::Format format) {
+    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) *
+           QImage::toPixelFormat(format).bitsPerPixel() / 8;
+}
+
 } // namespace
 
 QImage readPicture(const FileSystemService& fs, const std::string& path, PictureFormats formats) {
@@ -130,7 +135,20 @@ QImage readPicture(const FileSystemService& fs, const std::string& path, Picture
         (format == "jpeg" && !jpegEndsItsScans(content))) {
         return {};
     }
-    return reader.read();
+    QImage image;
+    if (format == "bmp") {
+        // Handed an image of the size and format it makes, the reader decodes
+        // into it. A BMP need not set every pixel (run-length codes may skip
+        // some): those stay colour 0, never what the memory held before.
+        const QSize size = reader.size();
+        const QImage::Format pixels = reader.imageFormat();
+        if (!size.isEmpty() && pixels != QImage::Format_Invalid &&
+            decodedBytes(size, pixels) <= PictureMaxBytes) {
+            image = QImage(size, pixels);
+            image.fill(0);
+        }
+    }
+    return reader.read(&image) ? image : QImage();
 }
 
 } // namespace pellor

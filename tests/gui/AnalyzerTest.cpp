@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDataStream>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -164,6 +165,26 @@ QByteArray gradientJpeg(QSize size) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 95);
     return bytes;
+}
+
+// A run-length-coded 8-bit BMP whose data ends at once (its end marker
+// first): every pixel is left to the reader. Colour 0 is blue, the other 255
+// are greys.
+QByteArray rleBmpEndingAtOnce(QSize size) {
+    QByteArray bmp;
+    QDataStream out(&bmp, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 offBits = 14 + 40 + 256 * 4;
+    out.writeRawData("BM", 2);
+    out << quint32{offBits + 2} << quint32{0} << offBits << quint32{40} << qint32{size.width()}
+        << qint32{size.height()} << quint16{1} << quint16{8} << quint32{1} << quint32{2}
+        << qint32{2835} << qint32{2835} << quint32{256} << quint32{0};
+    out << quint32{0x000000FF}; // blue, as B G R 0
+    for (quint32 i = 1; i < 256; ++i) {
+        out << (i | (i << 8) | (i << 16));
+    }
+    out << quint8{0} << quint8{1};
+    return bmp;
 }
 
 // The same rows stored top-down: a negative height.
@@ -532,6 +553,42 @@ private slots:
             QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
             if (name.endsWith(QStringLiteral(".bmp"))) {
                 QCOMPARE(a.picImages->pixmap().toImage().pixelColor(39, 29), QColor(Qt::darkCyan));
+            }
+        }
+    }
+
+    // Pixels a run-length-coded bitmap leaves out show as its colour 0, not
+    // as whatever the previous picture left in memory.
+    void picture_pixelsLeftOutAreColourZero() {
+        SelectorFixture f;
+        QImage noise(40, 30, QImage::Format_Indexed8);
+        noise.setColorCount(256);
+        for (int i = 0; i < 256; ++i) {
+            noise.setColor(i, qRgb(255 - i, i, 128));
+        }
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                noise.setPixel(x, y, static_cast<uint>((x * 7 + y * 13) % 255 + 1));
+            }
+        }
+        QByteArray noiseBmp;
+        QBuffer buffer(&noiseBmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "BMP"));
+        f.modFile("M", "bitmaps/a.bmp", noiseBmp.toStdString());
+        f.modFile("M", "bitmaps/b.bmp", rleBmpEndingAtOnce({40, 30}).toStdString());
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        for (int round = 0; round < 3; ++round) {
+            selectLine(a, QStringLiteral("a.bmp"));
+            selectLine(a, QStringLiteral("b.bmp"));
+            QVERIFY(a.picImages->isVisible());
+            const QImage shown = a.picImages->pixmap().toImage();
+            QCOMPARE(shown.size(), QSize(40, 30));
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    QCOMPARE(shown.pixelColor(x, y), QColor(Qt::blue));
+                }
             }
         }
     }
