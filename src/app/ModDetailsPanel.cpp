@@ -1,11 +1,11 @@
 // The details panel: what lstModsClick shows for the selected mod.
-#include "app/Pictures.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
 #include "platform/CaseFold.h"
+#include "windows/Pictures.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "windows/frmAnalyzer.h"
 
-#include "app/Pictures.h"
 #include "app/Prompter.h"
 #include "app/modMisc.h"
 #include "core/AnalyzerFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/SoundPlayer.h"
+#include "windows/Pictures.h"
 
 #include <QAction>
 #include <QCloseEvent>
