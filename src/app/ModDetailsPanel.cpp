@@ -5,13 +5,12 @@
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
 #include "platform/CaseFold.h"
+#include "windows/Pictures.h"
 
 #include <QAction>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
-
 
 namespace pellor {
 
@@ -31,17 +30,7 @@ bool hasFile(const FileSystemService& fs, const std::string& folder, std::string
 // Any format the image reader knows by its content is accepted under the
 // banner's name.
 QPixmap readBanner(const FileSystemService& fs, const std::string& path) {
-    const auto host = fs.mapper().toHost(path);
-    if (!host) {
-        return {};
-    }
-    // A mod's header may claim any size (20000 x 20000 is 1.6 GB of pixels):
-    // the reader refuses what would pass the limit before it allocates, and
-    // the limit is ours, not whatever the environment set.
-    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
-    QImageReader reader(QString::fromStdString(host->string()));
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = readPicture(fs, path, PictureFormats::Any);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 

@@ -14,10 +14,6 @@ class QWidget;
 
 namespace pellor {
 
-// The most a picture of a mod (banner, preview) may take once decoded, in
-// MB: 4096 x 4096 at 32 bits; a larger one is shown as an invalid picture.
-inline constexpr int PictureAllocationLimitMb = 64;
-
 inline QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -89,7 +89,7 @@ int cmdOdf(Context& ctx, const std::vector<std::string>& args) {
         return usageError(ctx, "odf FILE");
     }
     std::string reason;
-    if (!ctx.fs.isFile(args[0]) || !ctx.fs.readFile(args[0], &reason)) {
+    if (!ctx.fs.isFile(args[0]) || !ctx.fs.readFile(args[0], OdfMaxBytes, &reason)) {
         return fail(ctx, "cannot read " + args[0] + (reason.empty() ? "" : ": " + reason));
     }
     for (const std::string& text : ReadOdfFields(ctx.fs, args[0])) {

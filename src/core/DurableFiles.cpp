@@ -397,26 +397,16 @@ Status writeFile(const host::Folder& folder, const std::string& name, std::strin
     return syncFolder(folder);
 }
 
-std::optional<std::string> readFile(const fs::path& file) {
-    Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
+std::optional<std::string> readFile(const fs::path& file, std::uint64_t maxBytes, int* error) {
+    std::string bytes;
+    const int err = host::readRegularFile(file, maxBytes, bytes);
+    if (error) {
+        *error = err;
+    }
+    if (err != 0) {
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n == 0) {
-            return bytes;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    return bytes;
 }
 
 namespace {

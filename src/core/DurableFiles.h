@@ -3,6 +3,7 @@
 #include "platform/HostFiles.h"
 #include "platform/Status.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -95,7 +96,11 @@ Status syncFolder(const host::Folder& folder);
 // Writes a small file durably: temporary file, fsync, rename, fsync of the folder.
 Status writeFile(const std::filesystem::path& file, std::string_view bytes);
 Status writeFile(const host::Folder& folder, const std::string& name, std::string_view bytes);
-std::optional<std::string> readFile(const std::filesystem::path& file);
+// Reads a regular file of at most maxBytes, never blocking on a FIFO nor
+// following a final link; nothing when it is missing (error ENOENT) or cannot
+// be read (error as host::readRegularFile gives it).
+std::optional<std::string> readFile(const std::filesystem::path& file, std::uint64_t maxBytes,
+                                    int* error = nullptr);
 
 // Deletes the temporary files directly in `folder`; never follows links.
 void removeTemps(const host::Folder& folder);

@@ -360,13 +360,14 @@ Status FileSystemService::deleteFolder(std::string_view path, bool force) {
 }
 
 std::optional<std::string> FileSystemService::readFile(std::string_view path,
+                                                       std::uint64_t maxBytes,
                                                        std::string* reason) const {
     const auto source = m_mapper.toHost(path);
     std::string bytes;
-    const int err = source ? host::readWholeFile(*source, bytes) : ENOENT;
+    const int err = source ? host::readRegularFile(*source, maxBytes, bytes) : ENOENT;
     if (err != 0) {
         if (reason) {
-            *reason = errnoFailure(err, path).reason();
+            *reason = failure(host::readErrorText(err), path).reason();
         }
         return std::nullopt;
     }

@@ -93,9 +93,12 @@ public:
     // out of the tree (the link itself is removed).
     Status deleteFolder(std::string_view path, bool force);
 
-    // Whole-file access for the small text files Pellor reads and writes
-    // (ModInfo.txt, ODF files, the launch batch file). Bytes as stored.
-    std::optional<std::string> readFile(std::string_view path, std::string* reason = nullptr) const;
+    // Whole-file access for the small files Pellor reads and writes
+    // (ModInfo.txt, ODF files, pictures). Bytes as stored. Only a regular
+    // file of at most maxBytes is read; a FIFO, a device, a link or a larger
+    // file fails at once with its reason.
+    std::optional<std::string> readFile(std::string_view path, std::uint64_t maxBytes,
+                                        std::string* reason = nullptr) const;
     // Writes a temporary file beside the target and renames it into place:
     // on failure the old file stays as it was.
     Status writeFileAtomic(std::string_view path, std::string_view bytes);

@@ -31,6 +31,8 @@ namespace {
 
 constexpr std::string_view ModInfoName = "ModInfo.txt";
 constexpr std::size_t RootEntry = GameFolderCount - 1;
+// The install record: a mod of a million files at the longest Windows path fits.
+constexpr std::uint64_t AddedListMaxBytes = std::uint64_t{256} << 20;
 
 // base + "\" + entry, without the entry's trailing "\" (the base itself for the root).
 std::string folderText(std::string_view base, std::size_t entry) {
@@ -443,9 +445,23 @@ std::string formatRecord(const std::vector<AddedFile>& files) {
     return out;
 }
 
-std::optional<std::vector<AddedFile>> readRecord(const fs::path& backupHost) {
-    if (const auto bytes = durable::readFile(backupHost / ModEngine::AddedListName)) {
-        return parseRecord(*bytes);
+// The record in a Backup, read without blocking and within its bound. One
+// that is there but cannot be read (a FIFO, a link, far too large) sets
+// `unreadable` to the reason: acting without it could delete the game's own
+// files, so nothing is done.
+std::optional<std::vector<AddedFile>> readRecord(const fs::path& backupHost,
+                                                 std::string* unreadable = nullptr) {
+    const fs::path file = backupHost / ModEngine::AddedListName;
+    int error = 0;
+    if (const auto bytes = durable::readFile(file, AddedListMaxBytes, &error)) {
+        auto record = parseRecord(*bytes);
+        if (!record && unreadable) {
+            *unreadable = "Not an install record: " + file.string();
+        }
+        return record;
+    }
+    if (error != ENOENT && unreadable) {
+        *unreadable = host::readErrorText(error) + ": " + file.string();
     }
     return std::nullopt;
 }
@@ -655,8 +671,10 @@ BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirector
     if (!modHost || !fs::is_directory(fs::symlink_status(*modHost / stored, ec))) {
         return BackupKind::Foreign;
     }
-    if (readRecord(*modHost / stored)) {
-        return BackupKind::Pellor;
+    std::string unreadable;
+    if (readRecord(*modHost / stored, &unreadable) ||
+        (!unreadable.empty() && !unreadable.starts_with("Not an install record"))) {
+        return BackupKind::Pellor; // one whose record cannot be read is refused where it is used
     }
     return gameHoldsModFiles(fs, gameDirectory, m) ? BackupKind::Earlier : BackupKind::Foreign;
 }
@@ -887,10 +905,11 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     } else if (const auto backupHost = mapper.toHost(backup)) {
         // A Backup kept by an unfinished uninstall: its saved copies are the
         // game's own files and stay; its record grows by what this install adds.
-        auto record = readRecord(*backupHost);
+        std::string unreadable;
+        auto record = readRecord(*backupHost, &unreadable);
         if (!record) {
             r.failures.push_back("Cannot read the install record, nothing installed: " +
-                                 (*backupHost / AddedListName).string());
+                                 unreadable);
             return r;
         }
         std::unordered_set<std::string> known;
@@ -1210,11 +1229,6 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         if (!backupDir) {
             r.failures.push_back("Cannot use Backup, nothing restored: " +
                                  durable::sourceError(openError, *backupHost));
-        } else if (r.ok() && durable::exists(*backupHost / AddedListName) &&
-                   !durable::isRegularFile(*backupHost / AddedListName)) {
-            // A list that is a link tells nothing about this install.
-            r.failures.push_back("Cannot use Backup, nothing restored: " +
-                                 durable::sourceError(EINVAL, *backupHost / AddedListName));
         }
         if (!r.ok()) {
             return r;
@@ -1234,10 +1248,11 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     // provides goes, as the user was warned, and nothing comes back.
     std::vector<ModFile> files;
     if (backupHost) {
-        const auto record = readRecord(*backupHost);
+        std::string unreadable;
+        const auto record = readRecord(*backupHost, &unreadable);
         if (!record) {
             r.failures.push_back("Cannot read the install record, nothing uninstalled: " +
-                                 (*backupHost / AddedListName).string());
+                                 unreadable);
             return r;
         }
         std::unordered_set<std::string> savedKeys;

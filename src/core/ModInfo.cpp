@@ -87,7 +87,8 @@ ModInfoTexts ReadModInfo(const FileSystemService& fs, std::string_view pellorDir
     if (names.empty()) {
         return modInfoNotPresent();
     }
-    const std::optional<std::string> bytes = fs.readFile(folder + "\\" + names.front());
+    const std::optional<std::string> bytes =
+        fs.readFile(folder + "\\" + names.front(), ModInfoMaxBytes);
     return parseModInfo(bytes ? std::string_view(*bytes) : std::string_view());
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Status.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ struct ModInfoTexts {
 // no contents at all (no file), the not-present texts.
 ModInfoTexts parseModInfo(std::string_view bytes);
 ModInfoTexts modInfoNotPresent();
+
+// The largest ModInfo.txt read: far beyond any real one (a few hundred
+// bytes), while a 100 MB file is still read whole. A larger one, like one
+// that cannot be read, gives the missing texts.
+inline constexpr std::uint64_t ModInfoMaxBytes = std::uint64_t{128} << 20;
 
 // Reads <pellorDirectory>\mods\<modName>\ModInfo.txt. Never fails.
 ModInfoTexts ReadModInfo(const FileSystemService& fs, std::string_view pellorDirectory,

@@ -55,7 +55,7 @@ OdfFieldTexts parseOdfFields(std::string_view bytes) {
 }
 
 OdfFieldTexts ReadOdfFields(const FileSystemService& fs, std::string_view path) {
-    const std::optional<std::string> bytes = fs.readFile(path);
+    const std::optional<std::string> bytes = fs.readFile(path, OdfMaxBytes);
     return parseOdfFields(bytes ? std::string_view(*bytes) : std::string_view());
 }
 

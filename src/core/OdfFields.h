@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,11 @@ const std::array<OdfField, OdfFieldCount>& odfFields();
 
 // The ten label texts for an ODF file's contents (cp1252 bytes, UTF-8 out).
 OdfFieldTexts parseOdfFields(std::string_view bytes);
-// Reads the file at a Windows text or host path; an unreadable file gives
-// the ten absent texts.
+// The largest unit file read; the game's own are a few KB.
+inline constexpr std::uint64_t OdfMaxBytes = std::uint64_t{16} << 20;
+
+// Reads the file at a Windows text or host path; an unreadable or larger
+// file gives the ten absent texts.
 OdfFieldTexts ReadOdfFields(const FileSystemService& fs, std::string_view path);
 
 } // namespace pellor

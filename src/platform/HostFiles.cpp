@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -594,19 +595,39 @@ int writeFileAtomic(const fs::path& target, std::string_view bytes, bool sync, b
     });
 }
 
-int readWholeFile(const fs::path& p, std::string& out) {
-    Fd in(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out) {
+    out.clear();
+    // Looked at first, so that a device is never even opened.
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+        return errno;
+    }
+    const auto refusal = [&]() -> int {
+        if (S_ISLNK(st.st_mode)) {
+            return ELOOP;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return EISDIR;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return EINVAL;
+        }
+        return static_cast<std::uint64_t>(st.st_size) > maxBytes ? EFBIG : 0;
+    };
+    if (const int err = refusal(); err != 0) {
+        return err;
+    }
+    Fd in(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!in) {
         return errno;
     }
-    struct stat st {};
+    // The entry may have been swapped since the look.
     if (fstat(in.get(), &st) != 0) {
         return errno;
     }
-    if (S_ISDIR(st.st_mode)) {
-        return EISDIR;
+    if (const int err = refusal(); err != 0) {
+        return err;
     }
-    out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -618,10 +639,23 @@ int readWholeFile(const fs::path& p, std::string& out) {
             if (errno == EINTR) {
                 continue;
             }
+            out.clear();
             return errno;
         }
         out.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read stops at the bound too.
+        if (out.size() > maxBytes) {
+            out.clear();
+            return EFBIG;
+        }
     }
+}
+
+std::string readErrorText(int error) {
+    if (error == ELOOP || error == EINVAL) {
+        return "Not a regular file";
+    }
+    return std::strerror(error);
 }
 
 int removeTree(const fs::path& p, bool force, fs::path* failedPath) {

@@ -110,7 +110,14 @@ int copyFileAtomic(const std::filesystem::path& source, const std::filesystem::p
 int writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, bool sync,
                     bool replacing = true);
 
-int readWholeFile(const std::filesystem::path& p, std::string& out);
+// Reads a regular file of at most maxBytes. It is opened without blocking
+// and without following a final link, so that a FIFO, a device or a link to
+// one never stalls or floods the reader: ELOOP for a final link, EISDIR for a
+// folder, EINVAL for anything else that is not a regular file, EFBIG for a
+// file larger than the bound (from its size, before anything is read).
+int readRegularFile(const std::filesystem::path& p, std::uint64_t maxBytes, std::string& out);
+// The reason for a readRegularFile error, as a user reads it.
+std::string readErrorText(int error);
 
 // Deletes a folder tree without following links (a link is removed, not its
 // target; also when p is one). Without force a read-only file stops nothing

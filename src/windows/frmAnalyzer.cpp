@@ -6,13 +6,12 @@
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/SoundPlayer.h"
+#include "windows/Pictures.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -356,18 +355,8 @@ void frmAnalyzer::lstFilesClick() {
         picImages->show();
         picImages->raise();
         // By content, and only the three formats of the preview.
-        QImage image;
-        if (const auto bytes = m_main.fileSystem().readFile(fullPath(name))) {
-            QByteArray content(bytes->data(), static_cast<qsizetype>(bytes->size()));
-            QBuffer buffer(&content);
-            QImageReader::setAllocationLimit(PictureAllocationLimitMb);
-            QImageReader reader(&buffer);
-            reader.setDecideFormatFromContent(true);
-            const QByteArray format = reader.format();
-            if (format == "bmp" || format == "jpeg" || format == "gif") {
-                image = reader.read();
-            }
-        }
+        const QImage image =
+            readPicture(m_main.fileSystem(), fullPath(name), PictureFormats::Preview);
         if (image.isNull()) {
             picImages->hide();
             lblInvalidPic->show();

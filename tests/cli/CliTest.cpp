@@ -1,9 +1,13 @@
+#include "support/EndlessFiles.h"
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace pellor::test {
 namespace {
@@ -140,6 +144,15 @@ TEST_F(CliTest, OdfPrintsTheTenFieldsForTextsAndHostPaths) {
     const auto missing = cli({"odf", "C:\\nothing.odf"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.rfind("pellor-cli: cannot read C:\\nothing.odf", 0), 0u) << missing.err;
+
+    // Nothing waits on a FIFO or reads a device or a terabyte.
+    const fs::path endless = prefix.gameHost() / "odf" / "endless.odf";
+    for (const EndlessKind kind : endlessKinds()) {
+        makeEndless(endless, kind);
+        const auto r = cli({"odf", endless.string()});
+        EXPECT_EQ(r.exitCode, 1) << endlessName(kind);
+        EXPECT_EQ(r.err.rfind("pellor-cli: cannot read " + endless.string(), 0), 0u) << r.err;
+    }
 }
 
 } // namespace

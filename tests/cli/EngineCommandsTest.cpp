@@ -1,3 +1,4 @@
+#include "support/EndlessFiles.h"
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"
 
@@ -7,8 +8,13 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using pellor::test::EndlessKind;
+using pellor::test::endlessKinds;
+using pellor::test::endlessName;
+using pellor::test::makeEndless;
 using pellor::test::ProcessResult;
 using pellor::test::runProcess;
+using pellor::test::snapshot;
 using pellor::test::TempPrefix;
 
 namespace {
@@ -151,6 +157,41 @@ TEST_F(EngineCommandsTest, BackupTheModCameWithIsNoInstall) {
     EXPECT_EQ(gameText("odf/b.odf"), "game b");
     EXPECT_EQ(TempPrefix::readFile(mod("M") / "Backup (not made by Pellor)" / "odf" / "a.odf"),
               "author's a");
+}
+
+// A Backup whose list of added files never ends (a FIFO, a link to
+// /dev/zero, a sparse 1 TB file): nothing waits on it or reads it whole.
+// Uninstall, install over it and removal fail with the reason and change
+// nothing; with the list back, uninstall finishes.
+TEST_F(EngineCommandsTest, AddedListThatNeverEndsFailsWithItsReason) {
+    const fs::path list = mod("M") / "Backup" / ".pellor-added";
+    const std::string where =
+        ": C:\\Program Files\\Activision\\Pellor\\mods\\M\\Backup\\.pellor-added";
+    for (const EndlessKind kind : endlessKinds()) {
+        SCOPED_TRACE(endlessName(kind));
+        ASSERT_EQ(cli({"install", "M"}).exitCode, 0);
+        const std::string bytes = TempPrefix::readFile(list);
+        makeEndless(list, kind);
+        const std::string reason =
+            std::string(kind == EndlessKind::Sparse ? "File too large" : "Not a regular file") +
+            where;
+        const auto game = snapshot(prefix.gameHost());
+        const auto saved = snapshot(mod("M") / "Backup" / "odf");
+        for (const char* command : {"uninstall", "install", "remove"}) {
+            const ProcessResult r = cli({command, "M", "--quiet"});
+            EXPECT_EQ(r.exitCode, 1) << command;
+            EXPECT_NE(r.err.find("Cannot read the install record, nothing "), std::string::npos)
+                << command << ": " << r.err;
+            EXPECT_NE(r.err.find(reason), std::string::npos) << command << ": " << r.err;
+            EXPECT_EQ(snapshot(prefix.gameHost()), game) << command;
+            EXPECT_EQ(snapshot(mod("M") / "Backup" / "odf"), saved) << command;
+        }
+        fs::remove(list);
+        TempPrefix::writeFile(list, bytes);
+        ASSERT_EQ(cli({"uninstall", "M"}).exitCode, 0);
+        EXPECT_EQ(gameText("odf/a.odf"), "game a");
+        EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "b.odf"));
+    }
 }
 
 TEST_F(EngineCommandsTest, UsageAndSetupErrors) {

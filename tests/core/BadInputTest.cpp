@@ -6,6 +6,7 @@
 #include "core/ModLibrary.h"
 #include "core/OdfFields.h"
 #include "platform/Utf8.h"
+#include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
 #include <algorithm>
@@ -100,6 +101,23 @@ TEST_F(BadInputTest, HundredMegabyteModInfoIsReadToItsEnd) {
     EXPECT_EQ(t.Author, "last");
     EXPECT_EQ(t.Description, std::string(1'000'000, 'd'));
     EXPECT_EQ(t.Other, std::string(1'000'000, 'o'));
+}
+
+// A ModInfo.txt or unit file that never ends (a FIFO, a link to /dev/zero)
+// or claims 1 TB reads at once as an unreadable file: the missing texts,
+// the absent ODF texts.
+TEST_F(BadInputTest, FilesThatNeverEndReadAsUnreadable) {
+    const fs::path odf = prefix.gameHost() / "odf" / "endless.odf";
+    for (const test::EndlessKind kind : test::endlessKinds()) {
+        SCOPED_TRACE(test::endlessName(kind));
+        test::makeEndless(prefix.modsHost() / "Endless" / "ModInfo.txt", kind);
+        const ModInfoTexts t = info("Endless");
+        EXPECT_EQ(t.Author, "(File does not contain author)");
+        EXPECT_EQ(t.Description, "(File does not contain description)");
+        test::makeEndless(odf, kind);
+        EXPECT_EQ(ReadOdfFields(service, odf.string())[0],
+                  "unitName = (File does not contain 'unitName')");
+    }
 }
 
 // A NUL is a character like any other in an ODF line: it neither ends the

@@ -1,5 +1,6 @@
 #include "core/FileSystemService.h"
 
+#include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
 #include <chrono>
@@ -349,7 +350,7 @@ TEST_F(FileSystemServiceTest, ABatchSeesTheServicesOwnChanges) {
 
 TEST_F(FileSystemServiceTest, WholeFilesAreReadAndReplacedAtomically) {
     ASSERT_TRUE(files.writeFileAtomic(at("Pellor Launch A2.bat"), "@echo off\\r\n"));
-    EXPECT_EQ(files.readFile(at("pellor launch a2.BAT")), "@echo off\\r\n");
+    EXPECT_EQ(files.readFile(at("pellor launch a2.BAT"), 100), "@echo off\\r\n");
     ASSERT_TRUE(files.writeFileAtomic(at("PELLOR LAUNCH A2.bat"), "v2", Durability::Synced));
     EXPECT_EQ(hostEntries(gameHost), Names{"Pellor Launch A2.bat"});
     EXPECT_EQ(TempPrefix::readFile(gameHost / "Pellor Launch A2.bat"), "v2");
@@ -360,8 +361,37 @@ TEST_F(FileSystemServiceTest, WholeFilesAreReadAndReplacedAtomically) {
     EXPECT_FALSE(files.writeFileAtomic(at("missing\\x.txt"), "x"));
 
     std::string reason;
-    EXPECT_FALSE(files.readFile(at("missing.txt"), &reason));
+    EXPECT_FALSE(files.readFile(at("missing.txt"), 100, &reason));
     EXPECT_NE(reason.find(at("missing.txt")), std::string::npos) << reason;
+}
+
+// Only a regular file within the bound is read; anything else fails at once,
+// never waiting on a FIFO nor reading a device or a huge file whole.
+TEST_F(FileSystemServiceTest, ReadsOnlyARegularFileWithinItsBound) {
+    write(gameHost / "ten.txt", "0123456789");
+    EXPECT_EQ(files.readFile(at("TEN.txt"), 10), "0123456789");
+    fs::create_symlink("ten.txt", gameHost / "link.txt");
+    fs::create_directories(gameHost / "Folder");
+    test::makeEndless(gameHost / "fifo.txt", test::EndlessKind::Fifo);
+    test::makeEndless(gameHost / "zero.txt", test::EndlessKind::LinkToDevZero);
+    test::makeEndless(gameHost / "sparse.txt", test::EndlessKind::Sparse);
+    const struct {
+        const char* name;
+        std::uint64_t bound;
+        const char* reason;
+    } cases[] = {
+        {"ten.txt", 9, "File too large"},
+        {"sparse.txt", std::uint64_t{1} << 30, "File too large"},
+        {"fifo.txt", 10, "Not a regular file"},
+        {"zero.txt", 10, "Not a regular file"},
+        {"link.txt", 10, "Not a regular file"},
+        {"Folder", 10, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(files.readFile(at(c.name), c.bound, &reason)) << c.name;
+        EXPECT_EQ(reason, std::string(c.reason) + ": " + at(c.name));
+    }
 }
 
 TEST_F(FileSystemServiceTest, ANulInAPathReachesNoFile) {
@@ -374,7 +404,7 @@ TEST_F(FileSystemServiceTest, ANulInAPathReachesNoFile) {
     const std::string folder = at("Empty\0\\x"s);
 
     EXPECT_FALSE(files.isFile(file));
-    EXPECT_FALSE(files.readFile(file));
+    EXPECT_FALSE(files.readFile(file, 100));
     EXPECT_FALSE(files.writeFileAtomic(file, "lost"));
     EXPECT_FALSE(files.removeFolder(at("Empty\0"s)));
     EXPECT_FALSE(files.deleteFolder(folder, true));

@@ -75,7 +75,7 @@ TEST_F(HostNamesTest, ListingsGiveOnlyNamesAPathTextCanHold) {
     EXPECT_EQ(service.listNames(game("odf\\CAF\u00C9.*"), ListMode::FilesOnly),
               Names{"caf\u00E9.odf"});
     EXPECT_EQ(service.folderTest(game("odf\\caf\u00E9.odf")), "caf\u00E9.odf");
-    EXPECT_EQ(service.readFile(game("odf\\caf\u00E9.odf")), "caf\351.odf");
+    EXPECT_EQ(service.readFile(game("odf\\caf\u00E9.odf"), 1024), "caf\351.odf");
     EXPECT_TRUE(service.copyFile(game("odf\\plain.odf"), game("odf\\caf\u00E9.odf")));
     EXPECT_EQ(TempPrefix::readFile(odf / "caf\351.odf"), "plain.odf");
     EXPECT_TRUE(service.deleteFiles(game("odf\\caf\u00E9.odf")));

@@ -2,9 +2,12 @@
 // picture preview, and the file operations with their keys and pop-up menu.
 #include "GuiSupport.h"
 #include "app/modMisc.h"
+#include "support/EndlessFiles.h"
 #include "windows/frmAnalyzer.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QDataStream>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -15,7 +18,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <set>
+#include <utility>
 
 using namespace pellor;
 using namespace pellor::test;
@@ -129,6 +134,69 @@ void writeBmp(const fs::path& file, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QVERIFY(image.save(QString::fromStdString(file.string()), "BMP"));
+}
+
+// A picture as the image writer makes it; as BMP 24 bits for RGB32, 8 bits
+// with a palette for an indexed image.
+QByteArray imageBytes(QSize size, const char* fileFormat,
+                      QImage::Format format = QImage::Format_RGB32) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    if (format != QImage::Format_RGB32) {
+        image = image.convertToFormat(format);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, fileFormat);
+    return bytes;
+}
+
+// A JPEG whose compressed scan is long enough to be cut in the middle.
+QByteArray gradientJpeg(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+// A run-length-coded 8-bit BMP whose data ends at once (its end marker
+// first): every pixel is left to the reader. Colour 0 is blue, the other 255
+// are greys.
+QByteArray rleBmpEndingAtOnce(QSize size) {
+    QByteArray bmp;
+    QDataStream out(&bmp, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 offBits = 14 + 40 + 256 * 4;
+    out.writeRawData("BM", 2);
+    out << quint32{offBits + 2} << quint32{0} << offBits << quint32{40} << qint32{size.width()}
+        << qint32{size.height()} << quint16{1} << quint16{8} << quint32{1} << quint32{2}
+        << qint32{2835} << qint32{2835} << quint32{256} << quint32{0};
+    out << quint32{0x000000FF}; // blue, as B G R 0
+    for (quint32 i = 1; i < 256; ++i) {
+        out << (i | (i << 8) | (i << 16));
+    }
+    out << quint8{0} << quint8{1};
+    return bmp;
+}
+
+// The same rows stored top-down: a negative height.
+QByteArray topDown(QByteArray bmp) {
+    const qsizetype rowBytes = (bmp.size() - 54) / 30;
+    QByteArray flipped = bmp.left(54);
+    for (int row = 29; row >= 0; --row) {
+        flipped += bmp.mid(54 + row * rowBytes, rowBytes);
+    }
+    const qint32 height = -30;
+    std::memcpy(flipped.data() + 22, &height, 4);
+    return flipped;
 }
 
 } // namespace
@@ -434,6 +502,113 @@ private slots:
         selectLine(a, QStringLiteral("photo.jpeg")); // a five-letter extension
         QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
         QCOMPARE(a.lstFiles->height(), 342);
+    }
+
+    // Files that never end, claim gigabytes or are cut off show as invalid at
+    // once; whole bitmaps of other layouts still show.
+    void picture_unreadableOrCutOff_showsAsInvalid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("endless"); // an EndlessKind, or -1 for the bytes
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shows");
+        const QByteArray rgb = imageBytes({40, 30}, "BMP");
+        const QByteArray indexed = imageBytes({40, 30}, "BMP", QImage::Format_Indexed8);
+        for (const EndlessKind kind : endlessKinds()) {
+            QTest::newRow(endlessName(kind))
+                << (kind == EndlessKind::Sparse ? "huge.jpg" : "endless.bmp")
+                << static_cast<int>(kind) << QByteArray() << false;
+        }
+        QTest::newRow("rows cut off") << "cut.bmp" << -1 << rgb.left(rgb.size() / 2) << false;
+        QTest::newRow("one byte short") << "cut.bmp" << -1 << rgb.chopped(1) << false;
+        QTest::newRow("8 bits, rows cut off")
+            << "cut.bmp" << -1 << indexed.left(indexed.size() - 100) << false;
+        QTest::newRow("8 bits, whole") << "whole.bmp" << -1 << indexed << true;
+        QTest::newRow("top-down, whole") << "whole.bmp" << -1 << topDown(rgb) << true;
+        QTest::newRow("top-down, cut off") << "cut.bmp" << -1 << topDown(rgb).chopped(40) << false;
+        const QByteArray jpeg = gradientJpeg({40, 30});
+        const qsizetype scan = jpeg.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+        QTest::newRow("JPEG, whole") << "whole.jpg" << -1 << jpeg << true;
+        QTest::newRow("JPEG, bytes after its end") << "whole.jpg" << -1 << jpeg + "tail" << true;
+        QTest::newRow("JPEG, cut off in its scan")
+            << "cut.jpg" << -1 << jpeg.left((scan + jpeg.size()) / 2) << false;
+    }
+    void picture_unreadableOrCutOff_showsAsInvalid() {
+        QFETCH(QString, name);
+        QFETCH(int, endless);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shows);
+        SelectorFixture f;
+        const fs::path file = f.mod("M") / "bitmaps" / name.toStdString();
+        if (endless >= 0) {
+            makeEndless(file, static_cast<EndlessKind>(endless));
+        } else {
+            f.modFile("M", "bitmaps/" + name.toStdString(), bytes.toStdString());
+        }
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        selectLine(a, name);
+        QCOMPARE(a.picImages->isVisible(), shows);
+        QCOMPARE(a.lblInvalidPic->isVisible(), !shows);
+        if (shows) {
+            QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
+            if (name.endsWith(QStringLiteral(".bmp"))) {
+                QCOMPARE(a.picImages->pixmap().toImage().pixelColor(39, 29), QColor(Qt::darkCyan));
+            }
+        }
+    }
+
+    // Pixels a run-length-coded bitmap leaves out show as its colour 0, not
+    // as whatever the previous picture left in memory.
+    void picture_pixelsLeftOutAreColourZero() {
+        SelectorFixture f;
+        QImage noise(40, 30, QImage::Format_Indexed8);
+        noise.setColorCount(256);
+        for (int i = 0; i < 256; ++i) {
+            noise.setColor(i, qRgb(255 - i, i, 128));
+        }
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                noise.setPixel(x, y, static_cast<uint>((x * 7 + y * 13) % 255 + 1));
+            }
+        }
+        QByteArray noiseBmp;
+        QBuffer buffer(&noiseBmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "BMP"));
+        f.modFile("M", "bitmaps/a.bmp", noiseBmp.toStdString());
+        f.modFile("M", "bitmaps/b.bmp", rleBmpEndingAtOnce({40, 30}).toStdString());
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+        for (int round = 0; round < 3; ++round) {
+            selectLine(a, QStringLiteral("a.bmp"));
+            selectLine(a, QStringLiteral("b.bmp"));
+            QVERIFY(a.picImages->isVisible());
+            const QImage shown = a.picImages->pixmap().toImage();
+            QCOMPARE(shown.size(), QSize(40, 30));
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    QCOMPARE(shown.pixelColor(x, y), QColor(Qt::blue));
+                }
+            }
+        }
+    }
+
+    // A unit file that never ends gives the absent texts at once.
+    void odfView_fileThatNeverEnds_readsAsAbsent() {
+        SelectorFixture f;
+        const std::pair<const char*, EndlessKind> files[] = {
+            {"fifo.odf", EndlessKind::Fifo},
+            {"zero.odf", EndlessKind::LinkToDevZero},
+            {"sparse.odf", EndlessKind::Sparse}};
+        for (const auto& [name, kind] : files) {
+            makeEndless(f.mod("M") / "odf" / "ships" / name, kind);
+        }
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        for (const auto& [name, kind] : files) {
+            selectLine(a, QString::fromLatin1(name));
+            QCOMPARE(labelTexts(a).front(), absent("unitName"));
+        }
     }
 
     // --- file operations ------------------------------------------------

@@ -3,8 +3,10 @@
 #include "app/modMisc.h"
 #include "core/ModInfo.h"
 #include "core/Numbers.h"
+#include "support/EndlessFiles.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
@@ -48,6 +50,17 @@ void writeBmpHeader(const std::filesystem::path& file, std::int32_t width, std::
     if (!truncated) {
         QVERIFY(f.resize(static_cast<qint64>(54 + pixels)));
     }
+}
+
+// Moves the list's current line to the mod with the arrow keys.
+void keyToMod(frmSelector& w, const QString& name) {
+    const QList<QListWidgetItem*> items = w.lstMods->findItems(name, Qt::MatchExactly);
+    QVERIFY2(items.size() == 1, qPrintable(name));
+    const int row = w.lstMods->row(items.front());
+    for (int n = 0; n < w.lstMods->count() && w.lstMods->currentRow() != row; ++n) {
+        QTest::keyClick(w.lstMods, w.lstMods->currentRow() < row ? Qt::Key_Down : Qt::Key_Up);
+    }
+    QCOMPARE(w.selectedModText(), name);
 }
 
 class MirrorProbe : public ModListListener {
@@ -236,6 +249,38 @@ private slots:
         QVERIFY(w.selectMod(QStringLiteral("Fine")));
         QVERIFY(w.lblInvalidPic->isHidden());
         QCOMPARE(w.picModsPic->pixmap().size(), QSize(457, 89));
+    }
+
+    // A banner that never ends (a FIFO, a link to /dev/zero), claims a
+    // terabyte, or is cut off in its pixel rows shows as invalid at once.
+    void endlessAndCutOffBanners_showAsInvalid() {
+        SelectorFixture f;
+        QImage image(457, 89, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "BMP"));
+        f.modFile("A Fine", "ModPic.bmp", bmp.toStdString());
+        f.modFile("Cut", "ModPic.bmp", bmp.left(bmp.size() / 2).toStdString());
+        for (const EndlessKind kind : endlessKinds()) {
+            makeEndless(f.mod(endlessName(kind)) / "ModPic.bmp", kind);
+        }
+        frmSelector& w = f.start();
+        w.show();
+        QStringList invalid = {QStringLiteral("Cut")};
+        for (const EndlessKind kind : endlessKinds()) {
+            invalid << QString::fromLatin1(endlessName(kind));
+        }
+        for (const QString& name : invalid) {
+            keyToMod(w, name);
+            QVERIFY2(w.bannerLayout(), qPrintable(name));
+            QVERIFY2(!w.lblInvalidPic->isHidden(), qPrintable(name));
+            QCOMPARE(w.picModsPic->height(), 0);
+        }
+        keyToMod(w, QStringLiteral("A Fine"));
+        QVERIFY(w.lblInvalidPic->isHidden());
+        QCOMPARE(w.picModsPic->pixmap().toImage().pixelColor(0, 88), QColor(Qt::darkBlue));
     }
 
     // A mod deleted behind the list's back: its panel shows the texts of a

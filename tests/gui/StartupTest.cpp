@@ -5,6 +5,7 @@
 #include "app/frmChangeA2Dir.h"
 #include "app/modMisc.h"
 #include "platform/SingleInstance.h"
+#include "support/EndlessFiles.h"
 #include "support/RunProcess.h"
 #include "windows/frmInstalledMods.h"
 
@@ -183,6 +184,32 @@ private slots:
         QVERIFY(w.timClickMod->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(captionOf(w.lblModsMaker), QStringLiteral("Ann"), 3000);
         QVERIFY(!w.timClickMod->isActive());
+    }
+
+    // The first mod's ModInfo.txt and ModPic.bmp never end (a FIFO, a link
+    // to /dev/zero) or claim a terabyte: the window comes up with the missing
+    // texts and the invalid picture, also after the timer fills it again.
+    void endlessFilesOfTheFirstMod_windowComesUp_data() {
+        QTest::addColumn<int>("kind");
+        for (const EndlessKind kind : endlessKinds()) {
+            QTest::newRow(endlessName(kind)) << static_cast<int>(kind);
+        }
+    }
+    void endlessFilesOfTheFirstMod_windowComesUp() {
+        QFETCH(int, kind);
+        SelectorFixture f;
+        for (const char* name : {"ModInfo.txt", "ModPic.bmp"}) {
+            makeEndless(f.mod("Alpha") / name, static_cast<EndlessKind>(kind));
+        }
+        f.mod("Beta");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.timClickMod->isActive(), 3000);
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(File does not contain author)"));
+        QVERIFY(w.bannerLayout());
+        QVERIFY(!w.lblInvalidPic->isHidden());
     }
 
     void secondCopyEndsAtOnce() {
