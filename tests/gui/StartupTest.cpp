@@ -191,10 +191,16 @@ private slots:
             ("pellor-lock-test-" + std::to_string(QCoreApplication::applicationPid()));
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        // The lock's place as the program finds it under that runtime folder.
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray(runtime.c_str()));
+        const std::filesystem::path lockFile = SingleInstanceLock::defaultPath();
+        oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QVERIFY(!lockFile.empty());
         {
-            SingleInstanceLock first(runtime / "pellor.lock");
+            SingleInstanceLock first(lockFile);
             QVERIFY(first.acquired());
-            SingleInstanceLock second(runtime / "pellor.lock");
+            SingleInstanceLock second(lockFile);
             QVERIFY(!second.acquired());
             // The real program, started while a copy holds the lock, ends silently.
             TempPrefix prefix;
@@ -205,7 +211,7 @@ private slots:
             QCOMPARE(run.exitCode, 0);
             QCOMPARE(QString::fromStdString(run.out + run.err), QString());
         }
-        SingleInstanceLock again(runtime / "pellor.lock");
+        SingleInstanceLock again(lockFile);
         QVERIFY(again.acquired());
         std::filesystem::remove_all(runtime);
     }
