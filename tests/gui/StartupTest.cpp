@@ -174,6 +174,39 @@ private slots:
         QVERIFY(w.lstMods->isEnabled());
     }
 
+    // A fresh prefix has no program directory: start-up makes it, and a new
+    // mod folder can be made at once.
+    void freshPrefixGetsTheProgramDirectory() {
+        SelectorFixture f;
+        std::filesystem::remove_all(f.prefix.host("C:\\Program Files\\Activision\\Pellor"));
+        frmSelector& w = f.start();
+        QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
+        QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
+        f.prompter.expectInput(QStringLiteral("First"));
+        w.menuModMakeNewFolder->trigger();
+        verifyPrompter(f.prompter);
+        QVERIFY(std::filesystem::is_directory(f.prefix.modsHost() / "First"));
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("First")});
+    }
+
+    // What keeps the folders from being made is said, with its reason.
+    void programDirectoryThatCannotBeMadeIsReported() {
+        SelectorFixture f;
+        const auto pellor = f.prefix.host(TempPrefix::PellorDirectory);
+        std::filesystem::remove_all(pellor);
+        TempPrefix::writeFile(pellor, "a file in the way");
+        ScriptedPrompter::Box box{QStringLiteral("The mods folder could not be made: "),
+                                  QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok,
+                                  PromptAnswer::Ok};
+        box.textIsPrefix = true;
+        f.prompter.expect(box);
+        frmSelector& w = f.start();
+        verifyPrompter(f.prompter);
+        QVERIFY2(f.prompter.shown.front().text.contains(QStringLiteral("Activision\\Pellor")),
+                 qPrintable(f.prompter.shown.front().text));
+        QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
+    }
+
     void timerFillsThePanelOnceAfterASecond() {
         SelectorFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
