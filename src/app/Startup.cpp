@@ -81,9 +81,14 @@ void frmSelector::Load() {
     if (m_a2Directory.empty() || m_fs.folderTest(m_a2Directory).empty()) {
         lblA2NumOfFiles->setText(QStringLiteral("(Armada II folder not found)"));
         m_a2Directory = GameDirectoryNotFound;
-        auto* dialog = new frmChangeA2Dir(*this);
+        auto* dialog = new frmChangeA2Dir(*this, true);
         m_changeA2Dir = dialog;
         dialog->exec();
+        if (m_a2Directory == GameDirectoryNotFound) {
+            // Closed without a directory: Pellor is ending.
+            m_loading = false;
+            return;
+        }
     }
 
     m_loading = false;

@@ -113,7 +113,8 @@ private slots:
             << key + QStringLiteral("\"INSTALLPATH\"=\"C:\\\\Games\\\\Nowhere\"\n");
     }
 
-    // The dialog cannot be left until a directory is accepted.
+    // The dialog's folder list starts at C:\ for the player to browse from;
+    // Cancel and a refused path keep it up until a directory is accepted.
     void noUsableGameDirectory() {
         QFETCH(QString, registry);
         SelectorFixture f;
@@ -127,10 +128,11 @@ private slots:
             QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("(Armada II folder not found)"));
             QCOMPARE(dialog.lblCurrent->text(),
                      QString::fromLatin1(frmSelector::GameDirectoryNotFound));
+            QCOMPARE(dialog.dirListBox->path(), std::string("C:\\"));
+            QVERIFY(dialog.dirListBox->count() > 1);
+            QCOMPARE(dialog.dirListBox->item(0)->text(), QStringLiteral("c:\\"));
             QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
             QCOMPARE(f.prompter.beeps, 1);
-            QVERIFY(!dialog.close());
-            QTest::keyClick(&dialog, Qt::Key_Escape);
             QVERIFY(dialog.isVisible());
             dialog.txtDir->setText(QStringLiteral("C:\\Games\\Nowhere"));
             QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
@@ -145,6 +147,29 @@ private slots:
         QCOMPARE(f.window().lblA2NumOfFiles->text(),
                  QStringLiteral("(Armada II folder not found)"));
         QVERIFY(!f.window().modChangeA2Directory->isChecked());
+        verifyPrompter(f.prompter);
+    }
+
+    // Closing the dialog at start-up, without a directory, ends Pellor.
+    void closingTheDialogAtStartupEnds_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void closingTheDialogAtStartupEnds() {
+        QFETCH(bool, escape);
+        SelectorFixture f;
+        f.prefix.writeSystemReg("");
+        whenModal([&](frmChangeA2Dir& dialog) {
+            if (escape) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            } else {
+                QVERIFY(dialog.close());
+            }
+        });
+        frmSelector& w = f.start(); // returns: the dialog is gone
+        QCOMPARE(f.endProcessCalls, 1);
+        QVERIFY(!w.changeA2DirWindow() || !w.changeA2DirWindow()->isVisible());
         verifyPrompter(f.prompter);
     }
 
