@@ -97,7 +97,7 @@ frmSelector& SelectorFixture::start() {
     AppServices services;
     services.prefix = prefix.path();
     services.prompter = &prompter;
-    services.shell = &shell;
+    services.shell = realShell ? realShell : &shell;
     services.sound = &sound;
     services.endProcess = [this] {
         ++endProcessCalls;

@@ -83,6 +83,7 @@ public:
     TempPrefix prefix;
     ScriptedPrompter prompter;
     RecordingShell shell;
+    Shell* realShell = nullptr; // when set, the window gets it instead of the recording one
     RecordingSound sound;
     int endProcessCalls = 0;
 
