@@ -1,5 +1,8 @@
 // The Launch menu: starting the game through a batch file in its directory.
+#include "app/Prompter.h"
 #include "app/frmSelector.h"
+#include "app/modMisc.h"
+#include "platform/Shell.h"
 
 #include <QAction>
 
@@ -24,7 +27,16 @@ void frmSelector::menuManagerLaunchA2Click() {
     if (!m_fs.writeFileAtomic(batch, bytes)) {
         return;
     }
-    ShellOpen(batch);
+    // Without a usable wine the game does not start: the tool says why and
+    // stays open instead of leaving the player with nothing.
+    if (m_services.shell) {
+        if (const Status started = m_services.shell->startProgram(batch); !started) {
+            prompter().message(QStringLiteral("The game could not be started: ") +
+                                   qs(started.reason()),
+                               {}, PromptIcon::Warning, PromptButtons::Ok);
+            return;
+        }
+    }
     endProcess();
 }
 

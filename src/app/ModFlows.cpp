@@ -75,6 +75,22 @@ private:
     QPushButton* m_captions;
 };
 
+std::shared_ptr<WriteLock> frmSelector::lockForWriting(WriteActivity activity, const QString& mod) {
+    if (auto outer = m_writeLock.lock()) {
+        return outer;
+    }
+    auto lock = std::make_shared<WriteLock>(m_fs, m_a2Directory, m_pellorDirectory, activity,
+                                            ss(mod), m_services.writeLockWait);
+    if (!lock->held()) {
+        QString text = qs(lock->refusal());
+        text[0] = text[0].toUpper();
+        prompter().message(text + u'.', {}, PromptIcon::Warning, PromptButtons::Ok);
+        return nullptr;
+    }
+    m_writeLock = lock;
+    return lock;
+}
+
 ModEngine frmSelector::modEngine() {
     return ModEngine(m_fs, m_a2Directory, m_pellorDirectory);
 }
@@ -179,6 +195,11 @@ void frmSelector::lstModsDblClick() {
         stop();
         return;
     }
+    const auto lock = lockForWriting(WriteActivity::Install, t);
+    if (!lock) {
+        stop();
+        return;
+    }
     setCursor(Qt::WaitCursor);
     paintProgress(true);
 
@@ -261,6 +282,12 @@ void frmSelector::UninstallMod() {
         }
     }
     NoPromptUnin = false;
+    const auto lock = lockForWriting(WriteActivity::Uninstall, t);
+    if (!lock) {
+        unsetCursor();
+        enable();
+        return;
+    }
 
     cmdUninstallMod->setText(QStringLiteral("Uninstalling"));
     setCursor(Qt::WaitCursor);
@@ -298,6 +325,10 @@ void frmSelector::RemoveMod() {
                            PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
         return;
     }
+    const auto lock = lockForWriting(WriteActivity::Remove, t);
+    if (!lock) {
+        return;
+    }
 
     showProgressBar();
     WindowProgress progress(*this, nullptr);
@@ -324,6 +355,10 @@ void frmSelector::menuModMakeNewFolderClick() {
     const QString name = prompter().input(QStringLiteral("Please enter the name of the folder."),
                                           QStringLiteral("Make new folder"));
     if (name.isEmpty()) {
+        return;
+    }
+    const auto lock = lockForWriting(WriteActivity::NewFolder, name);
+    if (!lock) {
         return;
     }
     switch (modEngine().makeModFolder(ss(name))) {

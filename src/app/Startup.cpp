@@ -1,4 +1,5 @@
 // The start-up sequence of the main window.
+#include "app/Prompter.h"
 #include "app/frmChangeA2Dir.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
@@ -13,6 +14,27 @@
 
 namespace pellor {
 
+namespace {
+
+// On Windows the installer makes the program directory; on a fresh prefix
+// nothing has, so start-up makes every missing level of it and its mods
+// folder. The first failure is returned.
+Status makeProgramFolders(FileSystemService& fs, const std::string& pellorDirectory) {
+    const std::string mods = pellorDirectory + "\\mods";
+    for (std::size_t end = mods.find('\\'); end != std::string::npos;) {
+        end = mods.find('\\', end + 1);
+        const std::string level = mods.substr(0, end);
+        if (fs.folderTest(level).empty()) {
+            if (Status made = fs.makeFolder(level); !made) {
+                return made;
+            }
+        }
+    }
+    return Status::success();
+}
+
+} // namespace
+
 void frmSelector::Load() {
     m_loading = true;
 
@@ -24,6 +46,11 @@ void frmSelector::Load() {
     m_a2Directory = GetRegString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
                                  GameRegistryKey, GameRegistryValue, "");
     m_pellorDirectory = std::string(DefaultPellorDirectory);
+    if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
+        prompter().message(QStringLiteral("The mods folder could not be made: ") +
+                               qs(made.reason()),
+                           {}, PromptIcon::Warning, PromptButtons::Ok);
+    }
     prepareModsFolder(m_fs, m_pellorDirectory);
 
     // The first fill; the scan below rebuilds it.
@@ -54,9 +81,14 @@ void frmSelector::Load() {
     if (m_a2Directory.empty() || m_fs.folderTest(m_a2Directory).empty()) {
         lblA2NumOfFiles->setText(QStringLiteral("(Armada II folder not found)"));
         m_a2Directory = GameDirectoryNotFound;
-        auto* dialog = new frmChangeA2Dir(*this);
+        auto* dialog = new frmChangeA2Dir(*this, true);
         m_changeA2Dir = dialog;
         dialog->exec();
+        if (m_a2Directory == GameDirectoryNotFound) {
+            // Closed without a directory: Pellor is ending.
+            m_loading = false;
+            return;
+        }
     }
 
     m_loading = false;

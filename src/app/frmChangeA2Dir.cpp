@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cctype>
+
 namespace pellor {
 
-frmChangeA2Dir::frmChangeA2Dir(frmSelector& main)
+frmChangeA2Dir::frmChangeA2Dir(frmSelector& main, bool atStartup)
     : QDialog(&main, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
-      m_main(main) {
+      m_main(main), m_atStartup(atStartup) {
     setObjectName(QStringLiteral("frmChangeA2Dir"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Change A2 Directory"));
@@ -64,7 +66,9 @@ frmChangeA2Dir::frmChangeA2Dir(frmSelector& main)
     lblCurrent->setText(qs(main.A2Directory()));
     txtDir->setText(qs(main.A2Directory()));
     txtDir->selectAll();
-    if (!noDirectory()) {
+    if (noDirectory()) {
+        startListAtDriveRoot();
+    } else {
         dirListBox->setPath(main.A2Directory());
     }
     cmdApply->setEnabled(false);
@@ -75,6 +79,21 @@ frmChangeA2Dir::frmChangeA2Dir(frmSelector& main)
     connect(cmdApply, &QPushButton::clicked, this, &frmChangeA2Dir::cmdApplyClick);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangeA2Dir::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &frmChangeA2Dir::cmdCancelClick);
+}
+
+// Without a directory the list would be empty and the player would have to
+// type a whole path: it shows the drive of the typed path, else C:.
+void frmChangeA2Dir::startListAtDriveRoot() {
+    std::string text = ss(txtDir->text());
+    if (!text.empty() && text.front() == '/') {
+        text = m_main.fileSystem().mapper().toWindows(text).value_or(std::string());
+    }
+    const bool onDrive = text.size() >= 2 && text[1] == ':' &&
+                         std::isalpha(static_cast<unsigned char>(text[0])) &&
+                         m_main.fileSystem().isFolder(text);
+    if (!onDrive || !dirListBox->setPath(text.substr(0, 2) + "\\")) {
+        dirListBox->setPath("C:\\");
+    }
 }
 
 bool frmChangeA2Dir::noDirectory() const {
@@ -122,7 +141,8 @@ void frmChangeA2Dir::cmdApplyClick() {
 }
 
 void frmChangeA2Dir::cmdOKClick() {
-    if (acceptText() == Acceptance::Beeped) {
+    // A refused path leaves the dialog up; at start-up closing would end Pellor.
+    if (acceptText() == Acceptance::Beeped || noDirectory()) {
         return;
     }
     close();
@@ -137,12 +157,16 @@ void frmChangeA2Dir::cmdCancelClick() {
 }
 
 // Every way of closing (the close box, Escape, OK, Cancel) ends here or in
-// done(); without a game directory the dialog stays.
+// done(). Without a game directory the dialog stays, except at start-up,
+// where closing it is the player's way out: Pellor ends.
 void frmChangeA2Dir::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
     if (noDirectory()) {
-        event->ignore();
-        return;
+        if (!m_atStartup) {
+            event->ignore();
+            return;
+        }
+        endProgram();
     }
     QDialog::closeEvent(event);
 }
@@ -150,9 +174,20 @@ void frmChangeA2Dir::closeEvent(QCloseEvent* event) {
 void frmChangeA2Dir::done(int result) {
     m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
     if (noDirectory()) {
-        return;
+        if (!m_atStartup) {
+            return;
+        }
+        endProgram();
     }
     QDialog::done(result);
+}
+
+// The close box reaches both closeEvent and done(); Pellor ends once.
+void frmChangeA2Dir::endProgram() {
+    if (!m_ending) {
+        m_ending = true;
+        m_main.endProcess();
+    }
 }
 
 } // namespace pellor

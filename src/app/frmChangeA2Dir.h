@@ -13,7 +13,7 @@ class frmSelector;
 
 // Lets the user set the game directory by typing a path (a Windows text, or a
 // host path starting with "/") or by browsing folders. While no directory is
-// known it cannot be closed.
+// known it cannot be closed, except at start-up, where closing it ends Pellor.
 class frmChangeA2Dir : public QDialog {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ public:
     static constexpr int ClientWidth = 354;
     static constexpr int ClientHeight = 295;
 
-    explicit frmChangeA2Dir(frmSelector& main);
+    explicit frmChangeA2Dir(frmSelector& main, bool atStartup = false);
 
     enum class Acceptance { Accepted, Refused, Beeped };
     // The rules Apply and OK share.
@@ -43,11 +43,15 @@ protected:
 
 private:
     bool noDirectory() const;
+    void startListAtDriveRoot();
+    void endProgram();
     void cmdApplyClick();
     void cmdOKClick();
     void cmdCancelClick();
 
     frmSelector& m_main;
+    bool m_atStartup;
+    bool m_ending = false;
 };
 
 } // namespace pellor

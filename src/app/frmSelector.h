@@ -3,12 +3,14 @@
 #include "app/modMisc.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
+#include "core/WriteLock.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -87,6 +89,8 @@ struct AppServices {
     // Ends the process at once (Quit, closing the main window, starting the
     // game). Defaults to leaving the event loop.
     std::function<void()> endProcess;
+    // How long a writing operation waits for another Pellor to finish.
+    std::chrono::milliseconds writeLockWait = DirectoryLock::DefaultWait;
 };
 
 class frmSelector : public QMainWindow, public ModInfoLabels {
@@ -126,6 +130,10 @@ public:
     void RemoveMod();
     void menuModMakeNewFolderClick();
     void ShellOpen(const std::string& target);
+    // The lock every writing operation holds for its whole run (its own or a
+    // secondary window's); an operation started inside another shares the
+    // outer one's. Null after a warning box when another Pellor writes.
+    std::shared_ptr<WriteLock> lockForWriting(WriteActivity activity, const QString& mod);
     void endProcess();
 
     // The mod list.
@@ -216,6 +224,7 @@ private:
     EngineReport m_quietUninstall; // what an uninstall called by install did
     std::vector<ModListListener*> m_listeners;
     QStringList m_notListedSaid;
+    std::weak_ptr<WriteLock> m_writeLock; // the one an operation in progress holds
     QPointer<frmInstalledMods> m_installedMods;
     QPointer<frmChangeA2Dir> m_changeA2Dir;
     QPointer<frmEditModInfo> m_editModInfo;

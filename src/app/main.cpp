@@ -34,11 +34,18 @@ int main(int argc, char* argv[]) {
     services.prompter = &prompter;
     services.shell = &shell;
     services.sound = &sound;
-    services.endProcess = [] {
+    bool ended = false;
+    services.endProcess = [&ended] {
+        ended = true;
         QCoreApplication::exit(0);
     };
 
     pellor::frmSelector window(std::move(services));
     window.Load();
+    // Start-up itself may end the process (its dialog closed without a game
+    // directory), before there is an event loop to leave.
+    if (ended) {
+        return 0;
+    }
     return QApplication::exec();
 }

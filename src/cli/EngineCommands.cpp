@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
+#include "core/WriteLock.h"
 
 #include <cstdio>
 #include <optional>
@@ -131,6 +132,11 @@ int cmdInstall(Context& ctx, const std::vector<std::string>& args) {
     if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
         return fail(ctx, problem);
     }
+    const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Install,
+                         p->name);
+    if (!lock.held()) {
+        return fail(ctx, lock.refusal());
+    }
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     TerminalProgress bar(!p->quiet);
     EngineReport r;
@@ -155,6 +161,11 @@ int cmdUninstall(Context& ctx, const std::vector<std::string>& args) {
     if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
         return fail(ctx, problem);
     }
+    const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Uninstall,
+                         p->name);
+    if (!lock.held()) {
+        return fail(ctx, lock.refusal());
+    }
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     if (!p->force && !engine.hasBackup(p->name)) {
         engine.removeLeftovers(p->name);
@@ -177,6 +188,11 @@ int cmdRemove(Context& ctx, const std::vector<std::string>& args) {
     if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
         return fail(ctx, problem);
     }
+    const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Remove,
+                         p->name);
+    if (!lock.held()) {
+        return fail(ctx, lock.refusal());
+    }
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     TerminalProgress bar(!p->quiet);
     EngineReport r = engine.removeMod(p->name, &bar);
@@ -189,6 +205,11 @@ int cmdRemove(Context& ctx, const std::vector<std::string>& args) {
 int cmdNew(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty()) {
         return usage(ctx, "new NAME");
+    }
+    const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::NewFolder,
+                         args[0]);
+    if (!lock.held()) {
+        return fail(ctx, lock.refusal());
     }
     prepareModsFolder(ctx.fs, ctx.pellorDirectory);
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);

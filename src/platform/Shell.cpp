@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,9 +70,21 @@ void HostShell::ShellOpen(std::string_view target) {
     }
 }
 
-bool startDetached(const std::vector<std::string>& argv) {
+Status HostShell::startProgram(std::string_view target) {
+    const std::vector<std::string> argv = commandFor(target);
     if (argv.empty()) {
-        return false;
+        return Status::failure("there is no such file: " + std::string(target));
+    }
+    return startDetachedChecked(argv);
+}
+
+bool startDetached(const std::vector<std::string>& argv) {
+    return startDetachedChecked(argv).ok();
+}
+
+Status startDetachedChecked(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return Status::failure("no program to start");
     }
     // Everything the children need is built before fork: after it only
     // async-signal-safe calls are made.
@@ -81,23 +95,54 @@ bool startDetached(const std::vector<std::string>& argv) {
     }
     args.push_back(nullptr);
 
+    // The program's own errno comes back through a pipe that a successful
+    // exec closes (close-on-exec), so an end of file means it runs.
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return Status::failure(std::strerror(errno));
+    }
     const pid_t child = fork();
     if (child < 0) {
-        return false;
+        const int error = errno;
+        close(report[0]);
+        close(report[1]);
+        return Status::failure(std::strerror(error));
     }
     if (child == 0) {
+        close(report[0]);
         setsid();
         const pid_t grandchild = fork();
         if (grandchild == 0) {
             execvp(args[0], args.data());
+            const int error = errno;
+            (void)!write(report[1], &error, sizeof error);
             _exit(127);
         }
         _exit(grandchild < 0 ? 1 : 0);
     }
+    close(report[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return true;
+    int error = 0;
+    ssize_t n = 0;
+    do {
+        n = read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return Status::failure("the program could not be started");
+    }
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        if (error == ENOENT) {
+            return Status::failure("the program '" + argv.front() +
+                                   "' was not found (set WINE to Wine's program, or put wine on "
+                                   "PATH)");
+        }
+        return Status::failure("the program '" + argv.front() +
+                               "' could not be run: " + std::strerror(error));
+    }
+    return Status::success();
 }
 
 } // namespace pellor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PathMapper.h"
+#include "platform/Status.h"
 
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ class Shell {
 public:
     virtual ~Shell() = default;
     virtual void ShellOpen(std::string_view target) = 0;
+    // Opens a program file (the game's batch file) and says whether it could
+    // be started, and why not. By default it opens it and trusts that.
+    virtual Status startProgram(std::string_view target) {
+        ShellOpen(target);
+        return Status::success();
+    }
 };
 
 // Opens targets on this desktop: a .bat, .exe or .com file is started with
@@ -25,6 +32,9 @@ class HostShell : public Shell {
 public:
     explicit HostShell(PathMapper mapper);
     void ShellOpen(std::string_view target) override;
+    // Fails when the command cannot be run at all (no wine on PATH, WINE
+    // naming nothing runnable), with the reason.
+    Status startProgram(std::string_view target) override;
 
     // The command line ShellOpen would start, for the target (empty when
     // nothing would be started).
@@ -38,5 +48,8 @@ private:
 // it; it is reparented away so that no zombie is left. False when it could not
 // even be forked (a missing program fails silently in the child).
 bool startDetached(const std::vector<std::string>& argv);
+// The same, but waits until the program is running and fails, with the
+// reason, when it could not be run.
+Status startDetachedChecked(const std::vector<std::string>& argv);
 
 } // namespace pellor

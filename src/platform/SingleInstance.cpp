@@ -1,24 +1,24 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/DirectoryLock.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace pellor {
 
 std::filesystem::path SingleInstanceLock::defaultPath() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        return std::filesystem::path(runtime) / "pellor.lock";
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path base = (tmp && *tmp == '/') ? tmp : "/tmp";
-    return base / ("pellor-" + std::to_string(getuid()) + ".lock");
+    const LockFolder folder = userLockFolder();
+    return folder.status ? folder.path / "pellor.lock" : std::filesystem::path();
 }
 
 SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& lockFile) {
+    if (lockFile.empty()) {
+        m_acquired = true;
+        return;
+    }
     m_fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
         m_acquired = true;

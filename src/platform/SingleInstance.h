@@ -9,8 +9,8 @@ namespace pellor {
 // (flock), so it goes away with the process however the process ends.
 class SingleInstanceLock {
 public:
-    // The per-user lock file: $XDG_RUNTIME_DIR/pellor.lock, else
-    // <tmp>/pellor-<uid>.lock.
+    // pellor.lock in the per-user lock folder (userLockFolder); empty when
+    // there is no such folder.
     static std::filesystem::path defaultPath();
 
     explicit SingleInstanceLock(const std::filesystem::path& lockFile);
@@ -19,7 +19,7 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // False when another process holds the lock. A lock file that cannot be
-    // opened at all does not keep the program from running.
+    // opened at all (or an empty path) does not keep the program from running.
     bool acquired() const { return m_acquired; }
 
 private:

@@ -453,6 +453,11 @@ void frmAnalyzer::Paste(bool fromKey) {
     if (fromKey && !copiedFileThere()) {
         return;
     }
+    const auto lock =
+        m_main.lockForWriting(WriteActivity::PasteFile, qs(m_state.CurrentFolderPath));
+    if (!lock) {
+        return;
+    }
     const QString previous = selectedLine();
     const QString copied = qs(m_state.CopiedFileName);
     bool exists = false;
@@ -488,6 +493,11 @@ void frmAnalyzer::Paste(bool fromKey) {
 void frmAnalyzer::Remove() {
     const QString line = selectedLine();
     if (line.isEmpty()) {
+        return;
+    }
+    const auto lock =
+        m_main.lockForWriting(WriteActivity::RemoveFile, qs(m_state.CurrentFolderPath));
+    if (!lock) {
         return;
     }
     if (const Status removed = deleteSingleFile(m_main.fileSystem(), fullPath(line)); !removed) {

@@ -286,6 +286,11 @@ void frmEditModInfo::cmdMakeFileClick() {
                          PromptButtons::YesNo) != PromptAnswer::Yes) {
         return;
     }
+    const auto lock = m_main.lockForWriting(WriteActivity::WriteModInfo, mod);
+    if (!lock) {
+        giveFocusBack();
+        return;
+    }
     const Status status = WriteModInfo(m_main.fileSystem(), m_main.PellorDirectory(), ss(mod),
                                        ss(authorText()), ss(descriptionText()), ss(versionText()),
                                        ss(otherHeadingText()), ss(otherText()));

@@ -819,6 +819,30 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // Another Pellor writing: neither Paste nor Remove touches the mod.
+    void pasteAndRemove_whileAnotherPellorWrites() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf", "a");
+        const fs::path s = f.modFile("M", "odf/stations/s.odf", "s");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("a.odf"));
+        key(a, Qt::Key_C);
+        clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
+        selectLine(a, QStringLiteral("s.odf"));
+        const auto held = f.holdWriteLock();
+        const ScriptedPrompter::Box refused{QString::fromLatin1(SelectorFixture::WriteLockRefusal),
+                                            "Pellor", PromptIcon::Warning, PromptButtons::Ok};
+        f.prompter.expect(refused);
+        key(a, Qt::Key_V);
+        f.prompter.expect(refused);
+        key(a, Qt::Key_D);
+        verifyPrompter(f.prompter);
+        QVERIFY(!fs::exists(s.parent_path() / "a.odf"));
+        QVERIFY(fs::exists(s));
+        QCOMPARE(lines(a), QStringList{"s.odf"});
+    }
+
     void mouse_rowsAndPopUpMenu() {
         SelectorFixture f;
         for (int i = 0; i < 40; ++i) {

@@ -340,6 +340,27 @@ private slots:
         }
     }
 
+    // Another Pellor writing: the file stays as it was, the boxes keep
+    // what was typed.
+    void whileAnotherPellorWrites_writesNothing() {
+        SelectorFixture f;
+        f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
+        frmSelector& w = f.start();
+        frmEditModInfo* e = openEditor(w);
+        choose(e, QStringLiteral("Alpha"));
+        e->txtAuthor->setText(QStringLiteral("Ann"));
+        const auto held = f.holdWriteLock();
+        f.prompter.expect(question(PromptAnswer::Yes));
+        f.prompter.expect({QString::fromLatin1(SelectorFixture::WriteLockRefusal),
+                           QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok});
+        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
+                 std::string("Author: Old\r\n"));
+    }
+
     // A rescan while the editor is open refills cboMod and leaves no choice.
     void rescan_refillsTheDropDown() {
         SelectorFixture f;

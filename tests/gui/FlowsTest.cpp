@@ -653,6 +653,64 @@ private slots:
         QVERIFY(fs::exists(f.prefix.gameHost() / "odf/a.odf"));
     }
 
+    // While another Pellor writes into the game, every command that writes
+    // says so after its questions and changes nothing.
+    void refusedWhileAnotherPellorWrites_data() {
+        QTest::addColumn<QString>("operation");
+        for (const char* op : {"install", "reinstall", "uninstall", "remove", "new folder"}) {
+            QTest::newRow(op) << QString(op);
+        }
+    }
+    void refusedWhileAnotherPellorWrites() {
+        QFETCH(QString, operation);
+        SelectorFixture f;
+        f.gameFile("odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        frmSelector& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        if (operation == "reinstall") {
+            f.prompter.expect(installQuestion("Alpha"));
+            w.lstModsDblClick();
+            verifyPrompter(f.prompter);
+        }
+        const Snapshot game = snapshot(f.prefix.gameHost());
+        const Snapshot mods = snapshot(f.prefix.modsHost());
+        const auto held = f.holdWriteLock();
+
+        const Box refused =
+            ok(QString::fromLatin1(SelectorFixture::WriteLockRefusal), QStringLiteral("Pellor"));
+        if (operation == "install" || operation == "reinstall") {
+            f.prompter.expect(installQuestion("Alpha"));
+            if (operation == "reinstall") {
+                f.prompter.expect(yes("It appears that the Alpha" + AlreadyInstalled,
+                                      QStringLiteral("Continue installation?"),
+                                      PromptIcon::Warning));
+            }
+            f.prompter.expect(refused);
+            QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+        } else if (operation == "uninstall") {
+            f.prompter.expect(uninstallQuestion("Alpha"));
+            f.prompter.expect(
+                yes(NotInstalled, QStringLiteral("Mod not installed"), PromptIcon::Warning));
+            f.prompter.expect(refused);
+            QTest::mouseClick(w.cmdUninstallMod, Qt::LeftButton);
+        } else if (operation == "remove") {
+            f.prompter.expect(removeQuestion("Alpha", false));
+            f.prompter.expect(refused);
+            QTest::keyClick(w.lstMods, Qt::Key_Delete);
+        } else {
+            f.prompter.expectInput(QStringLiteral("Beta"));
+            f.prompter.expect(refused);
+            w.menuModMakeNewFolder->trigger();
+        }
+        settle();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QCOMPARE(snapshot(f.prefix.gameHost()), game);
+        QCOMPARE(snapshot(f.prefix.modsHost()), mods);
+        QVERIFY(!fs::exists(f.prefix.modsHost() / "Beta"));
+    }
+
     void newFolder_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message"); // empty: made and selected

@@ -1,10 +1,13 @@
 #include "GuiSupport.h"
 
 #include "app/modMisc.h"
+#include "platform/PathMapper.h"
 #include "windows/frmInstalledMods.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace pellor::test {
 
@@ -39,6 +42,15 @@ QString ScriptedPrompter::showInput(const QString& prompt, const QString& title,
 }
 
 SelectorFixture::SelectorFixture() {
+    // The write locks live in a folder of the test's own.
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+        m_oldRuntime = old;
+        m_hadRuntime = true;
+    }
+    const auto runtime = prefix.path() / "run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     std::filesystem::create_directories(prefix.gameHost());
     std::filesystem::create_directories(prefix.modsHost());
     prefix.setInstallPath(TempPrefix::GameDirectory);
@@ -47,6 +59,22 @@ SelectorFixture::SelectorFixture() {
 
 SelectorFixture::~SelectorFixture() {
     m_window.reset();
+    if (m_hadRuntime) {
+        setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+std::unique_ptr<WriteLock> SelectorFixture::holdWriteLock() const {
+    const FileSystemService files{PathMapper(prefix.path())};
+    auto lock =
+        std::make_unique<WriteLock>(files, TempPrefix::GameDirectory, TempPrefix::PellorDirectory,
+                                    WriteActivity::Install, "Other", std::chrono::milliseconds(0));
+    if (!lock->held()) {
+        qFatal("the test cannot take the write lock: %s", lock->refusal().c_str());
+    }
+    return lock;
 }
 
 std::filesystem::path SelectorFixture::mod(std::string_view name) const {
@@ -69,11 +97,12 @@ frmSelector& SelectorFixture::start() {
     AppServices services;
     services.prefix = prefix.path();
     services.prompter = &prompter;
-    services.shell = &shell;
+    services.shell = realShell ? realShell : &shell;
     services.sound = &sound;
     services.endProcess = [this] {
         ++endProcessCalls;
     };
+    services.writeLockWait = std::chrono::milliseconds(0);
     m_window = std::make_unique<frmSelector>(std::move(services));
     m_window->move(200, 200);
     m_window->Load();

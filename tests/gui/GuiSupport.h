@@ -73,16 +73,24 @@ public:
 
     // Makes the window and runs its start-up.
     frmSelector& start();
+    // What another Pellor installing the mod "Other" into this game holds.
+    std::unique_ptr<WriteLock> holdWriteLock() const;
+    // Its refusal as the window's warning box says it.
+    static constexpr const char* WriteLockRefusal =
+        "Another Pellor is installing 'Other' into this game; try again when it has finished.";
     frmSelector& window() { return *m_window; }
 
     TempPrefix prefix;
     ScriptedPrompter prompter;
     RecordingShell shell;
+    Shell* realShell = nullptr; // when set, the window gets it instead of the recording one
     RecordingSound sound;
     int endProcessCalls = 0;
 
 private:
     std::unique_ptr<frmSelector> m_window;
+    std::string m_oldRuntime; // XDG_RUNTIME_DIR before the fixture gave it a folder of its own
+    bool m_hadRuntime = false;
 };
 
 // Fails the running test when the prompter saw a box nobody expected or

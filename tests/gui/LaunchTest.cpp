@@ -72,6 +72,43 @@ private slots:
         QCOMPARE(f.endProcessCalls, 1);
     }
 
+    // No usable wine: the tool says so and stays open.
+    void armadaII_withoutWineSaysWhyAndStaysOpen_data() {
+        QTest::addColumn<QString>("wine"); // WINE; empty: unset, with nothing on PATH
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("WINE names nothing") << "no-such-wine-program"
+                                            << "the program 'no-such-wine-program' was not found";
+        QTest::newRow("no wine on PATH") << ""
+                                         << "the program 'wine' was not found";
+        QTest::newRow("WINE is no program") << "/"
+                                            << "the program '/' could not be run: ";
+    }
+    void armadaII_withoutWineSaysWhyAndStaysOpen() {
+        QFETCH(QString, wine);
+        QFETCH(QString, reason);
+        SelectorFixture f;
+        f.gameFile("Armada2.exe", "MZ");
+        HostShell host{PathMapper(f.prefix.path())};
+        f.realShell = &host;
+        const QByteArray oldPath = qgetenv("PATH");
+        const auto emptyBin = f.prefix.path() / "empty-bin";
+        std::filesystem::create_directories(emptyBin);
+        qputenv("PATH", QByteArray(emptyBin.c_str()));
+        wine.isEmpty() ? qunsetenv("WINE") : qputenv("WINE", wine.toUtf8());
+        frmSelector& w = f.start();
+        ScriptedPrompter::Box box{QStringLiteral("The game could not be started: ") + reason,
+                                  QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok,
+                                  PromptAnswer::Ok};
+        box.textIsPrefix = true;
+        f.prompter.expect(box);
+        w.menuManagerLaunchA2->trigger();
+        qputenv("PATH", oldPath);
+        qunsetenv("WINE");
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.endProcessCalls, 0);
+        QVERIFY(w.isVisible());
+    }
+
     void armadaII_isGreyedWithoutTheProgramFile_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("enabled");

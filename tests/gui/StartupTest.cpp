@@ -114,7 +114,8 @@ private slots:
             << key + QStringLiteral("\"INSTALLPATH\"=\"C:\\\\Games\\\\Nowhere\"\n");
     }
 
-    // The dialog cannot be left until a directory is accepted.
+    // The dialog's folder list starts at C:\ for the player to browse from;
+    // Cancel and a refused path keep it up until a directory is accepted.
     void noUsableGameDirectory() {
         QFETCH(QString, registry);
         SelectorFixture f;
@@ -128,10 +129,11 @@ private slots:
             QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("(Armada II folder not found)"));
             QCOMPARE(dialog.lblCurrent->text(),
                      QString::fromLatin1(frmSelector::GameDirectoryNotFound));
+            QCOMPARE(dialog.dirListBox->path(), std::string("C:\\"));
+            QVERIFY(dialog.dirListBox->count() > 1);
+            QCOMPARE(dialog.dirListBox->item(0)->text(), QStringLiteral("c:\\"));
             QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
             QCOMPARE(f.prompter.beeps, 1);
-            QVERIFY(!dialog.close());
-            QTest::keyClick(&dialog, Qt::Key_Escape);
             QVERIFY(dialog.isVisible());
             dialog.txtDir->setText(QStringLiteral("C:\\Games\\Nowhere"));
             QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
@@ -146,6 +148,29 @@ private slots:
         QCOMPARE(f.window().lblA2NumOfFiles->text(),
                  QStringLiteral("(Armada II folder not found)"));
         QVERIFY(!f.window().modChangeA2Directory->isChecked());
+        verifyPrompter(f.prompter);
+    }
+
+    // Closing the dialog at start-up, without a directory, ends Pellor.
+    void closingTheDialogAtStartupEnds_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void closingTheDialogAtStartupEnds() {
+        QFETCH(bool, escape);
+        SelectorFixture f;
+        f.prefix.writeSystemReg("");
+        whenModal([&](frmChangeA2Dir& dialog) {
+            if (escape) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            } else {
+                QVERIFY(dialog.close());
+            }
+        });
+        frmSelector& w = f.start(); // returns: the dialog is gone
+        QCOMPARE(f.endProcessCalls, 1);
+        QVERIFY(!w.changeA2DirWindow() || !w.changeA2DirWindow()->isVisible());
         verifyPrompter(f.prompter);
     }
 
@@ -173,6 +198,39 @@ private slots:
         // The first load of the installed window enables the commands even so.
         QVERIFY(w.cmdInstallMod->isEnabled());
         QVERIFY(w.lstMods->isEnabled());
+    }
+
+    // A fresh prefix has no program directory: start-up makes it, and a new
+    // mod folder can be made at once.
+    void freshPrefixGetsTheProgramDirectory() {
+        SelectorFixture f;
+        std::filesystem::remove_all(f.prefix.host("C:\\Program Files\\Activision\\Pellor"));
+        frmSelector& w = f.start();
+        QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
+        QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
+        f.prompter.expectInput(QStringLiteral("First"));
+        w.menuModMakeNewFolder->trigger();
+        verifyPrompter(f.prompter);
+        QVERIFY(std::filesystem::is_directory(f.prefix.modsHost() / "First"));
+        QCOMPARE(w.modNames(), QStringList{QStringLiteral("First")});
+    }
+
+    // What keeps the folders from being made is said, with its reason.
+    void programDirectoryThatCannotBeMadeIsReported() {
+        SelectorFixture f;
+        const auto pellor = f.prefix.host(TempPrefix::PellorDirectory);
+        std::filesystem::remove_all(pellor);
+        TempPrefix::writeFile(pellor, "a file in the way");
+        ScriptedPrompter::Box box{QStringLiteral("The mods folder could not be made: "),
+                                  QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok,
+                                  PromptAnswer::Ok};
+        box.textIsPrefix = true;
+        f.prompter.expect(box);
+        frmSelector& w = f.start();
+        verifyPrompter(f.prompter);
+        QVERIFY2(f.prompter.shown.front().text.contains(QStringLiteral("Activision\\Pellor")),
+                 qPrintable(f.prompter.shown.front().text));
+        QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
     }
 
     void timerFillsThePanelOnceAfterASecond() {
@@ -218,10 +276,16 @@ private slots:
             ("pellor-lock-test-" + std::to_string(QCoreApplication::applicationPid()));
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        // The lock's place as the program finds it under that runtime folder.
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray(runtime.c_str()));
+        const std::filesystem::path lockFile = SingleInstanceLock::defaultPath();
+        oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QVERIFY(!lockFile.empty());
         {
-            SingleInstanceLock first(runtime / "pellor.lock");
+            SingleInstanceLock first(lockFile);
             QVERIFY(first.acquired());
-            SingleInstanceLock second(runtime / "pellor.lock");
+            SingleInstanceLock second(lockFile);
             QVERIFY(!second.acquired());
             // The real program, started while a copy holds the lock, ends silently.
             TempPrefix prefix;
@@ -232,7 +296,7 @@ private slots:
             QCOMPARE(run.exitCode, 0);
             QCOMPARE(QString::fromStdString(run.out + run.err), QString());
         }
-        SingleInstanceLock again(runtime / "pellor.lock");
+        SingleInstanceLock again(lockFile);
         QVERIFY(again.acquired());
         std::filesystem::remove_all(runtime);
     }

@@ -1,0 +1,67 @@
+#include "core/WriteLock.h"
+
+#include "core/FileSystemService.h"
+
+#include <vector>
+
+namespace pellor {
+namespace {
+
+std::vector<std::filesystem::path>
+lockedDirectories(const FileSystemService& fs, std::string_view game, std::string_view pellor) {
+    std::vector<std::filesystem::path> dirs;
+    if (!game.empty() && fs.isFolder(game)) {
+        if (auto host = fs.mapper().toHost(game)) {
+            dirs.push_back(std::move(*host));
+        }
+    }
+    if (auto host = fs.mapper().toHost(std::string(pellor) + "\\mods")) {
+        dirs.push_back(std::move(*host));
+    }
+    return dirs;
+}
+
+} // namespace
+
+std::string describe(WriteActivity activity, std::string_view mod) {
+    const std::string quoted = "'" + std::string(mod) + "'";
+    switch (activity) {
+    case WriteActivity::Install:
+        return "installing " + quoted + " into this game";
+    case WriteActivity::Uninstall:
+        return "uninstalling " + quoted + " from this game";
+    case WriteActivity::Remove:
+        return "removing the mod " + quoted;
+    case WriteActivity::NewFolder:
+        return "making the mod folder " + quoted;
+    case WriteActivity::WriteModInfo:
+        return "writing the ModInfo.txt file of " + quoted;
+    case WriteActivity::PasteFile:
+        return "pasting a file into " + quoted;
+    case WriteActivity::RemoveFile:
+        return "removing a file from " + quoted;
+    }
+    return "changing " + quoted;
+}
+
+WriteLock::WriteLock(const FileSystemService& fs, std::string_view gameDirectory,
+                     std::string_view pellorDirectory, WriteActivity activity, std::string_view mod,
+                     std::chrono::milliseconds wait)
+    : m_lock(lockedDirectories(fs, gameDirectory, pellorDirectory), describe(activity, mod), wait) {
+}
+
+std::string WriteLock::refusal() const {
+    switch (m_lock.state()) {
+    case DirectoryLock::State::Held:
+        return {};
+    case DirectoryLock::State::Busy:
+        return "another Pellor is " +
+               (m_lock.reason().empty() ? std::string("working on this game") : m_lock.reason()) +
+               "; try again when it has finished";
+    case DirectoryLock::State::Failed:
+        break;
+    }
+    return "cannot keep other Pellor processes out of this game: " + m_lock.reason();
+}
+
+} // namespace pellor

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/DirectoryLock.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace pellor {
+
+class FileSystemService;
+
+// What a Pellor that writes is doing, as the one it turns away reads it.
+enum class WriteActivity {
+    Install,
+    Uninstall,
+    Remove,
+    NewFolder,
+    WriteModInfo,
+    PasteFile,
+    RemoveFile
+};
+// "installing 'X' into this game", "making the mod folder 'X'", ...
+std::string describe(WriteActivity activity, std::string_view mod);
+
+// Every operation that writes holds this for its whole run: the locks of the
+// game directory and of the mods folder, shared by the window and
+// pellor-cli, so that no two Pellor processes change one game or one mod
+// library at once, and no cleanup of leftovers meets a run that is alive.
+class WriteLock {
+public:
+    // A game directory that is empty or not a folder is not locked.
+    WriteLock(const FileSystemService& fs, std::string_view gameDirectory,
+              std::string_view pellorDirectory, WriteActivity activity, std::string_view mod,
+              std::chrono::milliseconds wait = DirectoryLock::DefaultWait);
+
+    bool held() const { return m_lock.held(); }
+    // Why the operation does not start: "another Pellor is installing 'X'
+    // into this game; try again when it has finished".
+    std::string refusal() const;
+
+private:
+    DirectoryLock m_lock;
+};
+
+} // namespace pellor
