@@ -113,7 +113,10 @@ void frmSelector::buildControls() {
     lstMods->setEnabled(false);
     lstMods->installEventFilter(this);
     lstMods->viewport()->installEventFilter(this);
-    connect(lstMods, &QListWidget::currentRowChanged, this, [this] {
+    // The panel follows the selection, not the current row: a mouse press
+    // makes its row current before it selects it, so that the current row
+    // alone would show "no mod" for every click.
+    connect(lstMods, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
             lstModsClick();
         }
