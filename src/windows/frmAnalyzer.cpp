@@ -28,8 +28,8 @@ namespace {
 
 constexpr int KeyRole = Qt::UserRole;
 
-// Rows as tall as the 13-pixel labels, close to the 79/6-pixel rows the
-// mouse rule counts with.
+// Rows as tall as the 13-pixel labels. The mouse asks the list for the row
+// it draws under the pointer, so the height is the drawing's alone.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -108,14 +108,17 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     TreeViewer->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeViewer->setIndentation(16);
     TreeViewer->setItemDelegate(new RowDelegate(TreeViewer));
-    connect(TreeViewer, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (!m_building && current) {
-            nodeClick(current);
+    // A node click is a node becoming selected, by the mouse or the keys; not
+    // the current node changing, which a mouse press does before it selects
+    // and the tree's taking the focus does without selecting anything.
+    connect(TreeViewer, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (QTreeWidgetItem* node = selectedNode(); !m_building && node) {
+            nodeClick(node);
         }
     });
-    // A click on the node that was current already is a node click too.
+    // A click on the node that was selected already is a node click too.
     connect(TreeViewer, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (!m_building && item && item == m_currentAtPress) {
+        if (!m_building && item && item == m_selectedAtPress) {
             nodeClick(item);
         }
     });
@@ -207,7 +210,7 @@ void frmAnalyzer::SetUpFolders() {
     m_building = true;
     TreeViewer->clear();
     m_nodes.clear();
-    m_currentAtPress = nullptr;
+    m_selectedAtPress = nullptr;
     m_filling = true;
     lstFiles->clear();
     m_filling = false;
@@ -254,9 +257,14 @@ void frmAnalyzer::SetUpFolders() {
     m_building = false;
 }
 
+QTreeWidgetItem* frmAnalyzer::selectedNode() const {
+    const QList<QTreeWidgetItem*> selected = TreeViewer->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
 QString frmAnalyzer::selectedNodeText() const {
-    const QTreeWidgetItem* node = TreeViewer->currentItem();
-    return node && node->isSelected() ? node->text(0) : QString();
+    const QTreeWidgetItem* node = selectedNode();
+    return node ? node->text(0) : QString();
 }
 
 void frmAnalyzer::nodeClick(QTreeWidgetItem* node) {
@@ -406,6 +414,12 @@ void frmAnalyzer::picImagesClick() {
     }
 }
 
+bool frmAnalyzer::folderListed() const {
+    // FillFileList leaves at least its placeholder line; only the tree's
+    // rebuild empties the list.
+    return lstFiles->count() > 0;
+}
+
 bool frmAnalyzer::copiedFileThere() const {
     if (m_state.CopiedFilePath.empty()) {
         return false;
@@ -459,7 +473,9 @@ void frmAnalyzer::showFailure(const QString& what, const std::string& reason) {
 }
 
 void frmAnalyzer::Paste(bool fromKey) {
-    if (fromKey && !copiedFileThere()) {
+    // Only into the folder the list shows: before any node is clicked there
+    // is none, and the remembered folder is not on the screen.
+    if (!folderListed() || (fromKey && !copiedFileThere())) {
         return;
     }
     const QString previous = selectedLine();
@@ -528,12 +544,21 @@ bool frmAnalyzer::lstFilesKeyPress(int code) {
     return true;
 }
 
-// Rows of 79/6 pixels from the first line, as if the list were never
-// scrolled; once it has been, a press leaves the selection alone.
-void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, int y, const QPoint& globalPos) {
-    if (!m_listScrolled) {
-        selectRow(y < 0 ? -1 : y * 6 / 79);
+// Any button selects the row drawn under the pointer. Below the last line
+// nothing is selected until the list has been scrolled; after that such a
+// press leaves the selection as a list box does.
+void frmAnalyzer::selectRowAt(const QPoint& pos) {
+    const QModelIndex index = lstFiles->indexAt(pos);
+    if (index.isValid()) {
+        selectRow(index.row());
+    } else if (!m_listScrolled) {
+        selectRow(-1);
     }
+}
+
+void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos,
+                                    const QPoint& globalPos) {
+    selectRowAt(pos);
     const QString line = selectedLine();
     for (QAction* action :
          {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
@@ -548,7 +573,7 @@ void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, int y, const QPoint&
         menuLstFilesRightPaste->setEnabled(copiedFileThere());
         menuLstFilesRight->setDefaultAction(menuLstFilesRightOpen);
         menuLstFilesRight->popup(globalPos);
-    } else if (!m_state.CopiedFilePath.empty()) {
+    } else if (!m_state.CopiedFilePath.empty() && folderListed()) {
         for (QAction* action :
              {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
             action->setVisible(false);
@@ -583,12 +608,17 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             lstFiles->setFocus(Qt::MouseFocusReason);
-            lstFilesMouseDown(mouse->button(), mouse->position().toPoint().y(),
+            lstFilesMouseDown(mouse->button(), mouse->position().toPoint(),
                               mouse->globalPosition().toPoint());
             return true;
         }
+        // The second press of a double-click: Open acts on the row under
+        // the pointer, never on one selected before.
         if (type == QEvent::MouseButtonDblClick) {
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                lstFiles->setFocus(Qt::MouseFocusReason);
+                selectRowAt(mouse->position().toPoint());
                 Open();
             }
             return true;
@@ -601,7 +631,7 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == TreeViewer->viewport()) {
         if (type == QEvent::MouseButtonPress) {
-            m_currentAtPress = TreeViewer->currentItem();
+            m_selectedAtPress = selectedNode();
         } else if (type == QEvent::MouseButtonDblClick) {
             treeDblClick();
         }
