@@ -43,6 +43,37 @@ public:
     }
 };
 
+// Qt keeps a window's shortcuts working while one of its tool windows is
+// active, and every secondary window is one: Delete in the analyzer asked to
+// remove the mod selected here. A key typed in another window that is one of
+// the main window's shortcuts is that window's ordinary key instead.
+class OwnWindowShortcuts : public QObject {
+public:
+    explicit OwnWindowShortcuts(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) {
+            return false;
+        }
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() == m_window) {
+            return false;
+        }
+        const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : m_window->findChildren<QAction*>()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == typed) {
+                event->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
                     const QKeySequence& shortcut = {}) {
     QAction* action = menu->addAction(caption);
@@ -67,6 +98,7 @@ frmSelector::frmSelector(AppServices services, QWidget* parent)
     buildControls();
     buildMenus();
     applyLayout(false);
+    QCoreApplication::instance()->installEventFilter(new OwnWindowShortcuts(this));
 
     // Fires once, about a second after the window was made; a tick that
     // comes while start-up is still running waits for its end.

@@ -713,6 +713,62 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // The main window's shortcuts stay in the main window: in the analyzer
+    // the keys are the analyzer's own or the controls' ordinary ones.
+    void mainWindowShortcuts_doNothingInTheAnalyzer() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf");
+        f.modFile("M", "odf/ships/b.odf");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.selectMod(QStringLiteral("M")));
+        frmAnalyzer& a = openAnalyzer(w);
+        QVERIFY(QTest::qWaitForWindowActive(&a));
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("a.odf"));
+        const QList<QWidget*> before = w.findChildren<QWidget*>();
+        int triggered = 0;
+        for (QAction* action : w.findChildren<QAction*>()) {
+            connect(action, &QAction::triggered, &a, [&triggered] { ++triggered; });
+        }
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Delete, {}},
+            {Qt::Key_I, Qt::ControlModifier},
+            {Qt::Key_U, Qt::ControlModifier},
+            {Qt::Key_E, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_H, Qt::ControlModifier},
+            {Qt::Key_M, Qt::ControlModifier},
+            {Qt::Key_W, Qt::ControlModifier},
+            {Qt::Key_R, Qt::ControlModifier},
+            {Qt::Key_F1, {}},
+        };
+        for (QWidget* target :
+             {static_cast<QWidget*>(a.lstFiles), static_cast<QWidget*>(a.TreeViewer)}) {
+            target->setFocus();
+            for (const auto& [k, mods] : keys) {
+                QTest::keyClick(target, k, mods);
+            }
+        }
+        // Ctrl+C, Ctrl+V and Ctrl+D in the tree are no file operations either.
+        for (Qt::Key k : {Qt::Key_C, Qt::Key_V, Qt::Key_D, Qt::Key_L}) {
+            QTest::keyClick(a.TreeViewer, k, Qt::ControlModifier);
+        }
+        QCOMPARE(triggered, 0);
+        QCOMPARE(w.findChildren<QWidget*>().size(), before.size());
+        QVERIFY(fs::exists(f.mod("M")));
+        QCOMPARE(lines(a), (QStringList{"a.odf", "b.odf"}));
+        verifyPrompter(f.prompter);
+
+        // In the main window they still work.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.lstMods->setFocus();
+        QTest::keyClick(w.lstMods, Qt::Key_F1, {});
+        QCOMPARE(triggered, 1);
+    }
+
     // After a scroll a click selects the line under the pointer, and a
     // double-click, Enter and the menu act on that line, not on one that
     // was selected before and has scrolled out of sight.

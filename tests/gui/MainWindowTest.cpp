@@ -230,6 +230,12 @@ private slots:
         clickRow(installed->lstCurrentMods, 1);
         QCOMPARE(installed->selectedText(), QStringLiteral("Beta"));
         QCOMPARE(shown(w), beta);
+
+        // The main window's Delete is not this window's.
+        QVERIFY(QTest::qWaitForWindowActive(installed));
+        QTest::keyClick(installed->lstCurrentMods, Qt::Key_Delete);
+        verifyPrompter(f.prompter);
+        QVERIFY(std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
     }
 
     // With the editor open a click in the main list loads the clicked mod's
