@@ -96,6 +96,8 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     picImages->setObjectName(QStringLiteral("picImages"));
     picImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picImages->setFrameShape(QFrame::NoFrame);
+    // Opaque: in a "stations" folder the statistics labels lie under it.
+    picImages->setAutoFillBackground(true);
     picImages->setGeometry(PictureBox);
     picImages->hide();
 
@@ -214,6 +216,11 @@ void frmAnalyzer::SetUpFolders() {
     m_filling = true;
     lstFiles->clear();
     m_filling = false;
+    // The preview goes with the list it belonged to; an enlarged picture
+    // stays, since its click is the way back to the tree and the list.
+    if (!m_pictureEnlarged) {
+        clearPreview();
+    }
     setListHeight(TreeHeight);
 
     QTreeWidgetItem* root = addNode(nullptr, QStringLiteral("Mods"), QStringLiteral("mods"));
@@ -285,8 +292,13 @@ std::string frmAnalyzer::fullPath(const QString& name) const {
     return folderText() + "\\" + ss(name);
 }
 
-void frmAnalyzer::FillFileList() {
+void frmAnalyzer::clearPreview() {
     picImages->hide();
+    lblInvalidPic->hide();
+}
+
+void frmAnalyzer::FillFileList() {
+    clearPreview();
     setListHeight(TreeHeight);
     m_filling = true;
     lstFiles->clear();

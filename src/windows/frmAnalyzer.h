@@ -98,6 +98,7 @@ private:
     void picImagesClick();
 
     void setListHeight(int height);
+    void clearPreview();
     void selectRow(int row);
     std::string folderText() const; // PellorDirectory\CurrentFolderPath
     std::string fullPath(const QString& name) const;

@@ -468,6 +468,41 @@ private slots:
         QCOMPARE(a.lstFiles->height(), 342);
     }
 
+    // The picture box hides what lies under it; a rebuild of the tree takes
+    // the preview away with the list it belonged to.
+    void picture_opaqueAndGoneWithTheList() {
+        SelectorFixture f;
+        writeBmp(f.mod("M") / "odf" / "stations" / "small.bmp", {20, 10});
+        writeBmp(f.mod("M") / "bitmaps" / "big.bmp", {200, 100});
+        f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
+        frmSelector& w = f.start();
+        frmAnalyzer& a = openAnalyzer(w);
+        QVERIFY(QTest::qWaitForWindowExposed(&a));
+        clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
+        selectLine(a, QStringLiteral("small.bmp"));
+        QVERIFY(a.picImages->isVisible());
+        QCOMPARE(a.lblOdf[0]->text(), absent("unitName"));
+        // Right of the picture the box is one colour: no label shows through.
+        const QImage box = a.grab(frmAnalyzer::PictureBox).toImage();
+        const QRgb background = box.pixel(box.width() - 1, box.height() - 1);
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 30; x < box.width(); ++x) {
+                QVERIFY2(box.pixel(x, y) == background,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+
+        for (const char* name : {"big.bmp", "bad.bmp"}) {
+            clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+            selectLine(a, QString::fromLatin1(name));
+            QVERIFY(a.picImages->isVisible() || a.lblInvalidPic->isVisible());
+            w.cmdRefreshClick({});
+            QCOMPARE(a.lstFiles->count(), 0);
+            QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
+            QCOMPARE(a.lstFiles->height(), 342);
+        }
+    }
+
     // --- file operations ------------------------------------------------
 
     void open_wavePlaysOtherFilesGoToTheShell() {
