@@ -5,6 +5,7 @@
 #include "core/AnalyzerFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
+#include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
 
 #include <QAction>
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <map>
 
 namespace pellor {
 
@@ -192,7 +196,8 @@ QTreeWidgetItem* frmAnalyzer::addNode(QTreeWidgetItem* parent, const QString& ke
     for (int n = 2; m_nodes.contains(unique); ++n) {
         unique = key + QStringLiteral("#") + QString::number(n);
     }
-    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeViewer);
+    // Without a parent the node stands alone until it is put into the tree.
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
     node->setText(0, text);
     node->setData(0, KeyRole, unique);
     node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -224,6 +229,7 @@ void frmAnalyzer::SetUpFolders() {
     setListHeight(TreeHeight);
 
     QTreeWidgetItem* root = addNode(nullptr, QStringLiteral("Mods"), QStringLiteral("mods"));
+    TreeViewer->addTopLevelItem(root);
     if (isVisible()) {
         repaint();
     }
@@ -232,35 +238,63 @@ void frmAnalyzer::SetUpFolders() {
         m_building = false;
         return;
     }
-    std::vector<std::pair<QString, QTreeWidgetItem*>> mods;
+    // The mods and their folders are built apart from the tree and go into
+    // it in one insertion, not one by one. A known folder is looked for in a
+    // listing of its parent, made once and only while the parent is there:
+    // a lookup of each of the 78 folders from the drive down made a refresh
+    // with this window open thirty times as slow as one without. Hidden
+    // folders, which no install copies, get no node.
+    QList<QTreeWidgetItem*> modNodes;
+    FileSystemService& fs = m_main.fileSystem();
+    const auto& folders = AnalyzerFolders();
     for (const QString& line : lines) {
         if (line.isEmpty()) {
             break;
         }
-        mods.emplace_back(line, addNode(root, line, line));
-    }
-    FileSystemService& fs = m_main.fileSystem();
-    const auto& folders = AnalyzerFolders();
-    for (std::size_t i = 0; i < mods.size(); ++i) {
-        const std::string base = m_main.PellorDirectory() + "\\mods\\" + ss(mods[i].first) + "\\";
-        const QString position = QString::number(i);
-        // Folder nodes of this mod by their path, for finding a parent.
+        QTreeWidgetItem* mod = addNode(nullptr, line, line);
+        modNodes.append(mod);
+        const std::string base = m_main.PellorDirectory() + "\\mods\\" + ss(line) + "\\";
+        const QString position = QString::number(modNodes.size() - 1);
+        // Folder nodes of this mod by their path, for finding a parent; the
+        // subfolders of each folder listed, by the table's spelling.
         QHash<QString, QTreeWidgetItem*> byPath;
-        for (std::size_t k = 0; k < folders.size(); ++k) {
-            if (fs.folderTest(base + std::string(GameFolders()[k])).empty()) {
-                continue;
+        std::map<std::string, std::vector<std::string>, std::less<>> subfolders;
+        const auto hasSubfolder = [&](std::string_view parent, std::string_view name) {
+            auto found = subfolders.find(parent);
+            if (found == subfolders.end()) {
+                std::vector<std::string> names;
+                for (DirEntry& entry :
+                     fs.list(base + std::string(parent) + "*", ListMode::WithFolders)) {
+                    if (entry.isFolder && entry.name != "." && entry.name != "..") {
+                        names.push_back(std::move(entry.name));
+                    }
+                }
+                found = subfolders.emplace(std::string(parent), std::move(names)).first;
             }
+            return std::any_of(
+                found->second.begin(), found->second.end(),
+                [name](const std::string& n) { return equalsIgnoringCase(n, name); });
+        };
+        for (std::size_t k = 0; k < folders.size(); ++k) {
             const QString path = qs(folders[k]);
             const qsizetype sep = path.lastIndexOf(u'\\');
-            QTreeWidgetItem* parent = mods[i].second;
+            QTreeWidgetItem* parent = mod;
             if (sep >= 0) {
-                // A parent that vanished between two tests leaves the folder
-                // under its mod.
-                parent = byPath.value(path.left(sep), mods[i].second);
+                parent = byPath.value(path.left(sep), nullptr);
+                if (!parent) {
+                    continue; // its parent folder is not there
+                }
             }
-            byPath.insert(path, addNode(parent, path + position, path.mid(sep + 1)));
+            // For odf\ships\ the parent odf\ and the name ships.
+            const std::string_view entry = GameFolders()[k];
+            const std::string_view folder = entry.substr(0, entry.size() - 1);
+            const std::size_t cut = folder.find_last_of('\\') + 1;
+            if (hasSubfolder(folder.substr(0, cut), folder.substr(cut))) {
+                byPath.insert(path, addNode(parent, path + position, path.mid(sep + 1)));
+            }
         }
     }
+    root->addChildren(modNodes);
     m_building = false;
 }
 

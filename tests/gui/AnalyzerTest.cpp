@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -216,11 +217,16 @@ private slots:
         f.modFile("Ships Only", "odf/ships/sub/deeper.odf"); // below a game folder
         f.modFile("Upper", "Logs/game.log");
         f.modFile("Upper", "bitmaps/AdmiralsLog/Buttons/b1.bmp");
+        f.modFile("Upper", "ODF/SHIPS/u.odf"); // any letter case
+        f.modFile("Upper", "sounds/hidden.wav");
+        TempPrefix::setHidden(f.mod("Upper") / "sounds"); // never installed, not shown
+        f.modFile("Upper", "Sprites");                    // a file, not the folder
         frmSelector& w = f.start();
         frmAnalyzer& a = openAnalyzer(w);
         const QStringList want{
             "mods",    "  Plain",     "  Ships Only",      "    odf",         "      ships",
             "  Upper", "    bitmaps", "      AdmiralsLog", "        buttons", "    logs",
+            "    odf", "      ships",
         };
         QCOMPARE(treeLines(a.TreeViewer), want);
         // Collapsed: only the root shows.
@@ -237,6 +243,8 @@ private slots:
         QCOMPARE(lines(a), QStringList{"b1.bmp"});
         QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->currentItem()),
                  QStringLiteral("bitmaps\\AdmiralsLog\\buttons2"));
+        clickNode(a, QStringLiteral("mods\\Upper\\odf\\ships"));
+        QCOMPARE(lines(a), QStringList{"u.odf"});
 
         // A folder that went since the tree was built lists as empty.
         fs::remove_all(f.mod("Upper") / "Logs");
@@ -290,6 +298,13 @@ private slots:
         w.cmdRefreshClick({});
         QVERIFY(findNode(a.TreeViewer, QStringLiteral("mods\\Two\\sounds")));
         QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+
+        // The nodes go into the view in one insertion below the root, not
+        // one by one.
+        QSignalSpy inserted(a.TreeViewer->model(), &QAbstractItemModel::rowsInserted);
+        w.cmdRefreshClick({});
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(treeLines(a.TreeViewer).size(), 6);
     }
 
     // A mouse click on a node lists what the arrow keys list when they
