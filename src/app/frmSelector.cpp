@@ -31,8 +31,8 @@ namespace pellor {
 
 namespace {
 
-// Rows of the list are as tall as its 13-pixel labels, so that 24 of them
-// fill its height as the right-button rule assumes.
+// Rows of the list are as tall as its 13-pixel labels, 24 of them in its
+// height.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -481,22 +481,21 @@ bool frmSelector::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstMods->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
-            const QPoint inList = lstMods->viewport()->mapTo(lstMods, mouse->position().toPoint());
-            lstModsRightButton(inList, mouse->globalPosition().toPoint());
+            lstModsRightButton(mouse->position().toPoint(), mouse->globalPosition().toPoint());
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The row under the pointer is computed as if the list showed 24 rows and
-// had never been scrolled; once it has been scrolled, the selection stays.
-void frmSelector::lstModsRightButton(const QPoint& posInList, const QPoint& globalPos) {
+// Until the list has been scrolled the row drawn under the pointer is
+// selected (a count of 24 rows over the list's height missed the rows as
+// drawn by a pixel or more, and chose the row above); after a scroll the
+// selection stays. Below the last row it stays as well.
+void frmSelector::lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos) {
     if (!m_scrollFlag) {
-        const double rowHeight = lstMods->height() / 24.0;
-        const int row = static_cast<int>(posInList.y() / rowHeight);
-        if (row >= 0 && row < lstMods->count()) {
-            lstMods->setCurrentRow(row);
+        if (const QModelIndex under = lstMods->indexAt(posInViewport); under.isValid()) {
+            lstMods->setCurrentRow(under.row());
         }
     }
     menuModCurrentMod->setDefaultAction(menuModInstall);

@@ -179,6 +179,33 @@ private slots:
         w.menuModCurrentMod->hide();
     }
 
+    // Before any scroll the right button selects the row drawn under the
+    // pointer, at every pixel of the list.
+    void rightButton_everyPixelSelectsTheRowDrawnThere() {
+        SelectorFixture f;
+        for (int i = 0; i < 30; ++i) {
+            f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+        }
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* viewport = w.lstMods->viewport();
+        for (int y = 0; y < viewport->height(); ++y) {
+            const QModelIndex under = w.lstMods->indexAt(QPoint(20, y));
+            QVERIFY(under.isValid());
+            QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(20, y));
+            w.menuModCurrentMod->hide();
+            QVERIFY2(w.selectedModText() == under.data().toString(),
+                     qPrintable(QStringLiteral("y %1: %2").arg(y).arg(w.selectedModText())));
+            // The row cut off at the bottom scrolls into view when chosen,
+            // which is a scroll like any other.
+            if (w.scrollFlag()) {
+                QCOMPARE(under.row(), 24);
+                break;
+            }
+        }
+    }
+
     // A left click shows the clicked mod exactly as the arrow keys do, and a
     // double-click offers to install the mod the panel shows.
     void leftClick_showsWhatTheKeysShow() {
