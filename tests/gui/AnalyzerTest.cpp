@@ -825,9 +825,11 @@ private slots:
     void scrolledList_clicksActOnTheLineUnderThePointer() {
         SelectorFixture f;
         for (int i = 0; i < 200; ++i) {
-            f.modFile("M", QStringLiteral("odf/ships/ship%1.odf")
-                               .arg(i, 3, 10, QLatin1Char('0'))
-                               .toStdString());
+            f.modFile("M",
+                      QStringLiteral("odf/ships/ship%1.odf")
+                          .arg(i, 3, 10, QLatin1Char('0'))
+                          .toStdString(),
+                      "unitName = \"Ship " + std::to_string(i) + "\"\r\n");
         }
         frmAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
@@ -837,6 +839,15 @@ private slots:
 
         pressRow(a, 12);
         QCOMPARE(a.selectedLine(), QStringLiteral("ship012.odf"));
+        QCOMPARE(a.lblOdf[0]->text(), QStringLiteral("unitName = \"Ship 12\""));
+        // The arrow keys show the next line as a click on it does.
+        key(a, Qt::Key_Down, {});
+        QCOMPARE(a.selectedLine(), QStringLiteral("ship013.odf"));
+        const QStringList byKey = labelTexts(a);
+        pressRow(a, 14);
+        pressRow(a, 13);
+        QCOMPARE(labelTexts(a), byKey);
+        QCOMPARE(byKey.front(), QStringLiteral("unitName = \"Ship 13\""));
         doubleClick(a.lstFiles->viewport(), rowPoint(a, 15));
         QCOMPARE(a.selectedLine(), QStringLiteral("ship015.odf"));
         key(a, Qt::Key_Return, {});
