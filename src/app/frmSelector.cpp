@@ -45,11 +45,15 @@ public:
 
 // Qt keeps a window's shortcuts working while one of its tool windows is
 // active, and every secondary window is one: Delete in the analyzer asked to
-// remove the mod selected here. A key typed in another window that is one of
-// the main window's shortcuts is that window's ordinary key instead.
+// remove the mod selected here, Alt+M in the editor opened the Mod menu in
+// place of the editor's own "&Make". A key typed in another window that is
+// one of the main window's shortcuts is that window's ordinary key; one that
+// opens a menu of the menu bar finds the bar disabled for that key, so that
+// the other window's own mnemonic still works.
 class OwnWindowShortcuts : public QObject {
 public:
-    explicit OwnWindowShortcuts(QWidget* window) : QObject(window), m_window(window) {}
+    OwnWindowShortcuts(QWidget* window, QMenuBar* bar)
+        : QObject(window), m_window(window), m_bar(bar) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -67,11 +71,18 @@ protected:
                 return true;
             }
         }
+        for (const QAction* menu : m_bar->actions()) {
+            if (m_bar->isEnabled() && QKeySequence::mnemonic(menu->text()) == typed) {
+                m_bar->setEnabled(false);
+                QTimer::singleShot(0, m_bar, [bar = m_bar] { bar->setEnabled(true); });
+            }
+        }
         return false;
     }
 
 private:
     QWidget* m_window;
+    QMenuBar* m_bar;
 };
 
 QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
@@ -98,7 +109,7 @@ frmSelector::frmSelector(AppServices services, QWidget* parent)
     buildControls();
     buildMenus();
     applyLayout(false);
-    QCoreApplication::instance()->installEventFilter(new OwnWindowShortcuts(this));
+    QCoreApplication::instance()->installEventFilter(new OwnWindowShortcuts(this, menuBar()));
 
     // Fires once, about a second after the window was made; a tick that
     // comes while start-up is still running waits for its end.

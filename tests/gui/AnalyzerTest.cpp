@@ -5,6 +5,7 @@
 #include "windows/frmAnalyzer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -774,7 +775,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.selectMod(QStringLiteral("M")));
         frmAnalyzer& a = openAnalyzer(w);
-        QVERIFY(QTest::qWaitForWindowActive(&a));
+        // The analyzer itself active (a tool window counts as active already
+        // while its parent is).
+        a.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &a);
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("a.odf"));
         const QList<QWidget*> before = w.findChildren<QWidget*>();
@@ -813,7 +817,7 @@ private slots:
 
         // In the main window they still work.
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
         w.lstMods->setFocus();
         QTest::keyClick(w.lstMods, Qt::Key_F1, {});
         QCOMPARE(triggered, 1);

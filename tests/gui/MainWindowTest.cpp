@@ -259,7 +259,8 @@ private slots:
         QCOMPARE(shown(w), beta);
 
         // The main window's Delete is not this window's.
-        QVERIFY(QTest::qWaitForWindowActive(installed));
+        installed->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), installed);
         QTest::keyClick(installed->lstCurrentMods, Qt::Key_Delete);
         verifyPrompter(f.prompter);
         QVERIFY(std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
@@ -301,6 +302,36 @@ private slots:
         verifyPrompter(f.prompter);
         QVERIFY(TempPrefix::readFile(f.mod("Beta") / "ModInfo.txt").starts_with("Author: Ben\r\n"));
         QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"), alphaInfo);
+    }
+
+    // The menu bar's letters stay in the main window: Alt+M in the editor
+    // is its own "&Make", not the main window's "&Mod" menu.
+    void menuBarLetters_stayInTheMainWindow() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.menuModEdit->trigger();
+        frmEditModInfo* e = w.editModInfoWindow();
+        // The editor itself active (a tool window counts as active already
+        // while its parent is).
+        e->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), e);
+        e->txtAuthor->setFocus();
+        f.prompter.expect({"Please select a mod.", "Pellor", PromptIcon::None, PromptButtons::Ok,
+                           PromptAnswer::Ok});
+        QTest::keyClick(e->txtAuthor, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(f.prompter.done()); // a mnemonic clicks after a short press
+        verifyPrompter(f.prompter);
+        QVERIFY(!w.menuMod->isVisible());
+        QTRY_VERIFY(w.menuBar()->isEnabled());
+
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTest::keyClick(&w, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(w.menuMod->isVisible());
+        w.menuMod->hide();
     }
 
     void closingEndsTheProcess() {
