@@ -31,8 +31,8 @@ namespace pellor {
 
 namespace {
 
-// Rows of the list are as tall as its 13-pixel labels, so that 24 of them
-// fill its height as the right-button rule assumes.
+// Rows of the list are as tall as its 13-pixel labels, 24 of them in its
+// height.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -41,6 +41,48 @@ public:
         size.setHeight(13);
         return size;
     }
+};
+
+// Qt keeps a window's shortcuts working while one of its tool windows is
+// active, and every secondary window is one: Delete in the analyzer asked to
+// remove the mod selected here, Alt+M in the editor opened the Mod menu in
+// place of the editor's own "&Make". A key typed in another window that is
+// one of the main window's shortcuts is that window's ordinary key; one that
+// opens a menu of the menu bar finds the bar disabled for that key, so that
+// the other window's own mnemonic still works.
+class OwnWindowShortcuts : public QObject {
+public:
+    OwnWindowShortcuts(QWidget* window, QMenuBar* bar)
+        : QObject(window), m_window(window), m_bar(bar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) {
+            return false;
+        }
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() == m_window) {
+            return false;
+        }
+        const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : m_window->findChildren<QAction*>()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == typed) {
+                event->accept();
+                return true;
+            }
+        }
+        for (const QAction* menu : m_bar->actions()) {
+            if (m_bar->isEnabled() && QKeySequence::mnemonic(menu->text()) == typed) {
+                m_bar->setEnabled(false);
+                QTimer::singleShot(0, m_bar, [bar = m_bar] { bar->setEnabled(true); });
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QMenuBar* m_bar;
 };
 
 QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
@@ -67,6 +109,7 @@ frmSelector::frmSelector(AppServices services, QWidget* parent)
     buildControls();
     buildMenus();
     applyLayout(false);
+    QCoreApplication::instance()->installEventFilter(new OwnWindowShortcuts(this, menuBar()));
 
     // Fires once, about a second after the window was made; a tick that
     // comes while start-up is still running waits for its end.
@@ -113,7 +156,10 @@ void frmSelector::buildControls() {
     lstMods->setEnabled(false);
     lstMods->installEventFilter(this);
     lstMods->viewport()->installEventFilter(this);
-    connect(lstMods, &QListWidget::currentRowChanged, this, [this] {
+    // The panel follows the selection, not the current row: a mouse press
+    // makes its row current before it selects it, so that the current row
+    // alone would show "no mod" for every click.
+    connect(lstMods, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
             lstModsClick();
         }
@@ -446,22 +492,21 @@ bool frmSelector::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstMods->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
-            const QPoint inList = lstMods->viewport()->mapTo(lstMods, mouse->position().toPoint());
-            lstModsRightButton(inList, mouse->globalPosition().toPoint());
+            lstModsRightButton(mouse->position().toPoint(), mouse->globalPosition().toPoint());
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The row under the pointer is computed as if the list showed 24 rows and
-// had never been scrolled; once it has been scrolled, the selection stays.
-void frmSelector::lstModsRightButton(const QPoint& posInList, const QPoint& globalPos) {
+// Until the list has been scrolled the row drawn under the pointer is
+// selected (a count of 24 rows over the list's height missed the rows as
+// drawn by a pixel or more, and chose the row above); after a scroll the
+// selection stays. Below the last row it stays as well.
+void frmSelector::lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos) {
     if (!m_scrollFlag) {
-        const double rowHeight = lstMods->height() / 24.0;
-        const int row = static_cast<int>(posInList.y() / rowHeight);
-        if (row >= 0 && row < lstMods->count()) {
-            lstMods->setCurrentRow(row);
+        if (const QModelIndex under = lstMods->indexAt(posInViewport); under.isValid()) {
+            lstMods->setCurrentRow(under.row());
         }
     }
     menuModCurrentMod->setDefaultAction(menuModInstall);

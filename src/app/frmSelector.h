@@ -179,7 +179,7 @@ private:
     void countGameFiles(bool inSteps, bool showProgress);
     void fillModList();
     void rebuildInstalledList();
-    void lstModsRightButton(const QPoint& posInList, const QPoint& globalPos);
+    void lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos);
     // Install, uninstall and removal.
     class BusyScope;
     friend class WindowProgress;

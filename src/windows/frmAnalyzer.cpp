@@ -5,6 +5,7 @@
 #include "core/AnalyzerFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
+#include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
 #include "windows/Pictures.h"
 
@@ -21,14 +22,17 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <map>
+
 namespace pellor {
 
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;
 
-// Rows as tall as the 13-pixel labels, close to the 79/6-pixel rows the
-// mouse rule counts with.
+// Rows as tall as the 13-pixel labels. The mouse asks the list for the row
+// it draws under the pointer, so the height is the drawing's alone.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -95,6 +99,8 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     picImages->setObjectName(QStringLiteral("picImages"));
     picImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picImages->setFrameShape(QFrame::NoFrame);
+    // Opaque: in a "stations" folder the statistics labels lie under it.
+    picImages->setAutoFillBackground(true);
     picImages->setGeometry(PictureBox);
     picImages->hide();
 
@@ -107,14 +113,17 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     TreeViewer->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeViewer->setIndentation(16);
     TreeViewer->setItemDelegate(new RowDelegate(TreeViewer));
-    connect(TreeViewer, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (!m_building && current) {
-            nodeClick(current);
+    // A node click is a node becoming selected, by the mouse or the keys; not
+    // the current node changing, which a mouse press does before it selects
+    // and the tree's taking the focus does without selecting anything.
+    connect(TreeViewer, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (QTreeWidgetItem* node = selectedNode(); !m_building && node) {
+            nodeClick(node);
         }
     });
-    // A click on the node that was current already is a node click too.
+    // A click on the node that was selected already is a node click too.
     connect(TreeViewer, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (!m_building && item && item == m_currentAtPress) {
+        if (!m_building && item && item == m_selectedAtPress) {
             nodeClick(item);
         }
     });
@@ -186,7 +195,8 @@ QTreeWidgetItem* frmAnalyzer::addNode(QTreeWidgetItem* parent, const QString& ke
     for (int n = 2; m_nodes.contains(unique); ++n) {
         unique = key + QStringLiteral("#") + QString::number(n);
     }
-    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeViewer);
+    // Without a parent the node stands alone until it is put into the tree.
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
     node->setText(0, text);
     node->setData(0, KeyRole, unique);
     node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -206,13 +216,19 @@ void frmAnalyzer::SetUpFolders() {
     m_building = true;
     TreeViewer->clear();
     m_nodes.clear();
-    m_currentAtPress = nullptr;
+    m_selectedAtPress = nullptr;
     m_filling = true;
     lstFiles->clear();
     m_filling = false;
+    // The preview goes with the list it belonged to; an enlarged picture
+    // stays, since its click is the way back to the tree and the list.
+    if (!m_pictureEnlarged) {
+        clearPreview();
+    }
     setListHeight(TreeHeight);
 
     QTreeWidgetItem* root = addNode(nullptr, QStringLiteral("Mods"), QStringLiteral("mods"));
+    TreeViewer->addTopLevelItem(root);
     if (isVisible()) {
         repaint();
     }
@@ -221,41 +237,74 @@ void frmAnalyzer::SetUpFolders() {
         m_building = false;
         return;
     }
-    std::vector<std::pair<QString, QTreeWidgetItem*>> mods;
+    // The mods and their folders are built apart from the tree and go into
+    // it in one insertion, not one by one. A known folder is looked for in a
+    // listing of its parent, made once and only while the parent is there:
+    // a lookup of each of the 78 folders from the drive down made a refresh
+    // with this window open thirty times as slow as one without. Hidden
+    // folders, which no install copies, get no node.
+    QList<QTreeWidgetItem*> modNodes;
+    FileSystemService& fs = m_main.fileSystem();
+    const auto& folders = AnalyzerFolders();
     for (const QString& line : lines) {
         if (line.isEmpty()) {
             break;
         }
-        mods.emplace_back(line, addNode(root, line, line));
-    }
-    FileSystemService& fs = m_main.fileSystem();
-    const auto& folders = AnalyzerFolders();
-    for (std::size_t i = 0; i < mods.size(); ++i) {
-        const std::string base = m_main.PellorDirectory() + "\\mods\\" + ss(mods[i].first) + "\\";
-        const QString position = QString::number(i);
-        // Folder nodes of this mod by their path, for finding a parent.
+        QTreeWidgetItem* mod = addNode(nullptr, line, line);
+        modNodes.append(mod);
+        const std::string base = m_main.PellorDirectory() + "\\mods\\" + ss(line) + "\\";
+        const QString position = QString::number(modNodes.size() - 1);
+        // Folder nodes of this mod by their path, for finding a parent; the
+        // subfolders of each folder listed, by the table's spelling.
         QHash<QString, QTreeWidgetItem*> byPath;
-        for (std::size_t k = 0; k < folders.size(); ++k) {
-            if (fs.folderTest(base + std::string(GameFolders()[k])).empty()) {
-                continue;
+        std::map<std::string, std::vector<std::string>, std::less<>> subfolders;
+        const auto hasSubfolder = [&](std::string_view parent, std::string_view name) {
+            auto found = subfolders.find(parent);
+            if (found == subfolders.end()) {
+                std::vector<std::string> names;
+                for (DirEntry& entry :
+                     fs.list(base + std::string(parent) + "*", ListMode::WithFolders)) {
+                    if (entry.isFolder && entry.name != "." && entry.name != "..") {
+                        names.push_back(std::move(entry.name));
+                    }
+                }
+                found = subfolders.emplace(std::string(parent), std::move(names)).first;
             }
+            return std::any_of(
+                found->second.begin(), found->second.end(),
+                [name](const std::string& n) { return equalsIgnoringCase(n, name); });
+        };
+        for (std::size_t k = 0; k < folders.size(); ++k) {
             const QString path = qs(folders[k]);
             const qsizetype sep = path.lastIndexOf(u'\\');
-            QTreeWidgetItem* parent = mods[i].second;
+            QTreeWidgetItem* parent = mod;
             if (sep >= 0) {
-                // A parent that vanished between two tests leaves the folder
-                // under its mod.
-                parent = byPath.value(path.left(sep), mods[i].second);
+                parent = byPath.value(path.left(sep), nullptr);
+                if (!parent) {
+                    continue; // its parent folder is not there
+                }
             }
-            byPath.insert(path, addNode(parent, path + position, path.mid(sep + 1)));
+            // For odf\ships\ the parent odf\ and the name ships.
+            const std::string_view entry = GameFolders()[k];
+            const std::string_view folder = entry.substr(0, entry.size() - 1);
+            const std::size_t cut = folder.find_last_of('\\') + 1;
+            if (hasSubfolder(folder.substr(0, cut), folder.substr(cut))) {
+                byPath.insert(path, addNode(parent, path + position, path.mid(sep + 1)));
+            }
         }
     }
+    root->addChildren(modNodes);
     m_building = false;
 }
 
+QTreeWidgetItem* frmAnalyzer::selectedNode() const {
+    const QList<QTreeWidgetItem*> selected = TreeViewer->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
 QString frmAnalyzer::selectedNodeText() const {
-    const QTreeWidgetItem* node = TreeViewer->currentItem();
-    return node && node->isSelected() ? node->text(0) : QString();
+    const QTreeWidgetItem* node = selectedNode();
+    return node ? node->text(0) : QString();
 }
 
 void frmAnalyzer::nodeClick(QTreeWidgetItem* node) {
@@ -276,8 +325,13 @@ std::string frmAnalyzer::fullPath(const QString& name) const {
     return folderText() + "\\" + ss(name);
 }
 
-void frmAnalyzer::FillFileList() {
+void frmAnalyzer::clearPreview() {
     picImages->hide();
+    lblInvalidPic->hide();
+}
+
+void frmAnalyzer::FillFileList() {
+    clearPreview();
     setListHeight(TreeHeight);
     m_filling = true;
     lstFiles->clear();
@@ -397,6 +451,12 @@ void frmAnalyzer::picImagesClick() {
     }
 }
 
+bool frmAnalyzer::folderListed() const {
+    // FillFileList leaves at least its placeholder line; only the tree's
+    // rebuild empties the list.
+    return lstFiles->count() > 0;
+}
+
 bool frmAnalyzer::copiedFileThere() const {
     if (m_state.CopiedFilePath.empty()) {
         return false;
@@ -450,7 +510,9 @@ void frmAnalyzer::showFailure(const QString& what, const std::string& reason) {
 }
 
 void frmAnalyzer::Paste(bool fromKey) {
-    if (fromKey && !copiedFileThere()) {
+    // Only into the folder the list shows: before any node is clicked there
+    // is none, and the remembered folder is not on the screen.
+    if (!folderListed() || (fromKey && !copiedFileThere())) {
         return;
     }
     const auto lock =
@@ -529,12 +591,21 @@ bool frmAnalyzer::lstFilesKeyPress(int code) {
     return true;
 }
 
-// Rows of 79/6 pixels from the first line, as if the list were never
-// scrolled; once it has been, a press leaves the selection alone.
-void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, int y, const QPoint& globalPos) {
-    if (!m_listScrolled) {
-        selectRow(y < 0 ? -1 : y * 6 / 79);
+// Any button selects the row drawn under the pointer. Below the last line
+// nothing is selected until the list has been scrolled; after that such a
+// press leaves the selection as a list box does.
+void frmAnalyzer::selectRowAt(const QPoint& pos) {
+    const QModelIndex index = lstFiles->indexAt(pos);
+    if (index.isValid()) {
+        selectRow(index.row());
+    } else if (!m_listScrolled) {
+        selectRow(-1);
     }
+}
+
+void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos,
+                                    const QPoint& globalPos) {
+    selectRowAt(pos);
     const QString line = selectedLine();
     for (QAction* action :
          {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
@@ -549,7 +620,7 @@ void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, int y, const QPoint&
         menuLstFilesRightPaste->setEnabled(copiedFileThere());
         menuLstFilesRight->setDefaultAction(menuLstFilesRightOpen);
         menuLstFilesRight->popup(globalPos);
-    } else if (!m_state.CopiedFilePath.empty()) {
+    } else if (!m_state.CopiedFilePath.empty() && folderListed()) {
         for (QAction* action :
              {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
             action->setVisible(false);
@@ -584,12 +655,17 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             lstFiles->setFocus(Qt::MouseFocusReason);
-            lstFilesMouseDown(mouse->button(), mouse->position().toPoint().y(),
+            lstFilesMouseDown(mouse->button(), mouse->position().toPoint(),
                               mouse->globalPosition().toPoint());
             return true;
         }
+        // The second press of a double-click: Open acts on the row under
+        // the pointer, never on one selected before.
         if (type == QEvent::MouseButtonDblClick) {
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                lstFiles->setFocus(Qt::MouseFocusReason);
+                selectRowAt(mouse->position().toPoint());
                 Open();
             }
             return true;
@@ -602,7 +678,7 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == TreeViewer->viewport()) {
         if (type == QEvent::MouseButtonPress) {
-            m_currentAtPress = TreeViewer->currentItem();
+            m_selectedAtPress = selectedNode();
         } else if (type == QEvent::MouseButtonDblClick) {
             treeDblClick();
         }

@@ -93,15 +93,20 @@ private:
     void lstFilesClick();
     // Typed character codes: 22 Ctrl+V, 3 Ctrl+C, 4 Ctrl+D, 13 Enter.
     bool lstFilesKeyPress(int code);
-    void lstFilesMouseDown(Qt::MouseButton button, int y, const QPoint& globalPos);
+    void lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos, const QPoint& globalPos);
+    void selectRowAt(const QPoint& pos);
     void picImagesClick();
 
     void setListHeight(int height);
+    void clearPreview();
     void selectRow(int row);
     std::string folderText() const; // PellorDirectory\CurrentFolderPath
     std::string fullPath(const QString& name) const;
     bool copiedFileThere() const;
+    QTreeWidgetItem* selectedNode() const;
     QString selectedNodeText() const;
+    // A node was clicked since the tree was built: the list shows a folder.
+    bool folderListed() const;
     void showFailure(const QString& what, const std::string& reason);
 
     frmSelector& m_main;
@@ -112,7 +117,7 @@ private:
     bool m_listScrolled = false;
     bool m_pictureEnlarged = false;
     std::array<QString, OdfFieldCount> m_savedToolTips;
-    QTreeWidgetItem* m_currentAtPress = nullptr;
+    QTreeWidgetItem* m_selectedAtPress = nullptr;
 };
 
 } // namespace pellor

@@ -29,7 +29,8 @@ frmInstalledMods::frmInstalledMods(frmSelector& main)
     lstCurrentMods->setObjectName(QStringLiteral("lstCurrentMods"));
     lstCurrentMods->setGeometry(0, 20, ClientWidth, ClientHeight - 20);
     lstCurrentMods->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(lstCurrentMods, &QListWidget::currentRowChanged, this, [this] {
+    // On the selection: a mouse press makes a row current before selecting it.
+    connect(lstCurrentMods, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
             lstCurrentModsClick();
         }

@@ -6,6 +6,7 @@
 #include "windows/frmAnalyzer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -100,12 +102,18 @@ QStringList lines(const frmAnalyzer& a) {
     return out;
 }
 
-// A press on the list at the middle of line `row` as the 79/6-pixel rule counts.
-QPoint rowPoint(int row) {
-    return {20, (row * 79) / 6 + 6};
+// The middle of line `row` as the list draws it; past the last line, where
+// such a line would be drawn in a list that was never scrolled.
+QPoint rowPoint(const frmAnalyzer& a, int row) {
+    const QListWidget* list = a.lstFiles;
+    if (row < list->count()) {
+        return list->visualItemRect(list->item(row)).center();
+    }
+    const int height = list->count() > 0 ? list->sizeHintForRow(0) : 13;
+    return {20, row * height + height / 2};
 }
 void pressRow(frmAnalyzer& a, int row, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(a.lstFiles->viewport(), button, {}, rowPoint(row));
+    QTest::mouseClick(a.lstFiles->viewport(), button, {}, rowPoint(a, row));
 }
 void selectLine(frmAnalyzer& a, const QString& text) {
     const int row = static_cast<int>(lines(a).indexOf(text));
@@ -278,11 +286,16 @@ private slots:
         f.modFile("Ships Only", "odf/ships/sub/deeper.odf"); // below a game folder
         f.modFile("Upper", "Logs/game.log");
         f.modFile("Upper", "bitmaps/AdmiralsLog/Buttons/b1.bmp");
+        f.modFile("Upper", "ODF/SHIPS/u.odf"); // any letter case
+        f.modFile("Upper", "sounds/hidden.wav");
+        TempPrefix::setHidden(f.mod("Upper") / "sounds"); // never installed, not shown
+        f.modFile("Upper", "Sprites");                    // a file, not the folder
         frmSelector& w = f.start();
         frmAnalyzer& a = openAnalyzer(w);
         const QStringList want{
             "mods",    "  Plain",     "  Ships Only",      "    odf",         "      ships",
             "  Upper", "    bitmaps", "      AdmiralsLog", "        buttons", "    logs",
+            "    odf", "      ships",
         };
         QCOMPARE(treeLines(a.TreeViewer), want);
         // Collapsed: only the root shows.
@@ -299,6 +312,8 @@ private slots:
         QCOMPARE(lines(a), QStringList{"b1.bmp"});
         QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->currentItem()),
                  QStringLiteral("bitmaps\\AdmiralsLog\\buttons2"));
+        clickNode(a, QStringLiteral("mods\\Upper\\odf\\ships"));
+        QCOMPARE(lines(a), QStringList{"u.odf"});
 
         // A folder that went since the tree was built lists as empty.
         fs::remove_all(f.mod("Upper") / "Logs");
@@ -352,6 +367,39 @@ private slots:
         w.cmdRefreshClick({});
         QVERIFY(findNode(a.TreeViewer, QStringLiteral("mods\\Two\\sounds")));
         QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+
+        // The nodes go into the view in one insertion below the root, not
+        // one by one.
+        QSignalSpy inserted(a.TreeViewer->model(), &QAbstractItemModel::rowsInserted);
+        w.cmdRefreshClick({});
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(treeLines(a.TreeViewer).size(), 6);
+    }
+
+    // A mouse click on a node lists what the arrow keys list when they
+    // reach it; a click on the node selected already reads it again.
+    void tree_clicksListWhatTheKeysList() {
+        SelectorFixture f;
+        f.modFile("A", "ModInfo.txt");
+        f.modFile("B", "odf/ships/b.odf");
+        f.modFile("B", "b.txt");
+        frmAnalyzer& a = openAnalyzer(f.start());
+        a.TreeViewer->topLevelItem(0)->setExpanded(true);
+        std::vector<std::pair<std::string, QStringList>> byKeys;
+        for (const char* path : {"mods", "mods\\A", "mods\\B"}) {
+            QTest::keyClick(a.TreeViewer, Qt::Key_Down);
+            QCOMPARE(a.CurrentFolderPath(), std::string(path));
+            byKeys.emplace_back(path, lines(a));
+        }
+        QCOMPARE(byKeys.back().second, QStringList{"b.txt"});
+        for (const auto& [path, listed] : byKeys) {
+            clickNode(a, qs(path));
+            QCOMPARE(a.CurrentFolderPath(), path);
+            QCOMPARE(lines(a), listed);
+        }
+        f.modFile("B", "c.txt");
+        clickNode(a, QStringLiteral("mods\\B"));
+        QCOMPARE(lines(a).size(), 2);
     }
 
     void tree_doubleClickOpensTheFolder_renameRefused() {
@@ -611,6 +659,41 @@ private slots:
         }
     }
 
+    // The picture box hides what lies under it; a rebuild of the tree takes
+    // the preview away with the list it belonged to.
+    void picture_opaqueAndGoneWithTheList() {
+        SelectorFixture f;
+        writeBmp(f.mod("M") / "odf" / "stations" / "small.bmp", {20, 10});
+        writeBmp(f.mod("M") / "bitmaps" / "big.bmp", {200, 100});
+        f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
+        frmSelector& w = f.start();
+        frmAnalyzer& a = openAnalyzer(w);
+        QVERIFY(QTest::qWaitForWindowExposed(&a));
+        clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
+        selectLine(a, QStringLiteral("small.bmp"));
+        QVERIFY(a.picImages->isVisible());
+        QCOMPARE(a.lblOdf[0]->text(), absent("unitName"));
+        // Right of the picture the box is one colour: no label shows through.
+        const QImage box = a.grab(frmAnalyzer::PictureBox).toImage();
+        const QRgb background = box.pixel(box.width() - 1, box.height() - 1);
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 30; x < box.width(); ++x) {
+                QVERIFY2(box.pixel(x, y) == background,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+
+        for (const char* name : {"big.bmp", "bad.bmp"}) {
+            clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
+            selectLine(a, QString::fromLatin1(name));
+            QVERIFY(a.picImages->isVisible() || a.lblInvalidPic->isVisible());
+            w.cmdRefreshClick({});
+            QCOMPARE(a.lstFiles->count(), 0);
+            QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
+            QCOMPARE(a.lstFiles->height(), 342);
+        }
+    }
+
     // --- file operations ------------------------------------------------
 
     void open_wavePlaysOtherFilesGoToTheShell() {
@@ -631,7 +714,7 @@ private slots:
 
         for (const char* name : {"Bang.wav", "hiss.WAV", "notes.txt"}) {
             doubleClick(a.lstFiles->viewport(),
-                        rowPoint(static_cast<int>(lines(a).indexOf(QString::fromLatin1(name)))));
+                        rowPoint(a, static_cast<int>(lines(a).indexOf(QString::fromLatin1(name)))));
         }
         key(a, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(f.shell.opened,
@@ -854,10 +937,11 @@ private slots:
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         QMenu* menu = a.menuLstFilesRight;
 
-        // Rows of 79/6 pixels: 13 is still line 0, 14 is line 1.
-        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, 13));
+        // The rows as drawn: the last pixel of line 0 is line 0, the next line 1.
+        const int bottom = a.lstFiles->visualItemRect(a.lstFiles->item(0)).bottom();
+        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
         QCOMPARE(a.selectedLine(), QStringLiteral("f00.odf"));
-        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, 14));
+        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, bottom + 1));
         QCOMPARE(a.selectedLine(), QStringLiteral("f01.odf"));
         QVERIFY(!menu->isVisible()); // no menu for the left button
 
@@ -871,11 +955,13 @@ private slots:
         a.menuLstFilesRightCopy->trigger();
         menu->hide();
 
-        // After a scroll a press leaves the selection alone.
+        // After a scroll the right button still selects the line under the
+        // pointer, as a list box does.
         a.lstFiles->verticalScrollBar()->setValue(10);
         QVERIFY(a.ListScrolled());
-        pressRow(a, 5, Qt::RightButton);
-        QCOMPARE(a.selectedLine(), QStringLiteral("f02.odf"));
+        pressRow(a, 15, Qt::RightButton);
+        QCOMPARE(a.selectedLine(), QStringLiteral("f15.odf"));
+        QVERIFY(menu->isVisible());
         QVERIFY(a.menuLstFilesRightPaste->isEnabled());
         menu->hide();
 
@@ -906,6 +992,206 @@ private slots:
         pressRow(a, 8, Qt::RightButton);
         QVERIFY(menu->isVisible() && !a.menuLstFilesRightPaste->isEnabled());
         menu->hide();
+        verifyPrompter(f.prompter);
+    }
+
+    // The main window's shortcuts stay in the main window: in the analyzer
+    // the keys are the analyzer's own or the controls' ordinary ones.
+    void mainWindowShortcuts_doNothingInTheAnalyzer() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf");
+        f.modFile("M", "odf/ships/b.odf");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.selectMod(QStringLiteral("M")));
+        frmAnalyzer& a = openAnalyzer(w);
+        // The analyzer itself active (a tool window counts as active already
+        // while its parent is).
+        a.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &a);
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("a.odf"));
+        const QList<QWidget*> before = w.findChildren<QWidget*>();
+        int triggered = 0;
+        for (QAction* action : w.findChildren<QAction*>()) {
+            connect(action, &QAction::triggered, &a, [&triggered] { ++triggered; });
+        }
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Delete, {}},
+            {Qt::Key_I, Qt::ControlModifier},
+            {Qt::Key_U, Qt::ControlModifier},
+            {Qt::Key_E, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_H, Qt::ControlModifier},
+            {Qt::Key_M, Qt::ControlModifier},
+            {Qt::Key_W, Qt::ControlModifier},
+            {Qt::Key_R, Qt::ControlModifier},
+            {Qt::Key_F1, {}},
+        };
+        for (QWidget* target :
+             {static_cast<QWidget*>(a.lstFiles), static_cast<QWidget*>(a.TreeViewer)}) {
+            target->setFocus();
+            for (const auto& [k, mods] : keys) {
+                QTest::keyClick(target, k, mods);
+            }
+        }
+        // Ctrl+C, Ctrl+V and Ctrl+D in the tree are no file operations either.
+        for (Qt::Key k : {Qt::Key_C, Qt::Key_V, Qt::Key_D, Qt::Key_L}) {
+            QTest::keyClick(a.TreeViewer, k, Qt::ControlModifier);
+        }
+        QCOMPARE(triggered, 0);
+        QCOMPARE(w.findChildren<QWidget*>().size(), before.size());
+        QVERIFY(fs::exists(f.mod("M")));
+        QCOMPARE(lines(a), (QStringList{"a.odf", "b.odf"}));
+        verifyPrompter(f.prompter);
+
+        // In the main window they still work.
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        w.lstMods->setFocus();
+        QTest::keyClick(w.lstMods, Qt::Key_F1, {});
+        QCOMPARE(triggered, 1);
+    }
+
+    // After a scroll a click selects the line under the pointer, and a
+    // double-click, Enter and the menu act on that line, not on one that
+    // was selected before and has scrolled out of sight.
+    void scrolledList_clicksActOnTheLineUnderThePointer() {
+        SelectorFixture f;
+        for (int i = 0; i < 200; ++i) {
+            f.modFile("M",
+                      QStringLiteral("odf/ships/ship%1.odf")
+                          .arg(i, 3, 10, QLatin1Char('0'))
+                          .toStdString(),
+                      "unitName = \"Ship " + std::to_string(i) + "\"\r\n");
+        }
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        selectLine(a, QStringLiteral("ship001.odf"));
+        a.lstFiles->verticalScrollBar()->setValue(10);
+        QVERIFY(a.ListScrolled());
+
+        pressRow(a, 12);
+        QCOMPARE(a.selectedLine(), QStringLiteral("ship012.odf"));
+        QCOMPARE(a.lblOdf[0]->text(), QStringLiteral("unitName = \"Ship 12\""));
+        // The arrow keys show the next line as a click on it does.
+        key(a, Qt::Key_Down, {});
+        QCOMPARE(a.selectedLine(), QStringLiteral("ship013.odf"));
+        const QStringList byKey = labelTexts(a);
+        pressRow(a, 14);
+        pressRow(a, 13);
+        QCOMPARE(labelTexts(a), byKey);
+        QCOMPARE(byKey.front(), QStringLiteral("unitName = \"Ship 13\""));
+        doubleClick(a.lstFiles->viewport(), rowPoint(a, 15));
+        QCOMPARE(a.selectedLine(), QStringLiteral("ship015.odf"));
+        key(a, Qt::Key_Return, {});
+        const std::string folder = ss(Pellor) + "\\mods\\M\\odf\\ships\\";
+        QCOMPARE(f.shell.opened,
+                 (std::vector<std::string>{folder + "ship015.odf", folder + "ship015.odf"}));
+
+        pressRow(a, 20, Qt::RightButton);
+        QCOMPARE(a.selectedLine(), QStringLiteral("ship020.odf"));
+        QTRY_VERIFY(a.menuLstFilesRight->isVisible());
+        a.menuLstFilesRightRemove->trigger();
+        a.menuLstFilesRight->hide();
+        QVERIFY(!fs::exists(f.mod("M") / "odf/ships/ship020.odf"));
+        QVERIFY(fs::exists(f.mod("M") / "odf/ships/ship001.odf"));
+        QCOMPARE(lines(a).size(), 199);
+        verifyPrompter(f.prompter);
+    }
+
+    // Every pixel of both list heights selects the line drawn there, before
+    // and after a scroll; below the last line nothing is selected.
+    void everyPixel_selectsTheLineDrawnThere_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("files");
+        QTest::newRow("long list, short folder") << "bitmaps"
+                                                 << ".txt" << 342 << 12;
+        QTest::newRow("long list") << "bitmaps"
+                                   << ".txt" << 342 << 60;
+        QTest::newRow("short list") << "odf\\stations"
+                                    << ".odf" << 173 << 60;
+    }
+    void everyPixel_selectsTheLineDrawnThere() {
+        QFETCH(QString, folder);
+        QFETCH(QString, extension);
+        QFETCH(int, height);
+        QFETCH(int, files);
+        SelectorFixture f;
+        for (int i = 0; i < files; ++i) {
+            f.modFile("M", ss(QString(folder).replace(u'\\', u'/') +
+                              QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0')) + extension));
+        }
+        frmAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\M\\") + folder);
+        pressRow(a, 0);
+        QCOMPARE(a.lstFiles->height(), height);
+        for (int scroll : {0, 7}) {
+            if (scroll > 0 && a.lstFiles->verticalScrollBar()->maximum() < scroll) {
+                continue;
+            }
+            a.lstFiles->verticalScrollBar()->setValue(scroll);
+            QWidget* viewport = a.lstFiles->viewport();
+            for (int y = 0; y < viewport->height(); ++y) {
+                const QModelIndex under = a.lstFiles->indexAt(QPoint(20, y));
+                QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, y));
+                const QString want = under.isValid() ? under.data().toString() : QString();
+                if (under.isValid() || !a.ListScrolled()) {
+                    QVERIFY2(a.selectedLine() == want,
+                             qPrintable(QStringLiteral("y %1, scroll %2: %3 instead of %4")
+                                            .arg(y)
+                                            .arg(scroll)
+                                            .arg(a.selectedLine(), want)));
+                }
+            }
+        }
+    }
+
+    // Opening the window, or choosing its menu command again, clicks no
+    // node: nothing is selected, the list is empty, a double-click on the
+    // tree's empty space opens nothing and Ctrl+V pastes nowhere.
+    void opening_selectsNoNode() {
+        SelectorFixture f;
+        f.modFile("M", "odf/ships/a.odf");
+        TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int round = 0; round < 2; ++round) {
+            frmAnalyzer& a = openAnalyzer(w);
+            QVERIFY(QTest::qWaitForWindowActive(&a));
+            QTRY_VERIFY(a.TreeViewer->hasFocus());
+            QVERIFY(a.TreeViewer->selectedItems().isEmpty());
+            QCOMPARE(a.lstFiles->count(), 0);
+            QCOMPARE(a.CurrentFolderPath(), std::string(round == 0 ? "" : "mods\\M\\odf\\ships"));
+            key(a, Qt::Key_V);
+            pressRow(a, 2, Qt::RightButton);
+            QVERIFY(!a.menuLstFilesRight->isVisible());
+            QCOMPARE(a.lstFiles->count(), 0);
+            // On empty space: the last clicked folder, and none before a click.
+            doubleClick(a.TreeViewer->viewport(), QPoint(100, 300));
+            QCOMPARE(f.shell.opened,
+                     round == 0 ? std::vector<std::string>{}
+                                : std::vector<std::string>{ss(Pellor) + "\\mods\\M\\odf\\ships"});
+            if (round == 0) {
+                clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+                selectLine(a, QStringLiteral("a.odf"));
+                key(a, Qt::Key_C);
+                w.menuModAnalyzeMod->trigger(); // the same window, rebuilt
+            }
+        }
+        std::set<std::string> pellorFiles;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(f.prefix.modsHost().parent_path())) {
+            pellorFiles.insert(
+                fs::relative(entry.path(), f.prefix.modsHost().parent_path()).string());
+        }
+        QCOMPARE(pellorFiles,
+                 (std::set<std::string>{"mods", "mods/M", "mods/M/odf", "mods/M/odf/ships",
+                                        "mods/M/odf/ships/a.odf", "mods/stray.txt"}));
         verifyPrompter(f.prompter);
     }
 

@@ -189,6 +189,48 @@ private slots:
         QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods: (Armada II Directory) and"));
     }
 
+    // Mods chosen with the mouse are checked as those chosen with the keys:
+    // a click in each list and Check, or a double-click in the second.
+    void mouseAndKeys_checkTheSameMods() {
+        SelectorFixture f;
+        f.modFile("Alpha", "odf/ships/a.odf");
+        f.modFile("Beta", "odf/ships/a.odf");
+        f.modFile("Gamma", "odf/ships/g.odf");
+        frmSelector& w = f.start();
+        w.setModList({QStringLiteral("Alpha")});
+        frmCompatability* c = openChecker(w);
+        c->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c));
+        const auto finished = [c] {
+            return QTest::qWaitFor([c] { return c->lstIncompatable->isReadOnly(); });
+        };
+        const auto outcome = [c] {
+            return QStringList{c->lblMod1->text(), c->lblMod2->text(), c->resultText()};
+        };
+
+        clickRow(c->lstBox1, 1);
+        clickRow(c->lstBox2, 2);
+        QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
+        QVERIFY(finished());
+        const QStringList clicked = outcome();
+        QCOMPARE(clicked, (QStringList{"Mods: Alpha and", "           Beta", "odf\\ships\\a.odf"}));
+        clickRow(c->lstBox2, 3, true);
+        QVERIFY(finished());
+        const QStringList doubleClicked = outcome();
+        QCOMPARE(doubleClicked.at(2), QStringLiteral("(Mods are compatable)"));
+
+        c->lstBox2->setFocus();
+        QTest::keyClick(c->lstBox2, Qt::Key_Up);
+        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        QVERIFY(finished());
+        QCOMPARE(outcome(), clicked);
+        QTest::keyClick(c->lstBox2, Qt::Key_Down);
+        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        QVERIFY(finished());
+        QCOMPARE(outcome(), doubleClicked);
+        verifyPrompter(f.prompter);
+    }
+
     // 151 files on the first side: the bar shows below shorter, disabled
     // lists while the comparison runs; afterwards all is as it was.
     void progressMode_above150Files() {

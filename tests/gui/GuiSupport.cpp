@@ -4,7 +4,9 @@
 #include "platform/PathMapper.h"
 #include "windows/frmInstalledMods.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 
 #include <cstdlib>
@@ -112,6 +114,20 @@ frmSelector& SelectorFixture::start() {
 void verifyPrompter(const ScriptedPrompter& prompter) {
     QVERIFY2(prompter.failures.isEmpty(), qPrintable(prompter.failures.join(u'\n')));
     QVERIFY2(prompter.done(), "a scripted box was never shown");
+}
+
+void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice) {
+    QVERIFY2(index.isValid(), "no such row");
+    const QRect rect = view->visualRect(index);
+    QVERIFY2(view->viewport()->rect().contains(rect.center()), "the row is not in view");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    if (twice) {
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+}
+
+void clickRow(QListWidget* list, int row, bool twice) {
+    clickRow(list, list->model()->index(row, 0), twice);
 }
 
 void prepareApplication() {

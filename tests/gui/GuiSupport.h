@@ -6,12 +6,16 @@
 #include "platform/SoundPlayer.h"
 #include "support/TempPrefix.h"
 
+#include <QModelIndex>
 #include <QStringList>
 
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QAbstractItemView;
+class QListWidget;
 
 namespace pellor::test {
 
@@ -96,6 +100,12 @@ private:
 // Fails the running test when the prompter saw a box nobody expected or
 // still waits for one.
 void verifyPrompter(const ScriptedPrompter& prompter);
+
+// A left click at the centre of the row as the view draws it, through the
+// viewport as a user's click arrives; with `twice`, the click and then the
+// double-click event, as a user's double-click delivers them.
+void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice = false);
+void clickRow(QListWidget* list, int row, bool twice = false);
 
 // Application set-up every widget test shares: the program's style and font.
 void prepareApplication();

@@ -2,9 +2,15 @@
 // every fixed caption fits its label in the application font.
 #include "GuiSupport.h"
 #include "app/modMisc.h"
+#include "windows/frmEditModInfo.h"
+#include "windows/frmInstalledMods.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +20,51 @@
 
 using namespace pellor;
 using namespace pellor::test;
+
+namespace {
+
+// What the window shows of the selected mod.
+struct Shown {
+    QString selected;
+    QString files;
+    PanelCaptions captions;
+    bool banner = false;
+    bool readme = false;
+    bool operator==(const Shown& o) const {
+        return selected == o.selected && files == o.files &&
+               captions.lblModsMaker == o.captions.lblModsMaker &&
+               captions.lblModsDescription == o.captions.lblModsDescription &&
+               captions.lblModsOther == o.captions.lblModsOther &&
+               captions.lblModsOtherHeading == o.captions.lblModsOtherHeading &&
+               captions.lblModsVersion == o.captions.lblModsVersion && banner == o.banner &&
+               readme == o.readme;
+    }
+};
+
+char* toString(const Shown& s) {
+    return QTest::toString(QStringList{s.selected, s.files, s.captions.lblModsMaker,
+                                       s.captions.lblModsVersion, s.banner ? "banner" : "no banner",
+                                       s.readme ? "readme" : "no readme"}
+                               .join(QStringLiteral(" | ")));
+}
+
+Shown shown(const frmSelector& w) {
+    return {w.selectedModText(), w.lblModNumOfFiles->text(), w.panelCaptions(), w.bannerLayout(),
+            w.menuModCurrentModViewReadme->isEnabled()};
+}
+
+// Two mods that differ in every part of the panel: texts, banner, readme.
+void writeTwoMods(const SelectorFixture& f) {
+    f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\nVersion: 1.0\r\nOther: a\r\n");
+    f.modFile("Alpha", "Readme.txt");
+    f.modFile("Alpha", "odf/a.odf");
+    f.modFile("Beta", "ModInfo.txt", "Author: Ben\r\nDescription: b\r\n");
+    QImage banner(457, 89, QImage::Format_RGB32);
+    banner.fill(Qt::darkBlue);
+    QVERIFY(banner.save(QString::fromStdString((f.mod("Beta") / "ModPic.bmp").string()), "BMP"));
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -126,6 +177,161 @@ private slots:
         QCOMPARE(w.selectedModText(), QStringLiteral("Mod 02"));
         QTRY_VERIFY(w.menuModCurrentMod->isVisible());
         w.menuModCurrentMod->hide();
+    }
+
+    // Before any scroll the right button selects the row drawn under the
+    // pointer, at every pixel of the list.
+    void rightButton_everyPixelSelectsTheRowDrawnThere() {
+        SelectorFixture f;
+        for (int i = 0; i < 30; ++i) {
+            f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+        }
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* viewport = w.lstMods->viewport();
+        for (int y = 0; y < viewport->height(); ++y) {
+            const QModelIndex under = w.lstMods->indexAt(QPoint(20, y));
+            QVERIFY(under.isValid());
+            QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(20, y));
+            w.menuModCurrentMod->hide();
+            QVERIFY2(w.selectedModText() == under.data().toString(),
+                     qPrintable(QStringLiteral("y %1: %2").arg(y).arg(w.selectedModText())));
+            // The row cut off at the bottom scrolls into view when chosen,
+            // which is a scroll like any other.
+            if (w.scrollFlag()) {
+                QCOMPARE(under.row(), 24);
+                break;
+            }
+        }
+    }
+
+    // A left click shows the clicked mod exactly as the arrow keys do, and a
+    // double-click offers to install the mod the panel shows.
+    void leftClick_showsWhatTheKeysShow() {
+        SelectorFixture f;
+        writeTwoMods(f);
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.lstMods->setFocus();
+        QTest::keyClick(w.lstMods, Qt::Key_Home);
+        const Shown alpha = shown(w);
+        QTest::keyClick(w.lstMods, Qt::Key_Down);
+        const Shown beta = shown(w);
+        QCOMPARE(alpha.selected, QStringLiteral("Alpha"));
+        QCOMPARE(beta.selected, QStringLiteral("Beta"));
+        QVERIFY(!(alpha == beta));
+
+        clickRow(w.lstMods, 0);
+        QCOMPARE(shown(w), alpha);
+        clickRow(w.lstMods, 1);
+        QCOMPARE(shown(w), beta);
+
+        f.prompter.expect({"You have selected the Alpha mod. Do you want to install it?",
+                           "Install Alpha mod?", PromptIcon::Question, PromptButtons::YesNo,
+                           PromptAnswer::No});
+        clickRow(w.lstMods, 0, true);
+        QCOMPARE(shown(w), alpha);
+        verifyPrompter(f.prompter);
+    }
+
+    // Choosing a mod in the installed mods window selects it in the main list.
+    void installedMods_clickSelectsInTheMainList() {
+        SelectorFixture f;
+        writeTwoMods(f);
+        TempPrefix::makeInstalledBackup(f.mod("Alpha"));
+        TempPrefix::makeInstalledBackup(f.mod("Beta"));
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.lstMods->setFocus();
+        QTest::keyClick(w.lstMods, Qt::Key_Down);
+        const Shown beta = shown(w);
+        QCOMPARE(beta.selected, QStringLiteral("Beta"));
+        QTest::keyClick(w.lstMods, Qt::Key_Up);
+
+        w.menuManagerCheckInstalledMods->trigger();
+        frmInstalledMods* installed = w.installedModsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(installed));
+        clickRow(installed->lstCurrentMods, 1);
+        QCOMPARE(installed->selectedText(), QStringLiteral("Beta"));
+        QCOMPARE(shown(w), beta);
+
+        // The main window's Delete is not this window's.
+        installed->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), installed);
+        QTest::keyClick(installed->lstCurrentMods, Qt::Key_Delete);
+        verifyPrompter(f.prompter);
+        QVERIFY(std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
+    }
+
+    // With the editor open a click in the main list loads the clicked mod's
+    // texts, so that Make writes them back into that same mod; the editor's
+    // drop-down chooses with a click as well.
+    void editor_followsClicksInBothLists() {
+        SelectorFixture f;
+        writeTwoMods(f);
+        const std::string alphaInfo = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.menuModEdit->trigger();
+        frmEditModInfo* e = w.editModInfoWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(e));
+
+        QTest::mouseClick(e->cboMod, Qt::LeftButton);
+        QAbstractItemView* popup = e->cboMod->view();
+        QTRY_VERIFY(popup->isVisible());
+        // The list ignores the release of the click that opened it for a
+        // double-click's time.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        clickRow(popup, popup->model()->index(1, 0));
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(e->cboMod->currentText(), QStringLiteral("Beta"));
+        QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
+        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Ben"));
+
+        clickRow(w.lstMods, 0);
+        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        clickRow(w.lstMods, 1);
+        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ben"));
+        f.prompter.expect({"Are you sure you want to make the file?", "Make file?",
+                           PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes});
+        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QVERIFY(TempPrefix::readFile(f.mod("Beta") / "ModInfo.txt").starts_with("Author: Ben\r\n"));
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"), alphaInfo);
+    }
+
+    // The menu bar's letters stay in the main window: Alt+M in the editor
+    // is its own "&Make", not the main window's "&Mod" menu.
+    void menuBarLetters_stayInTheMainWindow() {
+        SelectorFixture f;
+        f.mod("Alpha");
+        frmSelector& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.menuModEdit->trigger();
+        frmEditModInfo* e = w.editModInfoWindow();
+        // The editor itself active (a tool window counts as active already
+        // while its parent is).
+        e->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), e);
+        e->txtAuthor->setFocus();
+        f.prompter.expect({"Please select a mod.", "Pellor", PromptIcon::None, PromptButtons::Ok,
+                           PromptAnswer::Ok});
+        QTest::keyClick(e->txtAuthor, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(f.prompter.done()); // a mnemonic clicks after a short press
+        verifyPrompter(f.prompter);
+        QVERIFY(!w.menuMod->isVisible());
+        QTRY_VERIFY(w.menuBar()->isEnabled());
+
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTest::keyClick(&w, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(w.menuMod->isVisible());
+        w.menuMod->hide();
     }
 
     void closingEndsTheProcess() {

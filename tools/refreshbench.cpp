@@ -1,0 +1,85 @@
+// Times the main window's mod list refresh on the prefix named by
+// WINEPREFIX, first with the analyzer closed and then with it open (an open
+// analyzer rebuilds its tree at every refresh), and prints the medians.
+// bench/analyzer builds a large library and runs it.
+#include "app/Prompter.h"
+#include "app/frmSelector.h"
+#include "app/modMisc.h"
+#include "platform/PathMapper.h"
+#include "platform/Shell.h"
+#include "windows/frmAnalyzer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class QuietPrompter : public pellor::Prompter {
+public:
+    void beep() override {}
+
+protected:
+    pellor::PromptAnswer showMessage(const QString& text, const QString&, pellor::PromptIcon,
+                                     pellor::PromptButtons) override {
+        std::fprintf(stderr, "pellor-refresh-bench: a message box came up: %s\n", qPrintable(text));
+        return pellor::PromptAnswer::No;
+    }
+    QString showInput(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+class NoShell : public pellor::Shell {
+public:
+    void ShellOpen(std::string_view) override {}
+};
+
+double medianMs(pellor::frmSelector& window, int rounds) {
+    std::vector<double> times;
+    for (int i = 0; i <= rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        window.cmdRefreshClick({});
+        QApplication::processEvents();
+        if (i > 0) { // the first round warms the caches
+            times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(pellor::applicationFont());
+
+    QuietPrompter prompter;
+    NoShell shell;
+    pellor::AppServices services;
+    services.prefix = pellor::PathMapper::defaultPrefix();
+    services.prompter = &prompter;
+    services.shell = &shell;
+    services.endProcess = [] {
+    };
+    pellor::frmSelector window(std::move(services));
+    window.show();
+    window.Load();
+    const qsizetype mods = window.modNames().size();
+
+    const double closed = medianMs(window, rounds);
+    window.menuModAnalyzeMod->trigger();
+    QApplication::processEvents();
+    const double open = medianMs(window, rounds);
+    std::printf("%lld mods, median of %d refreshes: analyzer closed %.1f ms, open %.1f ms "
+                "(%.1f times)\n",
+                static_cast<long long>(mods), rounds, closed, open, open / closed);
+    return 0;
+}
