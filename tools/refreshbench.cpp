@@ -2,6 +2,7 @@
 // WINEPREFIX, first with the analyzer closed and then with it open (an open
 // analyzer rebuilds its tree at every refresh), and prints the medians.
 // bench/analyzer builds a large library and runs it.
+#include "QuietStandIns.h"
 #include "app/Prompter.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
@@ -19,24 +20,6 @@
 #include <vector>
 
 namespace {
-
-class QuietPrompter : public pellor::Prompter {
-public:
-    void beep() override {}
-
-protected:
-    pellor::PromptAnswer showMessage(const QString& text, const QString&, pellor::PromptIcon,
-                                     pellor::PromptButtons) override {
-        std::fprintf(stderr, "pellor-refresh-bench: a message box came up: %s\n", qPrintable(text));
-        return pellor::PromptAnswer::No;
-    }
-    QString showInput(const QString&, const QString&, const QString&) override { return {}; }
-};
-
-class NoShell : public pellor::Shell {
-public:
-    void ShellOpen(std::string_view) override {}
-};
 
 double medianMs(pellor::frmSelector& window, int rounds) {
     std::vector<double> times;
@@ -61,8 +44,8 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(pellor::applicationFont());
 
-    QuietPrompter prompter;
-    NoShell shell;
+    pellor::tools::QuietPrompter prompter("pellor-refresh-bench");
+    pellor::tools::NoShell shell;
     pellor::AppServices services;
     services.prefix = pellor::PathMapper::defaultPrefix();
     services.prompter = &prompter;

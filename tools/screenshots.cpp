@@ -2,6 +2,7 @@
 // picture of each into the folder given as the first argument, so that a
 // change to a window can be looked at (and the README's picture renewed)
 // without clicking through the program by hand.
+#include "QuietStandIns.h"
 #include "app/Prompter.h"
 #include "app/frmSelector.h"
 #include "app/modMisc.h"
@@ -17,27 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-// Answers No to every question and records nothing: the pictures must not
-// depend on a box that nobody can see.
-class QuietPrompter : public pellor::Prompter {
-public:
-    void beep() override {}
-
-protected:
-    pellor::PromptAnswer showMessage(const QString& text, const QString&, pellor::PromptIcon,
-                                     pellor::PromptButtons) override {
-        std::fprintf(stderr, "pellor-screenshots: a message box came up: %s\n", qPrintable(text));
-        return pellor::PromptAnswer::No;
-    }
-    QString showInput(const QString&, const QString&, const QString&) override { return {}; }
-};
-
-// Opens nothing: the pictures are of Pellor's own windows.
-class NoShell : public pellor::Shell {
-public:
-    void ShellOpen(std::string_view) override {}
-};
 
 bool save(QWidget* window, const QDir& folder, const QString& name) {
     if (!window) {
@@ -80,8 +60,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    QuietPrompter prompter;
-    NoShell shell;
+    // The pictures must not depend on a box that nobody can see.
+    pellor::tools::QuietPrompter prompter("pellor-screenshots");
+    pellor::tools::NoShell shell;
     pellor::AppServices services;
     services.prefix = pellor::PathMapper::defaultPrefix();
     services.prompter = &prompter;

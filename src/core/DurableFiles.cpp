@@ -276,14 +276,24 @@ Status copyNew(const Source& source, const host::Folder& folder, const std::stri
     return error == 0 ? Status::success() : Status::failure(errorText(error, target));
 }
 
+namespace {
+
+// 0 when the entry is a regular file itself (not a link to one), else the
+// errno value (EINVAL for anything but a regular file).
+int regularEntry(const host::Folder& dir, const std::string& name, struct stat& st) {
+    if (::fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    return S_ISREG(st.st_mode) ? 0 : EINVAL;
+}
+
+} // namespace
+
 int linkNormal(const host::Folder& fromDir, const std::string& from, const host::Folder& toDir,
                const std::string& to) {
     struct stat st {};
-    if (::fstatat(fromDir.fd(), from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return EINVAL;
+    if (const int error = regularEntry(fromDir, from, st); error != 0) {
+        return error;
     }
     // Without AT_SYMLINK_FOLLOW: a link swapped in meanwhile is linked as
     // the link, never as its target.
@@ -329,11 +339,8 @@ Status commit(const host::Folder& fromDir, const std::string& from, const host::
 int moveOver(const host::Folder& fromDir, const std::string& from, const host::Folder& toDir,
              const std::string& to) {
     struct stat st {};
-    if (::fstatat(fromDir.fd(), from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return EINVAL;
+    if (const int error = regularEntry(fromDir, from, st); error != 0) {
+        return error;
     }
     return ::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) == 0 ? 0 : errno;
 }

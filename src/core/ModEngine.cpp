@@ -477,6 +477,41 @@ std::optional<std::string> linkedBackup(const PathMapper& mapper, const std::str
     return std::nullopt;
 }
 
+// The mod's and the game's folders, opened for every step that follows,
+// and a Backup that is no link; empty, with the reason in `r`, otherwise.
+struct WorkFolders {
+    std::optional<fs::path> modHost;
+    host::Folder modDir;
+    host::Folder gameDir;
+};
+std::optional<WorkFolders> openWorkFolders(const PathMapper& mapper, const std::string& m,
+                                           const std::string& game, std::string_view nothingDone,
+                                           EngineReport& r) {
+    WorkFolders work;
+    work.modHost = mapper.toHost(m);
+    const auto gameHost = mapper.toHost(game);
+    if (!work.modHost || !gameHost) {
+        r.failures.push_back("Cannot find the folder of " + (work.modHost ? game : m));
+        return std::nullopt;
+    }
+    int error = 0;
+    work.modDir = host::Folder::open(*work.modHost, true, &error);
+    if (work.modDir) {
+        work.gameDir = host::Folder::open(*gameHost, true, &error);
+    }
+    if (!work.gameDir) {
+        r.failures.push_back("Cannot open the folder of " + (work.modDir ? game : m) + ": " +
+                             durable::errorText(error, work.modDir ? *gameHost : *work.modHost));
+        return std::nullopt;
+    }
+    if (auto reason = linkedBackup(mapper, m + "\\Backup")) {
+        r.failures.push_back("Cannot use Backup, nothing " + std::string(nothingDone) + ": " +
+                             *reason);
+        return std::nullopt;
+    }
+    return work;
+}
+
 constexpr std::size_t Chunk = 64 * 1024;
 
 // Equal bytes in two regular files. Opened without blocking, so that a
@@ -774,25 +809,14 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     const auto& mapper = m_fs.mapper();
     const std::string m = modFolder(m_pellor, mod);
     const std::string backup = m + "\\Backup";
-    const auto modHost = mapper.toHost(m);
-    const auto gameHost = mapper.toHost(m_game);
-    if (!modHost || !gameHost) {
-        r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
+    auto work = openWorkFolders(mapper, m, m_game, "installed", r);
+    if (!work) {
         return r;
     }
+    const std::optional<fs::path>& modHost = work->modHost;
+    const host::Folder& modDir = work->modDir;
+    const host::Folder& gameDir = work->gameDir;
     int openError = 0;
-    const host::Folder modDir = host::Folder::open(*modHost, true, &openError);
-    const host::Folder gameDir =
-        modDir ? host::Folder::open(*gameHost, true, &openError) : host::Folder();
-    if (!gameDir) {
-        r.failures.push_back("Cannot open the folder of " + (modDir ? m_game : m) + ": " +
-                             durable::errorText(openError, modDir ? *gameHost : *modHost));
-        return r;
-    }
-    if (auto reason = linkedBackup(mapper, backup)) {
-        r.failures.push_back("Cannot use Backup, nothing installed: " + *reason);
-        return r;
-    }
     removeLeftovers(mod);
 
     switch (backupKind(mod)) {
@@ -1186,25 +1210,13 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     const auto& mapper = m_fs.mapper();
     const std::string m = modFolder(m_pellor, mod);
     const std::string backup = m + "\\Backup";
-    const auto modHost = mapper.toHost(m);
-    const auto gameHost = mapper.toHost(m_game);
-    if (!modHost || !gameHost) {
-        r.failures.push_back("Cannot find the folder of " + (modHost ? m_game : m));
+    auto work = openWorkFolders(mapper, m, m_game, "restored", r);
+    if (!work) {
         return r;
     }
+    const host::Folder& modDir = work->modDir;
+    const host::Folder& gameDir = work->gameDir;
     int openError = 0;
-    const host::Folder modDir = host::Folder::open(*modHost, true, &openError);
-    const host::Folder gameDir =
-        modDir ? host::Folder::open(*gameHost, true, &openError) : host::Folder();
-    if (!gameDir) {
-        r.failures.push_back("Cannot open the folder of " + (modDir ? m_game : m) + ": " +
-                             durable::errorText(openError, modDir ? *gameHost : *modHost));
-        return r;
-    }
-    if (auto reason = linkedBackup(mapper, backup)) {
-        r.failures.push_back("Cannot use Backup, nothing restored: " + *reason);
-        return r;
-    }
     removeLeftovers(mod);
 
     const BackupKind kind = backupKind(mod);

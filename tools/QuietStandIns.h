@@ -1,0 +1,38 @@
+#pragma once
+
+// The prompter and shell the developer tools run the windows with: every
+// question is answered No (its text goes to standard error under the tool's
+// name), and nothing is opened.
+#include "app/Prompter.h"
+#include "platform/Shell.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <string_view>
+
+namespace pellor::tools {
+
+class QuietPrompter : public Prompter {
+public:
+    explicit QuietPrompter(const char* program) : m_program(program) {}
+    void beep() override {}
+
+protected:
+    PromptAnswer showMessage(const QString& text, const QString&, PromptIcon,
+                             PromptButtons) override {
+        std::fprintf(stderr, "%s: a message box came up: %s\n", m_program, qPrintable(text));
+        return PromptAnswer::No;
+    }
+    QString showInput(const QString&, const QString&, const QString&) override { return {}; }
+
+private:
+    const char* m_program;
+};
+
+class NoShell : public Shell {
+public:
+    void ShellOpen(std::string_view) override {}
+};
+
+} // namespace pellor::tools
