@@ -4,6 +4,8 @@
 // question is answered No (its text goes to standard error under the tool's
 // name), and nothing is opened.
 #include "app/Prompter.h"
+#include "app/frmSelector.h"
+#include "platform/PathMapper.h"
 #include "platform/Shell.h"
 
 #include <QString>
@@ -34,5 +36,17 @@ class NoShell : public Shell {
 public:
     void ShellOpen(std::string_view) override {}
 };
+
+// The main window's services on the prefix named by WINEPREFIX, with these
+// stand-ins; closing the window ends nothing.
+inline AppServices quietServices(Prompter& prompter, Shell& shell) {
+    AppServices services;
+    services.prefix = PathMapper::defaultPrefix();
+    services.prompter = &prompter;
+    services.shell = &shell;
+    services.endProcess = [] {
+    };
+    return services;
+}
 
 } // namespace pellor::tools

@@ -46,13 +46,7 @@ int main(int argc, char* argv[]) {
 
     pellor::tools::QuietPrompter prompter("pellor-refresh-bench");
     pellor::tools::NoShell shell;
-    pellor::AppServices services;
-    services.prefix = pellor::PathMapper::defaultPrefix();
-    services.prompter = &prompter;
-    services.shell = &shell;
-    services.endProcess = [] {
-    };
-    pellor::frmSelector window(std::move(services));
+    pellor::frmSelector window(pellor::tools::quietServices(prompter, shell));
     window.show();
     window.Load();
     const qsizetype mods = window.modNames().size();

@@ -63,13 +63,7 @@ int main(int argc, char* argv[]) {
     // The pictures must not depend on a box that nobody can see.
     pellor::tools::QuietPrompter prompter("pellor-screenshots");
     pellor::tools::NoShell shell;
-    pellor::AppServices services;
-    services.prefix = pellor::PathMapper::defaultPrefix();
-    services.prompter = &prompter;
-    services.shell = &shell;
-    services.endProcess = [] {
-    };
-    pellor::frmSelector window(std::move(services));
+    pellor::frmSelector window(pellor::tools::quietServices(prompter, shell));
     window.Load();
     window.lstModsClick();
 
