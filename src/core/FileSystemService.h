@@ -35,23 +35,6 @@ public:
 
     const PathMapper& mapper() const { return m_mapper; }
 
-    // For the length of a long operation (an install, an uninstall) in which
-    // only this service changes the folders it touches: names looked up
-    // without regard to letter case are read once per folder, not once per
-    // file. Nests; see PathMapper::beginBatch.
-    class [[nodiscard]] Batch {
-    public:
-        explicit Batch(const FileSystemService& files) : m_mapper(files.m_mapper) {
-            m_mapper.beginBatch();
-        }
-        ~Batch() { m_mapper.endBatch(); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        const PathMapper& m_mapper;
-    };
-
     // Entries matching the last component of the pattern, sorted as Wine
     // sorts a directory (without regard to letter case, then with it). A
     // pattern ending in "\" lists the folder's contents like "\*". With

@@ -38,7 +38,7 @@ std::int64_t wallClock() {
     return nanoseconds(now);
 }
 
-// Kept indexes outside a batch; beyond this they are dropped and read anew.
+// Kept indexes; beyond this they are dropped and read anew.
 constexpr std::size_t MaxIndexes = 512;
 // A folder time this far before the read cannot hide a later change.
 constexpr std::int64_t SettleTime = 1'000'000'000;
@@ -85,7 +85,7 @@ PathMapper::FolderIndex* PathMapper::validIndex(const std::string& folder, bool 
         index.settled = mtime < wallClock() - SettleTime;
         return &index;
     }
-    if (mtime != index.mtime || (m_batchDepth == 0 && !index.settled)) {
+    if (mtime != index.mtime || !index.settled) {
         m_indexes.erase(it);
         return nullptr;
     }
@@ -143,22 +143,12 @@ std::optional<std::string> PathMapper::findIgnoringCase(const std::string& folde
     struct stat after {};
     if (::stat(folder.c_str(), &after) == 0 && nanoseconds(after.st_mtim) == index.mtime &&
         after.st_ino == before.st_ino) {
-        if (m_batchDepth == 0 && m_indexes.size() >= MaxIndexes) {
+        if (m_indexes.size() >= MaxIndexes) {
             m_indexes.clear();
         }
         m_indexes.insert_or_assign(folder, std::move(index));
     }
     return found;
-}
-
-void PathMapper::beginBatch() const {
-    ++m_batchDepth;
-}
-
-void PathMapper::endBatch() const {
-    if (m_batchDepth > 0 && --m_batchDepth == 0) {
-        m_indexes.clear();
-    }
 }
 
 void PathMapper::noteAdded(const fs::path& folder, std::string_view name) const {

@@ -55,12 +55,8 @@ public:
     // A lookup that misses exactly reads the folder once and keeps its names
     // by letter case, trusted again while the folder's modification time
     // stays the same and lies well in the past (a change in the same clock
-    // tick would not show). Inside a batch the time need not lie in the past:
-    // the caller promises that only it changes the folders it touches
-    // (an install), and reports its own changes through the note functions,
-    // so that thousands of new files in one folder do not cost a scan each.
-    void beginBatch() const;
-    void endBatch() const;
+    // tick would not show). The service that changes a folder tells its
+    // index what it added or removed.
     void noteAdded(const std::filesystem::path& folder, std::string_view name) const;
     void noteRemoved(const std::filesystem::path& folder, std::string_view name) const;
     // Forgets what is known of a folder and everything below it.
@@ -89,7 +85,6 @@ private:
     // the way back works for either spelling of a host path.
     std::vector<std::pair<std::filesystem::path, char>> m_roots;
     mutable std::unordered_map<std::string, FolderIndex> m_indexes;
-    mutable int m_batchDepth = 0;
 };
 
 } // namespace pellor

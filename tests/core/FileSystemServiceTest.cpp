@@ -323,12 +323,11 @@ TEST_F(FileSystemServiceTest, ShortPathUsesStoredNamesAndKeepsTheDrive) {
     EXPECT_FALSE(files.shortPath(at("missing")));
 }
 
-// Inside a batch the service answers misses from names it keeps up to date
-// with its own changes.
-TEST_F(FileSystemServiceTest, ABatchSeesTheServicesOwnChanges) {
+// The service answers misses from names it keeps up to date with its own
+// changes.
+TEST_F(FileSystemServiceTest, TheServiceSeesItsOwnChanges) {
     const fs::path source = write(gameHost / "source.odf", "new");
     fs::create_directories(gameHost / "odf");
-    FileSystemService::Batch batch(files);
     EXPECT_EQ(files.folderTest(at("odf\\fdestroy.odf")), "");
     ASSERT_TRUE(files.copyFile(at("source.odf"), at("odf\\FDestroy.odf")));
     EXPECT_EQ(files.folderTest(at("odf\\fdestroy.odf")), "FDestroy.odf");
