@@ -135,7 +135,7 @@ void frmSelector::showFailures(const EngineReport& report, const QString& operat
                    (n == 1 ? QStringLiteral(" step of the ") : QStringLiteral(" steps of the ")) +
                    operation + QStringLiteral(" failed:\n");
     for (std::size_t i = 0; i < n && i < ShownReasons; ++i) {
-        text += u'\n' + qs(report.failures[i]);
+        text += u'\n' + qs(report.failures[i].text());
     }
     if (n > ShownReasons) {
         text += QStringLiteral("\n(and %1 more)").arg(n - ShownReasons);

@@ -116,7 +116,7 @@ int finish(Context& ctx, std::string_view verb, const std::string& mod, const En
     constexpr std::size_t Shown = 3;
     line += " (";
     for (std::size_t i = 0; i < r.failures.size() && i < Shown; ++i) {
-        line += (i ? "; " : "") + r.failures[i];
+        line += (i ? "; " : "") + r.failures[i].text();
     }
     line += r.failures.size() > Shown ? "; ...)" : ")";
     return fail(ctx, line);
@@ -197,7 +197,7 @@ int cmdRemove(Context& ctx, const std::vector<std::string>& args) {
     TerminalProgress bar(!p->quiet);
     EngineReport r = engine.removeMod(p->name, &bar);
     if (r.ok() && !ctx.fs.folderTest(modFolder(ctx.pellorDirectory, p->name)).empty()) {
-        r.failures.push_back("There were some files/folders that couldn't be removed.");
+        r.failures.push_back({"There were some files/folders that couldn't be removed.", {}, {}});
     }
     return finish(ctx, "remove", p->name, r);
 }

@@ -156,7 +156,7 @@ TEST_F(BadInputTest, NonAsciiSpacesAndLetterCaseRoundTrip) {
     ASSERT_EQ(listMods(service, TempPrefix::PellorDirectory), std::vector<std::string>{mod});
     EXPECT_EQ(info(mod).Author, "Zoë");
     const EngineReport in = engine().install(mod, ModEngine::CountListed);
-    EXPECT_TRUE(in.ok()) << in.failures.front();
+    EXPECT_TRUE(in.ok()) << in.failures.front().text();
     EXPECT_EQ(in.copied, 4u);
     EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf/ships/Fed Défiant.odf"), "mod défiant");
     EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf/ships/ÄRGER.ODF"), "mod ärger");
@@ -164,7 +164,7 @@ TEST_F(BadInputTest, NonAsciiSpacesAndLetterCaseRoundTrip) {
     EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "sounds/Nëw  file (2).wav"), "mod new");
 
     const EngineReport out = engine().uninstall(mod, ModEngine::CountListed);
-    EXPECT_TRUE(out.ok()) << out.failures.front();
+    EXPECT_TRUE(out.ok()) << out.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_EQ(snapshot(m), modBefore);
 }
@@ -185,14 +185,14 @@ TEST_F(BadInputTest, ModFilesThatDifferOnlyInLetterCase) {
     TempPrefix::writeFile(prefix.modsHost() / "Twins" / "odf" / "new.odf", "new lower");
 
     const EngineReport in = engine().install("Twins", ModEngine::CountListed);
-    EXPECT_TRUE(in.ok()) << in.failures.front();
+    EXPECT_TRUE(in.ok()) << in.failures.front().text();
     const std::string now = TempPrefix::readFile(prefix.gameHost() / "odf/twin.odf");
     EXPECT_TRUE(now == "upper" || now == "lower") << now;
     EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf/TWIN.odf"));
     EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf/ships/Ärger.odf"));
 
     const EngineReport out = engine().uninstall("Twins", ModEngine::CountListed);
-    EXPECT_TRUE(out.ok()) << out.failures.front();
+    EXPECT_TRUE(out.ok()) << out.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_FALSE(
         isInstalled(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, "Twins"));
@@ -215,14 +215,15 @@ TEST_F(BadInputTest, FileNamesWithLineBreaksGoInAndOut) {
     TempPrefix::writeFile(m / "odf" / "plain.odf", "mod");
     EngineReport r = engine().install("Names", ModEngine::CountListed);
     EXPECT_EQ(r.failures.size(), std::size(names));
+    const std::vector<std::string> reasons = r.failureTexts();
     for (const char* name : names) {
-        EXPECT_TRUE(std::any_of(r.failures.begin(), r.failures.end(), [&](const std::string& f) {
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& f) {
             return f.find(name) != std::string::npos;
         })) << name;
     }
     EXPECT_EQ(r.copied, 1u);
     r = engine().uninstall("Names", ModEngine::CountListed);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(r.deleted, 1u);
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
 
@@ -232,7 +233,7 @@ TEST_F(BadInputTest, FileNamesWithLineBreaksGoInAndOut) {
                           "Pellor added files 1\nodf\\ships\\old.odf\nROOT.TXT\n");
     EXPECT_TRUE(engine().hasBackup("Names"));
     r = engine().uninstall("Names", ModEngine::CountListed);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(r.deleted, 2u);
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_FALSE(fs::exists(m / "Backup"));
@@ -258,7 +259,7 @@ TEST_F(BadInputTest, KnownFolderInSeveralSpellings) {
 
     EXPECT_EQ(engine().countFiles("Spellings"), 7u);
     const EngineReport in = engine().install("Spellings", ModEngine::CountListed);
-    EXPECT_TRUE(in.ok()) << in.failures.front();
+    EXPECT_TRUE(in.ok()) << in.failures.front().text();
     for (const char* name : {"a", "b", "c"}) {
         EXPECT_EQ(
             TempPrefix::readFile(prefix.gameHost() / "odf/ships" / (name + std::string(".odf"))),
@@ -269,7 +270,7 @@ TEST_F(BadInputTest, KnownFolderInSeveralSpellings) {
     EXPECT_NE(TempPrefix::readFile(prefix.gameHost() / "odf/ships/shared.odf"), "game shared");
 
     const EngineReport out = engine().uninstall("Spellings", ModEngine::CountListed);
-    EXPECT_TRUE(out.ok()) << out.failures.front();
+    EXPECT_TRUE(out.ok()) << out.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_EQ(snapshot(m), modBefore);
     EXPECT_FALSE(

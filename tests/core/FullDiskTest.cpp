@@ -133,7 +133,7 @@ protected:
             fs::remove(filler);
         }
         r = engine().uninstall("M", 12);
-        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_TRUE(r.ok()) << r.failures.front().text();
         expectGameAsBefore();
         EXPECT_FALSE(fs::exists(mod("Backup")));
     }
@@ -173,7 +173,7 @@ TEST_F(FullDiskTest, DiskFillingDuringAnUninstallLosesNoGameFile) {
 
     fs::remove(filler);
     r = engine().uninstall("M", 8);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     expectGameAsBefore();
     EXPECT_FALSE(fs::exists(mod("Backup")));
 }
@@ -185,7 +185,7 @@ TEST_F(FullDiskTest, UninstallOnAFullDiskOfOneFileSystemStillFinishes) {
     ASSERT_TRUE(engine().install("M", 10).ok());
     const fs::path filler = fillLeaving(m_prefix->driveC(), 0);
     const EngineReport r = engine().uninstall("M", 10);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     fs::remove(filler);
     expectGameAsBefore();
     EXPECT_FALSE(fs::exists(mod("Backup")));
@@ -211,7 +211,7 @@ TEST_F(FullDiskTest, NoInodesLeftForTheSavedCopiesNamesThem) {
     }
     const EngineReport r = engine().install("M", 8);
     ASSERT_FALSE(r.ok()) << "the inodes did not run out";
-    const std::string& reason = r.failures.front();
+    const std::string& reason = r.failures.front().text();
     EXPECT_TRUE(reason.starts_with("Cannot save odf\\f")) << reason;
     EXPECT_NE(reason.find("\\mods\\M\\Backup\\odf\\f"), std::string::npos) << reason;
     expectNothingLost();

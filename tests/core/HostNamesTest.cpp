@@ -107,7 +107,7 @@ TEST_F(HostNamesTest, ModNamesThatMakePathsReachNothingOutsideTheModsFolder) {
              {engine().install(name, ModEngine::CountListed),
               engine().uninstall(name, ModEngine::CountListed), engine().removeMod(name)}) {
             ASSERT_EQ(r.failures.size(), 1u);
-            EXPECT_EQ(r.failures[0], "No such mod folder: " + std::string(name));
+            EXPECT_EQ(r.failures[0].text(), "No such mod folder: " + std::string(name));
         }
         EXPECT_FALSE(engine().hasBackup(name));
     }
@@ -125,9 +125,9 @@ TEST_F(HostNamesTest, AModFileWhoseNameMakesAPathIsSkippedWithItsReason) {
     const EngineReport in = engine().install("M", ModEngine::CountListed);
     EXPECT_EQ(in.copied, 1u);
     ASSERT_EQ(in.failures.size(), 1u);
-    EXPECT_EQ(in.failures[0], "Not listed: \"x\\..\\..\\..\\outside.odf\" in " +
-                                  std::string(TempPrefix::PellorDirectory) +
-                                  "\\mods\\M\\odf: Windows does not allow \"\\\" in a name");
+    EXPECT_EQ(in.failures[0].text(), "Not listed: \"x\\..\\..\\..\\outside.odf\" in " +
+                                         std::string(TempPrefix::PellorDirectory) +
+                                         "\\mods\\M\\odf: Windows does not allow \"\\\" in a name");
     EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf" / "good.odf"), "good");
     EXPECT_FALSE(fs::exists(prefix.gameHost().parent_path() / "outside.odf"));
 
@@ -149,7 +149,7 @@ TEST_F(HostNamesTest, Cp1252NamesRoundTripThroughTheShownText) {
     ASSERT_EQ(listMods(service, TempPrefix::PellorDirectory), Names{shown});
     EXPECT_EQ(engine().countFiles(shown), 2u);
     const EngineReport in = engine().install(shown, ModEngine::CountListed);
-    ASSERT_TRUE(in.ok()) << in.failures.front();
+    ASSERT_TRUE(in.ok()) << in.failures.front().text();
     EXPECT_EQ(in.copied, 2u);
     EXPECT_EQ(in.saved, 1u);
     EXPECT_TRUE(
@@ -157,12 +157,12 @@ TEST_F(HostNamesTest, Cp1252NamesRoundTripThroughTheShownText) {
     EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "textures" / "caf\351.tga"), "mod caf\351");
 
     const EngineReport out = engine().uninstall(shown, ModEngine::CountListed);
-    ASSERT_TRUE(out.ok()) << out.failures.front();
+    ASSERT_TRUE(out.ok()) << out.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_EQ(snapshot(m), modBefore);
 
     const EngineReport removed = engine().removeMod(shown);
-    EXPECT_TRUE(removed.ok()) << removed.failures.front();
+    EXPECT_TRUE(removed.ok()) << removed.failures.front().text();
     EXPECT_FALSE(fs::exists(m));
 }
 
@@ -181,7 +181,7 @@ TEST_F(HostNamesTest, AnAddedListWithCp1252BytesStillCounts) {
     TempPrefix::writeFile(prefix.gameHost() / "odf" / "new\351.odf", "mod new");
 
     const EngineReport out = engine().uninstall("M", ModEngine::CountListed);
-    ASSERT_TRUE(out.ok()) << out.failures.front();
+    ASSERT_TRUE(out.ok()) << out.failures.front().text();
     EXPECT_EQ(out.deleted, 1u);
     EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "new\351.odf"));
     EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf" / "a.odf"), "game");

@@ -71,7 +71,7 @@ protected:
         fs::create_directory_symlink(target, folder);
     }
     static bool anyFailureNames(const EngineReport& r, const std::string& text) {
-        for (const std::string& f : r.failures) {
+        for (const std::string& f : r.failureTexts()) {
             if (f.find(text) != std::string::npos) {
                 return true;
             }

@@ -102,7 +102,7 @@ TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
         const std::int64_t n = count("M");
         ASSERT_EQ(n, 8);
         EngineReport r = engine({batch}).install("M", n, &progress);
-        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_TRUE(r.ok()) << r.failures.front().text();
         EXPECT_EQ(r.copied, 6u);
         EXPECT_EQ(r.saved, 3u);
         EXPECT_EQ(progress.phases, (std::vector<std::string>{"Creating backup", "Copying files"}));
@@ -140,7 +140,7 @@ TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
 
         progress = {};
         r = engine({batch}).uninstall("M", n, &progress);
-        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_TRUE(r.ok()) << r.failures.front().text();
         EXPECT_EQ(r.restored, 3u);
         EXPECT_EQ(r.deleted, 3u);
         EXPECT_EQ(progress.phases, (std::vector<std::string>{"Deleting files", "Restoring backup",
@@ -270,7 +270,7 @@ TEST_F(ModEngineTest, ModChangedAfterItsInstallComesOutWhole) {
 
     Recorder progress;
     const EngineReport r = engine().uninstall("M", ModEngine::CountListed, &progress);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(r.restored, 3u);
     EXPECT_EQ(r.deleted, 1u);
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
@@ -302,7 +302,7 @@ TEST_F(ModEngineTest, GameFileThatIsNotReplacedKeepsItsContentAndBackupStillGoes
               fs::perms::none);
 
     r = engine().uninstall("M", 2);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_NE(fs::status(game("odf/b.odf")).permissions() & fs::perms::owner_write,
               fs::perms::none);
@@ -336,7 +336,7 @@ TEST_F(ModEngineTest, FailingRestoreKeepsItsSavedCopyUntilAnotherUninstall) {
 
     fs::rename(game("odf/ships-away"), game("odf/ships"));
     r = engine().uninstall("M", 3);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
     EXPECT_FALSE(installed("M"));
 }
@@ -402,7 +402,7 @@ TEST_F(ModEngineTest, UninstallWithoutTheRecord) {
     EXPECT_EQ(engine().backupKind("M"), BackupKind::Earlier);
     EXPECT_TRUE(installed("M"));
     r = engine().uninstall("M", 3);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(TempPrefix::readFile(game("odf/a.odf")), "game a");
     EXPECT_FALSE(fs::exists(game("odf/b.odf")));
     EXPECT_FALSE(fs::exists(mod("M", "Backup")));
@@ -415,7 +415,7 @@ TEST_F(ModEngineTest, UninstallWithoutTheRecord) {
     EXPECT_EQ(engine().backupKind("M"), BackupKind::Foreign);
     EXPECT_FALSE(installed("M"));
     r = engine().uninstall("M", 3);
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_FALSE(fs::exists(game("odf/a.odf")));
     EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game a");
 }
@@ -457,7 +457,7 @@ TEST_F(ModEngineTest, BackupPellorDidNotMakeIsSetAsideAndNeverUsed) {
         EXPECT_FALSE(installed("M"));
 
         EngineReport r = engine().removeMod("M");
-        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_TRUE(r.ok()) << r.failures.front().text();
         EXPECT_EQ(snapshot(prefix.gameHost()), gameBefore);
         EXPECT_FALSE(fs::exists(mod("M")));
 
@@ -467,14 +467,14 @@ TEST_F(ModEngineTest, BackupPellorDidNotMakeIsSetAsideAndNeverUsed) {
         const Snapshot modBefore = snapshot(mod("M"));
         EXPECT_EQ(engine().setAsideName("M"), c.aside);
         r = engine().install("M", ModEngine::CountListed);
-        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_TRUE(r.ok()) << r.failures.front().text();
         EXPECT_EQ(r.setAside, c.aside);
         EXPECT_EQ(r.saved, 1u);
         EXPECT_EQ(snapshot(mod("M")).size(), modBefore.size() + 2) << "Backup: a copy, the record";
         EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game a");
         EXPECT_TRUE(installed("M"));
         r = engine().uninstall("M", ModEngine::CountListed);
-        EXPECT_TRUE(r.ok()) << r.failures.front();
+        EXPECT_TRUE(r.ok()) << r.failures.front().text();
         EXPECT_EQ(snapshot(prefix.gameHost()), gameBefore);
         // The mod folder holds what it came with, under the new name.
         Snapshot modAfter = snapshot(mod("M"));
@@ -525,7 +525,7 @@ TEST_F(ModEngineTest, RemovingAnInstalledModUninstallsItFirst) {
     modFile("M", "odf/ships/deeper/x", "beyond the known folders");
     ASSERT_TRUE(engine().install("M", 5).ok());
     EngineReport r = engine().removeMod("M");
-    EXPECT_TRUE(r.ok()) << r.failures.front();
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_FALSE(fs::exists(mod("M")));
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
 }
@@ -605,13 +605,13 @@ TEST_F(ModEngineTest, FailureReasonsNameWindowsPaths) {
     modFile("Blocked", "odf/ships/fdestroy.odf", "mod");
     const EngineReport r = engine().install("Blocked", ModEngine::CountListed);
     ASSERT_FALSE(r.ok());
-    for (const std::string& reason : r.failures) {
+    for (const std::string& reason : r.failureTexts()) {
         EXPECT_EQ(reason.find(prefix.path().string()), std::string::npos) << reason;
     }
-    EXPECT_NE(r.failures.front().find(std::string(TempPrefix::GameDirectory) +
-                                      "\\odf\\ships\\fdestroy.odf"),
+    EXPECT_NE(r.failures.front().text().find(std::string(TempPrefix::GameDirectory) +
+                                             "\\odf\\ships\\fdestroy.odf"),
               std::string::npos)
-        << r.failures.front();
+        << r.failures.front().text();
 }
 
 // Every step works relative to folders opened once, so a Backup whose paths
@@ -637,17 +637,17 @@ TEST_F(ModEngineTest, BackupPathsPastPathMaxStillWork) {
     ASSERT_GT((deep / "mods/M/Backup/odf/ships" / name).native().size(), std::size_t{PATH_MAX});
     ModEngine far(service, std::string(TempPrefix::GameDirectory), deepText);
     EngineReport r = far.install("M", 1);
-    ASSERT_TRUE(r.ok()) << r.failures.front();
+    ASSERT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(TempPrefix::readFile(game("odf/ships/" + name)), "mod");
     r = far.uninstall("M", 1);
-    ASSERT_TRUE(r.ok()) << r.failures.front();
+    ASSERT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
 
     fs::rename(deep / "mods", prefix.modsHost());
     ASSERT_TRUE(engine().install("M", 1).ok());
     fs::rename(prefix.modsHost(), deep / "mods");
     r = far.uninstall("M", 1);
-    ASSERT_TRUE(r.ok()) << r.failures.front();
+    ASSERT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
 }
 

@@ -1,0 +1,292 @@
+#include "core/EngineSteps.h"
+
+#include "core/FailureLog.h"
+#include "core/FileSystemService.h"
+#include "core/FolderNames.h"
+#include "core/KnownFolders.h"
+#include "platform/CaseFold.h"
+#include "platform/PathMapper.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace pellor {
+namespace {
+
+constexpr std::string_view ModInfoName = "ModInfo.txt";
+
+// Backup is the mod's own folder: one that is a link lies elsewhere, and
+// nothing is saved into it or restored from it.
+std::optional<std::string> linkedBackup(const PathMapper& mapper, const std::string& backup) {
+    if (const auto host = mapper.toHost(backup)) {
+        if (const auto info = host::fileInfo(*host, false); info && info->isLink) {
+            return durable::sourceError(ELOOP, *host);
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr std::size_t Chunk = 64 * 1024;
+
+// Equal bytes in two regular files. Opened without blocking, so that a
+// FIFO among the mod's files cannot stall the test.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    const auto open = [](const fs::path& p) {
+        return ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    };
+    const int fa = open(a);
+    const int fb = fa < 0 ? -1 : open(b);
+    bool same = fa >= 0 && fb >= 0;
+    struct stat sa {};
+    struct stat sb {};
+    same = same && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
+           S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+    std::vector<char> ba(same ? Chunk : 0);
+    std::vector<char> bb(same ? Chunk : 0);
+    // Short reads are possible on either side: compare what both have read.
+    std::size_t haveA = 0;
+    std::size_t haveB = 0;
+    while (same) {
+        const auto fill = [](int fd, std::vector<char>& buf, std::size_t& have) {
+            while (have < Chunk) {
+                const ssize_t n = ::read(fd, buf.data() + have, Chunk - have);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    return n == 0;
+                }
+                have += static_cast<std::size_t>(n);
+            }
+            return true;
+        };
+        if (!fill(fa, ba, haveA) || !fill(fb, bb, haveB)) {
+            same = false;
+            break;
+        }
+        if (haveA != haveB || std::memcmp(ba.data(), bb.data(), haveA) != 0) {
+            same = false;
+            break;
+        }
+        if (haveA < Chunk) {
+            break; // both at their end
+        }
+        haveA = haveB = 0;
+    }
+    if (fa >= 0) {
+        ::close(fa);
+    }
+    if (fb >= 0) {
+        ::close(fb);
+    }
+    return same;
+}
+
+// A Backup without a record is an earlier install's only when the game holds
+// the mod's files: every one it provides is in the game, byte for byte.
+bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game,
+                       const std::string& modPath) {
+    const auto gameHost = fs.mapper().toHost(game);
+    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
+    FolderNames gameNames(fs.mapper(), std::string(game), gameDir);
+    std::vector<fs::path> sources;
+    std::size_t compared = 0;
+    for (const ModFile& f : listModFiles(fs, modPath, GameFolderCount, &sources)) {
+        if (f.isModInfo) {
+            continue;
+        }
+        const auto g = gameNames.find(f.entry, f.name);
+        if (sources[f.source].empty() || !g || !g->regular ||
+            !sameBytes(sources[f.source] / f.hostName, *gameNames.folder(f.entry) / g->name)) {
+            return false;
+        }
+        ++compared;
+    }
+    return compared > 0;
+}
+
+bool nameTooLong(const fs::path& path) {
+    if (path.native().size() >= PATH_MAX) {
+        return true;
+    }
+    return std::any_of(path.begin(), path.end(),
+                       [](const fs::path& part) { return part.native().size() > NAME_MAX; });
+}
+
+} // namespace
+
+void reportProgress(EngineProgress* progress, double value) {
+    if (progress && value >= 0.0 && value <= 100.0) {
+        progress->value(value);
+    }
+}
+
+void enterPhase(EngineProgress* progress, EnginePhase phase) {
+    if (progress) {
+        progress->phase(phase);
+    }
+}
+
+std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
+                                  std::size_t entries, std::vector<fs::path>* sources,
+                                  std::vector<std::string>* skipped) {
+    std::vector<ModFile> files;
+    const KnownFolderSpellings spellings = knownFolderSpellings(fs, mod);
+    std::uint32_t source = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        for (const std::string& folder : spellings[i]) {
+            for (DirEntry& entry : fs.list(folder + "\\*.*", ListMode::FilesOnly, skipped)) {
+                ModFile f;
+                f.isModInfo = entry.name == ModInfoName;
+                f.name = std::move(entry.name);
+                f.hostName = std::move(entry.hostName);
+                f.entry = static_cast<std::uint8_t>(i);
+                f.source = source;
+                files.push_back(std::move(f));
+            }
+            if (sources) {
+                sources->push_back(fs.mapper().toHost(folder).value_or(fs::path()));
+            }
+            ++source;
+        }
+    }
+    return files;
+}
+
+bool openModFile(const host::Folder* dir, int dirError, const fs::path& dirPath,
+                 const host::Folder& modDir, const std::string& name, durable::Source& source,
+                 std::string& reason) {
+    if (dirPath.empty()) {
+        reason = "no host path";
+        return false;
+    }
+    const fs::path path = dirPath / name;
+    int error = dirError;
+    if (dir) {
+        error = durable::openSource(*dir, name, source);
+    }
+    if (error != ELOOP) {
+        if (error != 0) {
+            reason = durable::sourceError(error, path);
+        }
+        return error == 0;
+    }
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    const fs::path root = ec ? fs::path() : fs::canonical(modDir.path(), ec);
+    if (ec) {
+        reason = durable::errorText(ec.value(), path);
+        return false;
+    }
+    const fs::path rel = target.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == ".." || rel.filename().empty()) {
+        reason = "A link to outside the mod, not followed: " + path.string();
+        return false;
+    }
+    const host::Folder parent = modDir.sub(rel.parent_path(), &error);
+    if (parent) {
+        error = durable::openSource(parent, rel.filename().string(), source);
+    }
+    if (error != 0) {
+        reason = durable::sourceError(error, path);
+        return false;
+    }
+    return true;
+}
+
+std::optional<WorkFolders> openWorkFolders(const PathMapper& mapper, const std::string& modPath,
+                                           const std::string& game, std::string_view nothingDone,
+                                           FailureLog& failures) {
+    WorkFolders work;
+    work.modHost = mapper.toHost(modPath);
+    const auto gameHost = mapper.toHost(game);
+    if (!work.modHost || !gameHost) {
+        failures.addWithoutReason("Cannot find the folder of", work.modHost ? game : modPath);
+        return std::nullopt;
+    }
+    int error = 0;
+    work.modDir = host::Folder::open(*work.modHost, true, &error);
+    if (work.modDir) {
+        work.gameDir = host::Folder::open(*gameHost, true, &error);
+    }
+    if (!work.gameDir) {
+        failures.add("Cannot open the folder of", work.modDir ? game : modPath,
+                     durable::errorText(error, work.modDir ? *gameHost : *work.modHost));
+        return std::nullopt;
+    }
+    if (auto reason = linkedBackup(mapper, modPath + "\\Backup")) {
+        failures.add("Cannot use Backup, nothing " + std::string(nothingDone), *reason);
+        return std::nullopt;
+    }
+    return work;
+}
+
+FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirectory,
+                       const std::string& modPath) {
+    FoundBackup found;
+    const std::string stored = fs.folderTest(modPath + "\\Backup");
+    if (foldedKey(stored) != "backup") {
+        return found;
+    }
+    const auto modHost = fs.mapper().toHost(modPath);
+    std::error_code ec;
+    // A file or a link of that name is nothing an install makes.
+    if (!modHost || !fs::is_directory(fs::symlink_status(*modHost / stored, ec))) {
+        found.kind = BackupKind::Foreign;
+        return found;
+    }
+    found.read = readRecord(*modHost / stored);
+    if (found.read.record || (!found.read.unreadable.empty() && !found.read.notARecord)) {
+        // One whose record cannot be read is refused where it is used.
+        found.kind = BackupKind::Pellor;
+    } else {
+        found.kind = gameHoldsModFiles(fs, gameDirectory, modPath) ? BackupKind::Earlier
+                                                                   : BackupKind::Foreign;
+    }
+    return found;
+}
+
+Status adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
+                          const fs::path& backupHost, InstallRecord& record) {
+    const host::Folder modDir = host::Folder::open(backupHost.parent_path());
+    FolderNames backupNames(fs.mapper(), modPath + "\\Backup", modDir);
+    InstallRecord added;
+    for (const ModFile& f : listModFiles(fs, modPath, GameFolderCount)) {
+        if (f.isModInfo) {
+            continue;
+        }
+        // Something of that name in Backup that is no saved copy (a link, a
+        // folder) says the game's file was there: it is not one the install added.
+        if (!backupNames.find(f.entry, f.name)) {
+            added.append({f.entry, f.name});
+        }
+    }
+    Status written = durable::writeFile(backupHost / ModEngine::AddedListName, added.format());
+    if (written) {
+        record = std::move(added);
+    }
+    return written;
+}
+
+const fs::path& failedSide(int error, const fs::path& from, const fs::path& to, bool renames) {
+    if (error == ENAMETOOLONG) {
+        return nameTooLong(from) && !nameTooLong(to) ? from : to;
+    }
+    if (!durable::exists(from)) {
+        return from;
+    }
+    if (renames && (error == EACCES || error == EPERM || error == EROFS) &&
+        ::access(from.parent_path().c_str(), W_OK) != 0) {
+        return from;
+    }
+    return to;
+}
+
+} // namespace pellor

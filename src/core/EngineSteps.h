@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/DurableFiles.h"
+#include "core/InstallRecord.h"
+#include "core/ModEngine.h"
+#include "platform/HostFiles.h"
+#include "platform/Status.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor {
+
+class FailureLog;
+class FileSystemService;
+class PathMapper;
+
+// The pieces the engine's install, uninstall and removal are built from.
+
+// A value from 0 to 100; one outside (a count that cannot be computed) is not reported.
+void reportProgress(EngineProgress* progress, double value);
+void enterPhase(EngineProgress* progress, EnginePhase phase);
+
+// One file of the mod in one of the known folders.
+struct ModFile {
+    std::string name;     // its Windows text
+    std::string hostName; // as stored in the mod
+    std::uint8_t entry = 0;
+    std::uint32_t source = 0; // the mod's folder it lies in (of the listing's sources)
+    bool isModInfo = false;
+    bool gameHad = false; // install: the game had this file
+    bool inGame = false;  // install: a file of that name is in the game (the game's or not)
+    bool saved = false;   // a saved copy exists (or was just made)
+    bool failed = false;
+    bool restored = false;
+    bool movedBack = false; // restored by moving the saved copy itself
+    std::string gameName;   // the game file's stored name, when it differs
+};
+
+// The mod's files in every spelling of each known folder, entry by entry;
+// sources, when given, receives the host folders the files' source indexes.
+// Names no Windows program could open are passed over, each with its reason.
+std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
+                                  std::size_t entries,
+                                  std::vector<std::filesystem::path>* sources = nullptr,
+                                  std::vector<std::string>* skipped = nullptr);
+
+// Opens a mod file for copying. A link in the mod (the file, or a folder on
+// the way) is followed only to a file inside the mod's own folder, which is
+// then opened at its place there one folder at a time; a link to anything
+// outside is refused.
+bool openModFile(const host::Folder* dir, int dirError, const std::filesystem::path& dirPath,
+                 const host::Folder& modDir, const std::string& name, durable::Source& source,
+                 std::string& reason);
+
+// The mod's and the game's folders, opened for every step that follows,
+// and a Backup that is no link; empty, with the reason in `failures`, otherwise.
+struct WorkFolders {
+    std::optional<std::filesystem::path> modHost;
+    host::Folder modDir;
+    host::Folder gameDir;
+};
+std::optional<WorkFolders> openWorkFolders(const PathMapper& mapper, const std::string& modPath,
+                                           const std::string& game, std::string_view nothingDone,
+                                           FailureLog& failures);
+
+// What the mod's Backup is, and what reading its record found (for a
+// Backup that is a folder): the record is read once per operation.
+struct FoundBackup {
+    BackupKind kind = BackupKind::None;
+    RecordRead read;
+};
+FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirectory,
+                       const std::string& modPath);
+
+// An earlier install's Backup gets the record it lacks before anything
+// changes: the mod's files without a saved copy are the ones it added. From
+// then on it is Pellor's and survives an interrupted run like one; `record`
+// is what was written.
+Status adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
+                          const std::filesystem::path& backupHost, InstallRecord& record);
+
+// The side of a rename or link from `from` to `to` that made it fail, so
+// that a reason names the file whose step failed: the source when it is
+// gone or its own name is the one too long, or, for a rename, when its
+// folder may not be changed; the target (its folder full, missing, too
+// deep or not writable) otherwise.
+const std::filesystem::path& failedSide(int error, const std::filesystem::path& from,
+                                        const std::filesystem::path& to, bool renames);
+
+} // namespace pellor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/ModEngine.h"
+
+#include <string>
+#include <vector>
+
+namespace pellor {
+
+class PathMapper;
+
+// Where the steps of one operation record what failed. A reason from the
+// host layer ends with the host path of the file it concerns; the player
+// knows that file by its Windows path (C:\...\fdestroy.odf), so that is
+// what the report keeps.
+class FailureLog {
+public:
+    FailureLog(const PathMapper& mapper, EngineReport& report)
+        : m_mapper(mapper), m_report(report) {}
+
+    void add(std::string step, std::string path, std::string reason);
+    void add(std::string step, std::string reason);
+    // A step that needs no reason: "Cannot find C:\...\Backup".
+    void addWithoutReason(std::string step, std::string path);
+    // Reasons the listing gave for names it passed over.
+    void addAll(const std::vector<std::string>& reasons);
+    bool any() const { return !m_report.failures.empty(); }
+
+private:
+    std::string windowsReason(std::string reason) const;
+
+    const PathMapper& m_mapper;
+    EngineReport& m_report;
+};
+
+} // namespace pellor

@@ -1,0 +1,164 @@
+#include "core/FolderNames.h"
+
+#include "core/DurableFiles.h"
+#include "platform/CaseFold.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
+namespace pellor {
+
+std::string folderText(std::string_view base, std::size_t entry) {
+    std::string_view e = GameFolders()[entry];
+    if (e.empty()) {
+        return std::string(base);
+    }
+    e.remove_suffix(1);
+    return std::string(base) + "\\" + std::string(e);
+}
+
+std::string fileText(std::string_view base, std::size_t entry, std::string_view name) {
+    return std::string(base) + "\\" + std::string(GameFolders()[entry]) + std::string(name);
+}
+
+std::string relative(std::size_t entry, std::string_view name) {
+    return std::string(GameFolders()[entry]) + std::string(name);
+}
+
+std::optional<fs::path> FolderNames::folder(std::size_t entry) {
+    Folder& f = m_folders[entry];
+    if (!f.resolved) {
+        f.dir = m_mapper.toHost(folderText(m_base, entry));
+        f.resolved = true;
+    }
+    return f.dir;
+}
+
+std::optional<FolderNames::Found> FolderNames::find(std::size_t entry, const std::string& name) {
+    const auto dir = folder(entry);
+    if (!dir) {
+        return std::nullopt;
+    }
+    Folder& f = index(entry);
+    if (const auto it = f.names.find(foldedKey(name)); it != f.names.end()) {
+        const Name& n = it->second;
+        if (n.stored == name || !n.twins) {
+            return Found{n.stored, regular(*dir / n.stored, n.type)};
+        }
+        // Two spellings: the exact one comes first.
+        if (durable::exists(*dir / name)) {
+            return Found{name, durable::isRegularFile(*dir / name)};
+        }
+        return Found{n.stored, regular(*dir / n.stored, n.type)};
+    }
+    if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
+        // Letters beyond ASCII: let the mapper's own matching decide.
+        auto mapped = m_mapper.toHost(fileText(m_base, entry, name));
+        if (mapped && durable::exists(*mapped)) {
+            return Found{mapped->filename().string(), durable::isRegularFile(*mapped)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> FolderNames::existing(std::size_t entry, const std::string& name) {
+    if (auto found = find(entry, name)) {
+        return *folder(entry) / found->name;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> FolderNames::file(std::size_t entry, const std::string& name) {
+    if (auto found = existing(entry, name)) {
+        return found;
+    }
+    const auto dir = folder(entry);
+    return dir ? std::optional<fs::path>(*dir / name) : std::nullopt;
+}
+
+const host::Folder* FolderNames::open(std::size_t entry, int* error) {
+    Folder& f = m_folders[entry];
+    if (!f.opened) {
+        f.opened = true;
+        f.openError = ENOENT;
+        if (const auto rel = below(entry)) {
+            f.handle = m_root.sub(*rel, &f.openError);
+        }
+    }
+    if (error) {
+        *error = f.openError;
+    }
+    return f.handle ? &f.handle : nullptr;
+}
+
+int FolderNames::make(std::size_t entry) {
+    const auto rel = below(entry);
+    if (!rel || rel->filename().empty() || *rel == ".") {
+        return EINVAL;
+    }
+    int error = 0;
+    const host::Folder parent = m_root.sub(rel->parent_path(), &error);
+    if (parent) {
+        error = durable::makeFolder(parent, rel->filename().string());
+    }
+    if (error == 0) {
+        m_folders[entry].opened = false; // open it afresh at its next use
+    }
+    return error;
+}
+
+int FolderNames::removeIfEmpty(std::size_t entry) {
+    const auto rel = below(entry);
+    if (!rel || rel->filename().empty() || *rel == ".") {
+        return EINVAL;
+    }
+    int error = 0;
+    const host::Folder parent = m_root.sub(rel->parent_path(), &error);
+    return parent ? durable::removeEmptyFolder(parent, rel->filename().string()) : error;
+}
+
+void FolderNames::added(std::size_t entry, const std::string& name) {
+    Folder& f = m_folders[entry];
+    if (f.indexed) {
+        note(f, name, DT_REG);
+    }
+}
+
+std::optional<fs::path> FolderNames::below(std::size_t entry) {
+    const auto dir = folder(entry);
+    if (!dir) {
+        return std::nullopt;
+    }
+    fs::path rel = dir->lexically_relative(m_root.path());
+    if (rel.empty() || *rel.begin() == "..") {
+        return std::nullopt;
+    }
+    return rel;
+}
+
+void FolderNames::note(Folder& f, const std::string& name, unsigned char type) {
+    const auto [it, inserted] = f.names.try_emplace(foldedKey(name), Name{name, type, false});
+    if (!inserted && it->second.stored != name) {
+        it->second.twins = true;
+    }
+}
+
+bool FolderNames::regular(const fs::path& path, unsigned char type) {
+    return type == DT_REG || (type != DT_DIR && durable::isRegularFile(path));
+}
+
+FolderNames::Folder& FolderNames::index(std::size_t entry) {
+    Folder& f = m_folders[entry];
+    if (!f.indexed) {
+        if (const host::Folder* h = open(entry)) {
+            durable::forEachEntry(
+                *h, [&f](const std::string& name, unsigned char type) { note(f, name, type); });
+        }
+        f.indexed = true;
+    }
+    return f;
+}
+
+} // namespace pellor

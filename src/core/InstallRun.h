@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/EngineSteps.h"
+#include "core/FolderNames.h"
+#include "core/InstallRecord.h"
+#include "core/ModEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pellor {
+
+class FailureLog;
+class FileSystemService;
+
+// One install while it runs: the mod's and the game's open folders, their
+// names, the mod's files and what happened to each, and the report.
+class InstallRun {
+public:
+    InstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
+               const WorkFolders& work, EngineOptions options, EngineProgress* progress,
+               FailureLog& failures, EngineReport& report);
+
+    // A Backup Pellor did not make is moved aside under a name that says
+    // so; an earlier install's gets its record. False when nothing may be done.
+    bool takeOverBackup(FoundBackup found, const std::string& asideName);
+    // Lists the mod's files and which of them the game has.
+    void listFiles(std::int64_t denominator);
+    // Makes Backup with the record of the files this install adds, or
+    // extends the record of the one an unfinished uninstall kept.
+    bool makeBackup();
+    // Every known folder missing in Backup or the game, and Backup opened.
+    bool makeKnownFolders();
+    // Saves and replaces the game's files, one batch at a time.
+    void copyFiles();
+    void flushGame();
+    // Empty backup folders go, children before parents; Backup itself stays.
+    void removeEmptyBackupFolders();
+
+private:
+    // The game folder a mod file goes to and its name there.
+    struct Place {
+        const host::Folder* dir = nullptr;
+        std::string name;
+        int error = 0;
+    };
+    // A copy under a temporary name, waiting for the flush of its batch.
+    struct Pending {
+        const host::Folder* dir; // of both names
+        std::string temp;
+        std::string target;
+        std::size_t file;
+    };
+
+    bool setAside(const std::string& asideName);
+    bool makeNewBackup();
+    bool extendRecord();
+    void saveBatch(std::size_t begin, std::size_t end);
+    void saveFile(std::size_t k);
+    void copyBatch(std::size_t begin, std::size_t end);
+    void copyFile(std::size_t k);
+    bool commitSavedCopies();
+    void commitReplacements(bool flushed);
+
+    const host::Folder* sourceDir(std::uint32_t source);
+    Place placeIn(FolderNames& names, std::size_t entry, std::string name);
+    Place gamePlace(const ModFile& f);
+    std::filesystem::path placeText(FolderNames& names, std::size_t entry, const Place& p);
+    bool flushSavedCopies(const char* what);
+
+    FileSystemService& m_fs;
+    const PathMapper& m_mapper;
+    const std::string& m_mod;
+    const std::string m_backup;
+    const std::filesystem::path& m_modHost;
+    const host::Folder& m_modDir;
+    const host::Folder& m_gameDir;
+    EngineOptions m_options;
+    EngineProgress* m_progress;
+    FailureLog& m_failures;
+    EngineReport& m_report;
+    FolderNames m_gameNames;
+    FolderNames m_backupNames;
+
+    std::optional<RecordRead> m_record; // of the Backup there is, once read
+    std::vector<ModFile> m_files;
+    std::vector<std::filesystem::path> m_sources; // the mod's folders the files lie in
+    std::vector<host::Folder> m_sourceDirs;
+    std::vector<int> m_sourceErrors;
+    InstallRecord m_added; // the files the game lacks, in the order listed
+    std::int64_t m_denominator = 0;
+    std::int64_t m_done = 0;
+    const host::Folder* m_backupDir = nullptr;
+    std::vector<Pending> m_savedCopies; // copied saved copies, not yet in place
+    std::vector<Pending> m_replacements;
+    std::size_t m_savedNow = 0; // saved copies of this batch
+};
+
+} // namespace pellor

@@ -1,0 +1,319 @@
+#include "core/UninstallRun.h"
+
+#include "core/DurableFiles.h"
+#include "core/FailureLog.h"
+#include "core/FileSystemService.h"
+#include "platform/CaseFold.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+
+namespace fs = std::filesystem;
+
+namespace pellor {
+
+UninstallRun::UninstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
+                           const WorkFolders& work, EngineProgress* progress, FailureLog& failures,
+                           EngineReport& report)
+    : m_fs(fs), m_mapper(fs.mapper()), m_game(game), m_mod(mod), m_backup(mod + "\\Backup"),
+      m_modDir(work.modDir), m_gameDir(work.gameDir), m_progress(progress), m_failures(failures),
+      m_report(report), m_gameNames(m_mapper, game, m_gameDir),
+      m_backupNames(m_mapper, m_backup, m_modDir) {
+}
+
+bool UninstallRun::openBackup(FoundBackup found) {
+    if (found.kind != BackupKind::Pellor && found.kind != BackupKind::Earlier) {
+        return true;
+    }
+    m_backupHost = m_mapper.toHost(m_backup);
+    if (!m_backupHost) {
+        return true;
+    }
+    m_record = std::move(found.read);
+    // Saved copies are taken only from Backup's own folders: one that is a
+    // link holds nobody's saved copies, and nothing is changed.
+    const std::string step = "Cannot use Backup, nothing restored";
+    int openError = 0;
+    m_backupDir = m_backupNames.open(RootEntry, &openError);
+    for (std::size_t i = 0; m_backupDir && i < RootEntry && openError != ELOOP; ++i) {
+        (void)m_backupNames.open(i, &openError);
+        if (openError == ELOOP) {
+            m_failures.add(step, durable::sourceError(ELOOP, *m_backupNames.folder(i)));
+        }
+    }
+    if (!m_backupDir) {
+        m_failures.add(step, durable::sourceError(openError, *m_backupHost));
+    }
+    if (m_failures.any()) {
+        return false;
+    }
+    if (found.kind == BackupKind::Earlier) {
+        InstallRecord adopted;
+        if (Status s = adoptEarlierBackup(m_fs, m_mod, *m_backupHost, adopted); !s) {
+            m_failures.add("Cannot write the install record, nothing uninstalled", s.reason());
+            return false;
+        }
+        m_record = RecordRead{std::move(adopted), {}, false};
+    }
+    return true;
+}
+
+bool UninstallRun::listFiles(std::int64_t denominator) {
+    if (m_backupHost) {
+        if (!listFromBackup()) {
+            return false;
+        }
+    } else {
+        m_files = listModFiles(m_fs, m_mod, GameFolderCount);
+    }
+    m_denominator = denominator == ModEngine::CountListed
+                        ? static_cast<std::int64_t>(m_files.size())
+                        : denominator;
+    for (std::size_t k = 0; k < m_files.size(); ++k) {
+        if (!m_files[k].isModInfo) {
+            m_modFiles.push_back(k);
+        }
+    }
+    return true;
+}
+
+// The saved copies in Backup's known folders, and the files the record names
+// that have none.
+bool UninstallRun::listFromBackup() {
+    if (!m_record.record) {
+        m_failures.add("Cannot read the install record, nothing uninstalled", m_record.unreadable);
+        return false;
+    }
+    std::unordered_set<std::string> savedKeys;
+    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+        const auto dir = m_backupNames.folder(i);
+        const host::Folder* h = m_backupNames.open(i);
+        if (!dir || !h) {
+            continue;
+        }
+        durable::forEachEntry(*h, [&](const std::string& name, unsigned char type) {
+            if ((i == RootEntry && name == ModEngine::AddedListName) ||
+                name.starts_with(durable::TempPrefix) ||
+                !(type == DT_REG || (type == DT_UNKNOWN && durable::isRegularFile(*dir / name) &&
+                                     !fs::is_symlink(*dir / name)))) {
+                return;
+            }
+            ModFile f;
+            f.name = name;
+            f.entry = static_cast<std::uint8_t>(i);
+            f.saved = true;
+            savedKeys.insert(fileKey(i, name));
+            m_files.push_back(std::move(f));
+        });
+    }
+    for (const InstallRecord::File& a : m_record.record->files()) {
+        // A saved copy replaces its file in one step when it is restored.
+        if (!savedKeys.contains(fileKey(a.entry, a.name))) {
+            ModFile f;
+            f.name = a.name;
+            f.entry = static_cast<std::uint8_t>(a.entry);
+            m_files.push_back(std::move(f));
+        }
+    }
+    std::stable_sort(m_files.begin(), m_files.end(),
+                     [](const ModFile& x, const ModFile& y) { return x.entry < y.entry; });
+    return true;
+}
+
+void UninstallRun::deleteAddedFiles() {
+    enterPhase(m_progress, EnginePhase::DeletingFiles);
+    // A name in two spellings of one folder is one game file: it goes once.
+    std::unordered_set<std::string> deletedPaths;
+    for (std::size_t k : m_modFiles) {
+        const ModFile& f = m_files[k];
+        if (f.saved || f.failed) {
+            continue; // replaced in one step by its restore, or kept
+        }
+        const std::string rel = relative(f.entry, f.name);
+        if (!deletedPaths.insert(rel).second) {
+            continue;
+        }
+        const auto g = m_gameNames.existing(f.entry, f.name);
+        const host::Folder* gameFolder = m_gameNames.open(f.entry);
+        if (!g || !gameFolder) {
+            continue;
+        }
+        if (Status s = durable::removeFile(*gameFolder, g->filename().string()); s) {
+            ++m_report.deleted;
+            m_changedGame = true;
+        } else {
+            m_failures.add("Cannot delete", rel, s.reason());
+            m_addedFileStays = m_backupHost.has_value();
+        }
+    }
+}
+
+void UninstallRun::restoreSavedCopies() {
+    enterPhase(m_progress, EnginePhase::RestoringBackup);
+    std::int64_t done = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+        if (m_denominator > 0) {
+            reportProgress(m_progress,
+                           50.0 * static_cast<double>(done) / static_cast<double>(m_denominator));
+        }
+        for (; next < m_files.size() && m_files[next].entry == i; ++next) {
+            ModFile& f = m_files[next];
+            ++done;
+            if (!f.isModInfo && f.saved) {
+                restore(f);
+            }
+        }
+    }
+    // The restored files must be on disk before their saved copies go.
+    if (m_changedGame) {
+        if (Status s = durable::syncFileSystem(m_gameDir); !s) {
+            m_failures.add("Cannot flush the game folder", s.reason());
+            for (ModFile& f : m_files) {
+                f.restored = false;
+            }
+        }
+    }
+}
+
+void UninstallRun::restore(ModFile& f) {
+    const std::string rel = relative(f.entry, f.name);
+    if (m_restoredPaths.contains(foldedKey(rel))) {
+        f.restored = f.movedBack = true;
+        return;
+    }
+    const auto saved = m_backupNames.file(f.entry, f.name);
+    const auto g = m_gameNames.file(f.entry, f.name);
+    const host::Folder* savedDir = m_backupNames.open(f.entry);
+    int error = ENOENT;
+    const host::Folder* gameFolder = m_gameNames.open(f.entry, &error);
+    const std::string savedName = saved ? saved->filename().string() : std::string();
+    const std::string gameName = g ? g->filename().string() : std::string();
+    if (saved && g && savedDir && gameFolder) {
+        // On one file system the saved copy itself goes back, in one step:
+        // it is either still in Backup or already the game's.
+        error = durable::moveOver(*savedDir, savedName, *gameFolder, gameName);
+        if (error == 0) {
+            f.restored = f.movedBack = true;
+            m_restoredPaths.insert(foldedKey(rel));
+            ++m_report.restored;
+            m_changedGame = true;
+            return;
+        }
+    }
+    std::string reason = saved && g ? durable::errorText(error, failedSide(error, *saved, *g, true))
+                                    : "no host path for " + (g ? fileText(m_backup, f.entry, f.name)
+                                                               : fileText(m_game, f.entry, f.name));
+    std::optional<std::string> temp;
+    durable::Source source;
+    if (error == EXDEV) {
+        if (const int e = durable::openSource(*savedDir, savedName, source); e != 0) {
+            reason = durable::sourceError(e, *saved);
+        } else {
+            temp = durable::copyToTemp(source, *gameFolder, &reason);
+        }
+    }
+    if (!temp) {
+        m_failures.add("Cannot restore", rel, reason);
+        return;
+    }
+    if (Status s = durable::commit(*gameFolder, *temp, *gameFolder, gameName); s) {
+        f.restored = true;
+        m_restoredPaths.insert(foldedKey(rel));
+        ++m_report.restored;
+        m_changedGame = true;
+    } else {
+        m_failures.add("Cannot restore", rel, s.reason());
+    }
+}
+
+// A saved copy that was copied back goes once its restore is on disk.
+void UninstallRun::deleteSavedCopies() {
+    enterPhase(m_progress, EnginePhase::DeletingBackup);
+    const std::size_t count = m_modFiles.size();
+    for (std::size_t k = 1; k <= count; ++k) {
+        reportProgress(m_progress,
+                       50.0 + 50.0 * static_cast<double>(k) / static_cast<double>(count));
+        const ModFile& f = m_files[m_modFiles[k - 1]];
+        if (!f.restored || f.movedBack) {
+            continue;
+        }
+        const auto saved = m_backupNames.file(f.entry, f.name);
+        const host::Folder* savedDir = m_backupNames.open(f.entry);
+        if (!saved || !savedDir) {
+            continue;
+        }
+        if (Status s = durable::removeFile(*savedDir, saved->filename().string()); !s) {
+            m_failures.add("Cannot delete the saved copy of", relative(f.entry, f.name),
+                           s.reason());
+        }
+    }
+}
+
+// A saved copy that is still a second name of its game file (the install
+// stopped before it replaced that file) cannot be moved onto it: the move
+// does nothing. The game has its file, so that name simply goes.
+void UninstallRun::dropSecondNames(std::size_t entry) {
+    for (const ModFile& f : m_files) {
+        if (f.entry != entry || !f.movedBack) {
+            continue;
+        }
+        const auto saved = m_backupNames.file(f.entry, f.name);
+        const auto g = m_gameNames.file(f.entry, f.name);
+        const host::Folder* savedDir = m_backupNames.open(f.entry);
+        const host::Folder* gameFolder = m_gameNames.open(f.entry);
+        if (saved && g && savedDir && gameFolder &&
+            durable::sameFile(*savedDir, saved->filename().string(), *gameFolder,
+                              g->filename().string())) {
+            (void)durable::removeFile(*savedDir, saved->filename().string());
+        }
+    }
+}
+
+std::vector<std::string> UninstallRun::leftInBackup() const {
+    std::vector<std::string> left = durable::entries(*m_backupDir);
+    std::erase(left, std::string(ModEngine::AddedListName));
+    return left;
+}
+
+void UninstallRun::retireBackup() {
+    for (std::size_t i = RootEntry; i-- > 0;) {
+        if (const int error = m_backupNames.removeIfEmpty(i); error != 0 && error != ENOENT) {
+            dropSecondNames(i);
+            (void)m_backupNames.removeIfEmpty(i);
+        }
+    }
+    // Backup stops being Backup in one step, and only when nothing but the
+    // record is left in it.
+    std::vector<std::string> left = leftInBackup();
+    if (!left.empty()) {
+        dropSecondNames(RootEntry);
+        left = leftInBackup();
+    }
+    if (m_addedFileStays) {
+        m_failures.add("Backup kept", "a file the install added is still in the game");
+        return;
+    }
+    if (!left.empty()) {
+        m_failures.add("Backup kept",
+                       "it still holds " + left.front() + (left.size() > 1 ? " and more" : ""));
+        return;
+    }
+    const std::string old(ModEngine::OldBackupName);
+    (void)durable::removeTree(m_modDir, old);
+    Status s = durable::commit(m_modDir, m_backupHost->filename().string(), m_modDir, old);
+    if (s) {
+        s = durable::syncFolder(m_modDir);
+    }
+    if (s) {
+        s = durable::removeTree(m_modDir, old);
+    }
+    if (!s) {
+        m_failures.add("Cannot remove Backup", s.reason());
+    }
+}
+
+} // namespace pellor

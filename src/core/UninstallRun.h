@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/EngineSteps.h"
+#include "core/FolderNames.h"
+#include "core/InstallRecord.h"
+#include "core/ModEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pellor {
+
+class FailureLog;
+class FileSystemService;
+
+// One uninstall while it runs: the mod's and the game's open folders, their
+// names, the files worked on and what happened to each, and the report.
+class UninstallRun {
+public:
+    UninstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
+                 const WorkFolders& work, EngineProgress* progress, FailureLog& failures,
+                 EngineReport& report);
+
+    // Opens Backup when it is Pellor's or an earlier install's (which gets
+    // its record first). False when nothing may be done.
+    bool openBackup(FoundBackup found);
+    // What to work on. With Pellor's Backup the work comes from it alone:
+    // the files its record names go, its saved copies come back, whatever
+    // the mod holds now. Without one (none, or one Pellor did not make)
+    // every file the mod provides goes, as the user was warned, and nothing
+    // comes back.
+    bool listFiles(std::int64_t denominator);
+    void deleteAddedFiles();
+    void restoreSavedCopies();
+    void deleteSavedCopies();
+    bool hasBackup() const { return m_backupHost.has_value(); }
+    // Empty backup folders go, then Backup itself in one step, once nothing
+    // but the record is left in it.
+    void retireBackup();
+
+private:
+    bool listFromBackup();
+    void restore(ModFile& f);
+    void dropSecondNames(std::size_t entry);
+    std::vector<std::string> leftInBackup() const;
+
+    FileSystemService& m_fs;
+    const PathMapper& m_mapper;
+    const std::string& m_game;
+    const std::string& m_mod;
+    const std::string m_backup;
+    const host::Folder& m_modDir;
+    const host::Folder& m_gameDir;
+    EngineProgress* m_progress;
+    FailureLog& m_failures;
+    EngineReport& m_report;
+    FolderNames m_gameNames;
+    FolderNames m_backupNames;
+
+    std::optional<std::filesystem::path> m_backupHost; // of a Backup to restore from
+    const host::Folder* m_backupDir = nullptr;
+    RecordRead m_record;
+    std::vector<ModFile> m_files;
+    std::vector<std::size_t> m_modFiles; // the files worked on but ModInfo.txt, in folder order
+    std::int64_t m_denominator = 0;
+    bool m_changedGame = false;
+    bool m_addedFileStays = false; // Backup must keep the record for another uninstall
+    // Two mod files whose names differ in letter case alone share one game
+    // file and one saved copy: it goes back once.
+    std::unordered_set<std::string> m_restoredPaths;
+};
+
+} // namespace pellor
