@@ -3,12 +3,12 @@
 // analyzer rebuilds its tree at every refresh), and prints the medians.
 // bench/analyzer builds a large library and runs it.
 #include "QuietStandIns.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
-#include "windows/frmAnalyzer.h"
+#include "windows/ModAnalyzer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@
 
 namespace {
 
-double medianMs(pellor::frmSelector& window, int rounds) {
+double medianMs(pellor::MainWindow& window, int rounds) {
     std::vector<double> times;
     for (int i = 0; i <= rounds; ++i) {
         QElapsedTimer clock;
@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
 
     pellor::tools::QuietPrompter prompter("pellor-refresh-bench");
     pellor::tools::NoShell shell;
-    pellor::frmSelector window(pellor::tools::quietServices(prompter, shell));
+    pellor::MainWindow window(pellor::tools::quietServices(prompter, shell));
     window.show();
     window.Load();
     const qsizetype mods = window.modNames().size();

@@ -3,8 +3,8 @@
 // change to a window can be looked at (and the README's picture renewed)
 // without clicking through the program by hand.
 #include "QuietStandIns.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
     // The pictures must not depend on a box that nobody can see.
     pellor::tools::QuietPrompter prompter("pellor-screenshots");
     pellor::tools::NoShell shell;
-    pellor::frmSelector window(pellor::tools::quietServices(prompter, shell));
+    pellor::MainWindow window(pellor::tools::quietServices(prompter, shell));
     window.Load();
     window.lstModsClick();
 

@@ -1,6 +1,6 @@
 // The Launch menu: starting the game through a batch file in its directory.
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "platform/Shell.h"
 
@@ -8,7 +8,7 @@
 
 namespace pellor {
 
-void frmSelector::menuSelectorOpened() {
+void MainWindow::menuSelectorOpened() {
     menuManagerLaunchA2->setEnabled(false);
     const auto names = m_fs.listNames(m_a2Directory + "\\Armada2.exe", ListMode::FilesOnly);
     if (!names.empty() && names.front() == "Armada2.exe") {
@@ -16,7 +16,7 @@ void frmSelector::menuSelectorOpened() {
     }
 }
 
-void frmSelector::menuManagerLaunchA2Click() {
+void MainWindow::menuManagerLaunchA2Click() {
     const std::string batch = m_a2Directory + "\\Pellor Launch A2.bat";
     const auto shortPath = m_fs.shortPath(m_a2Directory);
     if (!shortPath) {

@@ -1,5 +1,5 @@
 // The details panel: what lstModsClick shows for the selected mod.
-#include "app/frmSelector.h"
+#include "app/MainWindow.h"
 #include "app/modMisc.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
@@ -36,7 +36,7 @@ QPixmap readBanner(const FileSystemService& fs, const std::string& path) {
 
 } // namespace
 
-void frmSelector::lstModsClick() {
+void MainWindow::lstModsClick() {
     if (m_inPanel) {
         return;
     }

@@ -1,7 +1,7 @@
 // Install, uninstall, removal and the new mod folder command: the questions,
 // captions, pointer and progress bar around the engine's disk work.
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "core/ModLibrary.h"
 
@@ -36,9 +36,9 @@ constexpr std::size_t ShownReasons = 5;
 
 // Counts the flows that write into the game, so that closing the window
 // while one runs waits for its end.
-class frmSelector::BusyScope {
+class MainWindow::BusyScope {
 public:
-    explicit BusyScope(frmSelector& w) : m_w(w) { ++m_w.m_busy; }
+    explicit BusyScope(MainWindow& w) : m_w(w) { ++m_w.m_busy; }
     ~BusyScope() {
         if (--m_w.m_busy == 0 && m_w.m_closePending) {
             m_w.m_closePending = false;
@@ -49,13 +49,13 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
 // The engine's progress on the bar and on one button's caption.
 class WindowProgress final : public EngineProgress {
 public:
-    WindowProgress(frmSelector& w, QPushButton* captions) : m_w(w), m_captions(captions) {}
+    WindowProgress(MainWindow& w, QPushButton* captions) : m_w(w), m_captions(captions) {}
     void phase(EnginePhase phase) override {
         if (m_captions) {
             m_captions->setText(qs(phaseCaption(phase)));
@@ -71,11 +71,11 @@ public:
     }
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
     QPushButton* m_captions;
 };
 
-std::shared_ptr<WriteLock> frmSelector::lockForWriting(WriteActivity activity, const QString& mod) {
+std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, const QString& mod) {
     if (auto outer = m_writeLock.lock()) {
         return outer;
     }
@@ -91,20 +91,20 @@ std::shared_ptr<WriteLock> frmSelector::lockForWriting(WriteActivity activity, c
     return lock;
 }
 
-ModEngine frmSelector::modEngine() {
+ModEngine MainWindow::modEngine() {
     return ModEngine(m_fs, m_a2Directory, m_pellorDirectory);
 }
 
 // The count the details panel shows after its 32-character prefix; 0 when
 // it shows no number.
-std::int64_t frmSelector::shownModFileCount() const {
+std::int64_t MainWindow::shownModFileCount() const {
     bool ok = false;
     const qlonglong n = lblModNumOfFiles->text().mid(32).toLongLong(&ok);
     return ok && n > 0 ? n : 0;
 }
 
 // The bar takes the space below the list, which gets shorter by its height.
-void frmSelector::showProgressBar() {
+void MainWindow::showProgressBar() {
     pgbPercent->show();
     m_barListHeight = lstMods->height();
     setLstModsHeight(m_barListHeight - pgbPercent->height());
@@ -113,7 +113,7 @@ void frmSelector::showProgressBar() {
     paintProgress(true);
 }
 
-void frmSelector::hideProgressBar() {
+void MainWindow::hideProgressBar() {
     pgbPercent->hide();
     setLstModsHeight(m_barListHeight);
 }
@@ -121,7 +121,7 @@ void frmSelector::hideProgressBar() {
 // The long operations run inside the event that started them; the window
 // still paints its bar and captions (and answers expose events), but takes
 // no input until they end.
-void frmSelector::paintProgress(bool now) {
+void MainWindow::paintProgress(bool now) {
     constexpr qint64 FrameMs = 30;
     if (now || !m_paintClock.isValid() || m_paintClock.elapsed() >= FrameMs) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -129,7 +129,7 @@ void frmSelector::paintProgress(bool now) {
     }
 }
 
-void frmSelector::showFailures(const EngineReport& report, const QString& operation) {
+void MainWindow::showFailures(const EngineReport& report, const QString& operation) {
     const std::size_t n = report.failures.size();
     QString text = QString::number(n) +
                    (n == 1 ? QStringLiteral(" step of the ") : QStringLiteral(" steps of the ")) +
@@ -143,7 +143,7 @@ void frmSelector::showFailures(const EngineReport& report, const QString& operat
     prompter().message(text, {}, PromptIcon::Warning, PromptButtons::Ok);
 }
 
-bool frmSelector::refuseWithoutMod(const QString& t) {
+bool MainWindow::refuseWithoutMod(const QString& t) {
     if (!t.isEmpty() && t != qs(NoModsFound)) {
         return false;
     }
@@ -154,7 +154,7 @@ bool frmSelector::refuseWithoutMod(const QString& t) {
     return true;
 }
 
-void frmSelector::lstModsDblClick() {
+void MainWindow::lstModsDblClick() {
     BusyScope busy(*this);
     cmdInstallMod->setEnabled(false);
     menuModInstall->setEnabled(false);
@@ -238,7 +238,7 @@ void frmSelector::lstModsDblClick() {
     enable();
 }
 
-void frmSelector::UninstallMod() {
+void MainWindow::UninstallMod() {
     BusyScope busy(*this);
     cmdUninstallMod->setEnabled(false);
     menuModUninstall->setEnabled(false);
@@ -308,7 +308,7 @@ void frmSelector::UninstallMod() {
     enable();
 }
 
-void frmSelector::RemoveMod() {
+void MainWindow::RemoveMod() {
     const QString t = selectedModText();
     if (t.isEmpty() || t == qs(NoModsFound)) {
         return;
@@ -351,7 +351,7 @@ void frmSelector::RemoveMod() {
     }
 }
 
-void frmSelector::menuModMakeNewFolderClick() {
+void MainWindow::menuModMakeNewFolderClick() {
     const QString name = prompter().input(QStringLiteral("Please enter the name of the folder."),
                                           QStringLiteral("Make new folder"));
     if (name.isEmpty()) {

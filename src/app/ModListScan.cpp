@@ -1,10 +1,10 @@
 // The mod list scan: the game file count, the mod list and the installed list.
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,7 +14,7 @@
 
 namespace pellor {
 
-void frmSelector::countGameFiles(bool inSteps, bool showProgress) {
+void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
     TotalFilesA = 0;
     const auto& folders = GameFolders();
     for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -38,7 +38,7 @@ void frmSelector::countGameFiles(bool inSteps, bool showProgress) {
     }
 }
 
-void frmSelector::cmdRefreshClick(ScanOptions options) {
+void MainWindow::cmdRefreshClick(ScanOptions options) {
     if (!options.DontChangeCaption) {
         cmdRefresh->setEnabled(false);
         menuModRefreshModList->setEnabled(false);
@@ -108,7 +108,7 @@ void frmSelector::cmdRefreshClick(ScanOptions options) {
     }
 }
 
-void frmSelector::fillModList() {
+void MainWindow::fillModList() {
     m_filling = true;
     lstMods->clear();
     std::vector<std::string> notListed;
@@ -123,7 +123,7 @@ void frmSelector::fillModList() {
     sayNotListed(notListed);
 }
 
-void frmSelector::sayNotListed(const std::vector<std::string>& reasons) {
+void MainWindow::sayNotListed(const std::vector<std::string>& reasons) {
     QStringList fresh;
     for (const std::string& reason : reasons) {
         const QString text = qs(reason);
@@ -138,8 +138,8 @@ void frmSelector::sayNotListed(const std::vector<std::string>& reasons) {
     }
 }
 
-void frmSelector::rebuildInstalledList() {
-    frmInstalledMods* window = loadInstalledMods();
+void MainWindow::rebuildInstalledList() {
+    InstalledModsWindow* window = loadInstalledMods();
     QStringList installed;
     for (const QString& name : modNames()) {
         if (name.isEmpty()) {

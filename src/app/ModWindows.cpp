@@ -1,14 +1,14 @@
 // The Mod menu's windows: the ModInfo editor and the compatibility checker.
-#include "app/frmSelector.h"
-#include "windows/frmCompatability.h"
-#include "windows/frmEditModInfo.h"
+#include "app/MainWindow.h"
+#include "windows/CompatibilityChecker.h"
+#include "windows/ModInfoEditor.h"
 
 namespace pellor {
 
-void frmSelector::menuModEditClick() {
+void MainWindow::menuModEditClick() {
     setWindowMenuCheck(WindowItem::EditModInfo, true);
     if (!m_editModInfo) {
-        m_editModInfo = new frmEditModInfo(*this);
+        m_editModInfo = new ModInfoEditor(*this);
     }
     m_editModInfo->show();
     m_editModInfo->raise();
@@ -19,21 +19,21 @@ void frmSelector::menuModEditClick() {
     lstModsClick();
 }
 
-void frmSelector::menuModCompatablilityClick() {
+void MainWindow::menuModCompatablilityClick() {
     setWindowMenuCheck(WindowItem::Compatability, true);
     if (!m_compatability) {
-        m_compatability = new frmCompatability(*this);
+        m_compatability = new CompatibilityChecker(*this);
     }
     m_compatability->show();
     m_compatability->raise();
     m_compatability->activateWindow();
 }
 
-frmEditModInfo* frmSelector::editModInfoWindow() const {
+ModInfoEditor* MainWindow::editModInfoWindow() const {
     return m_editModInfo;
 }
 
-frmCompatability* frmSelector::compatabilityWindow() const {
+CompatibilityChecker* MainWindow::compatabilityWindow() const {
     return m_compatability;
 }
 

@@ -1,7 +1,7 @@
 // The start-up sequence of the main window.
+#include "app/GameDirectoryDialog.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmChangeA2Dir.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
@@ -35,7 +35,7 @@ Status makeProgramFolders(FileSystemService& fs, const std::string& pellorDirect
 
 } // namespace
 
-void frmSelector::Load() {
+void MainWindow::Load() {
     m_loading = true;
 
     // Visible for the rest of start-up.
@@ -81,7 +81,7 @@ void frmSelector::Load() {
     if (m_a2Directory.empty() || m_fs.folderTest(m_a2Directory).empty()) {
         lblA2NumOfFiles->setText(QStringLiteral("(Armada II folder not found)"));
         m_a2Directory = GameDirectoryNotFound;
-        auto* dialog = new frmChangeA2Dir(*this, true);
+        auto* dialog = new GameDirectoryDialog(*this, true);
         m_changeA2Dir = dialog;
         dialog->exec();
         if (m_a2Directory == GameDirectoryNotFound) {

@@ -1,6 +1,6 @@
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
 #include "app/SoundEffectPlayer.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication::exit(0);
     };
 
-    pellor::frmSelector window(std::move(services));
+    pellor::MainWindow window(std::move(services));
     window.Load();
     // Start-up itself may end the process (its dialog closed without a game
     // directory), before there is an event loop to leave.

@@ -2,7 +2,7 @@
 // runs them: questions, captions, pointer, progress bar and control states.
 // What the engine does on disk is tested in core; here only what shows.
 #include "GuiSupport.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -70,7 +70,7 @@ const Box FolderGone = ok(QStringLiteral("The folder you have selected no longer
 // buttons showed, and the bar with the list's height and the pointer.
 class PaintSpy : public QObject {
 public:
-    explicit PaintSpy(frmSelector& w)
+    explicit PaintSpy(MainWindow& w)
         : install{w.cmdInstallMod->text()}, uninstall{w.cmdUninstallMod->text()}, m_w(w) {
         for (QWidget* watched :
              std::initializer_list<QWidget*>{w.cmdInstallMod, w.cmdUninstallMod, w.pgbPercent}) {
@@ -119,10 +119,10 @@ protected:
     }
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
-QStringList installedList(frmSelector& w) {
+QStringList installedList(MainWindow& w) {
     QStringList names;
     QListWidget* list = w.installedModsWindow()->lstCurrentMods;
     for (int i = 0; i < list->count(); ++i) {
@@ -133,7 +133,7 @@ QStringList installedList(frmSelector& w) {
 
 // Every way out leaves the window idle: controls enabled, captions and
 // pointer back, no bar, the list at full height.
-void verifyIdle(frmSelector& w) {
+void verifyIdle(MainWindow& w) {
     QVERIFY(w.cmdInstallMod->isEnabled() && w.menuModInstall->isEnabled());
     QVERIFY(w.cmdUninstallMod->isEnabled() && w.menuModUninstall->isEnabled());
     QCOMPARE(w.cmdInstallMod->text(), QStringLiteral("Install Mod"));
@@ -199,7 +199,7 @@ private slots:
         if (!placeholder) {
             f.mod("Alpha");
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         if (placeholder) {
             QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
         } else {
@@ -240,7 +240,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         Box first = operation == "install"     ? installQuestion("Alpha")
                     : operation == "uninstall" ? uninstallQuestion("Alpha")
@@ -271,7 +271,7 @@ private slots:
         f.modFile("Alpha", "odf/ships/a.odf", "mod a");
         f.modFile("Alpha", "odf/new.odf", "mod new");
         f.modFile("Alpha", "ModInfo.txt", "Author: A\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 3"));
 
@@ -319,7 +319,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
         w.lstModsDblClick();
@@ -375,7 +375,7 @@ private slots:
         if (!install) {
             TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         fs::rename(f.mod("Alpha"), f.prefix.modsHost() / "Moved");
         if (install) {
@@ -406,7 +406,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(uninstallQuestion("Alpha"));
         f.prompter.expect(goOn ? yes(NotInstalled, "Mod not installed", PromptIcon::Warning)
@@ -426,7 +426,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         w.NoPromptUnin = true;
         w.UninstallMod();
@@ -455,7 +455,7 @@ private slots:
             f.modFile("Alpha", "Backup/odf/a.odf", "author's");
         }
         f.mod("Beta");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (installed) {
             f.prompter.expect(installQuestion("Alpha"));
@@ -486,7 +486,7 @@ private slots:
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "Backup/odf/a.odf", "author's");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
         Box question = installQuestion("Alpha");
@@ -521,7 +521,7 @@ private slots:
                               "in C:\\Program Files\\Activision\\Pellor\\mods: "
                               "Windows does not allow \"\\\" in a name"),
                QStringLiteral("Pellor")));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         verifyPrompter(f.prompter);
         const QString defiant = QStringLiteral("D\u00E9fiant");
         QCOMPARE(w.modNames(), QStringList{defiant});
@@ -554,7 +554,7 @@ private slots:
     void removeLeavingFiles() {
         SelectorFixture f;
         const fs::path stuck = f.modFile("Alpha", "docs/stuck.txt", "x");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         const Immutable lock(stuck);
         if (!lock.on()) {
             QSKIP("cannot make an undeletable file here");
@@ -579,7 +579,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("odf/ships/a.odf", "game a");
         f.modFile("Alpha", "odf/ships/a.odf", "mod a");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
         w.lstModsDblClick();
@@ -615,7 +615,7 @@ private slots:
         fs::create_directories(f.prefix.gameHost() / "odf/a.odf"); // a folder in the way
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "odf/b.odf", "mod b");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
         f.prompter.expect(failureBox(
@@ -632,7 +632,7 @@ private slots:
     void closingWhileInstallingWaitsForTheEnd() {
         SelectorFixture f;
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
         PaintSpy spy(w);
@@ -666,7 +666,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (operation == "reinstall") {
             f.prompter.expect(installQuestion("Alpha"));
@@ -735,7 +735,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("odf/a.odf");
         f.mod("Existing");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.lstMods->clearSelection();
         f.prompter.expectInput(name);
         if (!message.isEmpty()) {

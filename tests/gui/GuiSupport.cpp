@@ -2,7 +2,7 @@
 
 #include "app/modMisc.h"
 #include "platform/PathMapper.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -56,7 +56,7 @@ SelectorFixture::SelectorFixture() {
     std::filesystem::create_directories(prefix.gameHost());
     std::filesystem::create_directories(prefix.modsHost());
     prefix.setInstallPath(TempPrefix::GameDirectory);
-    frmInstalledMods::IsItLoaded = false;
+    InstalledModsWindow::IsItLoaded = false;
 }
 
 SelectorFixture::~SelectorFixture() {
@@ -95,7 +95,7 @@ std::filesystem::path SelectorFixture::gameFile(std::string_view relative,
     return TempPrefix::writeFile(prefix.gameHost() / std::string(relative), bytes);
 }
 
-frmSelector& SelectorFixture::start() {
+MainWindow& SelectorFixture::start() {
     AppServices services;
     services.prefix = prefix.path();
     services.prompter = &prompter;
@@ -105,7 +105,7 @@ frmSelector& SelectorFixture::start() {
         ++endProcessCalls;
     };
     services.writeLockWait = std::chrono::milliseconds(0);
-    m_window = std::make_unique<frmSelector>(std::move(services));
+    m_window = std::make_unique<MainWindow>(std::move(services));
     m_window->move(200, 200);
     m_window->Load();
     return *m_window;

@@ -3,9 +3,9 @@
 #include "app/ProgramInfo.h"
 #include "app/WebAddresses.h"
 #include "app/modMisc.h"
-#include "windows/frmAbout.h"
-#include "windows/frmChanges.h"
-#include "windows/frmReadme.h"
+#include "windows/AboutDialog.h"
+#include "windows/ChangesDialog.h"
+#include "windows/ReadmeWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,12 +19,12 @@ using namespace pellor::test;
 
 namespace {
 
-template <class Window> QList<Window*> openWindows(frmSelector& w) {
+template <class Window> QList<Window*> openWindows(MainWindow& w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return w.findChildren<Window*>(Qt::FindDirectChildrenOnly);
 }
 
-template <class Window> Window& open(frmSelector& w, QAction* item) {
+template <class Window> Window& open(MainWindow& w, QAction* item) {
     item->trigger();
     const auto windows = openWindows<Window>(w);
     if (windows.size() != 1) {
@@ -40,7 +40,7 @@ QString shownText(const QLabel* label) {
     return document.toPlainText();
 }
 
-void clickTopic(frmReadme& r, const QString& title) {
+void clickTopic(ReadmeWindow& r, const QString& title) {
     const auto items = r.lstChoices->findItems(title, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     r.lstChoices->scrollToItem(items.front());
@@ -58,8 +58,8 @@ private slots:
 
     void readme_opensOnTheIntroductionWithoutTheLink() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.menuHelpViewReadme);
         QVERIFY(w.menuHelpViewReadme->isChecked());
         QCOMPARE(r.windowTitle(), QStringLiteral("View Readme"));
         QCOMPARE(r.size(), QSize(422, 226));
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(titles, expected);
         QCOMPARE(r.lstChoices->currentItem()->text(), QStringLiteral("Introduction"));
         QVERIFY(r.lstChoices->currentItem()->isSelected());
-        QCOMPARE(captionOf(r.lblDisplay), frmReadme::topics().front().text);
+        QCOMPARE(captionOf(r.lblDisplay), ReadmeWindow::topics().front().text);
         QVERIFY(shownText(r.lblDisplay)
                     .contains(QStringLiteral("C:\\Program Files\\Activision\\Pellor\\mods")));
         QVERIFY(r.lblEmail->isHidden());
@@ -97,23 +97,23 @@ private slots:
         clickTopic(r, QStringLiteral("Launch menu"));
         r.close();
         QVERIFY(!w.menuHelpViewReadme->isChecked());
-        QVERIFY(openWindows<frmReadme>(w).isEmpty());
-        frmReadme& again = open<frmReadme>(w, w.menuHelpViewReadme);
+        QVERIFY(openWindows<ReadmeWindow>(w).isEmpty());
+        ReadmeWindow& again = open<ReadmeWindow>(w, w.menuHelpViewReadme);
         QCOMPARE(again.lstChoices->currentRow(), 0);
     }
 
     void readme_showsTheLinkOnlyForTheBugReport() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
-        clickTopic(r, QString::fromLatin1(frmReadme::BugReportTitle));
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.menuHelpViewReadme);
+        clickTopic(r, QString::fromLatin1(ReadmeWindow::BugReportTitle));
         QVERIFY(r.lblEmail->isVisible());
         QCOMPARE(captionOf(r.lblEmail), QString::fromUtf8(maintainerAddress()));
         QCOMPARE(r.lblEmail->geometry(), QRect(204, 116, 141, 13));
         QCOMPARE(r.lblEmail->cursor().shape(), Qt::PointingHandCursor);
         // The text names the address in its first line, under the link.
         QVERIFY(shownText(r.lblDisplay)
-                    .startsWith(frmReadme::bugReportLead() + captionOf(r.lblEmail) + '\n'));
+                    .startsWith(ReadmeWindow::bugReportLead() + captionOf(r.lblEmail) + '\n'));
 
         clickTopic(r, QStringLiteral("Removing"));
         QVERIFY(r.lblEmail->isHidden());
@@ -122,8 +122,8 @@ private slots:
 
     void readme_showsDoubledAmpersandsOnce() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.menuHelpViewReadme);
         clickTopic(r, QStringLiteral("ModInfo.txt file"));
         QVERIFY(
             captionOf(r.lblDisplay).contains(QStringLiteral("(&&), write two in a row (&&&&)")));
@@ -132,9 +132,9 @@ private slots:
 
     void readme_mailLinkOpensANewMessage() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
-        clickTopic(r, QString::fromLatin1(frmReadme::BugReportTitle));
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.menuHelpViewReadme);
+        clickTopic(r, QString::fromLatin1(ReadmeWindow::BugReportTitle));
         QTest::mouseClick(r.lblEmail, Qt::RightButton);
         QVERIFY(f.shell.opened.empty());
         QTest::mouseClick(r.lblEmail, Qt::LeftButton);
@@ -148,28 +148,28 @@ private slots:
     // application font.
     void textsFitTheirLabels() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.menuHelpViewReadme);
         for (int i = 0; i < r.lstChoices->count(); ++i) {
             r.lstChoices->setCurrentRow(i);
             QVERIFY2(r.lblDisplay->heightForWidth(r.lblDisplay->width()) <= r.lblDisplay->height(),
                      qPrintable(r.lstChoices->item(i)->text()));
         }
         const QFontMetrics plain(r.lblDisplay->font());
-        const QString lead = frmReadme::bugReportLead();
+        const QString lead = ReadmeWindow::bugReportLead();
         // Its last word ends before the link; the address under it starts
         // no earlier than the link.
         QVERIFY(plain.horizontalAdvance(lead.trimmed() + ' ') <= 200);
         QVERIFY(plain.horizontalAdvance(lead) >= 200);
         QVERIFY(r.lblEmail->sizeHint().width() <= r.lblEmail->width());
 
-        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
+        AboutDialog& a = open<AboutDialog>(w, w.menuHelpAbout);
         QVERIFY(a.lblDescription->heightForWidth(a.lblDescription->width()) <=
                 a.lblDescription->height());
         for (const QLabel* label : {a.lblTitle, a.lblVersion}) {
             QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
         }
-        frmChanges& c = open<frmChanges>(w, w.menuHelpChanges);
+        ChangesDialog& c = open<ChangesDialog>(w, w.menuHelpChanges);
         for (const QLabel* label : c.lblChanges) {
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->text()));
@@ -182,8 +182,8 @@ private slots:
 
     void about_namesTheProgramAndItsVersion() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
+        MainWindow& w = f.start();
+        AboutDialog& a = open<AboutDialog>(w, w.menuHelpAbout);
         QVERIFY(w.menuHelpAbout->isChecked());
         QCOMPARE(a.windowTitle(), QStringLiteral("About Pellor"));
         QCOMPARE(a.size(), QSize(382, 214));
@@ -210,8 +210,8 @@ private slots:
     void about_closesOnEnterEscAndOk() {
         QFETCH(int, key);
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
+        MainWindow& w = f.start();
+        AboutDialog& a = open<AboutDialog>(w, w.menuHelpAbout);
         if (key == 0) {
             QTest::mouseClick(a.cmdOK, Qt::LeftButton);
         } else {
@@ -219,22 +219,22 @@ private slots:
             QTest::keyClick(a.cmdOK, Qt::Key(key));
         }
         QVERIFY(!w.menuHelpAbout->isChecked());
-        QVERIFY(openWindows<frmAbout>(w).isEmpty());
+        QVERIFY(openWindows<AboutDialog>(w).isEmpty());
     }
 
     void secondOpenBringsTheSameWindowForward() {
         SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         for (QAction* item : {w.menuHelpAbout, w.menuHelpViewReadme, w.menuHelpChanges}) {
             item->trigger();
             item->trigger();
             QVERIFY(item->isChecked());
         }
-        QCOMPARE(openWindows<frmAbout>(w).size(), 1);
-        QCOMPARE(openWindows<frmReadme>(w).size(), 1);
-        QCOMPARE(openWindows<frmChanges>(w).size(), 1);
+        QCOMPARE(openWindows<AboutDialog>(w).size(), 1);
+        QCOMPARE(openWindows<ReadmeWindow>(w).size(), 1);
+        QCOMPARE(openWindows<ChangesDialog>(w).size(), 1);
         // Closing one leaves the others' marks alone.
-        openWindows<frmAbout>(w).front()->close();
+        openWindows<AboutDialog>(w).front()->close();
         QVERIFY(!w.menuHelpAbout->isChecked());
         QVERIFY(w.menuHelpViewReadme->isChecked());
         QVERIFY(w.menuHelpChanges->isChecked());
@@ -242,13 +242,13 @@ private slots:
 
     void changes_listsTheChangeLines() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmChanges& c = open<frmChanges>(w, w.menuHelpChanges);
+        MainWindow& w = f.start();
+        ChangesDialog& c = open<ChangesDialog>(w, w.menuHelpChanges);
         QVERIFY(w.menuHelpChanges->isChecked());
         QCOMPARE(c.windowTitle(), QStringLiteral("Changes from last release"));
         QCOMPARE(c.size(), QSize(417, 353));
         QCOMPARE(c.lblVersion->text(), QStringLiteral("Version 0.6.3"));
-        for (int n = 1; n <= frmChanges::LineCount; ++n) {
+        for (int n = 1; n <= ChangesDialog::LineCount; ++n) {
             const QLabel* label = c.lblChanges.at(static_cast<std::size_t>(n - 1));
             QCOMPARE(label->objectName(), QStringLiteral("lblChanges%1").arg(n));
             QCOMPARE(label->geometry(), QRect(8, 28 + 16 * (n - 1), 401, 13));
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(c.isVisible());
         QTest::mouseClick(c.OKButton, Qt::LeftButton);
         QVERIFY(!w.menuHelpChanges->isChecked());
-        QVERIFY(openWindows<frmChanges>(w).isEmpty());
+        QVERIFY(openWindows<ChangesDialog>(w).isEmpty());
     }
 };
 

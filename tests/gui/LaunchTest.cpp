@@ -61,7 +61,7 @@ private slots:
         SelectorFixture f;
         f.gameFile("Armada2.exe", "MZ");
         f.gameFile("Pellor Launch A2.bat", std::string(500, 'o')); // an older one
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.menuManagerLaunchA2->trigger();
         const auto shortPath = w.fileSystem().shortPath(TempPrefix::GameDirectory);
         QVERIFY(shortPath.has_value());
@@ -95,7 +95,7 @@ private slots:
         std::filesystem::create_directories(emptyBin);
         qputenv("PATH", QByteArray(emptyBin.c_str()));
         wine.isEmpty() ? qunsetenv("WINE") : qputenv("WINE", wine.toUtf8());
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         ScriptedPrompter::Box box{QStringLiteral("The game could not be started: ") + reason,
                                   QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok,
                                   PromptAnswer::Ok};
@@ -123,7 +123,7 @@ private slots:
         if (!file.isEmpty()) {
             f.gameFile(file.toStdString());
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.menuManagerLaunchA2->isEnabled()); // until the menu first opens
         emit w.menuSelector->aboutToShow();
         QCOMPARE(w.menuManagerLaunchA2->isEnabled(), enabled);
@@ -131,7 +131,7 @@ private slots:
 
     void otherItemsOpenTheirTargets() {
         SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         for (QAction* a :
              {w.menuManagarLaunchA2Dir, w.menuManagerLaunchPellorDir, w.menuManagerLaunchAU,
               w.menuManagerLaunchAFC, w.menuManagerLaunchModCentral}) {

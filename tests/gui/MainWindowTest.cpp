@@ -2,8 +2,8 @@
 // every fixed caption fits its label in the application font.
 #include "GuiSupport.h"
 #include "app/modMisc.h"
-#include "windows/frmEditModInfo.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
+#include "windows/ModInfoEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,7 +48,7 @@ char* toString(const Shown& s) {
                                .join(QStringLiteral(" | ")));
 }
 
-Shown shown(const frmSelector& w) {
+Shown shown(const MainWindow& w) {
     return {w.selectedModText(), w.lblModNumOfFiles->text(), w.panelCaptions(), w.bannerLayout(),
             w.menuModCurrentModViewReadme->isEnabled()};
 }
@@ -108,7 +108,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, shortcut);
         SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         auto* action = w.findChild<QAction*>(name);
         QVERIFY(action);
         QCOMPARE(action->text(), caption);
@@ -118,7 +118,7 @@ private slots:
 
     void window_fixedSizeAndCaptions() {
         SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QCOMPARE(w.windowTitle(), QStringLiteral("Pellor"));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QCOMPARE(w.central->size(), QSize(458, 358));
@@ -133,7 +133,7 @@ private slots:
     // Each fixed caption fits its label: the font is the right size.
     void fixedCaptionsFitTheirLabels() {
         SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         for (QLabel* label :
              {w.lblStats, w.lblA2NumOfFile, w.lblModMaker, w.lblModDescription, w.lblModVersion}) {
             const QFontMetrics metrics(label->font());
@@ -156,7 +156,7 @@ private slots:
             f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
         }
         f.modFile("Mod 02", "ModInfo.txt", "Author: Third\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const double row = w.lstMods->height() / 24.0;
@@ -186,7 +186,7 @@ private slots:
         for (int i = 0; i < 30; ++i) {
             f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QWidget* viewport = w.lstMods->viewport();
@@ -211,7 +211,7 @@ private slots:
     void leftClick_showsWhatTheKeysShow() {
         SelectorFixture f;
         writeTwoMods(f);
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.lstMods->setFocus();
@@ -242,7 +242,7 @@ private slots:
         writeTwoMods(f);
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         TempPrefix::makeInstalledBackup(f.mod("Beta"));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.lstMods->setFocus();
@@ -252,7 +252,7 @@ private slots:
         QTest::keyClick(w.lstMods, Qt::Key_Up);
 
         w.menuManagerCheckInstalledMods->trigger();
-        frmInstalledMods* installed = w.installedModsWindow();
+        InstalledModsWindow* installed = w.installedModsWindow();
         QVERIFY(QTest::qWaitForWindowExposed(installed));
         clickRow(installed->lstCurrentMods, 1);
         QCOMPARE(installed->selectedText(), QStringLiteral("Beta"));
@@ -273,11 +273,11 @@ private slots:
         SelectorFixture f;
         writeTwoMods(f);
         const std::string alphaInfo = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.menuModEdit->trigger();
-        frmEditModInfo* e = w.editModInfoWindow();
+        ModInfoEditor* e = w.editModInfoWindow();
         QVERIFY(QTest::qWaitForWindowExposed(e));
 
         QTest::mouseClick(e->cboMod, Qt::LeftButton);
@@ -309,11 +309,11 @@ private slots:
     void menuBarLetters_stayInTheMainWindow() {
         SelectorFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.menuModEdit->trigger();
-        frmEditModInfo* e = w.editModInfoWindow();
+        ModInfoEditor* e = w.editModInfoWindow();
         // The editor itself active (a tool window counts as active already
         // while its parent is).
         e->activateWindow();
@@ -336,7 +336,7 @@ private slots:
 
     void closingEndsTheProcess() {
         SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         w.close();
         QCOMPARE(f.endProcessCalls, 1);

@@ -53,7 +53,7 @@ void writeBmpHeader(const std::filesystem::path& file, std::int32_t width, std::
 }
 
 // Moves the list's current line to the mod with the arrow keys.
-void keyToMod(frmSelector& w, const QString& name) {
+void keyToMod(MainWindow& w, const QString& name) {
     const QList<QListWidgetItem*> items = w.lstMods->findItems(name, Qt::MatchExactly);
     QVERIFY2(items.size() == 1, qPrintable(name));
     const int row = w.lstMods->row(items.front());
@@ -65,7 +65,7 @@ void keyToMod(frmSelector& w, const QString& name) {
 
 class MirrorProbe : public ModListListener {
 public:
-    explicit MirrorProbe(frmSelector& w) : m_w(w) {}
+    explicit MirrorProbe(MainWindow& w) : m_w(w) {}
     void panelFilled(const PanelCaptions& c) override {
         captions = c;
         frozenWhileFilled = !m_w.updatesEnabled();
@@ -76,7 +76,7 @@ public:
     int calls = 0;
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
 } // namespace
@@ -122,7 +122,7 @@ private slots:
         f.modFile("Alpha", "odf/ships/deeper/not-counted.odf", std::string(24, 'b'));
         f.modFile("Alpha", "Backup/odf/ships/a.odf", "saved");
         f.modFile("Alpha", "README.TXT", std::string(1, 'r'));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         MirrorProbe mirror(w);
         w.addModListListener(&mirror);
         w.lstModsClick();
@@ -149,7 +149,7 @@ private slots:
     void emptyModAndPlaceholder() {
         SelectorFixture f;
         f.mod("Empty");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.lstModsClick();
         QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
         QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: 0 KB"));
@@ -177,7 +177,7 @@ private slots:
         writeBanner(f.mod("Png") / "ModPic.bmp", {100, 50}, "PNG");
         f.modFile("Broken", "ModPic.bmp", "not a picture");
         writeBanner(f.mod("Lower") / "modpic.bmp", {457, 89}, "BMP");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(w.selectMod(QStringLiteral("Plain"))); // start-up showed "Banner"
         w.move(300, 300);
@@ -238,7 +238,7 @@ private slots:
         writeBmpHeader(f.mod("Cut") / "ModPic.bmp", 457, 89, true);
         writeBanner(f.mod("Fine") / "ModPic.bmp", {457, 89}, "BMP");
         QImageReader::setAllocationLimit(0);
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         for (const char* name : {"Huge", "Large", "Cut"}) {
             QVERIFY(w.selectMod(QString::fromLatin1(name)));
@@ -266,7 +266,7 @@ private slots:
         for (const EndlessKind kind : endlessKinds()) {
             makeEndless(f.mod(endlessName(kind)) / "ModPic.bmp", kind);
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QStringList invalid = {QStringLiteral("Cut")};
         for (const EndlessKind kind : endlessKinds()) {
@@ -290,7 +290,7 @@ private slots:
         f.modFile("Gone", "ModInfo.txt", "Author: someone\r\n");
         f.modFile("Gone", "odf/a.odf");
         f.mod("Stays");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(w.selectMod(QStringLiteral("Stays"))); // start-up showed "Gone"
         std::filesystem::remove_all(f.mod("Gone"));

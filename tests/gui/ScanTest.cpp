@@ -1,7 +1,7 @@
 // The mod list scan: its three switches, the re-selection, the installed list.
 #include "GuiSupport.h"
 #include "app/modMisc.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,7 +19,7 @@ namespace {
 // for the count.
 class ScanProbe : public QObject, public ModListListener {
 public:
-    explicit ScanProbe(frmSelector& w) : m_w(w) {
+    explicit ScanProbe(MainWindow& w) : m_w(w) {
         w.addModListListener(this);
         w.cmdRefresh->installEventFilter(this);
     }
@@ -46,7 +46,7 @@ protected:
     }
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
 } // namespace
@@ -63,7 +63,7 @@ private slots:
             f.gameFile("sounds/s" + std::to_string(i) + ".wav");
         }
         f.mod("Alpha");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.lblA2NumOfFiles->setText(QStringLiteral("old"));
         ScanProbe probe(w);
         QTest::mouseClick(w.cmdRefresh, Qt::LeftButton);
@@ -84,7 +84,7 @@ private slots:
     void silentScan_changesOnlyTheLists() {
         SelectorFixture f;
         f.gameFile("Armada2.exe");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         f.mod("Later");
         w.lblA2NumOfFiles->setText(QStringLiteral("old"));
         w.cmdRefresh->setEnabled(false);
@@ -105,7 +105,7 @@ private slots:
         SelectorFixture f;
         f.mod("Alpha");
         f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Beta")));
         setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
         w.cmdRefreshClick({});
@@ -123,7 +123,7 @@ private slots:
         f.mod("Seen");
         TempPrefix::setHidden(f.mod("Unseen"));
         TempPrefix::writeFile(f.prefix.modsHost() / "notes.txt", "x");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("Seen")});
     }
 
@@ -133,8 +133,8 @@ private slots:
         std::filesystem::rename(TempPrefix::makeInstalledBackup(f.mod("Beta")),
                                 f.mod("Beta") / "backup");
         std::filesystem::create_directories(f.mod("Gamma") / "Backup"); // came with the mod
-        frmSelector& w = f.start();
-        frmInstalledMods* installed = w.installedModsWindow();
+        MainWindow& w = f.start();
+        InstalledModsWindow* installed = w.installedModsWindow();
         QVERIFY(installed && installed->isHidden());
         auto items = [&] {
             QStringList names;
@@ -160,10 +160,10 @@ private slots:
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
         TempPrefix::makeInstalledBackup(f.mod("Beta"));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         w.menuManagerCheckInstalledMods->trigger();
-        frmInstalledMods* installed = w.installedModsWindow();
+        InstalledModsWindow* installed = w.installedModsWindow();
         QVERIFY(installed->isVisible());
         QVERIFY(w.menuManagerCheckInstalledMods->isChecked());
         QCOMPARE(installed->windowTitle(), QStringLiteral("Installed Mods"));

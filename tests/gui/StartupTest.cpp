@@ -2,12 +2,12 @@
 // the modal change-directory dialog, and the single running copy.
 #include "GuiSupport.h"
 #include "app/DirListBox.h"
-#include "app/frmChangeA2Dir.h"
+#include "app/GameDirectoryDialog.h"
 #include "app/modMisc.h"
 #include "platform/SingleInstance.h"
 #include "support/EndlessFiles.h"
 #include "support/RunProcess.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,10 +25,10 @@ using namespace pellor::test;
 namespace {
 
 // Runs the script once the change-directory dialog is up as a modal window.
-void whenModal(std::function<void(frmChangeA2Dir&)> script) {
+void whenModal(std::function<void(GameDirectoryDialog&)> script) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, script] {
-        if (auto* dialog = qobject_cast<frmChangeA2Dir*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<GameDirectoryDialog*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             script(*dialog);
@@ -55,7 +55,7 @@ private slots:
         }
         f.gameFile("odf/ships/unknown/not-counted.odf");
         f.mod("Alpha");
-        frmSelector* w = &f.start();
+        MainWindow* w = &f.start();
         QCOMPARE(w->A2Directory(), std::string(TempPrefix::GameDirectory));
         QCOMPARE(w->lblA2NumOfFiles->text(), QStringLiteral("20"));
         QCOMPARE(w->TotalFilesA, 0);
@@ -122,13 +122,13 @@ private slots:
         f.prefix.writeSystemReg(registry.toStdString());
         f.gameFile("Armada2.exe");
         bool scripted = false;
-        whenModal([&](frmChangeA2Dir& dialog) {
+        whenModal([&](GameDirectoryDialog& dialog) {
             scripted = true;
-            frmSelector& w = f.window();
-            QCOMPARE(w.A2Directory(), std::string(frmSelector::GameDirectoryNotFound));
+            MainWindow& w = f.window();
+            QCOMPARE(w.A2Directory(), std::string(MainWindow::GameDirectoryNotFound));
             QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("(Armada II folder not found)"));
             QCOMPARE(dialog.lblCurrent->text(),
-                     QString::fromLatin1(frmSelector::GameDirectoryNotFound));
+                     QString::fromLatin1(MainWindow::GameDirectoryNotFound));
             QCOMPARE(dialog.dirListBox->path(), std::string("C:\\"));
             QVERIFY(dialog.dirListBox->count() > 1);
             QCOMPARE(dialog.dirListBox->item(0)->text(), QStringLiteral("c:\\"));
@@ -161,14 +161,14 @@ private slots:
         QFETCH(bool, escape);
         SelectorFixture f;
         f.prefix.writeSystemReg("");
-        whenModal([&](frmChangeA2Dir& dialog) {
+        whenModal([&](GameDirectoryDialog& dialog) {
             if (escape) {
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             } else {
                 QVERIFY(dialog.close());
             }
         });
-        frmSelector& w = f.start(); // returns: the dialog is gone
+        MainWindow& w = f.start(); // returns: the dialog is gone
         QCOMPARE(f.endProcessCalls, 1);
         QVERIFY(!w.changeA2DirWindow() || !w.changeA2DirWindow()->isVisible());
         verifyPrompter(f.prompter);
@@ -180,7 +180,7 @@ private slots:
         const auto upper = f.prefix.host(TempPrefix::PellorDirectory) / "MODS";
         TempPrefix::writeFile(upper / "Beta" / "Readme.txt", "r");
         TempPrefix::writeFile(upper / "loose file.txt", "not a mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QVERIFY(!std::filesystem::exists(upper));
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("Beta")});
@@ -190,7 +190,7 @@ private slots:
     void missingModsFolderIsMade() {
         SelectorFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
         QCOMPARE(w.installedModsWindow()->lstCurrentMods->item(0)->text(),
@@ -205,7 +205,7 @@ private slots:
     void freshPrefixGetsTheProgramDirectory() {
         SelectorFixture f;
         std::filesystem::remove_all(f.prefix.host("C:\\Program Files\\Activision\\Pellor"));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
         f.prompter.expectInput(QStringLiteral("First"));
@@ -226,7 +226,7 @@ private slots:
                                   PromptAnswer::Ok};
         box.textIsPrefix = true;
         f.prompter.expect(box);
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         verifyPrompter(f.prompter);
         QVERIFY2(f.prompter.shown.front().text.contains(QStringLiteral("Activision\\Pellor")),
                  qPrintable(f.prompter.shown.front().text));
@@ -236,7 +236,7 @@ private slots:
     void timerFillsThePanelOnceAfterASecond() {
         SelectorFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         // Start-up's own selection already filled it; the tick fills it again.
         setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
         QVERIFY(w.timClickMod->isActive());
@@ -260,7 +260,7 @@ private slots:
             makeEndless(f.mod("Alpha") / name, static_cast<EndlessKind>(kind));
         }
         f.mod("Beta");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY_WITH_TIMEOUT(!w.timClickMod->isActive(), 3000);

@@ -1,7 +1,7 @@
-#include "windows/frmChanges.h"
+#include "windows/ChangesDialog.h"
 
+#include "app/MainWindow.h"
 #include "app/ProgramInfo.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 
 #include <QCloseEvent>
@@ -12,7 +12,7 @@ namespace pellor {
 
 namespace {
 
-constexpr std::array<const char*, frmChanges::LineCount> ChangeLines{
+constexpr std::array<const char*, ChangesDialog::LineCount> ChangeLines{
     "- Added Armada II program to launch menu",
     "- Put in a more reliable deletion of mod",
     "- Fixed a visual bug in the progress bar when you refresh the mod list",
@@ -35,7 +35,7 @@ constexpr std::array<const char*, frmChanges::LineCount> ChangeLines{
 
 } // namespace
 
-frmChanges::frmChanges(frmSelector& main)
+ChangesDialog::ChangesDialog(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -61,7 +61,7 @@ frmChanges::frmChanges(frmSelector& main)
     connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void frmChanges::closeEvent(QCloseEvent* event) {
+void ChangesDialog::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::HelpChanges, false);
     event->accept();
 }

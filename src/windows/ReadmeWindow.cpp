@@ -1,7 +1,7 @@
-#include "windows/frmReadme.h"
+#include "windows/ReadmeWindow.h"
 
+#include "app/MainWindow.h"
 #include "app/WebAddresses.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 
 #include <QCloseEvent>
@@ -90,7 +90,7 @@ constexpr const char* BugReportRest =
 
 } // namespace
 
-std::vector<frmReadme::Topic> frmReadme::topics() {
+std::vector<ReadmeWindow::Topic> ReadmeWindow::topics() {
     std::vector<Topic> list;
     for (const auto& topic : TopicTexts) {
         list.push_back({QString::fromUtf8(topic[0]), QString::fromUtf8(topic[1])});
@@ -101,11 +101,11 @@ std::vector<frmReadme::Topic> frmReadme::topics() {
     return list;
 }
 
-QString frmReadme::bugReportLead() {
+QString ReadmeWindow::bugReportLead() {
     return QString::fromUtf8(BugReportLeadText);
 }
 
-frmReadme::frmReadme(frmSelector& main)
+ReadmeWindow::ReadmeWindow(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main), m_topics(topics()) {
@@ -150,11 +150,11 @@ frmReadme::frmReadme(frmSelector& main)
     for (const Topic& topic : m_topics) {
         lstChoices->addItem(topic.title);
     }
-    connect(lstChoices, &QListWidget::currentRowChanged, this, &frmReadme::lstChoicesClick);
+    connect(lstChoices, &QListWidget::currentRowChanged, this, &ReadmeWindow::lstChoicesClick);
     lstChoices->setCurrentRow(0);
 }
 
-void frmReadme::lstChoicesClick() {
+void ReadmeWindow::lstChoicesClick() {
     lblEmail->hide();
     const QListWidgetItem* item = lstChoices->currentItem();
     if (!item) {
@@ -173,11 +173,11 @@ void frmReadme::lstChoicesClick() {
 }
 
 // A mail program that is not there simply does not open; nothing is said.
-void frmReadme::lblEmailClick() {
+void ReadmeWindow::lblEmailClick() {
     m_main.ShellOpen("mailto:" + ss(captionOf(lblEmail)));
 }
 
-bool frmReadme::eventFilter(QObject* watched, QEvent* event) {
+bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblEmail && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
@@ -189,7 +189,7 @@ bool frmReadme::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void frmReadme::closeEvent(QCloseEvent* event) {
+void ReadmeWindow::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::HelpReadme, false);
     event->accept();
 }

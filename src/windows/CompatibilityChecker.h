@@ -14,11 +14,11 @@ class QTimer;
 
 namespace pellor {
 
-class frmSelector;
+class MainWindow;
 
 // Compares two mods, or a mod and the game directory, and lists the files
 // both would put into the same place of the game's tree.
-class frmCompatability : public QWidget {
+class CompatibilityChecker : public QWidget {
     Q_OBJECT
 
 public:
@@ -27,8 +27,8 @@ public:
     // Above this many files on the first side the check shows its progress.
     static constexpr std::size_t ProgressThreshold = 150;
 
-    explicit frmCompatability(frmSelector& main);
-    ~frmCompatability() override;
+    explicit CompatibilityChecker(MainWindow& main);
+    ~CompatibilityChecker() override;
 
     void cmdCheckClick();
 
@@ -54,7 +54,7 @@ private:
     void timAfterTimer();
     QString selectedText(const QListWidget* list) const;
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     std::string m_gameDirectory;
     std::string m_pellorDirectory;
 };

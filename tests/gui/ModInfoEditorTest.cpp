@@ -1,8 +1,9 @@
 // The ModInfo editor: opening, choosing a mod, the preview, writing the file.
+#include "windows/ModInfoEditor.h"
+
 #include "GuiSupport.h"
 #include "app/modMisc.h"
 #include "support/TempPrefix.h"
-#include "windows/frmEditModInfo.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,23 +28,23 @@ QString shown(const QLabel* label) {
     return doc.toPlainText();
 }
 
-frmEditModInfo* openEditor(frmSelector& w) {
+ModInfoEditor* openEditor(MainWindow& w) {
     w.menuModEdit->trigger();
-    frmEditModInfo* editor = w.editModInfoWindow();
+    ModInfoEditor* editor = w.editModInfoWindow();
     if (editor) {
         (void)QTest::qWaitForWindowActive(editor);
     }
     return editor;
 }
 
-void choose(frmEditModInfo* editor, const QString& mod) {
+void choose(ModInfoEditor* editor, const QString& mod) {
     const int index = editor->cboMod->findText(mod);
     QVERIFY2(index >= 0, qPrintable(mod));
     editor->cboMod->setCurrentIndex(index);
     emit editor->cboMod->activated(index);
 }
 
-QStringList boxes(const frmEditModInfo* e) {
+QStringList boxes(const ModInfoEditor* e) {
     return {e->txtAuthor->text(), e->txtDescription->toPlainText(), e->txtVersion->text(),
             e->txtOtherHeading->text(), e->txtOther->toPlainText()};
 }
@@ -71,7 +72,7 @@ std::string everyLineByte() {
 
 } // namespace
 
-class EditModInfoTest : public QObject {
+class ModInfoEditorTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,10 +85,10 @@ private slots:
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
         f.mod("Beta");
         TempPrefix::writeFile(f.prefix.modsHost() / "loose.txt", "not a mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
 
-        frmEditModInfo* e = openEditor(w);
+        ModInfoEditor* e = openEditor(w);
         QVERIFY(e);
         QVERIFY(w.menuModEdit->isChecked());
         QCOMPARE(e->windowTitle(), QStringLiteral("Edit ModInfo.txt file"));
@@ -108,7 +109,7 @@ private slots:
 
         // One window, whose closing clears the mark.
         w.menuModEdit->trigger();
-        QCOMPARE(w.findChildren<frmEditModInfo*>().size(), 1);
+        QCOMPARE(w.findChildren<ModInfoEditor*>().size(), 1);
         e->close();
         QVERIFY(!w.menuModEdit->isChecked());
     }
@@ -119,8 +120,8 @@ private slots:
         for (int i = 0; i < 1005; ++i) {
             f.mod("Mod " + std::to_string(1000 + i));
         }
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         QCOMPARE(e->cboMod->count(), 1005);
         QCOMPARE(w.lstMods->count(), 1005);
         QCOMPARE(e->cboMod->itemText(1004), QStringLiteral("Mod 2004"));
@@ -128,8 +129,8 @@ private slots:
 
     void activate_withoutModsShowsThePlaceholderInTheMainListOnly() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("(No mods found.)")});
         QCOMPARE(e->cboMod->count(), 0);
     }
@@ -140,8 +141,8 @@ private slots:
         f.modFile("Alpha", "ModInfo.txt",
                   "Author: Ann\r\nDescription: First\r\nVersion: 1\r\nOther: o\r\n");
         f.modFile("Beta", "ModInfo.txt", "Author: Bob\r\nDescription: Second\r\n");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
 
         QTest::keyClicks(e->txtAuthor, QStringLiteral("Zed"));
         QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Zed")); // at every keystroke
@@ -170,8 +171,8 @@ private slots:
     void answeringNo_writesNothing() {
         SelectorFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         e->txtAuthor->setText(QStringLiteral("Ann"));
         f.prompter.expect(question(PromptAnswer::No));
@@ -186,8 +187,8 @@ private slots:
     void emptyForm_isWrittenAndReadBack() {
         SelectorFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         QCOMPARE(boxes(e), QStringList(5, QString()));
         QCOMPARE(shown(e->lblModsMaker), NotFound);
@@ -211,8 +212,8 @@ private slots:
     void ampersandsAndLineBreaks() {
         SelectorFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         e->txtAuthor->setText(QStringLiteral("Tom && Jerry"));
         QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Tom & Jerry"));
@@ -252,8 +253,8 @@ private slots:
                                  " \xA0\xA0\r\n";
         f.modFile("Alpha", "ModInfo.txt", file);
         f.mod("Beta");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Beta"));
         // The main list's selection fills the boxes with the file's texts.
         w.lstMods->setFocus();
@@ -272,8 +273,8 @@ private slots:
     void typedNonBreakingSpace_reachesTheFile() {
         SelectorFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         e->txtOther->setFocus();
         QTest::keyClicks(e->txtOther, QStringLiteral("10\u00A0km"));
@@ -307,8 +308,8 @@ private slots:
         QFETCH(QString, reason);
         SelectorFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         e->txtAuthor->setText(author);
         e->txtVersion->setText(QStringLiteral("2"));
@@ -345,8 +346,8 @@ private slots:
     void whileAnotherPellorWrites_writesNothing() {
         SelectorFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         e->txtAuthor->setText(QStringLiteral("Ann"));
         const auto held = f.holdWriteLock();
@@ -365,8 +366,8 @@ private slots:
     void rescan_refillsTheDropDown() {
         SelectorFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         f.mod("Beta");
         w.cmdRefreshClick({true, true, true});
@@ -377,5 +378,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(EditModInfoTest)
-#include "EditModInfoTest.moc"
+QTEST_MAIN(ModInfoEditorTest)
+#include "ModInfoEditorTest.moc"

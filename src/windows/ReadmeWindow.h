@@ -10,11 +10,11 @@ class QListWidget;
 
 namespace pellor {
 
-class frmSelector;
+class MainWindow;
 
 // The built-in help: topic titles above, the selected topic's text below.
 // The bug-report topic also shows the maintainer's address as a mail link.
-class frmReadme : public QWidget {
+class ReadmeWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -32,7 +32,7 @@ public:
     // lblEmail.
     static QString bugReportLead();
 
-    explicit frmReadme(frmSelector& main);
+    explicit ReadmeWindow(MainWindow& main);
 
     QListWidget* lstChoices = nullptr;
     QLabel* lblDisplay = nullptr;
@@ -46,7 +46,7 @@ private:
     void lstChoicesClick();
     void lblEmailClick();
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     std::vector<Topic> m_topics;
 };
 

@@ -1,7 +1,8 @@
 // The change-directory dialog: its acceptance rules and its folder list.
+#include "app/GameDirectoryDialog.h"
+
 #include "GuiSupport.h"
 #include "app/DirListBox.h"
-#include "app/frmChangeA2Dir.h"
 
 #include <QAction>
 #include <QLabel>
@@ -12,12 +13,12 @@
 using namespace pellor;
 using namespace pellor::test;
 
-class ChangeA2DirTest : public QObject {
+class GameDirectoryDialogTest : public QObject {
     Q_OBJECT
 
     static QString game() { return QString::fromLatin1(TempPrefix::GameDirectory.data()); }
 
-    static frmChangeA2Dir& open(frmSelector& w) {
+    static GameDirectoryDialog& open(MainWindow& w) {
         w.modChangeA2Directory->trigger();
         return *w.changeA2DirWindow();
     }
@@ -27,8 +28,8 @@ private slots:
 
     void loadsTheCurrentDirectory() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
         QVERIFY(w.modChangeA2Directory->isChecked());
         QCOMPARE(d.windowTitle(), QStringLiteral("Change A2 Directory"));
         QCOMPARE(d.size(), QSize(354, 295));
@@ -71,8 +72,8 @@ private slots:
         SelectorFixture f;
         std::filesystem::create_directories(f.prefix.host("C:\\Games\\Other A2"));
         TempPrefix::writeFile(f.prefix.host("C:\\Games\\Readme.txt"), "r");
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
         d.txtDir->setText(QStringLiteral("typing"));
         d.txtDir->setText(text);
         QVERIFY(d.cmdApply->isEnabled());
@@ -89,8 +90,8 @@ private slots:
         SelectorFixture f;
         const auto folder = f.prefix.path() / "elsewhere" / "Armada";
         std::filesystem::create_directories(folder);
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
         d.txtDir->setText(QString::fromStdString(folder.string()));
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         QCOMPARE(w.A2Directory(), folder.string());
@@ -102,8 +103,8 @@ private slots:
         SelectorFixture f;
         std::filesystem::create_directories(f.prefix.gameHost() / "odf");
         std::filesystem::create_directories(f.prefix.gameHost() / "Sounds");
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
         DirListBox& list = *d.dirListBox;
         QCOMPARE(list.count(), 6);
         QCOMPARE(QString::fromStdString(list.rowPath(0)), QStringLiteral("C:\\"));
@@ -123,17 +124,17 @@ private slots:
 
     void cancelAndCloseFromTheMenu() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
         QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
         QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
         QVERIFY(!w.modChangeA2Directory->isChecked());
         QCOMPARE(f.prompter.beeps, 0);
-        frmChangeA2Dir& again = open(w);
+        GameDirectoryDialog& again = open(w);
         QVERIFY(again.close());
         QVERIFY(!w.modChangeA2Directory->isChecked());
     }
 };
 
-QTEST_MAIN(ChangeA2DirTest)
-#include "ChangeA2DirTest.moc"
+QTEST_MAIN(GameDirectoryDialogTest)
+#include "GameDirectoryDialogTest.moc"

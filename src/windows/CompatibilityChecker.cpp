@@ -1,7 +1,7 @@
-#include "windows/frmCompatability.h"
+#include "windows/CompatibilityChecker.h"
 
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 #include "core/Compatibility.h"
 #include "core/ModLibrary.h"
@@ -20,7 +20,7 @@
 
 namespace pellor {
 
-frmCompatability::frmCompatability(frmSelector& main)
+CompatibilityChecker::CompatibilityChecker(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -75,13 +75,13 @@ frmCompatability::frmCompatability(frmSelector& main)
     timAfter->setObjectName(QStringLiteral("timAfter"));
     timAfter->setInterval(1);
     timAfter->setSingleShot(true);
-    connect(timAfter, &QTimer::timeout, this, &frmCompatability::timAfterTimer);
+    connect(timAfter, &QTimer::timeout, this, &CompatibilityChecker::timAfterTimer);
 
-    connect(cmdCheck, &QPushButton::clicked, this, &frmCompatability::cmdCheckClick);
+    connect(cmdCheck, &QPushButton::clicked, this, &CompatibilityChecker::cmdCheckClick);
     for (QListWidget* list : {lstBox1, lstBox2}) {
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->installEventFilter(this);
-        connect(list, &QListWidget::itemDoubleClicked, this, &frmCompatability::cmdCheckClick);
+        connect(list, &QListWidget::itemDoubleClicked, this, &CompatibilityChecker::cmdCheckClick);
     }
 
     // Load. The mods are those of the program directory, as in every other
@@ -106,22 +106,22 @@ frmCompatability::frmCompatability(frmSelector& main)
     }
 }
 
-frmCompatability::~frmCompatability() {
+CompatibilityChecker::~CompatibilityChecker() {
     if (frozenWindow() == this) {
         ThawWindow();
     }
 }
 
-QString frmCompatability::selectedText(const QListWidget* list) const {
+QString CompatibilityChecker::selectedText(const QListWidget* list) const {
     const QListWidgetItem* item = list->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
-QString frmCompatability::resultText() const {
+QString CompatibilityChecker::resultText() const {
     return lstIncompatable->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
 }
 
-void frmCompatability::cmdCheckClick() {
+void CompatibilityChecker::cmdCheckClick() {
     const QString t1 = selectedText(lstBox1);
     const QString t2 = selectedText(lstBox2);
     if (const auto problem = checkSelection(ss(t1), ss(t2))) {
@@ -215,7 +215,7 @@ void frmCompatability::cmdCheckClick() {
     ThawWindow();
 }
 
-void frmCompatability::timAfterTimer() {
+void CompatibilityChecker::timAfterTimer() {
     if (lstIncompatable->toPlainText().isEmpty()) {
         lstIncompatable->setPlainText(qs(ModsAreCompatible));
     }
@@ -224,12 +224,12 @@ void frmCompatability::timAfterTimer() {
     timAfter->stop();
 }
 
-void frmCompatability::closeEvent(QCloseEvent* event) {
+void CompatibilityChecker::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::Compatability, false);
     event->accept();
 }
 
-bool frmCompatability::eventFilter(QObject* watched, QEvent* event) {
+bool CompatibilityChecker::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == lstBox1 || watched == lstBox2) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frmSelector.h"
+#include "app/MainWindow.h"
 
 #include <QWidget>
 
@@ -17,15 +17,15 @@ namespace pellor {
 // text as the details panel will (the panel's own text while a box is
 // blank). Works on the mod selected in the main list; choosing a mod here
 // selects it there.
-class frmEditModInfo : public QWidget, public ModInfoLabels, public ModListListener {
+class ModInfoEditor : public QWidget, public ModInfoLabels, public ModListListener {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 510;
     static constexpr int ClientHeight = 302;
 
-    explicit frmEditModInfo(frmSelector& main);
-    ~frmEditModInfo() override;
+    explicit ModInfoEditor(MainWindow& main);
+    ~ModInfoEditor() override;
 
     // Each time the window becomes active: with no mod chosen, the main list
     // and cboMod are rebuilt from the mods folder (nothing selected).
@@ -76,7 +76,7 @@ private:
     void setBoxText(Field field, const QString& text);
     void giveFocusBack();
 
-    frmSelector& m_main;
+    MainWindow& m_main;
 };
 
 } // namespace pellor

@@ -1,9 +1,10 @@
 // The compatibility checker: its lists, the selection messages, the result,
 // the progress mode and the error path.
+#include "windows/CompatibilityChecker.h"
+
 #include "GuiSupport.h"
 #include "support/NobodyAccess.h"
 #include "support/TempPrefix.h"
-#include "windows/frmCompatability.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,7 +22,7 @@ namespace {
 
 const QString Game = QStringLiteral("(Armada II Directory)");
 
-frmCompatability* openChecker(frmSelector& w) {
+CompatibilityChecker* openChecker(MainWindow& w) {
     w.menuModCompatablility->trigger();
     return w.compatabilityWindow();
 }
@@ -33,7 +34,7 @@ void select(QListWidget* list, const QString& text) {
 }
 
 // Runs a check of the two sides and waits for timAfter to finish it.
-QString check(frmCompatability* c, const QString& first, const QString& second) {
+QString check(CompatibilityChecker* c, const QString& first, const QString& second) {
     select(c->lstBox1, first);
     select(c->lstBox2, second);
     QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
@@ -45,7 +46,7 @@ QString check(frmCompatability* c, const QString& first, const QString& second) 
 
 } // namespace
 
-class CompatabilityTest : public QObject {
+class CompatibilityCheckerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,9 +60,9 @@ private slots:
             f.mod("Mod " + std::to_string(1000 + i));
         }
         TempPrefix::writeFile(f.prefix.modsHost() / "loose.txt", "");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Mod 1500")));
-        frmCompatability* c = openChecker(w);
+        CompatibilityChecker* c = openChecker(w);
         QVERIFY(c);
         QVERIFY(w.menuModCompatablility->isChecked());
         QCOMPARE(c->windowTitle(), QStringLiteral("Check Compatability"));
@@ -75,7 +76,7 @@ private slots:
         QVERIFY(c->lstBox2->selectedItems().isEmpty());
 
         w.menuModCompatablility->trigger();
-        QCOMPARE(w.findChildren<frmCompatability*>().size(), 1);
+        QCOMPARE(w.findChildren<CompatibilityChecker*>().size(), 1);
         c->close();
         QVERIFY(!w.menuModCompatablility->isChecked());
     }
@@ -109,9 +110,9 @@ private slots:
         QFETCH(QString, title);
         SelectorFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.setModList({QStringLiteral("Alpha")}); // nothing selected in the main list
-        frmCompatability* c = openChecker(w);
+        CompatibilityChecker* c = openChecker(w);
         if (!first.isEmpty()) {
             select(c->lstBox1, first);
         }
@@ -161,8 +162,8 @@ private slots:
         for (const QString& file : second) {
             f.modFile("Beta", file.toStdString());
         }
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
         QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")), result);
         QVERIFY(c->lstIncompatable->isReadOnly());
         QCOMPARE(c->lstIncompatable->textCursor().position(), 0);
@@ -181,8 +182,8 @@ private slots:
         f.modFile("Alpha", "odf/ships/fdestroy.odf");
         f.modFile("Alpha", "odf/ships/new.odf");
         f.modFile("Beta", "odf/ships/other.odf");
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
         QCOMPARE(check(c, QStringLiteral("Alpha"), Game),
                  QStringLiteral("odf\\ships\\fdestroy.odf"));
         QCOMPARE(check(c, Game, QStringLiteral("Beta")), QStringLiteral("(Mods are compatable)"));
@@ -196,9 +197,9 @@ private slots:
         f.modFile("Alpha", "odf/ships/a.odf");
         f.modFile("Beta", "odf/ships/a.odf");
         f.modFile("Gamma", "odf/ships/g.odf");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.setModList({QStringLiteral("Alpha")});
-        frmCompatability* c = openChecker(w);
+        CompatibilityChecker* c = openChecker(w);
         c->show();
         QVERIFY(QTest::qWaitForWindowExposed(c));
         const auto finished = [c] {
@@ -239,8 +240,8 @@ private slots:
             f.modFile("Alpha", "Textures/t" + std::to_string(i) + ".tga");
         }
         f.modFile("Beta", "Textures/t7.tga");
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
         struct Seen {
             int height1, height2;
             bool listsEnabled, barVisible;
@@ -287,8 +288,8 @@ private slots:
         }
         f.modFile("Beta", "odf/ships/a.odf");
         std::filesystem::permissions(f.mod("Beta") / "odf" / "ships", std::filesystem::perms::none);
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
         select(c->lstBox1, QStringLiteral("Alpha"));
         select(c->lstBox2, QStringLiteral("Beta"));
         f.prompter.expect(
@@ -312,5 +313,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CompatabilityTest)
-#include "CompatabilityTest.moc"
+QTEST_MAIN(CompatibilityCheckerTest)
+#include "CompatibilityCheckerTest.moc"

@@ -1,8 +1,8 @@
-#include "app/frmChangeA2Dir.h"
+#include "app/GameDirectoryDialog.h"
 
 #include "app/DirListBox.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 
 #include <QCloseEvent>
@@ -14,7 +14,7 @@
 
 namespace pellor {
 
-frmChangeA2Dir::frmChangeA2Dir(frmSelector& main, bool atStartup)
+GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
     : QDialog(&main, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       m_main(main), m_atStartup(atStartup) {
@@ -76,14 +76,14 @@ frmChangeA2Dir::frmChangeA2Dir(frmSelector& main, bool atStartup)
     connect(txtDir, &QLineEdit::textChanged, this, [this] { cmdApply->setEnabled(true); });
     connect(dirListBox, &DirListBox::pathChanged, this,
             [this](const QString& path) { txtDir->setText(path); });
-    connect(cmdApply, &QPushButton::clicked, this, &frmChangeA2Dir::cmdApplyClick);
-    connect(cmdOK, &QPushButton::clicked, this, &frmChangeA2Dir::cmdOKClick);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmChangeA2Dir::cmdCancelClick);
+    connect(cmdApply, &QPushButton::clicked, this, &GameDirectoryDialog::cmdApplyClick);
+    connect(cmdOK, &QPushButton::clicked, this, &GameDirectoryDialog::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &GameDirectoryDialog::cmdCancelClick);
 }
 
 // Without a directory the list would be empty and the player would have to
 // type a whole path: it shows the drive of the typed path, else C:.
-void frmChangeA2Dir::startListAtDriveRoot() {
+void GameDirectoryDialog::startListAtDriveRoot() {
     std::string text = ss(txtDir->text());
     if (!text.empty() && text.front() == '/') {
         text = m_main.fileSystem().mapper().toWindows(text).value_or(std::string());
@@ -96,11 +96,11 @@ void frmChangeA2Dir::startListAtDriveRoot() {
     }
 }
 
-bool frmChangeA2Dir::noDirectory() const {
-    return m_main.A2Directory() == frmSelector::GameDirectoryNotFound;
+bool GameDirectoryDialog::noDirectory() const {
+    return m_main.A2Directory() == MainWindow::GameDirectoryNotFound;
 }
 
-frmChangeA2Dir::Acceptance frmChangeA2Dir::acceptText() {
+GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
     QString text = txtDir->text();
     if (text.endsWith(u'\\') || (text.startsWith(u'/') && text.endsWith(u'/'))) {
         text.chop(1);
@@ -124,7 +124,7 @@ frmChangeA2Dir::Acceptance frmChangeA2Dir::acceptText() {
     return Acceptance::Refused;
 }
 
-void frmChangeA2Dir::cmdApplyClick() {
+void GameDirectoryDialog::cmdApplyClick() {
     const Acceptance result = acceptText();
     if (result == Acceptance::Beeped) {
         return;
@@ -140,7 +140,7 @@ void frmChangeA2Dir::cmdApplyClick() {
     }
 }
 
-void frmChangeA2Dir::cmdOKClick() {
+void GameDirectoryDialog::cmdOKClick() {
     // A refused path leaves the dialog up; at start-up closing would end Pellor.
     if (acceptText() == Acceptance::Beeped || noDirectory()) {
         return;
@@ -148,7 +148,7 @@ void frmChangeA2Dir::cmdOKClick() {
     close();
 }
 
-void frmChangeA2Dir::cmdCancelClick() {
+void GameDirectoryDialog::cmdCancelClick() {
     if (noDirectory()) {
         m_main.prompter().beep();
         return;
@@ -159,7 +159,7 @@ void frmChangeA2Dir::cmdCancelClick() {
 // Every way of closing (the close box, Escape, OK, Cancel) ends here or in
 // done(). Without a game directory the dialog stays, except at start-up,
 // where closing it is the player's way out: Pellor ends.
-void frmChangeA2Dir::closeEvent(QCloseEvent* event) {
+void GameDirectoryDialog::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
     if (noDirectory()) {
         if (!m_atStartup) {
@@ -171,7 +171,7 @@ void frmChangeA2Dir::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void frmChangeA2Dir::done(int result) {
+void GameDirectoryDialog::done(int result) {
     m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
     if (noDirectory()) {
         if (!m_atStartup) {
@@ -183,7 +183,7 @@ void frmChangeA2Dir::done(int result) {
 }
 
 // The close box reaches both closeEvent and done(); Pellor ends once.
-void frmChangeA2Dir::endProgram() {
+void GameDirectoryDialog::endProgram() {
     if (!m_ending) {
         m_ending = true;
         m_main.endProcess();

@@ -30,14 +30,14 @@ namespace pellor {
 
 class Prompter;
 class Shell;
-class frmInstalledMods;
-class frmChangeA2Dir;
-class frmEditModInfo;
-class frmCompatability;
-class frmAbout;
-class frmChanges;
-class frmReadme;
-class frmAnalyzer;
+class InstalledModsWindow;
+class GameDirectoryDialog;
+class ModInfoEditor;
+class CompatibilityChecker;
+class AboutDialog;
+class ChangesDialog;
+class ReadmeWindow;
+class ModAnalyzer;
 class SoundPlayer;
 struct AnalyzerState;
 
@@ -93,7 +93,7 @@ struct AppServices {
     std::chrono::milliseconds writeLockWait = DirectoryLock::DefaultWait;
 };
 
-class frmSelector : public QMainWindow, public ModInfoLabels {
+class MainWindow : public QMainWindow, public ModInfoLabels {
     Q_OBJECT
 
 public:
@@ -102,8 +102,8 @@ public:
     static constexpr int BannerHeight = 89;
     static constexpr const char* GameDirectoryNotFound = "(Armada II directory not found)";
 
-    explicit frmSelector(AppServices services, QWidget* parent = nullptr);
-    ~frmSelector() override;
+    explicit MainWindow(AppServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence; returns when start-up has ended (after the
     // modal change-directory dialog when it was needed).
@@ -153,14 +153,14 @@ public:
     void removeModListListener(ModListListener* listener);
 
     // The installed mods window, loaded (hidden) when it is not.
-    frmInstalledMods* loadInstalledMods();
-    frmInstalledMods* installedModsWindow() const;
-    frmChangeA2Dir* changeA2DirWindow() const;
-    frmEditModInfo* editModInfoWindow() const;
-    frmCompatability* compatabilityWindow() const;
+    InstalledModsWindow* loadInstalledMods();
+    InstalledModsWindow* installedModsWindow() const;
+    GameDirectoryDialog* changeA2DirWindow() const;
+    ModInfoEditor* editModInfoWindow() const;
+    CompatibilityChecker* compatabilityWindow() const;
     // The analyzer: shown, its tree rebuilt, given the focus.
     void menuModAnalyzeModClick();
-    frmAnalyzer* analyzerWindow() const;
+    ModAnalyzer* analyzerWindow() const;
 
     bool bannerLayout() const;
     bool scrollFlag() const { return m_scrollFlag; }
@@ -225,14 +225,14 @@ private:
     std::vector<ModListListener*> m_listeners;
     QStringList m_notListedSaid;
     std::weak_ptr<WriteLock> m_writeLock; // the one an operation in progress holds
-    QPointer<frmInstalledMods> m_installedMods;
-    QPointer<frmChangeA2Dir> m_changeA2Dir;
-    QPointer<frmEditModInfo> m_editModInfo;
-    QPointer<frmCompatability> m_compatability;
-    QPointer<frmAbout> m_about;
-    QPointer<frmReadme> m_readme;
-    QPointer<frmChanges> m_changes;
-    QPointer<frmAnalyzer> m_analyzer;
+    QPointer<InstalledModsWindow> m_installedMods;
+    QPointer<GameDirectoryDialog> m_changeA2Dir;
+    QPointer<ModInfoEditor> m_editModInfo;
+    QPointer<CompatibilityChecker> m_compatability;
+    QPointer<AboutDialog> m_about;
+    QPointer<ReadmeWindow> m_readme;
+    QPointer<ChangesDialog> m_changes;
+    QPointer<ModAnalyzer> m_analyzer;
     std::unique_ptr<AnalyzerState> m_analyzerState; // outlives the window
 
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frmSelector.h"
+#include "app/MainWindow.h"
 #include "core/OdfFields.h"
 
 #include <QHash>
@@ -30,7 +30,7 @@ struct AnalyzerState {
 // "Analyze Mod Files": the known game folders of every mod in a tree, the
 // files of the clicked folder, unit statistics of ODF files, a picture
 // preview, and open, copy, paste and remove on the files.
-class frmAnalyzer : public QWidget, private ModListListener {
+class ModAnalyzer : public QWidget, private ModListListener {
     Q_OBJECT
 
 public:
@@ -45,8 +45,8 @@ public:
         "Please select a mod/folder to display a list of files in it.";
 
     // The window's Load: controls in their start state, the tree empty.
-    frmAnalyzer(frmSelector& main, AnalyzerState& state);
-    ~frmAnalyzer() override;
+    ModAnalyzer(MainWindow& main, AnalyzerState& state);
+    ~ModAnalyzer() override;
 
     // Rebuilds the tree from the main window's mod list and empties the list.
     void SetUpFolders();
@@ -109,7 +109,7 @@ private:
     bool folderListed() const;
     void showFailure(const QString& what, const std::string& reason);
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     AnalyzerState& m_state;
     QHash<QString, QTreeWidgetItem*> m_nodes;
     bool m_building = false;

@@ -1,4 +1,4 @@
-#include "windows/frmAnalyzer.h"
+#include "windows/ModAnalyzer.h"
 
 #include "app/Prompter.h"
 #include "app/modMisc.h"
@@ -71,7 +71,7 @@ int characterCode(const QKeyEvent* key) {
 
 } // namespace
 
-frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
+ModAnalyzer::ModAnalyzer(MainWindow& main, AnalyzerState& state)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main), m_state(state) {
@@ -176,18 +176,18 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     m_main.addModListListener(this);
 }
 
-frmAnalyzer::~frmAnalyzer() {
+ModAnalyzer::~ModAnalyzer() {
     m_main.removeModListListener(this);
 }
 
 // The scan rebuilt the mod list: an open analyzer follows it.
-void frmAnalyzer::modListRebuilt() {
+void ModAnalyzer::modListRebuilt() {
     if (isVisible()) {
         SetUpFolders();
     }
 }
 
-QTreeWidgetItem* frmAnalyzer::addNode(QTreeWidgetItem* parent, const QString& key,
+QTreeWidgetItem* ModAnalyzer::addNode(QTreeWidgetItem* parent, const QString& key,
                                       const QString& text) {
     // A mod may be named like another node's key ("Mods", or "Ai" and a
     // position): such a key gets a suffix, so that every node is kept.
@@ -204,15 +204,15 @@ QTreeWidgetItem* frmAnalyzer::addNode(QTreeWidgetItem* parent, const QString& ke
     return node;
 }
 
-QString frmAnalyzer::nodeKey(const QTreeWidgetItem* node) {
+QString ModAnalyzer::nodeKey(const QTreeWidgetItem* node) {
     return node ? node->data(0, KeyRole).toString() : QString();
 }
 
-QTreeWidgetItem* frmAnalyzer::nodeByKey(const QString& key) const {
+QTreeWidgetItem* ModAnalyzer::nodeByKey(const QString& key) const {
     return m_nodes.value(key, nullptr);
 }
 
-void frmAnalyzer::SetUpFolders() {
+void ModAnalyzer::SetUpFolders() {
     m_building = true;
     TreeViewer->clear();
     m_nodes.clear();
@@ -297,17 +297,17 @@ void frmAnalyzer::SetUpFolders() {
     m_building = false;
 }
 
-QTreeWidgetItem* frmAnalyzer::selectedNode() const {
+QTreeWidgetItem* ModAnalyzer::selectedNode() const {
     const QList<QTreeWidgetItem*> selected = TreeViewer->selectedItems();
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
-QString frmAnalyzer::selectedNodeText() const {
+QString ModAnalyzer::selectedNodeText() const {
     const QTreeWidgetItem* node = selectedNode();
     return node ? node->text(0) : QString();
 }
 
-void frmAnalyzer::nodeClick(QTreeWidgetItem* node) {
+void ModAnalyzer::nodeClick(QTreeWidgetItem* node) {
     QStringList texts;
     for (const QTreeWidgetItem* n = node; n; n = n->parent()) {
         texts.prepend(n->text(0));
@@ -317,20 +317,20 @@ void frmAnalyzer::nodeClick(QTreeWidgetItem* node) {
     FillFileList();
 }
 
-std::string frmAnalyzer::folderText() const {
+std::string ModAnalyzer::folderText() const {
     return m_main.PellorDirectory() + "\\" + m_state.CurrentFolderPath;
 }
 
-std::string frmAnalyzer::fullPath(const QString& name) const {
+std::string ModAnalyzer::fullPath(const QString& name) const {
     return folderText() + "\\" + ss(name);
 }
 
-void frmAnalyzer::clearPreview() {
+void ModAnalyzer::clearPreview() {
     picImages->hide();
     lblInvalidPic->hide();
 }
 
-void frmAnalyzer::FillFileList() {
+void ModAnalyzer::FillFileList() {
     clearPreview();
     setListHeight(TreeHeight);
     m_filling = true;
@@ -350,7 +350,7 @@ void frmAnalyzer::FillFileList() {
     m_main.sayNotListed(notListed);
 }
 
-void frmAnalyzer::treeDblClick() {
+void ModAnalyzer::treeDblClick() {
     if (m_state.CurrentFolderPath.empty()) {
         return;
     }
@@ -358,7 +358,7 @@ void frmAnalyzer::treeDblClick() {
     m_main.ShellOpen(folderText());
 }
 
-void frmAnalyzer::setListHeight(int height) {
+void ModAnalyzer::setListHeight(int height) {
     const bool filling = m_filling;
     // A list that grows may move its scroll bar; that is no scroll by the user.
     m_filling = true;
@@ -366,12 +366,12 @@ void frmAnalyzer::setListHeight(int height) {
     m_filling = filling;
 }
 
-QString frmAnalyzer::selectedLine() const {
+QString ModAnalyzer::selectedLine() const {
     const QListWidgetItem* item = lstFiles->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
-void frmAnalyzer::selectRow(int row) {
+void ModAnalyzer::selectRow(int row) {
     if (row >= 0 && row < lstFiles->count()) {
         lstFiles->setCurrentRow(row);
     } else {
@@ -380,7 +380,7 @@ void frmAnalyzer::selectRow(int row) {
     }
 }
 
-void frmAnalyzer::lstFilesClick() {
+void ModAnalyzer::lstFilesClick() {
     const QString name = selectedLine();
     if (name.isEmpty() || name == qs(NoFilesFound)) {
         return;
@@ -425,7 +425,7 @@ void frmAnalyzer::lstFilesClick() {
     }
 }
 
-void frmAnalyzer::picImagesClick() {
+void ModAnalyzer::picImagesClick() {
     if (!m_pictureEnlarged) {
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
             m_savedToolTips[i] = lblOdf[i]->toolTip();
@@ -451,13 +451,13 @@ void frmAnalyzer::picImagesClick() {
     }
 }
 
-bool frmAnalyzer::folderListed() const {
+bool ModAnalyzer::folderListed() const {
     // FillFileList leaves at least its placeholder line; only the tree's
     // rebuild empties the list.
     return lstFiles->count() > 0;
 }
 
-bool frmAnalyzer::copiedFileThere() const {
+bool ModAnalyzer::copiedFileThere() const {
     if (m_state.CopiedFilePath.empty()) {
         return false;
     }
@@ -471,7 +471,7 @@ bool frmAnalyzer::copiedFileThere() const {
     return false;
 }
 
-void frmAnalyzer::Open() {
+void ModAnalyzer::Open() {
     const QString line = selectedLine();
     if (line.isEmpty()) {
         return;
@@ -497,19 +497,19 @@ void frmAnalyzer::Open() {
     m_main.ShellOpen(path);
 }
 
-void frmAnalyzer::Copy() {
+void ModAnalyzer::Copy() {
     const QString line = selectedLine();
     m_state.CopiedFilePath = fullPath(line);
     m_state.CopiedFileName = ss(line);
 }
 
-void frmAnalyzer::showFailure(const QString& what, const std::string& reason) {
+void ModAnalyzer::showFailure(const QString& what, const std::string& reason) {
     m_main.prompter().message(what + QStringLiteral("\n\n") + qs(reason),
                               QString::fromLatin1(Prompter::ProgramTitle), PromptIcon::Warning,
                               PromptButtons::Ok);
 }
 
-void frmAnalyzer::Paste(bool fromKey) {
+void ModAnalyzer::Paste(bool fromKey) {
     // Only into the folder the list shows: before any node is clicked there
     // is none, and the remembered folder is not on the screen.
     if (!folderListed() || (fromKey && !copiedFileThere())) {
@@ -552,7 +552,7 @@ void frmAnalyzer::Paste(bool fromKey) {
     selectRow(-1);
 }
 
-void frmAnalyzer::Remove() {
+void ModAnalyzer::Remove() {
     const QString line = selectedLine();
     if (line.isEmpty()) {
         return;
@@ -569,7 +569,7 @@ void frmAnalyzer::Remove() {
     selectRow(-1);
 }
 
-bool frmAnalyzer::lstFilesKeyPress(int code) {
+bool ModAnalyzer::lstFilesKeyPress(int code) {
     if (code == 22) {
         Paste(true);
         return true;
@@ -594,7 +594,7 @@ bool frmAnalyzer::lstFilesKeyPress(int code) {
 // Any button selects the row drawn under the pointer. Below the last line
 // nothing is selected until the list has been scrolled; after that such a
 // press leaves the selection as a list box does.
-void frmAnalyzer::selectRowAt(const QPoint& pos) {
+void ModAnalyzer::selectRowAt(const QPoint& pos) {
     const QModelIndex index = lstFiles->indexAt(pos);
     if (index.isValid()) {
         selectRow(index.row());
@@ -603,7 +603,7 @@ void frmAnalyzer::selectRowAt(const QPoint& pos) {
     }
 }
 
-void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos,
+void ModAnalyzer::lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos,
                                     const QPoint& globalPos) {
     selectRowAt(pos);
     const QString line = selectedLine();
@@ -631,7 +631,7 @@ void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos,
     }
 }
 
-bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
+bool ModAnalyzer::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == lstFiles && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -692,7 +692,7 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void frmAnalyzer::closeEvent(QCloseEvent* event) {
+void ModAnalyzer::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::AnalyzeMod, false);
     event->accept();
 }

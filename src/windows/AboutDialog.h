@@ -7,17 +7,17 @@ class QPushButton;
 
 namespace pellor {
 
-class frmSelector;
+class MainWindow;
 
 // The about box: the program's name, version and what it does.
-class frmAbout : public QWidget {
+class AboutDialog : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 382;
     static constexpr int ClientHeight = 214;
 
-    explicit frmAbout(frmSelector& main);
+    explicit AboutDialog(MainWindow& main);
 
     QLabel* picIcon = nullptr;
     QLabel* lblTitle = nullptr;
@@ -33,7 +33,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    frmSelector& m_main;
+    MainWindow& m_main;
 };
 
 } // namespace pellor

@@ -1,7 +1,7 @@
-#include "windows/frmAbout.h"
+#include "windows/AboutDialog.h"
 
+#include "app/MainWindow.h"
 #include "app/ProgramInfo.h"
-#include "app/frmSelector.h"
 #include "app/modMisc.h"
 
 #include <QCloseEvent>
@@ -26,7 +26,7 @@ QWidget* makeLine(QWidget* parent, const char* name, QColor colour, QRect place)
 
 } // namespace
 
-frmAbout::frmAbout(frmSelector& main)
+AboutDialog::AboutDialog(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -70,7 +70,7 @@ frmAbout::frmAbout(frmSelector& main)
 
 // OK is both the default and the cancel button: Enter and Esc press it
 // wherever the focus is.
-void frmAbout::keyPressEvent(QKeyEvent* event) {
+void AboutDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -82,7 +82,7 @@ void frmAbout::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void frmAbout::closeEvent(QCloseEvent* event) {
+void AboutDialog::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::HelpAbout, false);
     event->accept();
 }

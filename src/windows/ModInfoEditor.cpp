@@ -1,4 +1,4 @@
-#include "windows/frmEditModInfo.h"
+#include "windows/ModInfoEditor.h"
 
 #include "app/Prompter.h"
 #include "app/modMisc.h"
@@ -71,7 +71,7 @@ bool isEnter(const QKeyEvent* key) {
 
 } // namespace
 
-frmEditModInfo::frmEditModInfo(frmSelector& main)
+ModInfoEditor::ModInfoEditor(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -116,9 +116,9 @@ frmEditModInfo::frmEditModInfo(frmSelector& main)
     cboMod->setGeometry(264, 276, 230, 21);
     cboMod->setEditable(false);
 
-    connect(cmdMakeFile, &QPushButton::clicked, this, &frmEditModInfo::cmdMakeFileClick);
-    connect(cmdClear, &QPushButton::clicked, this, &frmEditModInfo::cmdClearClick);
-    connect(cboMod, &QComboBox::activated, this, &frmEditModInfo::cboModClick);
+    connect(cmdMakeFile, &QPushButton::clicked, this, &ModInfoEditor::cmdMakeFileClick);
+    connect(cmdClear, &QPushButton::clicked, this, &ModInfoEditor::cmdClearClick);
+    connect(cboMod, &QComboBox::activated, this, &ModInfoEditor::cboModClick);
     connect(txtAuthor, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Author); });
     connect(txtDescription, &QPlainTextEdit::textChanged, this,
             [this] { applyPreview(Field::Description); });
@@ -132,11 +132,11 @@ frmEditModInfo::frmEditModInfo(frmSelector& main)
     m_main.addModListListener(this);
 }
 
-frmEditModInfo::~frmEditModInfo() {
+ModInfoEditor::~ModInfoEditor() {
     m_main.removeModListListener(this);
 }
 
-QString frmEditModInfo::boxText(Field field) const {
+QString ModInfoEditor::boxText(Field field) const {
     switch (field) {
     case Field::Author:
         return txtAuthor->text();
@@ -152,7 +152,7 @@ QString frmEditModInfo::boxText(Field field) const {
     return {};
 }
 
-void frmEditModInfo::setBoxText(Field field, const QString& text) {
+void ModInfoEditor::setBoxText(Field field, const QString& text) {
     switch (field) {
     case Field::Author:
         txtAuthor->setText(text);
@@ -172,24 +172,24 @@ void frmEditModInfo::setBoxText(Field field, const QString& text) {
     }
 }
 
-QString frmEditModInfo::authorText() const {
+QString ModInfoEditor::authorText() const {
     return withCrLf(boxText(Field::Author));
 }
-QString frmEditModInfo::descriptionText() const {
+QString ModInfoEditor::descriptionText() const {
     return withCrLf(boxText(Field::Description));
 }
-QString frmEditModInfo::versionText() const {
+QString ModInfoEditor::versionText() const {
     return withCrLf(boxText(Field::Version));
 }
-QString frmEditModInfo::otherHeadingText() const {
+QString ModInfoEditor::otherHeadingText() const {
     return withCrLf(boxText(Field::OtherHeading));
 }
-QString frmEditModInfo::otherText() const {
+QString ModInfoEditor::otherText() const {
     return withCrLf(boxText(Field::Other));
 }
 
 // The preview shows the box's text, or the panel's while the box is blank.
-void frmEditModInfo::applyPreview(Field field) {
+void ModInfoEditor::applyPreview(Field field) {
     const PanelCaptions panel = m_main.panelCaptions();
     QLabel* preview = nullptr;
     QString fallback;
@@ -219,14 +219,14 @@ void frmEditModInfo::applyPreview(Field field) {
     setMnemonicCaption(preview, isBlank(text) ? fallback : text);
 }
 
-void frmEditModInfo::giveFocusBack() {
+void ModInfoEditor::giveFocusBack() {
     if (isVisible()) {
         raise();
         activateWindow();
     }
 }
 
-void frmEditModInfo::Activate() {
+void ModInfoEditor::Activate() {
     if (!cboMod->currentText().isEmpty()) {
         return;
     }
@@ -247,7 +247,7 @@ void frmEditModInfo::Activate() {
 
 // Choosing a mod here keeps what was typed; the main list's selection (and
 // so the panel and the preview's fallbacks) follows the choice.
-void frmEditModInfo::cboModClick(int index) {
+void ModInfoEditor::cboModClick(int index) {
     if (index < 0) {
         return;
     }
@@ -264,14 +264,14 @@ void frmEditModInfo::cboModClick(int index) {
     giveFocusBack();
 }
 
-void frmEditModInfo::cmdClearClick() {
+void ModInfoEditor::cmdClearClick() {
     for (Field field :
          {Field::Author, Field::Description, Field::Version, Field::OtherHeading, Field::Other}) {
         setBoxText(field, {});
     }
 }
 
-void frmEditModInfo::cmdMakeFileClick() {
+void ModInfoEditor::cmdMakeFileClick() {
     Prompter& prompter = m_main.prompter();
     const QString mod = m_main.selectedModText();
     // The file goes to the main list's selection; with none there would be
@@ -306,20 +306,20 @@ void frmEditModInfo::cmdMakeFileClick() {
     giveFocusBack();
 }
 
-void frmEditModInfo::modListCleared() {
+void ModInfoEditor::modListCleared() {
     cboMod->clear();
 }
 
-void frmEditModInfo::modListed(const QString& name) {
+void ModInfoEditor::modListed(const QString& name) {
     cboMod->addItem(name);
 }
 
-void frmEditModInfo::modListRebuilt() {
+void ModInfoEditor::modListRebuilt() {
     // A rescan leaves no mod chosen.
     cboMod->setCurrentIndex(-1);
 }
 
-void frmEditModInfo::panelFilled(const PanelCaptions& captions) {
+void ModInfoEditor::panelFilled(const PanelCaptions& captions) {
     if (!isVisible()) {
         return;
     }
@@ -335,20 +335,20 @@ void frmEditModInfo::panelFilled(const PanelCaptions& captions) {
     setBoxText(Field::Version, captions.lblModsVersion);
 }
 
-void frmEditModInfo::changeEvent(QEvent* event) {
+void ModInfoEditor::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         Activate();
     }
 }
 
-void frmEditModInfo::closeEvent(QCloseEvent* event) {
+void ModInfoEditor::closeEvent(QCloseEvent* event) {
     m_main.removeModListListener(this);
     m_main.setWindowMenuCheck(WindowItem::EditModInfo, false);
     event->accept();
 }
 
-void frmEditModInfo::keyPressEvent(QKeyEvent* event) {
+void ModInfoEditor::keyPressEvent(QKeyEvent* event) {
     // Enter anywhere else in the window is the default button's.
     if (isEnter(event)) {
         cmdMakeFile->click();
@@ -359,7 +359,7 @@ void frmEditModInfo::keyPressEvent(QKeyEvent* event) {
 
 // In the multi-line boxes Enter presses the default button too; Ctrl+Enter
 // (or pasting) still puts a line break in.
-bool frmEditModInfo::eventFilter(QObject* watched, QEvent* event) {
+bool ModInfoEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* box = qobject_cast<QPlainTextEdit*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -1,14 +1,14 @@
-#include "app/frmSelector.h"
+#include "app/MainWindow.h"
 
+#include "app/GameDirectoryDialog.h"
 #include "app/Prompter.h"
 #include "app/WebAddresses.h"
-#include "app/frmChangeA2Dir.h"
 #include "app/modMisc.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
-#include "windows/frmAnalyzer.h"
-#include "windows/frmEditModInfo.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
+#include "windows/ModAnalyzer.h"
+#include "windows/ModInfoEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,7 +98,7 @@ QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
 
 } // namespace
 
-frmSelector::frmSelector(AppServices services, QWidget* parent)
+MainWindow::MainWindow(AppServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
       m_pellorDirectory(DefaultPellorDirectory) {
     setObjectName(QStringLiteral("frmSelector"));
@@ -117,11 +117,11 @@ frmSelector::frmSelector(AppServices services, QWidget* parent)
     timClickMod->setObjectName(QStringLiteral("timClickMod"));
     timClickMod->setSingleShot(true);
     timClickMod->setInterval(1000);
-    connect(timClickMod, &QTimer::timeout, this, &frmSelector::timClickModTimer);
+    connect(timClickMod, &QTimer::timeout, this, &MainWindow::timClickModTimer);
     timClickMod->start();
 }
 
-frmSelector::~frmSelector() {
+MainWindow::~MainWindow() {
     if (frozenWindow() == this) {
         ThawWindow();
     }
@@ -132,7 +132,7 @@ frmSelector::~frmSelector() {
     delete m_editModInfo.data();
 }
 
-void frmSelector::buildControls() {
+void MainWindow::buildControls() {
     central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
@@ -209,7 +209,7 @@ void frmSelector::buildControls() {
     lblInvalidPic->raise();
 }
 
-void frmSelector::buildMenus() {
+void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
 
@@ -277,12 +277,12 @@ void frmSelector::buildMenus() {
         makeAction(menuHelp, "menuHelpChanges", QStringLiteral("Changes from &last release"),
                    Qt::CTRL | Qt::Key_L);
 
-    connect(menuSelector, &QMenu::aboutToShow, this, &frmSelector::menuSelectorOpened);
+    connect(menuSelector, &QMenu::aboutToShow, this, &MainWindow::menuSelectorOpened);
     connect(modChangeA2Directory, &QAction::triggered, this,
-            &frmSelector::modChangeA2DirectoryClick);
+            &MainWindow::modChangeA2DirectoryClick);
     connect(menuManagerCheckInstalledMods, &QAction::triggered, this,
-            &frmSelector::menuManagerCheckInstalledModsClick);
-    connect(menuManagerLaunchA2, &QAction::triggered, this, &frmSelector::menuManagerLaunchA2Click);
+            &MainWindow::menuManagerCheckInstalledModsClick);
+    connect(menuManagerLaunchA2, &QAction::triggered, this, &MainWindow::menuManagerLaunchA2Click);
     connect(menuManagarLaunchA2Dir, &QAction::triggered, this,
             [this] { ShellOpen(A2Directory()); });
     connect(menuManagerLaunchPellorDir, &QAction::triggered, this,
@@ -293,19 +293,19 @@ void frmSelector::buildMenus() {
             [this] { ShellOpen(armadaFleetCommandAddress()); });
     connect(menuManagerLaunchModCentral, &QAction::triggered, this,
             [this] { ShellOpen(modCentralAddress()); });
-    connect(menuQuit, &QAction::triggered, this, &frmSelector::endProcess);
-    connect(menuModEdit, &QAction::triggered, this, &frmSelector::menuModEditClick);
+    connect(menuQuit, &QAction::triggered, this, &MainWindow::endProcess);
+    connect(menuModEdit, &QAction::triggered, this, &MainWindow::menuModEditClick);
     connect(menuModCompatablility, &QAction::triggered, this,
-            &frmSelector::menuModCompatablilityClick);
-    connect(menuModAnalyzeMod, &QAction::triggered, this, &frmSelector::menuModAnalyzeModClick);
+            &MainWindow::menuModCompatablilityClick);
+    connect(menuModAnalyzeMod, &QAction::triggered, this, &MainWindow::menuModAnalyzeModClick);
     connect(menuModInstall, &QAction::triggered, this, [this] { lstModsDblClick(); });
     connect(menuModRefreshModList, &QAction::triggered, this, [this] { cmdRefreshClick({}); });
     connect(menuModUninstall, &QAction::triggered, this, [this] { UninstallMod(); });
     connect(menuModCurrentModViewReadme, &QAction::triggered, this,
-            &frmSelector::menuModCurrentModViewReadmeClick);
+            &MainWindow::menuModCurrentModViewReadmeClick);
     connect(menuModCurrentModRemoveMod, &QAction::triggered, this, [this] { RemoveMod(); });
     connect(menuModMakeNewFolder, &QAction::triggered, this,
-            &frmSelector::menuModMakeNewFolderClick);
+            &MainWindow::menuModMakeNewFolderClick);
     connectHelpMenu();
     // The default item is bold only in the list's pop-up.
     connect(menuModCurrentMod, &QMenu::aboutToHide, this,
@@ -314,7 +314,7 @@ void frmSelector::buildMenus() {
 
 // The window without and with the banner: control tops and the client
 // height; horizontal places and sizes never change.
-void frmSelector::applyLayout(bool banner) {
+void MainWindow::applyLayout(bool banner) {
     const int d = banner ? BannerHeight : 0;
     struct Top {
         QWidget* widget;
@@ -349,20 +349,20 @@ void frmSelector::applyLayout(bool banner) {
     setFixedSize(ClientWidth, clientHeight + menuBar()->sizeHint().height());
 }
 
-void frmSelector::setLstModsHeight(int height) {
+void MainWindow::setLstModsHeight(int height) {
     lstMods->resize(lstMods->width(), height);
 }
 
-bool frmSelector::bannerLayout() const {
+bool MainWindow::bannerLayout() const {
     return !picModsPic->isHidden();
 }
 
-QString frmSelector::selectedModText() const {
+QString MainWindow::selectedModText() const {
     const QListWidgetItem* item = lstMods->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
-QStringList frmSelector::modNames() const {
+QStringList MainWindow::modNames() const {
     QStringList names;
     for (int i = 0; i < lstMods->count(); ++i) {
         names << lstMods->item(i)->text();
@@ -370,7 +370,7 @@ QStringList frmSelector::modNames() const {
     return names;
 }
 
-bool frmSelector::selectMod(const QString& text) {
+bool MainWindow::selectMod(const QString& text) {
     for (int i = 0; i < lstMods->count(); ++i) {
         if (lstMods->item(i)->text() == text) {
             lstMods->setCurrentRow(i);
@@ -380,7 +380,7 @@ bool frmSelector::selectMod(const QString& text) {
     return false;
 }
 
-void frmSelector::setModList(const QStringList& names) {
+void MainWindow::setModList(const QStringList& names) {
     m_filling = true;
     lstMods->clear();
     lstMods->addItems(names);
@@ -388,19 +388,19 @@ void frmSelector::setModList(const QStringList& names) {
     m_filling = false;
 }
 
-void frmSelector::enableModCommands() {
+void MainWindow::enableModCommands() {
     for (QWidget* control :
          std::initializer_list<QWidget*>{cmdInstallMod, cmdUninstallMod, cmdRefresh, lstMods}) {
         control->setEnabled(true);
     }
 }
 
-PanelCaptions frmSelector::panelCaptions() const {
+PanelCaptions MainWindow::panelCaptions() const {
     return {captionOf(lblModsMaker), captionOf(lblModsDescription), captionOf(lblModsOther),
             captionOf(lblModsOtherHeading), captionOf(lblModsVersion)};
 }
 
-QAction* frmSelector::windowMenuItem(WindowItem item) const {
+QAction* MainWindow::windowMenuItem(WindowItem item) const {
     switch (item) {
     case WindowItem::ChangeA2Directory:
         return modChangeA2Directory;
@@ -422,7 +422,7 @@ QAction* frmSelector::windowMenuItem(WindowItem item) const {
     return nullptr;
 }
 
-void frmSelector::setWindowMenuCheck(WindowItem item, bool checked) {
+void MainWindow::setWindowMenuCheck(WindowItem item, bool checked) {
     if (QAction* action = windowMenuItem(item)) {
         // Checkable only while checked, so that choosing the item never
         // toggles the mark on its own.
@@ -431,23 +431,23 @@ void frmSelector::setWindowMenuCheck(WindowItem item, bool checked) {
     }
 }
 
-void frmSelector::addModListListener(ModListListener* listener) {
+void MainWindow::addModListListener(ModListListener* listener) {
     if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
         m_listeners.push_back(listener);
     }
 }
 
-void frmSelector::removeModListListener(ModListListener* listener) {
+void MainWindow::removeModListListener(ModListListener* listener) {
     std::erase(m_listeners, listener);
 }
 
-void frmSelector::ShellOpen(const std::string& target) {
+void MainWindow::ShellOpen(const std::string& target) {
     if (m_services.shell) {
         m_services.shell->ShellOpen(target);
     }
 }
 
-void frmSelector::endProcess() {
+void MainWindow::endProcess() {
     if (m_services.endProcess) {
         m_services.endProcess();
     } else {
@@ -455,7 +455,7 @@ void frmSelector::endProcess() {
     }
 }
 
-void frmSelector::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // While an install, uninstall or removal is writing into the game the
     // process ends only once it has finished.
     if (m_busy > 0) {
@@ -467,7 +467,7 @@ void frmSelector::closeEvent(QCloseEvent* event) {
     endProcess();
 }
 
-void frmSelector::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Enter anywhere in the window is the default button's.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         cmdInstallMod->isEnabled()) {
@@ -477,7 +477,7 @@ void frmSelector::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-bool frmSelector::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstMods && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -503,7 +503,7 @@ bool frmSelector::eventFilter(QObject* watched, QEvent* event) {
 // selected (a count of 24 rows over the list's height missed the rows as
 // drawn by a pixel or more, and chose the row above); after a scroll the
 // selection stays. Below the last row it stays as well.
-void frmSelector::lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos) {
+void MainWindow::lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos) {
     if (!m_scrollFlag) {
         if (const QModelIndex under = lstMods->indexAt(posInViewport); under.isValid()) {
             lstMods->setCurrentRow(under.row());
@@ -513,7 +513,7 @@ void frmSelector::lstModsRightButton(const QPoint& posInViewport, const QPoint& 
     menuModCurrentMod->popup(globalPos);
 }
 
-void frmSelector::timClickModTimer() {
+void MainWindow::timClickModTimer() {
     timClickMod->stop();
     if (m_loading) {
         m_clickPending = true;
@@ -522,44 +522,44 @@ void frmSelector::timClickModTimer() {
     lstModsClick();
 }
 
-void frmSelector::menuModCurrentModViewReadmeClick() {
+void MainWindow::menuModCurrentModViewReadmeClick() {
     ShellOpen(PellorDirectory() + "\\mods\\" + ss(selectedModText()) + "\\Readme.txt");
 }
 
-void frmSelector::modChangeA2DirectoryClick() {
+void MainWindow::modChangeA2DirectoryClick() {
     setWindowMenuCheck(WindowItem::ChangeA2Directory, true);
     if (!m_changeA2Dir) {
-        m_changeA2Dir = new frmChangeA2Dir(*this);
+        m_changeA2Dir = new GameDirectoryDialog(*this);
     }
     m_changeA2Dir->show();
     m_changeA2Dir->raise();
     m_changeA2Dir->activateWindow();
 }
 
-void frmSelector::menuManagerCheckInstalledModsClick() {
+void MainWindow::menuManagerCheckInstalledModsClick() {
     setWindowMenuCheck(WindowItem::InstalledMods, true);
-    frmInstalledMods* window = loadInstalledMods();
+    InstalledModsWindow* window = loadInstalledMods();
     window->show();
     window->raise();
     window->activateWindow();
     window->lstCurrentMods->setFocus();
 }
 
-frmInstalledMods* frmSelector::installedModsWindow() const {
+InstalledModsWindow* MainWindow::installedModsWindow() const {
     return m_installedMods;
 }
 
-frmChangeA2Dir* frmSelector::changeA2DirWindow() const {
+GameDirectoryDialog* MainWindow::changeA2DirWindow() const {
     return m_changeA2Dir;
 }
 
-void frmSelector::menuModAnalyzeModClick() {
+void MainWindow::menuModAnalyzeModClick() {
     setWindowMenuCheck(WindowItem::AnalyzeMod, true);
     if (!m_analyzerState) {
         m_analyzerState = std::make_unique<AnalyzerState>();
     }
     if (!m_analyzer) {
-        m_analyzer = new frmAnalyzer(*this, *m_analyzerState);
+        m_analyzer = new ModAnalyzer(*this, *m_analyzerState);
     }
     m_analyzer->show();
     m_analyzer->raise();
@@ -568,13 +568,13 @@ void frmSelector::menuModAnalyzeModClick() {
     m_analyzer->setFocus();
 }
 
-frmAnalyzer* frmSelector::analyzerWindow() const {
+ModAnalyzer* MainWindow::analyzerWindow() const {
     return m_analyzer;
 }
 
-frmInstalledMods* frmSelector::loadInstalledMods() {
+InstalledModsWindow* MainWindow::loadInstalledMods() {
     if (!m_installedMods) {
-        m_installedMods = new frmInstalledMods(*this);
+        m_installedMods = new InstalledModsWindow(*this);
     }
     return m_installedMods;
 }

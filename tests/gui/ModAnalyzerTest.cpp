@@ -1,9 +1,10 @@
 // The analyzer window: its tree, the file list with unit statistics and the
 // picture preview, and the file operations with their keys and pop-up menu.
+#include "windows/ModAnalyzer.h"
+
 #include "GuiSupport.h"
 #include "app/modMisc.h"
 #include "support/EndlessFiles.h"
-#include "windows/frmAnalyzer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,9 +34,9 @@ namespace {
 const QString Pellor = QString::fromUtf8(
     TempPrefix::PellorDirectory.data(), static_cast<qsizetype>(TempPrefix::PellorDirectory.size()));
 
-frmAnalyzer& openAnalyzer(frmSelector& w) {
+ModAnalyzer& openAnalyzer(MainWindow& w) {
     w.menuModAnalyzeMod->trigger();
-    frmAnalyzer* a = w.analyzerWindow();
+    ModAnalyzer* a = w.analyzerWindow();
     if (!a) {
         qFatal("no analyzer window");
     }
@@ -77,7 +78,7 @@ QTreeWidgetItem* findNode(const QTreeWidget* tree, const QString& path) {
 }
 
 // A mouse click on the node, its parents expanded so that it shows.
-void clickNode(frmAnalyzer& a, const QString& path) {
+void clickNode(ModAnalyzer& a, const QString& path) {
     QTreeWidgetItem* node = findNode(a.TreeViewer, path);
     QVERIFY2(node, qPrintable(path));
     for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) {
@@ -94,7 +95,7 @@ void doubleClick(QWidget* viewport, QPoint pos) {
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
 }
 
-QStringList lines(const frmAnalyzer& a) {
+QStringList lines(const ModAnalyzer& a) {
     QStringList out;
     for (int i = 0; i < a.lstFiles->count(); ++i) {
         out << a.lstFiles->item(i)->text();
@@ -104,7 +105,7 @@ QStringList lines(const frmAnalyzer& a) {
 
 // The middle of line `row` as the list draws it; past the last line, where
 // such a line would be drawn in a list that was never scrolled.
-QPoint rowPoint(const frmAnalyzer& a, int row) {
+QPoint rowPoint(const ModAnalyzer& a, int row) {
     const QListWidget* list = a.lstFiles;
     if (row < list->count()) {
         return list->visualItemRect(list->item(row)).center();
@@ -112,20 +113,20 @@ QPoint rowPoint(const frmAnalyzer& a, int row) {
     const int height = list->count() > 0 ? list->sizeHintForRow(0) : 13;
     return {20, row * height + height / 2};
 }
-void pressRow(frmAnalyzer& a, int row, Qt::MouseButton button = Qt::LeftButton) {
+void pressRow(ModAnalyzer& a, int row, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(a.lstFiles->viewport(), button, {}, rowPoint(a, row));
 }
-void selectLine(frmAnalyzer& a, const QString& text) {
+void selectLine(ModAnalyzer& a, const QString& text) {
     const int row = static_cast<int>(lines(a).indexOf(text));
     QVERIFY2(row >= 0, qPrintable(text));
     pressRow(a, row);
     QCOMPARE(a.selectedLine(), text);
 }
-void key(frmAnalyzer& a, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+void key(ModAnalyzer& a, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
     QTest::keyClick(a.lstFiles, k, mods);
 }
 
-QStringList labelTexts(const frmAnalyzer& a) {
+QStringList labelTexts(const ModAnalyzer& a) {
     QStringList out;
     for (const QLabel* label : a.lblOdf) {
         out << label->text();
@@ -209,7 +210,7 @@ QByteArray topDown(QByteArray bmp) {
 
 } // namespace
 
-class AnalyzerTest : public QObject {
+class ModAnalyzerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -219,8 +220,8 @@ private slots:
 
     void window_layoutAndOpening() {
         SelectorFixture f;
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         QVERIFY(w.menuModAnalyzeMod->isChecked());
         QCOMPARE(a.focusProxy(), a.TreeViewer);
         QCOMPARE(a.windowTitle(), QStringLiteral("Analyze Mod Files"));
@@ -269,9 +270,9 @@ private slots:
     void tree_noMods_rootAloneListsTheModsFolder() {
         SelectorFixture f;
         TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         QCOMPARE(treeLines(a.TreeViewer), QStringList{"mods"});
-        QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->topLevelItem(0)), QStringLiteral("Mods"));
+        QCOMPARE(ModAnalyzer::nodeKey(a.TreeViewer->topLevelItem(0)), QStringLiteral("Mods"));
         QVERIFY(a.lstFiles->count() == 0);
         clickNode(a, QStringLiteral("mods"));
         QCOMPARE(a.CurrentFolderPath(), std::string("mods"));
@@ -290,8 +291,8 @@ private slots:
         f.modFile("Upper", "sounds/hidden.wav");
         TempPrefix::setHidden(f.mod("Upper") / "sounds"); // never installed, not shown
         f.modFile("Upper", "Sprites");                    // a file, not the folder
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         const QStringList want{
             "mods",    "  Plain",     "  Ships Only",      "    odf",         "      ships",
             "  Upper", "    bitmaps", "      AdmiralsLog", "        buttons", "    logs",
@@ -310,7 +311,7 @@ private slots:
         QCOMPARE(lines(a), QStringList{"game.log"});
         clickNode(a, QStringLiteral("mods\\Upper\\bitmaps\\AdmiralsLog\\buttons"));
         QCOMPARE(lines(a), QStringList{"b1.bmp"});
-        QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->currentItem()),
+        QCOMPARE(ModAnalyzer::nodeKey(a.TreeViewer->currentItem()),
                  QStringLiteral("bitmaps\\AdmiralsLog\\buttons2"));
         clickNode(a, QStringLiteral("mods\\Upper\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"u.odf"});
@@ -328,12 +329,12 @@ private slots:
         f.modFile("A", "odf/ships/a.odf");
         f.modFile("Ai0", "odf/ships/b.odf");  // the key of mod 0's "Ai"
         f.modFile("Mods", "odf/ships/c.odf"); // the root's key
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         QCOMPARE(treeLines(a.TreeViewer).size(), 11);
         std::set<QString> keys;
         int nodes = 0;
         for (QTreeWidgetItemIterator it(a.TreeViewer); *it; ++it, ++nodes) {
-            keys.insert(frmAnalyzer::nodeKey(*it));
+            keys.insert(ModAnalyzer::nodeKey(*it));
         }
         QCOMPARE(static_cast<int>(keys.size()), nodes);
         // Two mods with the same folders: their own nodes, keys by position.
@@ -350,8 +351,8 @@ private slots:
     void tree_rebuildKeepsCurrentFolder_andFollowsTheScan() {
         SelectorFixture f;
         f.modFile("One", "odf/ships/a.odf");
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         clickNode(a, QStringLiteral("mods\\One\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"a.odf"});
 
@@ -383,7 +384,7 @@ private slots:
         f.modFile("A", "ModInfo.txt");
         f.modFile("B", "odf/ships/b.odf");
         f.modFile("B", "b.txt");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         a.TreeViewer->topLevelItem(0)->setExpanded(true);
         std::vector<std::pair<std::string, QStringList>> byKeys;
         for (const char* path : {"mods", "mods\\A", "mods\\B"}) {
@@ -405,8 +406,8 @@ private slots:
     void tree_doubleClickOpensTheFolder_renameRefused() {
         SelectorFixture f;
         f.modFile("One", "odf/ships/a.odf");
-        frmSelector& w = f.start();
-        frmAnalyzer* a = &openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer* a = &openAnalyzer(w);
         doubleClick(a->TreeViewer->viewport(), QPoint(100, 300));
         QVERIFY(f.shell.opened.empty()); // no node clicked yet
 
@@ -471,7 +472,7 @@ private slots:
         QFETCH(QStringList, firstThree);
         SelectorFixture f;
         f.modFile("M", ss(folder + u'/' + name), bytes.toStdString());
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\") + QString(folder).replace(u'/', u'\\'));
         selectLine(a, name);
         QCOMPARE(labelTexts(a).mid(0, 3), firstThree);
@@ -486,7 +487,7 @@ private slots:
         f.modFile("M", "odf/ships/c.txt", "race = r\r\n");
         f.modFile("M", "bitmaps/readme.txt", "race = r\r\n");
         f.modFile("M", "bitmaps/x.odf", "race = r\r\n");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("B.ODF")); // not viewed; the node is "ships"
         QCOMPARE(a.lstFiles->height(), 342);
@@ -512,8 +513,8 @@ private slots:
         writeBmp(f.mod("M") / "bitmaps" / "good.BMP", {40, 30});
         f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
         f.modFile("M", "bitmaps/photo.jpeg", "x");
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("good.BMP"));
         QVERIFY(a.picImages->isVisible());
@@ -592,7 +593,7 @@ private slots:
         } else {
             f.modFile("M", "bitmaps/" + name.toStdString(), bytes.toStdString());
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, name);
         QCOMPARE(a.picImages->isVisible(), shows);
@@ -625,7 +626,7 @@ private slots:
         QVERIFY(noise.save(&buffer, "BMP"));
         f.modFile("M", "bitmaps/a.bmp", noiseBmp.toStdString());
         f.modFile("M", "bitmaps/b.bmp", rleBmpEndingAtOnce({40, 30}).toStdString());
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         for (int round = 0; round < 3; ++round) {
             selectLine(a, QStringLiteral("a.bmp"));
@@ -651,7 +652,7 @@ private slots:
         for (const auto& [name, kind] : files) {
             makeEndless(f.mod("M") / "odf" / "ships" / name, kind);
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         for (const auto& [name, kind] : files) {
             selectLine(a, QString::fromLatin1(name));
@@ -666,15 +667,15 @@ private slots:
         writeBmp(f.mod("M") / "odf" / "stations" / "small.bmp", {20, 10});
         writeBmp(f.mod("M") / "bitmaps" / "big.bmp", {200, 100});
         f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         QVERIFY(QTest::qWaitForWindowExposed(&a));
         clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
         selectLine(a, QStringLiteral("small.bmp"));
         QVERIFY(a.picImages->isVisible());
         QCOMPARE(a.lblOdf[0]->text(), absent("unitName"));
         // Right of the picture the box is one colour: no label shows through.
-        const QImage box = a.grab(frmAnalyzer::PictureBox).toImage();
+        const QImage box = a.grab(ModAnalyzer::PictureBox).toImage();
         const QRgb background = box.pixel(box.width() - 1, box.height() - 1);
         for (int y = 0; y < box.height(); ++y) {
             for (int x = 30; x < box.width(); ++x) {
@@ -702,7 +703,7 @@ private slots:
         f.modFile("M", "sounds/Bang.wav", "RIFF");
         f.modFile("M", "sounds/hiss.WAV", "RIFF");
         f.modFile("M", "sounds/notes.txt", "x");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\sounds"));
         const std::string folder = ss(Pellor) + "\\mods\\M\\sounds\\";
 
@@ -728,7 +729,7 @@ private slots:
         SelectorFixture f;
         f.modFile("M", "odf/ships/a.odf", "original");
         const fs::path other = f.modFile("M", "odf/stations/s.odf", "s");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("a.odf"));
         key(a, Qt::Key_C);
@@ -757,7 +758,7 @@ private slots:
         const fs::path upper = f.modFile("M", "odf/other/FDESTROY.ODF", "theirs");
         const fs::path target = f.mod("M") / "odf" / "weapons";
         fs::create_directories(target);
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("Fdestroy.odf"));
         key(a, Qt::Key_C);
@@ -792,7 +793,7 @@ private slots:
         SelectorFixture f;
         f.modFile("M", "odf/ships/a.odf", "a");
         fs::create_directories(f.mod("M") / "odf" / "stations");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         key(a, Qt::Key_V); // nothing remembered: nothing happens
         selectLine(a, QStringLiteral("a.odf"));
@@ -818,7 +819,7 @@ private slots:
         SelectorFixture f;
         writeBmp(f.mod("M") / "bitmaps" / "pic.bmp", {10, 10});
         f.modFile("M", "bitmaps/other.txt");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("pic.bmp"));
         QVERIFY(a.picImages->isVisible());
@@ -841,7 +842,7 @@ private slots:
         fs::rename(f.mod("Plain"), bitmaps.parent_path());
         fs::rename(bitmaps / "plain.bmp", bitmaps / "caf\351.bmp");
         f.modFile("D\351fiant", "bitmaps/x\\..\\..\\y.bmp");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         f.prompter.expect({QStringLiteral("Not listed: \"x\\..\\..\\y.bmp\" in ") + Pellor +
                                QStringLiteral("\\mods\\D\u00E9fiant\\bitmaps: Windows does not "
                                               "allow \"\\\" in a name"),
@@ -869,7 +870,7 @@ private slots:
         f.modFile("M", "odf/ships/b.odf", "b");
         f.modFile("M", "odf/stations/s.odf", "s");
         TempPrefix::setReadOnly(locked);
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("locked.odf"));
         const std::string ships = ss(Pellor) + "\\mods\\M\\odf\\ships\\";
@@ -907,7 +908,7 @@ private slots:
         SelectorFixture f;
         f.modFile("M", "odf/ships/a.odf", "a");
         const fs::path s = f.modFile("M", "odf/stations/s.odf", "s");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("a.odf"));
         key(a, Qt::Key_C);
@@ -933,7 +934,7 @@ private slots:
                       "odf/ships/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".odf");
         }
         fs::create_directories(f.mod("M") / "odf" / "stations");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         QMenu* menu = a.menuLstFilesRight;
 
@@ -1001,11 +1002,11 @@ private slots:
         SelectorFixture f;
         f.modFile("M", "odf/ships/a.odf");
         f.modFile("M", "odf/ships/b.odf");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.selectMod(QStringLiteral("M")));
-        frmAnalyzer& a = openAnalyzer(w);
+        ModAnalyzer& a = openAnalyzer(w);
         // The analyzer itself active (a tool window counts as active already
         // while its parent is).
         a.activateWindow();
@@ -1066,7 +1067,7 @@ private slots:
                           .toStdString(),
                       "unitName = \"Ship " + std::to_string(i) + "\"\r\n");
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("ship001.odf"));
         a.lstFiles->verticalScrollBar()->setValue(10);
@@ -1125,7 +1126,7 @@ private slots:
             f.modFile("M", ss(QString(folder).replace(u'\\', u'/') +
                               QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0')) + extension));
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\") + folder);
         pressRow(a, 0);
         QCOMPARE(a.lstFiles->height(), height);
@@ -1157,11 +1158,11 @@ private slots:
         SelectorFixture f;
         f.modFile("M", "odf/ships/a.odf");
         TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int round = 0; round < 2; ++round) {
-            frmAnalyzer& a = openAnalyzer(w);
+            ModAnalyzer& a = openAnalyzer(w);
             QVERIFY(QTest::qWaitForWindowActive(&a));
             QTRY_VERIFY(a.TreeViewer->hasFocus());
             QVERIFY(a.TreeViewer->selectedItems().isEmpty());
@@ -1198,12 +1199,12 @@ private slots:
     void mouse_belowTheLinesWithNothingRemembered_noMenu() {
         SelectorFixture f;
         f.modFile("M", "odf/ships/a.odf");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         pressRow(a, 5, Qt::RightButton);
         QVERIFY(!a.menuLstFilesRight->isVisible());
     }
 };
 
-QTEST_MAIN(AnalyzerTest)
-#include "AnalyzerTest.moc"
+QTEST_MAIN(ModAnalyzerTest)
+#include "ModAnalyzerTest.moc"

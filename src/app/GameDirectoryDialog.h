@@ -9,19 +9,19 @@ class QPushButton;
 namespace pellor {
 
 class DirListBox;
-class frmSelector;
+class MainWindow;
 
 // Lets the user set the game directory by typing a path (a Windows text, or a
 // host path starting with "/") or by browsing folders. While no directory is
 // known it cannot be closed, except at start-up, where closing it ends Pellor.
-class frmChangeA2Dir : public QDialog {
+class GameDirectoryDialog : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 354;
     static constexpr int ClientHeight = 295;
 
-    explicit frmChangeA2Dir(frmSelector& main, bool atStartup = false);
+    explicit GameDirectoryDialog(MainWindow& main, bool atStartup = false);
 
     enum class Acceptance { Accepted, Refused, Beeped };
     // The rules Apply and OK share.
@@ -49,7 +49,7 @@ private:
     void cmdOKClick();
     void cmdCancelClick();
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     bool m_atStartup;
     bool m_ending = false;
 };

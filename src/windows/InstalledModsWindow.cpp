@@ -1,6 +1,6 @@
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
-#include "app/frmSelector.h"
+#include "app/MainWindow.h"
 #include "app/modMisc.h"
 #include "core/ModLibrary.h"
 
@@ -10,9 +10,9 @@
 
 namespace pellor {
 
-bool frmInstalledMods::IsItLoaded = false;
+bool InstalledModsWindow::IsItLoaded = false;
 
-frmInstalledMods::frmInstalledMods(frmSelector& main)
+InstalledModsWindow::InstalledModsWindow(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -59,7 +59,7 @@ frmInstalledMods::frmInstalledMods(frmSelector& main)
     }
 }
 
-void frmInstalledMods::setMods(const QStringList& installed) {
+void InstalledModsWindow::setMods(const QStringList& installed) {
     m_filling = true;
     lstCurrentMods->clear();
     lstCurrentMods->addItems(installed);
@@ -69,7 +69,7 @@ void frmInstalledMods::setMods(const QStringList& installed) {
     m_filling = false;
 }
 
-void frmInstalledMods::selectText(const QString& text) {
+void InstalledModsWindow::selectText(const QString& text) {
     for (int i = 0; i < lstCurrentMods->count(); ++i) {
         if (!text.isEmpty() && lstCurrentMods->item(i)->text() == text) {
             lstCurrentMods->setCurrentRow(i);
@@ -79,14 +79,14 @@ void frmInstalledMods::selectText(const QString& text) {
     lstCurrentMods->setCurrentRow(-1);
 }
 
-QString frmInstalledMods::selectedText() const {
+QString InstalledModsWindow::selectedText() const {
     const QListWidgetItem* item = lstCurrentMods->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
 // The main list follows; the placeholder has no entry there and leaves its
 // selection as it is.
-void frmInstalledMods::lstCurrentModsClick() {
+void InstalledModsWindow::lstCurrentModsClick() {
     const QString text = selectedText();
     if (!text.isEmpty()) {
         m_main.selectMod(text);
@@ -98,7 +98,7 @@ void frmInstalledMods::lstCurrentModsClick() {
     }
 }
 
-void frmInstalledMods::closeEvent(QCloseEvent* event) {
+void InstalledModsWindow::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::InstalledMods, false);
     event->accept();
 }
