@@ -34,7 +34,7 @@ private:
 
 class NoShell : public Shell {
 public:
-    void ShellOpen(std::string_view) override {}
+    void openWithShell(std::string_view) override {}
 };
 
 // The main window's services on the prefix named by WINEPREFIX, with these

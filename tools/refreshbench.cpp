@@ -26,7 +26,7 @@ double medianMs(pellor::MainWindow& window, int rounds) {
     for (int i = 0; i <= rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        window.cmdRefreshClick({});
+        window.rescanModLibrary({});
         QApplication::processEvents();
         if (i > 0) { // the first round warms the caches
             times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
     pellor::tools::NoShell shell;
     pellor::MainWindow window(pellor::tools::quietServices(prompter, shell));
     window.show();
-    window.Load();
+    window.runStartup();
     const qsizetype mods = window.modNames().size();
 
     const double closed = medianMs(window, rounds);

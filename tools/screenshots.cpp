@@ -64,8 +64,8 @@ int main(int argc, char* argv[]) {
     pellor::tools::QuietPrompter prompter("pellor-screenshots");
     pellor::tools::NoShell shell;
     pellor::MainWindow window(pellor::tools::quietServices(prompter, shell));
-    window.Load();
-    window.lstModsClick();
+    window.runStartup();
+    window.showSelectedMod();
 
     bool ok = true;
     // The main window with each mod, so the banner layout shows where a mod has one.

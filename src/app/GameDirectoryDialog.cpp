@@ -55,7 +55,7 @@ GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
 
     // The folder that holds the running program file is never the program
     // directory here, so the program directory stands for it.
-    const QString drive = qs(main.PellorDirectory()).left(3);
+    const QString drive = qs(main.pellorDirectory()).left(3);
     lblChangeA2Info->setText(
         QStringLiteral("Info: This is the directory that the mod(s) will be installed to. ") +
         drive +
@@ -63,22 +63,22 @@ GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
                        "automatically detects where Armada II is installed, so only change this "
                        "if you know the directory is wrong or if you have another copy of A2 "
                        "that you want the mod(s) to be installed in. PS: It is case sensative."));
-    lblCurrent->setText(qs(main.A2Directory()));
-    txtDir->setText(qs(main.A2Directory()));
+    lblCurrent->setText(qs(main.gameDirectory()));
+    txtDir->setText(qs(main.gameDirectory()));
     txtDir->selectAll();
     if (noDirectory()) {
         startListAtDriveRoot();
     } else {
-        dirListBox->setPath(main.A2Directory());
+        dirListBox->setPath(main.gameDirectory());
     }
     cmdApply->setEnabled(false);
 
     connect(txtDir, &QLineEdit::textChanged, this, [this] { cmdApply->setEnabled(true); });
     connect(dirListBox, &DirListBox::pathChanged, this,
             [this](const QString& path) { txtDir->setText(path); });
-    connect(cmdApply, &QPushButton::clicked, this, &GameDirectoryDialog::cmdApplyClick);
-    connect(cmdOK, &QPushButton::clicked, this, &GameDirectoryDialog::cmdOKClick);
-    connect(cmdCancel, &QPushButton::clicked, this, &GameDirectoryDialog::cmdCancelClick);
+    connect(cmdApply, &QPushButton::clicked, this, &GameDirectoryDialog::applyTypedDirectory);
+    connect(cmdOK, &QPushButton::clicked, this, &GameDirectoryDialog::acceptTypedDirectory);
+    connect(cmdCancel, &QPushButton::clicked, this, &GameDirectoryDialog::cancelDirectoryChange);
 }
 
 // Without a directory the list would be empty and the player would have to
@@ -97,7 +97,7 @@ void GameDirectoryDialog::startListAtDriveRoot() {
 }
 
 bool GameDirectoryDialog::noDirectory() const {
-    return m_main.A2Directory() == MainWindow::GameDirectoryNotFound;
+    return m_main.gameDirectory() == MainWindow::GameDirectoryNotFound;
 }
 
 GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
@@ -116,15 +116,15 @@ GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
     }
     const std::string candidate = ss(text);
     const QString found = qs(m_main.fileSystem().folderTest(candidate));
-    if (candidate != m_main.A2Directory() && part == found) {
-        m_main.setA2Directory(candidate);
+    if (candidate != m_main.gameDirectory() && part == found) {
+        m_main.setGameDirectory(candidate);
         lblCurrent->setText(text);
         return Acceptance::Accepted;
     }
     return Acceptance::Refused;
 }
 
-void GameDirectoryDialog::cmdApplyClick() {
+void GameDirectoryDialog::applyTypedDirectory() {
     const Acceptance result = acceptText();
     if (result == Acceptance::Beeped) {
         return;
@@ -134,13 +134,13 @@ void GameDirectoryDialog::cmdApplyClick() {
     }
     if (!noDirectory()) {
         const std::string before = dirListBox->path();
-        if (dirListBox->setPath(m_main.A2Directory()) && dirListBox->path() != before) {
+        if (dirListBox->setPath(m_main.gameDirectory()) && dirListBox->path() != before) {
             txtDir->setText(qs(dirListBox->path()));
         }
     }
 }
 
-void GameDirectoryDialog::cmdOKClick() {
+void GameDirectoryDialog::acceptTypedDirectory() {
     // A refused path leaves the dialog up; at start-up closing would end Pellor.
     if (acceptText() == Acceptance::Beeped || noDirectory()) {
         return;
@@ -148,7 +148,7 @@ void GameDirectoryDialog::cmdOKClick() {
     close();
 }
 
-void GameDirectoryDialog::cmdCancelClick() {
+void GameDirectoryDialog::cancelDirectoryChange() {
     if (noDirectory()) {
         m_main.prompter().beep();
         return;

@@ -45,9 +45,9 @@ private:
     bool noDirectory() const;
     void startListAtDriveRoot();
     void endProgram();
-    void cmdApplyClick();
-    void cmdOKClick();
-    void cmdCancelClick();
+    void applyTypedDirectory();
+    void acceptTypedDirectory();
+    void cancelDirectoryChange();
 
     MainWindow& m_main;
     bool m_atStartup;

@@ -24,22 +24,22 @@ template <class Window> void showHelpWindow(MainWindow& main, QPointer<Window>& 
 } // namespace
 
 void MainWindow::connectHelpMenu() {
-    connect(menuHelpAbout, &QAction::triggered, this, &MainWindow::menuHelpAboutClick);
-    connect(menuHelpViewReadme, &QAction::triggered, this, &MainWindow::menuHelpViewReadmeClick);
-    connect(menuHelpChanges, &QAction::triggered, this, &MainWindow::menuHelpChangesClick);
+    connect(menuHelpAbout, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(menuHelpViewReadme, &QAction::triggered, this, &MainWindow::showReadme);
+    connect(menuHelpChanges, &QAction::triggered, this, &MainWindow::showChanges);
 }
 
-void MainWindow::menuHelpAboutClick() {
+void MainWindow::showAbout() {
     setWindowMenuCheck(WindowItem::HelpAbout, true);
     showHelpWindow(*this, m_about);
 }
 
-void MainWindow::menuHelpViewReadmeClick() {
+void MainWindow::showReadme() {
     setWindowMenuCheck(WindowItem::HelpReadme, true);
     showHelpWindow(*this, m_readme);
 }
 
-void MainWindow::menuHelpChangesClick() {
+void MainWindow::showChanges() {
     setWindowMenuCheck(WindowItem::HelpChanges, true);
     showHelpWindow(*this, m_changes);
 }

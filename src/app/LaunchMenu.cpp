@@ -8,17 +8,17 @@
 
 namespace pellor {
 
-void MainWindow::menuSelectorOpened() {
+void MainWindow::updateLaunchGameItem() {
     menuManagerLaunchA2->setEnabled(false);
-    const auto names = m_fs.listNames(m_a2Directory + "\\Armada2.exe", ListMode::FilesOnly);
+    const auto names = m_fs.listNames(m_gameDirectory + "\\Armada2.exe", ListMode::FilesOnly);
     if (!names.empty() && names.front() == "Armada2.exe") {
         menuManagerLaunchA2->setEnabled(true);
     }
 }
 
-void MainWindow::menuManagerLaunchA2Click() {
-    const std::string batch = m_a2Directory + "\\Pellor Launch A2.bat";
-    const auto shortPath = m_fs.shortPath(m_a2Directory);
+void MainWindow::launchGame() {
+    const std::string batch = m_gameDirectory + "\\Pellor Launch A2.bat";
+    const auto shortPath = m_fs.shortPath(m_gameDirectory);
     if (!shortPath) {
         return; // nothing to start from; the tool stays open
     }

@@ -117,7 +117,7 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
     timClickMod->setObjectName(QStringLiteral("timClickMod"));
     timClickMod->setSingleShot(true);
     timClickMod->setInterval(1000);
-    connect(timClickMod, &QTimer::timeout, this, &MainWindow::timClickModTimer);
+    connect(timClickMod, &QTimer::timeout, this, &MainWindow::showPendingSelection);
     timClickMod->start();
 }
 
@@ -161,10 +161,10 @@ void MainWindow::buildControls() {
     // alone would show "no mod" for every click.
     connect(lstMods, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
-            lstModsClick();
+            showSelectedMod();
         }
     });
-    connect(lstMods, &QListWidget::itemDoubleClicked, this, [this] { lstModsDblClick(); });
+    connect(lstMods, &QListWidget::itemDoubleClicked, this, [this] { installSelectedMod(); });
     connect(lstMods->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_filling) {
             m_scrollFlag = true;
@@ -189,9 +189,9 @@ void MainWindow::buildControls() {
         button->setAutoDefault(false);
     }
     cmdInstallMod->setDefault(true);
-    connect(cmdRefresh, &QPushButton::clicked, this, [this] { cmdRefreshClick({}); });
-    connect(cmdInstallMod, &QPushButton::clicked, this, [this] { lstModsDblClick(); });
-    connect(cmdUninstallMod, &QPushButton::clicked, this, [this] { UninstallMod(); });
+    connect(cmdRefresh, &QPushButton::clicked, this, [this] { rescanModLibrary({}); });
+    connect(cmdInstallMod, &QPushButton::clicked, this, [this] { installSelectedMod(); });
+    connect(cmdUninstallMod, &QPushButton::clicked, this, [this] { uninstallSelectedMod(); });
 
     lblStats = makeLabel(central, "lblStats", QStringLiteral("Stats:"), {260, 4, 133, 17});
     lblA2NumOfFile =
@@ -277,35 +277,33 @@ void MainWindow::buildMenus() {
         makeAction(menuHelp, "menuHelpChanges", QStringLiteral("Changes from &last release"),
                    Qt::CTRL | Qt::Key_L);
 
-    connect(menuSelector, &QMenu::aboutToShow, this, &MainWindow::menuSelectorOpened);
-    connect(modChangeA2Directory, &QAction::triggered, this,
-            &MainWindow::modChangeA2DirectoryClick);
+    connect(menuSelector, &QMenu::aboutToShow, this, &MainWindow::updateLaunchGameItem);
+    connect(modChangeA2Directory, &QAction::triggered, this, &MainWindow::showGameDirectoryDialog);
     connect(menuManagerCheckInstalledMods, &QAction::triggered, this,
-            &MainWindow::menuManagerCheckInstalledModsClick);
-    connect(menuManagerLaunchA2, &QAction::triggered, this, &MainWindow::menuManagerLaunchA2Click);
+            &MainWindow::showInstalledMods);
+    connect(menuManagerLaunchA2, &QAction::triggered, this, &MainWindow::launchGame);
     connect(menuManagarLaunchA2Dir, &QAction::triggered, this,
-            [this] { ShellOpen(A2Directory()); });
+            [this] { openWithShell(gameDirectory()); });
     connect(menuManagerLaunchPellorDir, &QAction::triggered, this,
-            [this] { ShellOpen(PellorDirectory()); });
+            [this] { openWithShell(pellorDirectory()); });
     connect(menuManagerLaunchAU, &QAction::triggered, this,
-            [this] { ShellOpen(armadaUniverseAddress()); });
+            [this] { openWithShell(armadaUniverseAddress()); });
     connect(menuManagerLaunchAFC, &QAction::triggered, this,
-            [this] { ShellOpen(armadaFleetCommandAddress()); });
+            [this] { openWithShell(armadaFleetCommandAddress()); });
     connect(menuManagerLaunchModCentral, &QAction::triggered, this,
-            [this] { ShellOpen(modCentralAddress()); });
+            [this] { openWithShell(modCentralAddress()); });
     connect(menuQuit, &QAction::triggered, this, &MainWindow::endProcess);
-    connect(menuModEdit, &QAction::triggered, this, &MainWindow::menuModEditClick);
+    connect(menuModEdit, &QAction::triggered, this, &MainWindow::showModInfoEditor);
     connect(menuModCompatablility, &QAction::triggered, this,
-            &MainWindow::menuModCompatablilityClick);
-    connect(menuModAnalyzeMod, &QAction::triggered, this, &MainWindow::menuModAnalyzeModClick);
-    connect(menuModInstall, &QAction::triggered, this, [this] { lstModsDblClick(); });
-    connect(menuModRefreshModList, &QAction::triggered, this, [this] { cmdRefreshClick({}); });
-    connect(menuModUninstall, &QAction::triggered, this, [this] { UninstallMod(); });
+            &MainWindow::showCompatibilityChecker);
+    connect(menuModAnalyzeMod, &QAction::triggered, this, &MainWindow::showAnalyzer);
+    connect(menuModInstall, &QAction::triggered, this, [this] { installSelectedMod(); });
+    connect(menuModRefreshModList, &QAction::triggered, this, [this] { rescanModLibrary({}); });
+    connect(menuModUninstall, &QAction::triggered, this, [this] { uninstallSelectedMod(); });
     connect(menuModCurrentModViewReadme, &QAction::triggered, this,
-            &MainWindow::menuModCurrentModViewReadmeClick);
-    connect(menuModCurrentModRemoveMod, &QAction::triggered, this, [this] { RemoveMod(); });
-    connect(menuModMakeNewFolder, &QAction::triggered, this,
-            &MainWindow::menuModMakeNewFolderClick);
+            &MainWindow::openSelectedModReadme);
+    connect(menuModCurrentModRemoveMod, &QAction::triggered, this, [this] { removeSelectedMod(); });
+    connect(menuModMakeNewFolder, &QAction::triggered, this, &MainWindow::makeNewModFolder);
     connectHelpMenu();
     // The default item is bold only in the list's pop-up.
     connect(menuModCurrentMod, &QMenu::aboutToHide, this,
@@ -441,9 +439,9 @@ void MainWindow::removeModListListener(ModListListener* listener) {
     std::erase(m_listeners, listener);
 }
 
-void MainWindow::ShellOpen(const std::string& target) {
+void MainWindow::openWithShell(const std::string& target) {
     if (m_services.shell) {
-        m_services.shell->ShellOpen(target);
+        m_services.shell->openWithShell(target);
     }
 }
 
@@ -481,18 +479,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstMods && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            lstModsDblClick();
+            installSelectedMod();
             return true;
         }
         if (key->key() == Qt::Key_Backspace) {
-            UninstallMod();
+            uninstallSelectedMod();
             return true;
         }
     }
     if (watched == lstMods->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
-            lstModsRightButton(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+            showModMenuAt(mouse->position().toPoint(), mouse->globalPosition().toPoint());
             return true;
         }
     }
@@ -503,7 +501,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // selected (a count of 24 rows over the list's height missed the rows as
 // drawn by a pixel or more, and chose the row above); after a scroll the
 // selection stays. Below the last row it stays as well.
-void MainWindow::lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos) {
+void MainWindow::showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos) {
     if (!m_scrollFlag) {
         if (const QModelIndex under = lstMods->indexAt(posInViewport); under.isValid()) {
             lstMods->setCurrentRow(under.row());
@@ -513,20 +511,20 @@ void MainWindow::lstModsRightButton(const QPoint& posInViewport, const QPoint& g
     menuModCurrentMod->popup(globalPos);
 }
 
-void MainWindow::timClickModTimer() {
+void MainWindow::showPendingSelection() {
     timClickMod->stop();
     if (m_loading) {
         m_clickPending = true;
         return;
     }
-    lstModsClick();
+    showSelectedMod();
 }
 
-void MainWindow::menuModCurrentModViewReadmeClick() {
-    ShellOpen(PellorDirectory() + "\\mods\\" + ss(selectedModText()) + "\\Readme.txt");
+void MainWindow::openSelectedModReadme() {
+    openWithShell(pellorDirectory() + "\\mods\\" + ss(selectedModText()) + "\\Readme.txt");
 }
 
-void MainWindow::modChangeA2DirectoryClick() {
+void MainWindow::showGameDirectoryDialog() {
     setWindowMenuCheck(WindowItem::ChangeA2Directory, true);
     if (!m_changeA2Dir) {
         m_changeA2Dir = new GameDirectoryDialog(*this);
@@ -536,7 +534,7 @@ void MainWindow::modChangeA2DirectoryClick() {
     m_changeA2Dir->activateWindow();
 }
 
-void MainWindow::menuManagerCheckInstalledModsClick() {
+void MainWindow::showInstalledMods() {
     setWindowMenuCheck(WindowItem::InstalledMods, true);
     InstalledModsWindow* window = loadInstalledMods();
     window->show();
@@ -553,7 +551,7 @@ GameDirectoryDialog* MainWindow::changeA2DirWindow() const {
     return m_changeA2Dir;
 }
 
-void MainWindow::menuModAnalyzeModClick() {
+void MainWindow::showAnalyzer() {
     setWindowMenuCheck(WindowItem::AnalyzeMod, true);
     if (!m_analyzerState) {
         m_analyzerState = std::make_unique<AnalyzerState>();

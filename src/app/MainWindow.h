@@ -41,11 +41,16 @@ class ModAnalyzer;
 class SoundPlayer;
 struct AnalyzerState;
 
-// The three switches of the mod list scan; each is off unless set.
-struct ScanOptions {
-    bool DontShowProgress = false;
-    bool DontChangeCaption = false;
-    bool SkipEnnumeration = false;
+// What a rescan of the mod library does besides rebuilding the list.
+struct RescanOptions {
+    bool showProgress = true;     // the progress bar while the game files are counted
+    bool showBusy = true;         // controls disabled, wait cursor, button captions
+    bool recountGameFiles = true; // count the files of the game folders again
+
+    // Behind the scenes: the list and the counts only, nothing shown busy.
+    static constexpr RescanOptions quiet() { return {false, false, true}; }
+    // Quiet, and the game files keep their last count.
+    static constexpr RescanOptions listOnly() { return {false, false, false}; }
 };
 
 // The five panel captions, as set (with their "&" marks unprocessed).
@@ -107,29 +112,31 @@ public:
 
     // The start-up sequence; returns when start-up has ended (after the
     // modal change-directory dialog when it was needed).
-    void Load();
+    void runStartup();
 
     // Shared state.
-    const std::string& A2Directory() const { return m_a2Directory; }
-    void setA2Directory(std::string directory) { m_a2Directory = std::move(directory); }
-    const std::string& PellorDirectory() const { return m_pellorDirectory; }
+    const std::string& gameDirectory() const { return m_gameDirectory; }
+    void setGameDirectory(std::string directory) { m_gameDirectory = std::move(directory); }
+    const std::string& pellorDirectory() const { return m_pellorDirectory; }
     FileSystemService& fileSystem() { return m_fs; }
     Prompter& prompter() { return *m_services.prompter; }
     Shell& shell() { return *m_services.shell; }
     SoundPlayer* sound() const { return m_services.sound; }
     // Why names on the disk are not listed, told once per name in the process.
     void sayNotListed(const std::vector<std::string>& reasons);
-    std::int32_t TotalFilesA = 0;
-    bool NoPromptUnin = false;
+    std::int32_t gameFileCount() const { return m_gameFileCount; }
 
     // Public operations.
-    void cmdRefreshClick(ScanOptions options = {});
-    void lstModsClick();
-    void lstModsDblClick(); // install
-    void UninstallMod();
-    void RemoveMod();
-    void menuModMakeNewFolderClick();
-    void ShellOpen(const std::string& target);
+    void rescanModLibrary(RescanOptions options = {});
+    void showSelectedMod();
+    void installSelectedMod(); // install
+    // Skip: as the install calls it, with no questions and no re-check; what
+    // failed is told by the install.
+    enum class Confirmation { Ask, Skip };
+    void uninstallSelectedMod(Confirmation confirmation = Confirmation::Ask);
+    void removeSelectedMod();
+    void makeNewModFolder();
+    void openWithShell(const std::string& target);
     // The lock every writing operation holds for its whole run (its own or a
     // secondary window's); an operation started inside another shares the
     // outer one's. Null after a warning box when another Pellor writes.
@@ -139,7 +146,7 @@ public:
     // The mod list.
     QString selectedModText() const;
     QStringList modNames() const;
-    // Selects the entry of exactly this text (runs lstModsClick when the
+    // Selects the entry of exactly this text (runs showSelectedMod when the
     // selection changes); false when there is none.
     bool selectMod(const QString& text);
     // Replaces the entries of lstMods, selecting none and filling no panel
@@ -159,7 +166,7 @@ public:
     ModInfoEditor* editModInfoWindow() const;
     CompatibilityChecker* compatabilityWindow() const;
     // The analyzer: shown, its tree rebuilt, given the focus.
-    void menuModAnalyzeModClick();
+    void showAnalyzer();
     ModAnalyzer* analyzerWindow() const;
 
     bool bannerLayout() const;
@@ -179,7 +186,7 @@ private:
     void countGameFiles(bool inSteps, bool showProgress);
     void fillModList();
     void rebuildInstalledList();
-    void lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos);
+    void showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos);
     // Install, uninstall and removal.
     class BusyScope;
     friend class WindowProgress;
@@ -192,25 +199,26 @@ private:
     // No mod selected, or only the placeholder: says so (install and
     // uninstall share the two messages) and returns true.
     bool refuseWithoutMod(const QString& selectedText);
-    void timClickModTimer();
-    void menuSelectorOpened();
-    void menuManagerLaunchA2Click();
-    void modChangeA2DirectoryClick();
-    void menuManagerCheckInstalledModsClick();
-    void menuModCurrentModViewReadmeClick();
-    void menuModEditClick();
-    void menuModCompatablilityClick();
+    void showPendingSelection();
+    void updateLaunchGameItem();
+    void launchGame();
+    void showGameDirectoryDialog();
+    void showInstalledMods();
+    void openSelectedModReadme();
+    void showModInfoEditor();
+    void showCompatibilityChecker();
     // The Help menu's three windows.
     void connectHelpMenu();
-    void menuHelpAboutClick();
-    void menuHelpViewReadmeClick();
-    void menuHelpChangesClick();
+    void showAbout();
+    void showReadme();
+    void showChanges();
     QAction* windowMenuItem(WindowItem item) const;
 
     AppServices m_services;
     FileSystemService m_fs;
-    std::string m_a2Directory;
+    std::string m_gameDirectory;
     std::string m_pellorDirectory;
+    std::int32_t m_gameFileCount = 0; // files in the game folders at the last count
     bool m_scrollFlag = false;
     bool m_loading = false;
     bool m_clickPending = false;

@@ -1,4 +1,4 @@
-// The details panel: what lstModsClick shows for the selected mod.
+// The details panel: what showSelectedMod shows for the selected mod.
 #include "app/MainWindow.h"
 #include "app/modMisc.h"
 #include "core/ModInfo.h"
@@ -36,7 +36,7 @@ QPixmap readBanner(const FileSystemService& fs, const std::string& path) {
 
 } // namespace
 
-void MainWindow::lstModsClick() {
+void MainWindow::showSelectedMod() {
     if (m_inPanel) {
         return;
     }

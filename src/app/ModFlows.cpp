@@ -79,7 +79,7 @@ std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, co
     if (auto outer = m_writeLock.lock()) {
         return outer;
     }
-    auto lock = std::make_shared<WriteLock>(m_fs, m_a2Directory, m_pellorDirectory, activity,
+    auto lock = std::make_shared<WriteLock>(m_fs, m_gameDirectory, m_pellorDirectory, activity,
                                             ss(mod), m_services.writeLockWait);
     if (!lock->held()) {
         QString text = qs(lock->refusal());
@@ -92,7 +92,7 @@ std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, co
 }
 
 ModEngine MainWindow::modEngine() {
-    return ModEngine(m_fs, m_a2Directory, m_pellorDirectory);
+    return ModEngine(m_fs, m_gameDirectory, m_pellorDirectory);
 }
 
 // The count the details panel shows after its 32-character prefix; 0 when
@@ -154,7 +154,7 @@ bool MainWindow::refuseWithoutMod(const QString& t) {
     return true;
 }
 
-void MainWindow::lstModsDblClick() {
+void MainWindow::installSelectedMod() {
     BusyScope busy(*this);
     cmdInstallMod->setEnabled(false);
     menuModInstall->setEnabled(false);
@@ -204,7 +204,7 @@ void MainWindow::lstModsDblClick() {
     paintProgress(true);
 
     // The folder may have gone since the list was built.
-    cmdRefreshClick({true, true, false});
+    rescanModLibrary(RescanOptions::quiet());
     if (selectedModText() != t) {
         prompter().message(FolderGone, FolderGoneTitle, PromptIcon::Warning, PromptButtons::Ok);
         stop();
@@ -215,8 +215,7 @@ void MainWindow::lstModsDblClick() {
     if (engine.hasBackup(mod)) {
         // An earlier installation goes first, so that the saved copies are
         // the game's own files.
-        NoPromptUnin = true;
-        UninstallMod();
+        uninstallSelectedMod(Confirmation::Skip);
         report.merge(m_quietUninstall);
         m_quietUninstall = {};
     }
@@ -226,7 +225,7 @@ void MainWindow::lstModsDblClick() {
     report.merge(engine.install(mod, shownModFileCount(), &progress));
     hideProgressBar();
 
-    cmdRefreshClick({});
+    rescanModLibrary({});
     cmdInstallMod->setText(InstallCaption);
     unsetCursor();
     // A beep says it went well; otherwise the user learns what did not.
@@ -238,7 +237,7 @@ void MainWindow::lstModsDblClick() {
     enable();
 }
 
-void MainWindow::UninstallMod() {
+void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     BusyScope busy(*this);
     cmdUninstallMod->setEnabled(false);
     menuModUninstall->setEnabled(false);
@@ -252,9 +251,7 @@ void MainWindow::UninstallMod() {
         return;
     }
     const std::string mod = ss(t);
-    // Install calls this with the flag raised: no questions, no re-check,
-    // and what failed is told by the install.
-    const bool quiet = NoPromptUnin;
+    const bool quiet = confirmation == Confirmation::Skip;
     if (!quiet) {
         if (prompter().message(QStringLiteral("Are you sure you want to uninstall the ") + t +
                                    QStringLiteral(" mod?"),
@@ -273,7 +270,7 @@ void MainWindow::UninstallMod() {
             enable();
             return;
         }
-        cmdRefreshClick({true, true, false});
+        rescanModLibrary(RescanOptions::quiet());
         if (selectedModText() != t) {
             prompter().message(FolderGone, FolderGoneTitle, PromptIcon::Warning, PromptButtons::Ok);
             unsetCursor();
@@ -281,7 +278,6 @@ void MainWindow::UninstallMod() {
             return;
         }
     }
-    NoPromptUnin = false;
     const auto lock = lockForWriting(WriteActivity::Uninstall, t);
     if (!lock) {
         unsetCursor();
@@ -296,7 +292,7 @@ void MainWindow::UninstallMod() {
     const EngineReport report = modEngine().uninstall(mod, shownModFileCount(), &progress);
 
     hideProgressBar();
-    cmdRefreshClick({true, true, false});
+    rescanModLibrary(RescanOptions::quiet());
     unsetCursor();
     cmdUninstallMod->setText(UninstallCaption);
     repaint();
@@ -308,7 +304,7 @@ void MainWindow::UninstallMod() {
     enable();
 }
 
-void MainWindow::RemoveMod() {
+void MainWindow::removeSelectedMod() {
     const QString t = selectedModText();
     if (t.isEmpty() || t == qs(NoModsFound)) {
         return;
@@ -335,7 +331,7 @@ void MainWindow::RemoveMod() {
     const EngineReport report = engine.removeMod(mod, &progress);
     hideProgressBar();
 
-    cmdRefreshClick({});
+    rescanModLibrary({});
     if (!report.ok()) {
         showFailures(report, QStringLiteral("removal"));
     }
@@ -347,11 +343,11 @@ void MainWindow::RemoveMod() {
         prompter().message(QStringLiteral("There were some files/folders that couldn't be "
                                           "removed. Please remove them manually."),
                            QStringLiteral("Remove files"), PromptIcon::Warning, PromptButtons::Ok);
-        ShellOpen(leftFolder);
+        openWithShell(leftFolder);
     }
 }
 
-void MainWindow::menuModMakeNewFolderClick() {
+void MainWindow::makeNewModFolder() {
     const QString name = prompter().input(QStringLiteral("Please enter the name of the folder."),
                                           QStringLiteral("Make new folder"));
     if (name.isEmpty()) {
@@ -371,7 +367,7 @@ void MainWindow::menuModMakeNewFolderClick() {
                            PromptButtons::Ok);
         return;
     case NewFolderResult::Made:
-        cmdRefreshClick({true, true, true});
+        rescanModLibrary(RescanOptions::listOnly());
         selectMod(name);
         return;
     }

@@ -15,31 +15,31 @@
 namespace pellor {
 
 void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
-    TotalFilesA = 0;
+    m_gameFileCount = 0;
     const auto& folders = GameFolders();
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (showProgress) {
             pgbPercent->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
         }
-        const std::string pattern = m_a2Directory + "\\" + std::string(folders[i]) + "*";
+        const std::string pattern = m_gameDirectory + "\\" + std::string(folders[i]) + "*";
         for (const std::string& name : m_fs.listNames(pattern, ListMode::FilesOnly)) {
             if (name == "." || name == "..") {
                 continue;
             }
-            ++TotalFilesA;
-            if (inSteps && TotalFilesA % 9 == 0) {
-                lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+            ++m_gameFileCount;
+            if (inSteps && m_gameFileCount % 9 == 0) {
+                lblA2NumOfFiles->setText(QString::number(m_gameFileCount));
                 lblA2NumOfFiles->repaint();
             }
         }
     }
     if (inSteps) {
-        lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+        lblA2NumOfFiles->setText(QString::number(m_gameFileCount));
     }
 }
 
-void MainWindow::cmdRefreshClick(ScanOptions options) {
-    if (!options.DontChangeCaption) {
+void MainWindow::rescanModLibrary(RescanOptions options) {
+    if (options.showBusy) {
         cmdRefresh->setEnabled(false);
         menuModRefreshModList->setEnabled(false);
         lstMods->setEnabled(false);
@@ -52,25 +52,25 @@ void MainWindow::cmdRefreshClick(ScanOptions options) {
     const QString previous = selectedModText();
     const int listHeight = lstMods->height();
 
-    if (!options.SkipEnnumeration) {
-        if (!options.DontChangeCaption) {
+    if (options.recountGameFiles) {
+        if (options.showBusy) {
             cmdRefresh->setText(QStringLiteral("Counting files"));
         }
-        if (!options.DontShowProgress) {
+        if (options.showProgress) {
             setLstModsHeight(listHeight - pgbPercent->height());
             pgbPercent->setValue(0);
             pgbPercent->show();
             repaint();
         }
-        countGameFiles(false, !options.DontShowProgress);
-        if (!options.DontChangeCaption) {
-            lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+        countGameFiles(false, options.showProgress);
+        if (options.showBusy) {
+            lblA2NumOfFiles->setText(QString::number(m_gameFileCount));
         }
     }
     pgbPercent->hide();
     setLstModsHeight(listHeight);
 
-    if (!options.DontChangeCaption) {
+    if (options.showBusy) {
         cmdRefresh->setText(QStringLiteral("Refresing mod list"));
     }
     fillModList();
@@ -97,7 +97,7 @@ void MainWindow::cmdRefreshClick(ScanOptions options) {
         m_filling = false;
     }
     unsetCursor();
-    if (!options.DontChangeCaption) {
+    if (options.showBusy) {
         cmdRefresh->setText(QStringLiteral("&Refresh Mod List"));
         cmdRefresh->setEnabled(true);
         lstMods->setEnabled(true);
@@ -145,7 +145,7 @@ void MainWindow::rebuildInstalledList() {
         if (name.isEmpty()) {
             break;
         }
-        if (isInstalled(m_fs, m_pellorDirectory, m_a2Directory, ss(name))) {
+        if (isInstalled(m_fs, m_pellorDirectory, m_gameDirectory, ss(name))) {
             installed << name;
         }
     }

@@ -5,7 +5,7 @@
 
 namespace pellor {
 
-void MainWindow::menuModEditClick() {
+void MainWindow::showModInfoEditor() {
     setWindowMenuCheck(WindowItem::EditModInfo, true);
     if (!m_editModInfo) {
         m_editModInfo = new ModInfoEditor(*this);
@@ -16,10 +16,10 @@ void MainWindow::menuModEditClick() {
     // Showing a window activates it before the call returns; the rebuild
     // must come before the panel is filled.
     m_editModInfo->Activate();
-    lstModsClick();
+    showSelectedMod();
 }
 
-void MainWindow::menuModCompatablilityClick() {
+void MainWindow::showCompatibilityChecker() {
     setWindowMenuCheck(WindowItem::Compatability, true);
     if (!m_compatability) {
         m_compatability = new CompatibilityChecker(*this);

@@ -35,7 +35,7 @@ Status makeProgramFolders(FileSystemService& fs, const std::string& pellorDirect
 
 } // namespace
 
-void MainWindow::Load() {
+void MainWindow::runStartup() {
     m_loading = true;
 
     // Visible for the rest of start-up.
@@ -43,8 +43,8 @@ void MainWindow::Load() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 
-    m_a2Directory = GetRegString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
-                                 GameRegistryKey, GameRegistryValue, "");
+    m_gameDirectory = GetRegString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
+                                   GameRegistryKey, GameRegistryValue, "");
     m_pellorDirectory = std::string(DefaultPellorDirectory);
     if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
         prompter().message(QStringLiteral("The mods folder could not be made: ") +
@@ -74,17 +74,17 @@ void MainWindow::Load() {
     }
 
     countGameFiles(true, false);
-    TotalFilesA = 0;
+    m_gameFileCount = 0;
 
-    cmdRefreshClick({true, true, true});
+    rescanModLibrary(RescanOptions::listOnly());
 
-    if (m_a2Directory.empty() || m_fs.folderTest(m_a2Directory).empty()) {
+    if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
         lblA2NumOfFiles->setText(QStringLiteral("(Armada II folder not found)"));
-        m_a2Directory = GameDirectoryNotFound;
+        m_gameDirectory = GameDirectoryNotFound;
         auto* dialog = new GameDirectoryDialog(*this, true);
         m_changeA2Dir = dialog;
         dialog->exec();
-        if (m_a2Directory == GameDirectoryNotFound) {
+        if (m_gameDirectory == GameDirectoryNotFound) {
             // Closed without a directory: Pellor is ending.
             m_loading = false;
             return;
@@ -94,7 +94,7 @@ void MainWindow::Load() {
     m_loading = false;
     if (m_clickPending) {
         m_clickPending = false;
-        lstModsClick();
+        showSelectedMod();
     }
 }
 

@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     };
 
     pellor::MainWindow window(std::move(services));
-    window.Load();
+    window.runStartup();
     // Start-up itself may end the process (its dialog closed without a game
     // directory), before there is an event loop to leave.
     if (ended) {

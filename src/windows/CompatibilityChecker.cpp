@@ -75,20 +75,21 @@ CompatibilityChecker::CompatibilityChecker(MainWindow& main)
     timAfter->setObjectName(QStringLiteral("timAfter"));
     timAfter->setInterval(1);
     timAfter->setSingleShot(true);
-    connect(timAfter, &QTimer::timeout, this, &CompatibilityChecker::timAfterTimer);
+    connect(timAfter, &QTimer::timeout, this, &CompatibilityChecker::finishCheckResults);
 
-    connect(cmdCheck, &QPushButton::clicked, this, &CompatibilityChecker::cmdCheckClick);
+    connect(cmdCheck, &QPushButton::clicked, this, &CompatibilityChecker::checkSelectedMods);
     for (QListWidget* list : {lstBox1, lstBox2}) {
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->installEventFilter(this);
-        connect(list, &QListWidget::itemDoubleClicked, this, &CompatibilityChecker::cmdCheckClick);
+        connect(list, &QListWidget::itemDoubleClicked, this,
+                &CompatibilityChecker::checkSelectedMods);
     }
 
     // Load. The mods are those of the program directory, as in every other
     // list of mods.
     setWindowIcon(main.windowIcon());
-    m_gameDirectory = main.A2Directory();
-    m_pellorDirectory = main.PellorDirectory();
+    m_gameDirectory = main.gameDirectory();
+    m_pellorDirectory = main.pellorDirectory();
     for (QListWidget* list : {lstBox1, lstBox2}) {
         list->clear();
         list->addItem(qs(GameSide));
@@ -121,7 +122,7 @@ QString CompatibilityChecker::resultText() const {
     return lstIncompatable->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
 }
 
-void CompatibilityChecker::cmdCheckClick() {
+void CompatibilityChecker::checkSelectedMods() {
     const QString t1 = selectedText(lstBox1);
     const QString t2 = selectedText(lstBox2);
     if (const auto problem = checkSelection(ss(t1), ss(t2))) {
@@ -215,7 +216,7 @@ void CompatibilityChecker::cmdCheckClick() {
     ThawWindow();
 }
 
-void CompatibilityChecker::timAfterTimer() {
+void CompatibilityChecker::finishCheckResults() {
     if (lstIncompatable->toPlainText().isEmpty()) {
         lstIncompatable->setPlainText(qs(ModsAreCompatible));
     }
@@ -233,7 +234,7 @@ bool CompatibilityChecker::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == lstBox1 || watched == lstBox2) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            cmdCheckClick();
+            checkSelectedMods();
             return true;
         }
     }

@@ -30,7 +30,7 @@ public:
     explicit CompatibilityChecker(MainWindow& main);
     ~CompatibilityChecker() override;
 
-    void cmdCheckClick();
+    void checkSelectedMods();
 
     // The result as the window holds it: lines separated by CR LF.
     QString resultText() const;
@@ -51,7 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void timAfterTimer();
+    void finishCheckResults();
     QString selectedText(const QListWidget* list) const;
 
     MainWindow& m_main;

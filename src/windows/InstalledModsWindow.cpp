@@ -32,7 +32,7 @@ InstalledModsWindow::InstalledModsWindow(MainWindow& main)
     // On the selection: a mouse press makes a row current before selecting it.
     connect(lstCurrentMods, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
-            lstCurrentModsClick();
+            selectInMainList();
         }
     });
 
@@ -43,7 +43,7 @@ InstalledModsWindow::InstalledModsWindow(MainWindow& main)
             if (name.isEmpty()) {
                 break;
             }
-            if (isInstalled(m_main.fileSystem(), m_main.PellorDirectory(), m_main.A2Directory(),
+            if (isInstalled(m_main.fileSystem(), m_main.pellorDirectory(), m_main.gameDirectory(),
                             ss(name))) {
                 installed << name;
             }
@@ -86,7 +86,7 @@ QString InstalledModsWindow::selectedText() const {
 
 // The main list follows; the placeholder has no entry there and leaves its
 // selection as it is.
-void InstalledModsWindow::lstCurrentModsClick() {
+void InstalledModsWindow::selectInMainList() {
     const QString text = selectedText();
     if (!text.isEmpty()) {
         m_main.selectMod(text);

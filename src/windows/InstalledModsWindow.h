@@ -39,7 +39,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void lstCurrentModsClick();
+    void selectInMainList();
 
     MainWindow& m_main;
     bool m_filling = false;

@@ -118,13 +118,13 @@ ModAnalyzer::ModAnalyzer(MainWindow& main, AnalyzerState& state)
     // and the tree's taking the focus does without selecting anything.
     connect(TreeViewer, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (QTreeWidgetItem* node = selectedNode(); !m_building && node) {
-            nodeClick(node);
+            showFolder(node);
         }
     });
     // A click on the node that was selected already is a node click too.
     connect(TreeViewer, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         if (!m_building && item && item == m_selectedAtPress) {
-            nodeClick(item);
+            showFolder(item);
         }
     });
 
@@ -138,7 +138,7 @@ ModAnalyzer::ModAnalyzer(MainWindow& main, AnalyzerState& state)
     lstFiles->setUniformItemSizes(true);
     connect(lstFiles, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
-            lstFilesClick();
+            showSelectedFile();
         }
     });
     // A refill starts the list at its top; the list's own later layout can
@@ -252,7 +252,7 @@ void ModAnalyzer::SetUpFolders() {
         }
         QTreeWidgetItem* mod = addNode(nullptr, line, line);
         modNodes.append(mod);
-        const std::string base = m_main.PellorDirectory() + "\\mods\\" + ss(line) + "\\";
+        const std::string base = m_main.pellorDirectory() + "\\mods\\" + ss(line) + "\\";
         const QString position = QString::number(modNodes.size() - 1);
         // Folder nodes of this mod by their path, for finding a parent; the
         // subfolders of each folder listed, by the table's spelling.
@@ -307,7 +307,7 @@ QString ModAnalyzer::selectedNodeText() const {
     return node ? node->text(0) : QString();
 }
 
-void ModAnalyzer::nodeClick(QTreeWidgetItem* node) {
+void ModAnalyzer::showFolder(QTreeWidgetItem* node) {
     QStringList texts;
     for (const QTreeWidgetItem* n = node; n; n = n->parent()) {
         texts.prepend(n->text(0));
@@ -318,7 +318,7 @@ void ModAnalyzer::nodeClick(QTreeWidgetItem* node) {
 }
 
 std::string ModAnalyzer::folderText() const {
-    return m_main.PellorDirectory() + "\\" + m_state.CurrentFolderPath;
+    return m_main.pellorDirectory() + "\\" + m_state.CurrentFolderPath;
 }
 
 std::string ModAnalyzer::fullPath(const QString& name) const {
@@ -350,12 +350,12 @@ void ModAnalyzer::FillFileList() {
     m_main.sayNotListed(notListed);
 }
 
-void ModAnalyzer::treeDblClick() {
+void ModAnalyzer::openFolderInFileBrowser() {
     if (m_state.CurrentFolderPath.empty()) {
         return;
     }
     // The desktop's file browser, through the shell's open action.
-    m_main.ShellOpen(folderText());
+    m_main.openWithShell(folderText());
 }
 
 void ModAnalyzer::setListHeight(int height) {
@@ -380,7 +380,7 @@ void ModAnalyzer::selectRow(int row) {
     }
 }
 
-void ModAnalyzer::lstFilesClick() {
+void ModAnalyzer::showSelectedFile() {
     const QString name = selectedLine();
     if (name.isEmpty() || name == qs(NoFilesFound)) {
         return;
@@ -425,7 +425,7 @@ void ModAnalyzer::lstFilesClick() {
     }
 }
 
-void ModAnalyzer::picImagesClick() {
+void ModAnalyzer::toggleEnlargedPicture() {
     if (!m_pictureEnlarged) {
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
             m_savedToolTips[i] = lblOdf[i]->toolTip();
@@ -494,7 +494,7 @@ void ModAnalyzer::Open() {
             return;
         }
     }
-    m_main.ShellOpen(path);
+    m_main.openWithShell(path);
 }
 
 void ModAnalyzer::Copy() {
@@ -569,7 +569,7 @@ void ModAnalyzer::Remove() {
     selectRow(-1);
 }
 
-bool ModAnalyzer::lstFilesKeyPress(int code) {
+bool ModAnalyzer::handleFileListKey(int code) {
     if (code == 22) {
         Paste(true);
         return true;
@@ -646,7 +646,7 @@ bool ModAnalyzer::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         if (ours) {
-            lstFilesKeyPress(code);
+            handleFileListKey(code);
             return true;
         }
         return false;
@@ -680,13 +680,13 @@ bool ModAnalyzer::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress) {
             m_selectedAtPress = selectedNode();
         } else if (type == QEvent::MouseButtonDblClick) {
-            treeDblClick();
+            openFolderInFileBrowser();
         }
     }
     if (watched == picImages && type == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         picImages->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        picImagesClick();
+        toggleEnlargedPicture();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -88,14 +88,14 @@ private:
     void modListRebuilt() override;
 
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text);
-    void nodeClick(QTreeWidgetItem* node);
-    void treeDblClick();
-    void lstFilesClick();
+    void showFolder(QTreeWidgetItem* node);
+    void openFolderInFileBrowser();
+    void showSelectedFile();
     // Typed character codes: 22 Ctrl+V, 3 Ctrl+C, 4 Ctrl+D, 13 Enter.
-    bool lstFilesKeyPress(int code);
+    bool handleFileListKey(int code);
     void lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos, const QPoint& globalPos);
     void selectRowAt(const QPoint& pos);
-    void picImagesClick();
+    void toggleEnlargedPicture();
 
     void setListHeight(int height);
     void clearPreview();

@@ -116,9 +116,9 @@ ModInfoEditor::ModInfoEditor(MainWindow& main)
     cboMod->setGeometry(264, 276, 230, 21);
     cboMod->setEditable(false);
 
-    connect(cmdMakeFile, &QPushButton::clicked, this, &ModInfoEditor::cmdMakeFileClick);
-    connect(cmdClear, &QPushButton::clicked, this, &ModInfoEditor::cmdClearClick);
-    connect(cboMod, &QComboBox::activated, this, &ModInfoEditor::cboModClick);
+    connect(cmdMakeFile, &QPushButton::clicked, this, &ModInfoEditor::writeModInfoFile);
+    connect(cmdClear, &QPushButton::clicked, this, &ModInfoEditor::clearBoxes);
+    connect(cboMod, &QComboBox::activated, this, &ModInfoEditor::showChosenMod);
     connect(txtAuthor, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Author); });
     connect(txtDescription, &QPlainTextEdit::textChanged, this,
             [this] { applyPreview(Field::Description); });
@@ -231,7 +231,7 @@ void ModInfoEditor::Activate() {
         return;
     }
     QStringList names;
-    for (const std::string& mod : listMods(m_main.fileSystem(), m_main.PellorDirectory())) {
+    for (const std::string& mod : listMods(m_main.fileSystem(), m_main.pellorDirectory())) {
         names << qs(mod);
     }
     cboMod->clear();
@@ -247,7 +247,7 @@ void ModInfoEditor::Activate() {
 
 // Choosing a mod here keeps what was typed; the main list's selection (and
 // so the panel and the preview's fallbacks) follows the choice.
-void ModInfoEditor::cboModClick(int index) {
+void ModInfoEditor::showChosenMod(int index) {
     if (index < 0) {
         return;
     }
@@ -264,14 +264,14 @@ void ModInfoEditor::cboModClick(int index) {
     giveFocusBack();
 }
 
-void ModInfoEditor::cmdClearClick() {
+void ModInfoEditor::clearBoxes() {
     for (Field field :
          {Field::Author, Field::Description, Field::Version, Field::OtherHeading, Field::Other}) {
         setBoxText(field, {});
     }
 }
 
-void ModInfoEditor::cmdMakeFileClick() {
+void ModInfoEditor::writeModInfoFile() {
     Prompter& prompter = m_main.prompter();
     const QString mod = m_main.selectedModText();
     // The file goes to the main list's selection; with none there would be
@@ -291,7 +291,7 @@ void ModInfoEditor::cmdMakeFileClick() {
         giveFocusBack();
         return;
     }
-    const Status status = WriteModInfo(m_main.fileSystem(), m_main.PellorDirectory(), ss(mod),
+    const Status status = WriteModInfo(m_main.fileSystem(), m_main.pellorDirectory(), ss(mod),
                                        ss(authorText()), ss(descriptionText()), ss(versionText()),
                                        ss(otherHeadingText()), ss(otherText()));
     if (!status) {
@@ -302,7 +302,7 @@ void ModInfoEditor::cmdMakeFileClick() {
         giveFocusBack();
         return;
     }
-    m_main.lstModsClick();
+    m_main.showSelectedMod();
     giveFocusBack();
 }
 

@@ -30,9 +30,9 @@ public:
     // Each time the window becomes active: with no mod chosen, the main list
     // and cboMod are rebuilt from the mods folder (nothing selected).
     void Activate();
-    void cboModClick(int index);
-    void cmdClearClick();
-    void cmdMakeFileClick();
+    void showChosenMod(int index);
+    void clearBoxes();
+    void writeModInfoFile();
 
     // The box texts as they will be written (line breaks as CR LF).
     QString authorText() const;

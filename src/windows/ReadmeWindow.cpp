@@ -150,11 +150,11 @@ ReadmeWindow::ReadmeWindow(MainWindow& main)
     for (const Topic& topic : m_topics) {
         lstChoices->addItem(topic.title);
     }
-    connect(lstChoices, &QListWidget::currentRowChanged, this, &ReadmeWindow::lstChoicesClick);
+    connect(lstChoices, &QListWidget::currentRowChanged, this, &ReadmeWindow::showChosenTopic);
     lstChoices->setCurrentRow(0);
 }
 
-void ReadmeWindow::lstChoicesClick() {
+void ReadmeWindow::showChosenTopic() {
     lblEmail->hide();
     const QListWidgetItem* item = lstChoices->currentItem();
     if (!item) {
@@ -173,8 +173,8 @@ void ReadmeWindow::lstChoicesClick() {
 }
 
 // A mail program that is not there simply does not open; nothing is said.
-void ReadmeWindow::lblEmailClick() {
-    m_main.ShellOpen("mailto:" + ss(captionOf(lblEmail)));
+void ReadmeWindow::writeToAuthor() {
+    m_main.openWithShell("mailto:" + ss(captionOf(lblEmail)));
 }
 
 bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -182,7 +182,7 @@ bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
             lblEmail->rect().contains(mouse->position().toPoint())) {
-            lblEmailClick();
+            writeToAuthor();
             return true;
         }
     }

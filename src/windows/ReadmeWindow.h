@@ -43,8 +43,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void lstChoicesClick();
-    void lblEmailClick();
+    void showChosenTopic();
+    void writeToAuthor();
 
     MainWindow& m_main;
     std::vector<Topic> m_topics;

@@ -141,7 +141,6 @@ void verifyIdle(MainWindow& w) {
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(w.pgbPercent->isHidden());
     QCOMPARE(w.lstMods->height(), 316);
-    QVERIFY(!w.NoPromptUnin);
 }
 
 // A file even root cannot delete, while the guard lives; false when the
@@ -216,11 +215,11 @@ private slots:
         }
         w.setCursor(Qt::WaitCursor); // the early ways out set the default pointer
         if (operation == "install") {
-            w.lstModsDblClick();
+            w.installSelectedMod();
         } else if (operation == "uninstall") {
-            w.UninstallMod();
+            w.uninstallSelectedMod();
         } else {
-            w.RemoveMod();
+            w.removeSelectedMod();
             w.unsetCursor();
         }
         verifyPrompter(f.prompter);
@@ -249,11 +248,11 @@ private slots:
         f.prompter.expect(first);
         PaintSpy spy(w);
         if (operation == "install") {
-            w.lstModsDblClick();
+            w.installSelectedMod();
         } else if (operation == "uninstall") {
-            w.UninstallMod();
+            w.uninstallSelectedMod();
         } else {
-            w.RemoveMod();
+            w.removeSelectedMod();
         }
         verifyPrompter(f.prompter);
         verifyIdle(w);
@@ -322,7 +321,7 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
-        w.lstModsDblClick();
+        w.installSelectedMod();
         f.prompter.beeps = 0;
         TempPrefix::writeFile(f.mod("Alpha") / "odf/a.odf", "mod 2");
 
@@ -331,7 +330,7 @@ private slots:
                              QStringLiteral("Continue installation?"), PromptIcon::Warning));
         {
             PaintSpy spy(w);
-            w.lstModsDblClick();
+            w.installSelectedMod();
             settle();
             QVERIFY(!spy.install.contains(QStringLiteral("Creating backup")));
             QVERIFY(!spy.barSeen);
@@ -346,7 +345,7 @@ private slots:
                               QStringLiteral("Continue installation?"), PromptIcon::Warning));
         {
             PaintSpy spy(w);
-            w.lstModsDblClick(); // no uninstall question: NoPromptUnin
+            w.installSelectedMod(); // no uninstall question: the install skips it
             settle();
             QCOMPARE(spy.uninstall.at(1), QStringLiteral("Uninstalling"));
             QCOMPARE(spy.uninstall.back(), QStringLiteral("Uninstall Mod"));
@@ -386,7 +385,7 @@ private slots:
             f.prompter.expect(yes(NotInstalled, "Mod not installed", PromptIcon::Warning));
         }
         f.prompter.expect(FolderGone);
-        install ? w.lstModsDblClick() : w.UninstallMod();
+        install ? w.installSelectedMod() : w.uninstallSelectedMod();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
@@ -412,7 +411,7 @@ private slots:
         f.prompter.expect(goOn ? yes(NotInstalled, "Mod not installed", PromptIcon::Warning)
                                : no(NotInstalled, "Mod not installed", PromptIcon::Warning));
         PaintSpy spy(w);
-        w.UninstallMod();
+        w.uninstallSelectedMod();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(spy.barSeen, goOn);
@@ -420,16 +419,14 @@ private slots:
         QVERIFY(!fs::exists(f.mod("Alpha") / "Backup"));
     }
 
-    // Raised by install (or anyone): no question, no re-check, and the flag
-    // is down afterwards.
-    void noPromptUninAsksNothing() {
+    // As the install calls it: no question, no re-check.
+    void uninstallWithoutConfirmation_asksNothing() {
         SelectorFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
-        w.NoPromptUnin = true;
-        w.UninstallMod();
+        w.uninstallSelectedMod(MainWindow::Confirmation::Skip);
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/a.odf"));
@@ -459,7 +456,7 @@ private slots:
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (installed) {
             f.prompter.expect(installQuestion("Alpha"));
-            w.lstModsDblClick();
+            w.installSelectedMod();
             QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
         }
         f.prompter.expect(removeQuestion("Alpha", installed));
@@ -566,7 +563,7 @@ private slots:
         f.prompter.expect(ok(QStringLiteral("There were some files/folders that couldn't be "
                                             "removed. Please remove them manually."),
                              QStringLiteral("Remove files")));
-        w.RemoveMod();
+        w.removeSelectedMod();
         verifyPrompter(f.prompter);
         QCOMPARE(f.shell.opened, std::vector<std::string>{std::string(TempPrefix::PellorDirectory) +
                                                           "\\mods\\Alpha"});
@@ -582,13 +579,13 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
-        w.lstModsDblClick();
+        w.installSelectedMod();
         const fs::path ships = f.prefix.gameHost() / "odf/ships";
         fs::rename(ships, f.prefix.gameHost() / "odf/away");
 
         f.prompter.expect(uninstallQuestion("Alpha"));
         f.prompter.expect(failureBox());
-        w.UninstallMod();
+        w.uninstallSelectedMod();
         verifyPrompter(f.prompter);
         const QString text = f.prompter.shown.back().text;
         QVERIFY2(text.contains(QStringLiteral(" of the uninstall failed:\n\nCannot restore "
@@ -600,7 +597,7 @@ private slots:
 
         f.prompter.expect(removeQuestion("Alpha", true));
         f.prompter.expect(failureBox());
-        w.RemoveMod();
+        w.removeSelectedMod();
         verifyPrompter(f.prompter);
         QVERIFY(f.prompter.shown.back().text.contains(QStringLiteral("Mod folder kept")));
         QCOMPARE(f.shell.opened.size(), 0u);
@@ -620,7 +617,7 @@ private slots:
         f.prompter.expect(installQuestion("Alpha"));
         f.prompter.expect(failureBox(
             QStringLiteral("1 step of the install failed:\n\nCannot save odf\\a.odf: ")));
-        w.lstModsDblClick();
+        w.installSelectedMod();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(f.prompter.beeps, 0);
@@ -645,7 +642,7 @@ private slots:
                 callsWhileCopying = f.endProcessCalls;
             }
         };
-        w.lstModsDblClick();
+        w.installSelectedMod();
         verifyPrompter(f.prompter);
         QCOMPARE(callsWhileCopying, 0);
         QCOMPARE(f.endProcessCalls, 1);
@@ -670,7 +667,7 @@ private slots:
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (operation == "reinstall") {
             f.prompter.expect(installQuestion("Alpha"));
-            w.lstModsDblClick();
+            w.installSelectedMod();
             verifyPrompter(f.prompter);
         }
         const Snapshot game = snapshot(f.prefix.gameHost());
@@ -749,7 +746,7 @@ private slots:
         const bool made = message.isEmpty() && !name.isEmpty();
         QCOMPARE(w.modNames().size(), made ? 2 : 1);
         QCOMPARE(w.selectedModText(), made ? name : QString());
-        QCOMPARE(w.TotalFilesA, 0); // the scan does not count the game's files
+        QCOMPARE(w.gameFileCount(), 0); // the scan does not count the game's files
         std::size_t entries = 0;
         for ([[maybe_unused]] const auto& e :
              fs::recursive_directory_iterator(f.prefix.modsHost())) {

@@ -78,7 +78,7 @@ private slots:
         d.txtDir->setText(text);
         QVERIFY(d.cmdApply->isEnabled());
         QTest::mouseClick(d.cmdApply, Qt::LeftButton);
-        QCOMPARE(QString::fromStdString(w.A2Directory()), expected);
+        QCOMPARE(QString::fromStdString(w.gameDirectory()), expected);
         QCOMPARE(d.lblCurrent->text(), expected);
         QCOMPARE(f.prompter.beeps, beeps);
         // Accepted: Apply goes grey, unless the folder list then spells the
@@ -94,7 +94,7 @@ private slots:
         GameDirectoryDialog& d = open(w);
         d.txtDir->setText(QString::fromStdString(folder.string()));
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-        QCOMPARE(w.A2Directory(), folder.string());
+        QCOMPARE(w.gameDirectory(), folder.string());
         QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
         QVERIFY(!w.modChangeA2Directory->isChecked());
     }

@@ -107,7 +107,7 @@ MainWindow& SelectorFixture::start() {
     services.writeLockWait = std::chrono::milliseconds(0);
     m_window = std::make_unique<MainWindow>(std::move(services));
     m_window->move(200, 200);
-    m_window->Load();
+    m_window->runStartup();
     return *m_window;
 }
 

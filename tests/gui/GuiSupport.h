@@ -53,7 +53,7 @@ private:
 
 class RecordingShell : public Shell {
 public:
-    void ShellOpen(std::string_view target) override { opened.emplace_back(target); }
+    void openWithShell(std::string_view target) override { opened.emplace_back(target); }
     std::vector<std::string> opened;
 };
 

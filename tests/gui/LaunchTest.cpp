@@ -1,4 +1,4 @@
-// The Launch menu, and the desktop shell behind ShellOpen with recording
+// The Launch menu, and the desktop shell behind openWithShell with recording
 // programs first on PATH.
 #include "GuiSupport.h"
 #include "app/WebAddresses.h"
@@ -153,32 +153,32 @@ private slots:
         unsetenv("WINE");
         HostShell shell{PathMapper(prefix.path())};
 
-        shell.ShellOpen("C:\\games\\go.bat");
+        shell.openWithShell("C:\\games\\go.bat");
         QTRY_VERIFY(path.has("wine"));
         QCOMPARE(path.log("wine").section(u'|', 1),
                  QStringLiteral("start|/unix|") +
                      QString::fromStdString(prefix.host("C:\\Games\\Go.BAT").string()) + u'|' +
                      QString::fromStdString(prefix.path().string()) + u'|');
 
-        shell.ShellOpen("C:\\Games\\Folder");
+        shell.openWithShell("C:\\Games\\Folder");
         QTRY_VERIFY(path.has("xdg-open"));
         QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
                  QString::fromStdString(prefix.host("C:\\Games\\Folder").string()));
         std::filesystem::remove(prefix.path() / "bin" / "xdg-open.log");
-        shell.ShellOpen("https://example.org/mods/");
+        shell.openWithShell("https://example.org/mods/");
         QTRY_VERIFY(path.has("xdg-open"));
         QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
                  QStringLiteral("https://example.org/mods/"));
 
         setenv("WINE", "my-wine", 1);
         QCOMPARE(shell.commandFor("C:\\Games\\Go.BAT").front(), std::string("my-wine"));
-        shell.ShellOpen("C:\\Games\\Go.BAT");
+        shell.openWithShell("C:\\Games\\Go.BAT");
         QTRY_VERIFY(path.has("my-wine"));
         unsetenv("WINE");
         unsetenv("WINEPREFIX");
         // A program that is not there: nothing happens, nothing is reported.
         setenv("WINE", "no-such-wine-program", 1);
-        shell.ShellOpen("C:\\Games\\Go.BAT");
+        shell.openWithShell("C:\\Games\\Go.BAT");
         unsetenv("WINE");
     }
 };

@@ -365,14 +365,14 @@ private slots:
 
         // A scan while the window is open rebuilds its tree.
         f.modFile("Two", "sounds/x.wav");
-        w.cmdRefreshClick({});
+        w.rescanModLibrary({});
         QVERIFY(findNode(a.TreeViewer, QStringLiteral("mods\\Two\\sounds")));
         QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
 
         // The nodes go into the view in one insertion below the root, not
         // one by one.
         QSignalSpy inserted(a.TreeViewer->model(), &QAbstractItemModel::rowsInserted);
-        w.cmdRefreshClick({});
+        w.rescanModLibrary({});
         QCOMPARE(inserted.count(), 2);
         QCOMPARE(treeLines(a.TreeViewer).size(), 6);
     }
@@ -688,7 +688,7 @@ private slots:
             clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
             selectLine(a, QString::fromLatin1(name));
             QVERIFY(a.picImages->isVisible() || a.lblInvalidPic->isVisible());
-            w.cmdRefreshClick({});
+            w.rescanModLibrary({});
             QCOMPARE(a.lstFiles->count(), 0);
             QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
             QCOMPARE(a.lstFiles->height(), 342);

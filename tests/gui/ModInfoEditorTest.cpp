@@ -370,7 +370,7 @@ private slots:
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         f.mod("Beta");
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QCOMPARE(e->cboMod->count(), 2);
         QCOMPARE(e->cboMod->itemText(1), QStringLiteral("Beta"));
         QCOMPARE(e->cboMod->currentText(), QString());

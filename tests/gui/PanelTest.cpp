@@ -125,7 +125,7 @@ private slots:
         MainWindow& w = f.start();
         MirrorProbe mirror(w);
         w.addModListListener(&mirror);
-        w.lstModsClick();
+        w.showSelectedMod();
         // ModInfo.txt, a.odf and README.TXT; the others lie outside the known folders.
         QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 3"));
         const std::uint64_t bytes =
@@ -150,7 +150,7 @@ private slots:
         SelectorFixture f;
         f.mod("Empty");
         MainWindow& w = f.start();
-        w.lstModsClick();
+        w.showSelectedMod();
         QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
         QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: 0 KB"));
         QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(File 'ModInfo.txt' not found)"));
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!w.menuModCurrentModViewReadme->isEnabled());
 
         std::filesystem::remove_all(f.mod("Empty"));
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
         QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(No mod selected)"));
         QCOMPARE(captionOf(w.lblModsVersion), QStringLiteral("(No mod selected)"));

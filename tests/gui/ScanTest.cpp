@@ -74,7 +74,7 @@ private slots:
         QVERIFY(!probe.listingBarVisible);
         QCOMPARE(w.cmdRefresh->text(), QStringLiteral("&Refresh Mod List"));
         QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("30"));
-        QCOMPARE(w.TotalFilesA, 30);
+        QCOMPARE(w.gameFileCount(), 30);
         QCOMPARE(w.lstMods->height(), 316);
         QVERIFY(w.pgbPercent->isHidden());
         QVERIFY(w.cmdRefresh->isEnabled() && w.lstMods->isEnabled() &&
@@ -89,15 +89,15 @@ private slots:
         w.lblA2NumOfFiles->setText(QStringLiteral("old"));
         w.cmdRefresh->setEnabled(false);
         ScanProbe probe(w);
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QVERIFY(probe.countingCaption.isEmpty()); // no repaint for a count
         QCOMPARE(probe.listingCaption, QStringLiteral("&Refresh Mod List"));
         QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("old"));
         QVERIFY(!w.cmdRefresh->isEnabled());
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("Later")});
         // Counting without showing: the count is made, the label kept.
-        w.cmdRefreshClick({true, true, false});
-        QCOMPARE(w.TotalFilesA, 1);
+        w.rescanModLibrary(RescanOptions::quiet());
+        QCOMPARE(w.gameFileCount(), 1);
         QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("old"));
     }
 
@@ -108,12 +108,12 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Beta")));
         setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
-        w.cmdRefreshClick({});
+        w.rescanModLibrary({});
         QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
         QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Bea")); // the selection refilled it
 
         std::filesystem::rename(f.mod("Beta"), f.prefix.modsHost() / "BETA");
-        w.cmdRefreshClick({});
+        w.rescanModLibrary({});
         QCOMPARE(w.modNames(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("BETA")}));
         QCOMPARE(w.selectedModText(), QString());
     }
@@ -146,12 +146,12 @@ private slots:
         QCOMPARE(items(), QStringList{QStringLiteral("Alpha")});
 
         TempPrefix::makeInstalledBackup(f.mod("Gamma"));
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QCOMPARE(items(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
 
         std::filesystem::remove_all(f.mod("Alpha") / "Backup");
         std::filesystem::remove_all(f.mod("Gamma") / "Backup");
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QCOMPARE(items(), QStringList{QStringLiteral("(No mods found.)")});
     }
 
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
         QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Bea"));
         // A scan while it is open selects the main list's mod in it.
-        w.cmdRefreshClick({});
+        w.rescanModLibrary({});
         QCOMPARE(installed->selectedText(), QStringLiteral("Beta"));
 
         // Chosen again while open: the same window.
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!w.menuManagerCheckInstalledMods->isChecked());
         QTRY_VERIFY(w.installedModsWindow() == nullptr);
         // The next scan loads it again, hidden, without enabling anything twice.
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QVERIFY(w.installedModsWindow() && w.installedModsWindow()->isHidden());
     }
 };

@@ -56,9 +56,9 @@ private slots:
         f.gameFile("odf/ships/unknown/not-counted.odf");
         f.mod("Alpha");
         MainWindow* w = &f.start();
-        QCOMPARE(w->A2Directory(), std::string(TempPrefix::GameDirectory));
+        QCOMPARE(w->gameDirectory(), std::string(TempPrefix::GameDirectory));
         QCOMPARE(w->lblA2NumOfFiles->text(), QStringLiteral("20"));
-        QCOMPARE(w->TotalFilesA, 0);
+        QCOMPARE(w->gameFileCount(), 0);
         QCOMPARE(w->modNames(), QStringList{QStringLiteral("Alpha")});
         QCOMPARE(w->selectedModText(), QStringLiteral("Alpha"));
         QVERIFY(w->changeA2DirWindow() == nullptr);
@@ -125,7 +125,7 @@ private slots:
         whenModal([&](GameDirectoryDialog& dialog) {
             scripted = true;
             MainWindow& w = f.window();
-            QCOMPARE(w.A2Directory(), std::string(MainWindow::GameDirectoryNotFound));
+            QCOMPARE(w.gameDirectory(), std::string(MainWindow::GameDirectoryNotFound));
             QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("(Armada II folder not found)"));
             QCOMPARE(dialog.lblCurrent->text(),
                      QString::fromLatin1(MainWindow::GameDirectoryNotFound));
@@ -143,7 +143,7 @@ private slots:
         });
         f.start();
         QVERIFY(scripted);
-        QCOMPARE(f.window().A2Directory(), std::string(TempPrefix::GameDirectory));
+        QCOMPARE(f.window().gameDirectory(), std::string(TempPrefix::GameDirectory));
         // The count is not redone until a scan that counts.
         QCOMPARE(f.window().lblA2NumOfFiles->text(),
                  QStringLiteral("(Armada II folder not found)"));
