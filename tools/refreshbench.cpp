@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
     const qsizetype mods = window.modNames().size();
 
     const double closed = medianMs(window, rounds);
-    window.menuModAnalyzeMod->trigger();
+    window.analyzeModItem->trigger();
     QApplication::processEvents();
     const double open = medianMs(window, rounds);
     std::printf("%lld mods, median of %d refreshes: analyzer closed %.1f ms, open %.1f ms "

@@ -82,14 +82,14 @@ int main(int argc, char* argv[]) {
         QAction* item;
         const char* window;
     } windows[] = {
-        {window.modChangeA2Directory, "frmChangeA2Dir"},
-        {window.menuManagerCheckInstalledMods, "frmInstalledMods"},
-        {window.menuModCompatablility, "frmCompatability"},
-        {window.menuModEdit, "frmEditModInfo"},
-        {window.menuModAnalyzeMod, "frmAnalyzer"},
-        {window.menuHelpViewReadme, "frmReadme"},
-        {window.menuHelpAbout, "frmAbout"},
-        {window.menuHelpChanges, "frmChanges"},
+        {window.changeGameDirectoryItem, "frmChangeA2Dir"},
+        {window.installedModsItem, "frmInstalledMods"},
+        {window.compatibilityItem, "frmCompatability"},
+        {window.editModInfoItem, "frmEditModInfo"},
+        {window.analyzeModItem, "frmAnalyzer"},
+        {window.readmeItem, "frmReadme"},
+        {window.aboutItem, "frmAbout"},
+        {window.changesItem, "frmChanges"},
     };
     for (const auto& w : windows) {
         w.item->trigger();

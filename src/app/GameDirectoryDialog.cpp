@@ -24,31 +24,31 @@ GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    lblChangeA2Info = new QLabel(this);
-    lblChangeA2Info->setObjectName(QStringLiteral("lblChangeA2Info"));
-    lblChangeA2Info->setGeometry(4, 4, 345, 69);
-    lblChangeA2Info->setWordWrap(true);
-    lblChangeA2Info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblChangeA2Info->setTextFormat(Qt::PlainText);
-    lblCurrent = new QLabel(this);
-    lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
-    lblCurrent->setGeometry(4, 84, 345, 17);
-    lblCurrent->setTextFormat(Qt::PlainText);
-    txtDir = new QLineEdit(this);
-    txtDir->setObjectName(QStringLiteral("txtDir"));
-    txtDir->setGeometry(4, 112, 345, 21);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(56, 140, 93, 33);
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(156, 140, 93, 33);
-    cmdCancel->setAutoDefault(false);
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdApply->setGeometry(256, 140, 93, 33);
-    cmdApply->setAutoDefault(false);
+    infoLabel = new QLabel(this);
+    infoLabel->setObjectName(QStringLiteral("lblChangeA2Info"));
+    infoLabel->setGeometry(4, 4, 345, 69);
+    infoLabel->setWordWrap(true);
+    infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoLabel->setTextFormat(Qt::PlainText);
+    currentDirectoryLabel = new QLabel(this);
+    currentDirectoryLabel->setObjectName(QStringLiteral("lblCurrent"));
+    currentDirectoryLabel->setGeometry(4, 84, 345, 17);
+    currentDirectoryLabel->setTextFormat(Qt::PlainText);
+    directoryEdit = new QLineEdit(this);
+    directoryEdit->setObjectName(QStringLiteral("txtDir"));
+    directoryEdit->setGeometry(4, 112, 345, 21);
+    okButton = new QPushButton(QStringLiteral("&OK"), this);
+    okButton->setObjectName(QStringLiteral("cmdOK"));
+    okButton->setGeometry(56, 140, 93, 33);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton->setGeometry(156, 140, 93, 33);
+    cancelButton->setAutoDefault(false);
+    applyButton = new QPushButton(QStringLiteral("&Apply"), this);
+    applyButton->setObjectName(QStringLiteral("cmdApply"));
+    applyButton->setGeometry(256, 140, 93, 33);
+    applyButton->setAutoDefault(false);
     dirListBox = new DirListBox(main.fileSystem(), this);
     dirListBox->setObjectName(QStringLiteral("dirListBox"));
     dirListBox->setGeometry(4, 180, 345, 111);
@@ -56,35 +56,36 @@ GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
     // The folder that holds the running program file is never the program
     // directory here, so the program directory stands for it.
     const QString drive = qs(main.pellorDirectory()).left(3);
-    lblChangeA2Info->setText(
+    infoLabel->setText(
         QStringLiteral("Info: This is the directory that the mod(s) will be installed to. ") +
         drive +
         QStringLiteral("Program Files\\Activision\\Star Trek Armada II is the default one. Pellor "
                        "automatically detects where Armada II is installed, so only change this "
                        "if you know the directory is wrong or if you have another copy of A2 "
                        "that you want the mod(s) to be installed in. PS: It is case sensative."));
-    lblCurrent->setText(qs(main.gameDirectory()));
-    txtDir->setText(qs(main.gameDirectory()));
-    txtDir->selectAll();
+    currentDirectoryLabel->setText(qs(main.gameDirectory()));
+    directoryEdit->setText(qs(main.gameDirectory()));
+    directoryEdit->selectAll();
     if (noDirectory()) {
         startListAtDriveRoot();
     } else {
         dirListBox->setPath(main.gameDirectory());
     }
-    cmdApply->setEnabled(false);
+    applyButton->setEnabled(false);
 
-    connect(txtDir, &QLineEdit::textChanged, this, [this] { cmdApply->setEnabled(true); });
+    connect(directoryEdit, &QLineEdit::textChanged, this,
+            [this] { applyButton->setEnabled(true); });
     connect(dirListBox, &DirListBox::pathChanged, this,
-            [this](const QString& path) { txtDir->setText(path); });
-    connect(cmdApply, &QPushButton::clicked, this, &GameDirectoryDialog::applyTypedDirectory);
-    connect(cmdOK, &QPushButton::clicked, this, &GameDirectoryDialog::acceptTypedDirectory);
-    connect(cmdCancel, &QPushButton::clicked, this, &GameDirectoryDialog::cancelDirectoryChange);
+            [this](const QString& path) { directoryEdit->setText(path); });
+    connect(applyButton, &QPushButton::clicked, this, &GameDirectoryDialog::applyTypedDirectory);
+    connect(okButton, &QPushButton::clicked, this, &GameDirectoryDialog::acceptTypedDirectory);
+    connect(cancelButton, &QPushButton::clicked, this, &GameDirectoryDialog::cancelDirectoryChange);
 }
 
 // Without a directory the list would be empty and the player would have to
 // type a whole path: it shows the drive of the typed path, else C:.
 void GameDirectoryDialog::startListAtDriveRoot() {
-    std::string text = ss(txtDir->text());
+    std::string text = ss(directoryEdit->text());
     if (!text.empty() && text.front() == '/') {
         text = m_main.fileSystem().mapper().toWindows(text).value_or(std::string());
     }
@@ -101,10 +102,10 @@ bool GameDirectoryDialog::noDirectory() const {
 }
 
 GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
-    QString text = txtDir->text();
+    QString text = directoryEdit->text();
     if (text.endsWith(u'\\') || (text.startsWith(u'/') && text.endsWith(u'/'))) {
         text.chop(1);
-        txtDir->setText(text);
+        directoryEdit->setText(text);
     }
     // A host path separates with "/"; a Windows text with "\".
     const qsizetype cut = std::max(text.lastIndexOf(u'\\'),
@@ -118,7 +119,7 @@ GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
     const QString found = qs(m_main.fileSystem().folderTest(candidate));
     if (candidate != m_main.gameDirectory() && part == found) {
         m_main.setGameDirectory(candidate);
-        lblCurrent->setText(text);
+        currentDirectoryLabel->setText(text);
         return Acceptance::Accepted;
     }
     return Acceptance::Refused;
@@ -130,12 +131,12 @@ void GameDirectoryDialog::applyTypedDirectory() {
         return;
     }
     if (result == Acceptance::Accepted) {
-        cmdApply->setEnabled(false);
+        applyButton->setEnabled(false);
     }
     if (!noDirectory()) {
         const std::string before = dirListBox->path();
         if (dirListBox->setPath(m_main.gameDirectory()) && dirListBox->path() != before) {
-            txtDir->setText(qs(dirListBox->path()));
+            directoryEdit->setText(qs(dirListBox->path()));
         }
     }
 }
@@ -160,7 +161,7 @@ void GameDirectoryDialog::cancelDirectoryChange() {
 // done(). Without a game directory the dialog stays, except at start-up,
 // where closing it is the player's way out: Pellor ends.
 void GameDirectoryDialog::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
+    m_main.setWindowMenuCheck(WindowItem::GameDirectory, false);
     if (noDirectory()) {
         if (!m_atStartup) {
             event->ignore();
@@ -172,7 +173,7 @@ void GameDirectoryDialog::closeEvent(QCloseEvent* event) {
 }
 
 void GameDirectoryDialog::done(int result) {
-    m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
+    m_main.setWindowMenuCheck(WindowItem::GameDirectory, false);
     if (noDirectory()) {
         if (!m_atStartup) {
             return;

@@ -27,12 +27,12 @@ public:
     // The rules Apply and OK share.
     Acceptance acceptText();
 
-    QLabel* lblChangeA2Info = nullptr;
-    QLabel* lblCurrent = nullptr;
-    QLineEdit* txtDir = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QPushButton* cmdApply = nullptr;
+    QLabel* infoLabel = nullptr;
+    QLabel* currentDirectoryLabel = nullptr;
+    QLineEdit* directoryEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* applyButton = nullptr;
     DirListBox* dirListBox = nullptr;
 
 public slots:

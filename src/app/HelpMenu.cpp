@@ -24,23 +24,23 @@ template <class Window> void showHelpWindow(MainWindow& main, QPointer<Window>& 
 } // namespace
 
 void MainWindow::connectHelpMenu() {
-    connect(menuHelpAbout, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(menuHelpViewReadme, &QAction::triggered, this, &MainWindow::showReadme);
-    connect(menuHelpChanges, &QAction::triggered, this, &MainWindow::showChanges);
+    connect(aboutItem, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(readmeItem, &QAction::triggered, this, &MainWindow::showReadme);
+    connect(changesItem, &QAction::triggered, this, &MainWindow::showChanges);
 }
 
 void MainWindow::showAbout() {
-    setWindowMenuCheck(WindowItem::HelpAbout, true);
+    setWindowMenuCheck(WindowItem::About, true);
     showHelpWindow(*this, m_about);
 }
 
 void MainWindow::showReadme() {
-    setWindowMenuCheck(WindowItem::HelpReadme, true);
+    setWindowMenuCheck(WindowItem::Readme, true);
     showHelpWindow(*this, m_readme);
 }
 
 void MainWindow::showChanges() {
-    setWindowMenuCheck(WindowItem::HelpChanges, true);
+    setWindowMenuCheck(WindowItem::Changes, true);
     showHelpWindow(*this, m_changes);
 }
 

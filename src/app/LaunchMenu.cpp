@@ -9,10 +9,10 @@
 namespace pellor {
 
 void MainWindow::updateLaunchGameItem() {
-    menuManagerLaunchA2->setEnabled(false);
+    launchGameItem->setEnabled(false);
     const auto names = m_fs.listNames(m_gameDirectory + "\\Armada2.exe", ListMode::FilesOnly);
     if (!names.empty() && names.front() == "Armada2.exe") {
-        menuManagerLaunchA2->setEnabled(true);
+        launchGameItem->setEnabled(true);
     }
 }
 

@@ -113,12 +113,12 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
 
     // Fires once, about a second after the window was made; a tick that
     // comes while start-up is still running waits for its end.
-    timClickMod = new QTimer(this);
-    timClickMod->setObjectName(QStringLiteral("timClickMod"));
-    timClickMod->setSingleShot(true);
-    timClickMod->setInterval(1000);
-    connect(timClickMod, &QTimer::timeout, this, &MainWindow::showPendingSelection);
-    timClickMod->start();
+    selectionTimer = new QTimer(this);
+    selectionTimer->setObjectName(QStringLiteral("timClickMod"));
+    selectionTimer->setSingleShot(true);
+    selectionTimer->setInterval(1000);
+    connect(selectionTimer, &QTimer::timeout, this, &MainWindow::showPendingSelection);
+    selectionTimer->start();
 }
 
 MainWindow::~MainWindow() {
@@ -137,177 +137,173 @@ void MainWindow::buildControls() {
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
 
-    picModsPic = new QLabel(central);
-    picModsPic->setObjectName(QStringLiteral("picModsPic"));
-    picModsPic->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picModsPic->setGeometry(0, 0, 457, BannerHeight);
-    picModsPic->hide();
+    modPicture = new QLabel(central);
+    modPicture->setObjectName(QStringLiteral("picModsPic"));
+    modPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    modPicture->setGeometry(0, 0, 457, BannerHeight);
+    modPicture->hide();
 
-    lblInvalidPic = makeInvalidPictureLabel(
+    invalidPictureLabel = makeInvalidPictureLabel(
         central, QStringLiteral("Picture file is not a valid bitmap or it is corrupted."),
         {2, 8, 457, 73});
 
-    lstMods = new QListWidget(central);
-    lstMods->setObjectName(QStringLiteral("lstMods"));
-    lstMods->setItemDelegate(new RowDelegate(lstMods));
-    lstMods->setUniformItemSizes(true);
-    lstMods->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstMods->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstMods->setEnabled(false);
-    lstMods->installEventFilter(this);
-    lstMods->viewport()->installEventFilter(this);
+    modList = new QListWidget(central);
+    modList->setObjectName(QStringLiteral("lstMods"));
+    modList->setItemDelegate(new RowDelegate(modList));
+    modList->setUniformItemSizes(true);
+    modList->setSelectionMode(QAbstractItemView::SingleSelection);
+    modList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    modList->setEnabled(false);
+    modList->installEventFilter(this);
+    modList->viewport()->installEventFilter(this);
     // The panel follows the selection, not the current row: a mouse press
     // makes its row current before it selects it, so that the current row
     // alone would show "no mod" for every click.
-    connect(lstMods, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(modList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
             showSelectedMod();
         }
     });
-    connect(lstMods, &QListWidget::itemDoubleClicked, this, [this] { installSelectedMod(); });
-    connect(lstMods->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    connect(modList, &QListWidget::itemDoubleClicked, this, [this] { installSelectedMod(); });
+    connect(modList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_filling) {
             m_scrollFlag = true;
         }
     });
 
-    pgbPercent = new QProgressBar(central);
-    pgbPercent->setObjectName(QStringLiteral("pgbPercent"));
-    pgbPercent->setRange(0, 100);
-    pgbPercent->setValue(0);
-    pgbPercent->setTextVisible(false);
-    pgbPercent->hide();
+    progressBar = new QProgressBar(central);
+    progressBar->setObjectName(QStringLiteral("pgbPercent"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
 
-    cmdRefresh = new QPushButton(QStringLiteral("&Refresh Mod List"), central);
-    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
-    cmdInstallMod = new QPushButton(QStringLiteral("Install Mod"), central);
-    cmdInstallMod->setObjectName(QStringLiteral("cmdInstallMod"));
-    cmdUninstallMod = new QPushButton(QStringLiteral("Uninstall Mod"), central);
-    cmdUninstallMod->setObjectName(QStringLiteral("cmdUninstallMod"));
-    for (QPushButton* button : {cmdRefresh, cmdInstallMod, cmdUninstallMod}) {
+    refreshButton = new QPushButton(QStringLiteral("&Refresh Mod List"), central);
+    refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
+    installButton = new QPushButton(QStringLiteral("Install Mod"), central);
+    installButton->setObjectName(QStringLiteral("cmdInstallMod"));
+    uninstallButton = new QPushButton(QStringLiteral("Uninstall Mod"), central);
+    uninstallButton->setObjectName(QStringLiteral("cmdUninstallMod"));
+    for (QPushButton* button : {refreshButton, installButton, uninstallButton}) {
         button->setEnabled(false);
         button->setAutoDefault(false);
     }
-    cmdInstallMod->setDefault(true);
-    connect(cmdRefresh, &QPushButton::clicked, this, [this] { rescanModLibrary({}); });
-    connect(cmdInstallMod, &QPushButton::clicked, this, [this] { installSelectedMod(); });
-    connect(cmdUninstallMod, &QPushButton::clicked, this, [this] { uninstallSelectedMod(); });
+    installButton->setDefault(true);
+    connect(refreshButton, &QPushButton::clicked, this, [this] { rescanModLibrary({}); });
+    connect(installButton, &QPushButton::clicked, this, [this] { installSelectedMod(); });
+    connect(uninstallButton, &QPushButton::clicked, this, [this] { uninstallSelectedMod(); });
 
-    lblStats = makeLabel(central, "lblStats", QStringLiteral("Stats:"), {260, 4, 133, 17});
-    lblA2NumOfFile =
+    statsLabel = makeLabel(central, "lblStats", QStringLiteral("Stats:"), {260, 4, 133, 17});
+    gameFileCountCaption =
         makeLabel(central, "lblA2NumOfFile",
                   QStringLiteral("Number of files in Armada II Directory:"), {260, 20, 177, 13});
-    lblA2NumOfFiles =
+    gameFileCountLabel =
         makeLabel(central, "lblA2NumOfFiles", QStringLiteral("0"), {260, 32, 125, 13});
-    lblModNumOfFiles =
+    modFileCountLabel =
         makeLabel(central, "lblModNumOfFiles",
                   QStringLiteral("Number of files/folders in current mod: "), {260, 52, 181, 13});
-    lblModSize = makeLabel(central, "lblModSize", QStringLiteral("Size of current mod:"),
-                           {260, 72, 185, 13});
+    modSizeLabel = makeLabel(central, "lblModSize", QStringLiteral("Size of current mod:"),
+                             {260, 72, 185, 13});
     static_cast<ModInfoLabels&>(*this) = makeModInfoLabels(central, {260, 96});
     // The banner lies over nothing else; the invalid-picture text over it.
-    lblInvalidPic->raise();
+    invalidPictureLabel->raise();
 }
 
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
 
-    menuSelector = bar->addMenu(QStringLiteral("Mana&ger"));
-    menuSelector->setObjectName(QStringLiteral("menuSelector"));
-    modChangeA2Directory = makeAction(menuSelector, "modChangeA2Directory",
-                                      QStringLiteral("C&hange A2 Directory"), Qt::CTRL | Qt::Key_H);
-    menuManagerCheckInstalledMods =
-        makeAction(menuSelector, "menuManagerCheckInstalledMods",
+    managerMenu = bar->addMenu(QStringLiteral("Mana&ger"));
+    managerMenu->setObjectName(QStringLiteral("menuSelector"));
+    changeGameDirectoryItem =
+        makeAction(managerMenu, "modChangeA2Directory", QStringLiteral("C&hange A2 Directory"),
+                   Qt::CTRL | Qt::Key_H);
+    installedModsItem =
+        makeAction(managerMenu, "menuManagerCheckInstalledMods",
                    QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);
-    menuSelector->addSeparator()->setObjectName(QStringLiteral("menuSelectorSeparator1"));
-    menuManagerLaunch = menuSelector->addMenu(QStringLiteral("&Launch"));
-    menuManagerLaunch->setObjectName(QStringLiteral("menuManagerLaunch"));
-    menuManagerLaunchA2 = makeAction(menuManagerLaunch, "menuManagerLaunchA2",
-                                     QStringLiteral("&Armada II"), Qt::CTRL | Qt::Key_A);
-    menuManagerLaunch->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator1"));
-    menuManagarLaunchA2Dir = makeAction(menuManagerLaunch, "menuManagarLaunchA2Dir",
-                                        QStringLiteral("A&rmada II Directory"));
-    menuManagerLaunchPellorDir = makeAction(menuManagerLaunch, "menuManagerLaunchPellorDir",
-                                            QStringLiteral("&Pellor Directory"));
-    menuManagerLaunch->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator2"));
-    menuManagerLaunchAU =
-        makeAction(menuManagerLaunch, "menuManagerLaunchAU", QStringLiteral("Armada &Universe"));
-    menuManagerLaunchAFC = makeAction(menuManagerLaunch, "menuManagerLaunchAFC",
-                                      QStringLiteral("Armada &Fleet Command"));
-    menuManagerLaunchModCentral =
-        makeAction(menuManagerLaunch, "menuManagerLaunchModCentral", QStringLiteral("Mod&Central"));
-    menuSelector->addSeparator()->setObjectName(QStringLiteral("menuManagerSeparator2"));
-    menuQuit = makeAction(menuSelector, "menuQuit", QStringLiteral("&Quit"));
+    managerMenu->addSeparator()->setObjectName(QStringLiteral("menuSelectorSeparator1"));
+    launchMenu = managerMenu->addMenu(QStringLiteral("&Launch"));
+    launchMenu->setObjectName(QStringLiteral("menuManagerLaunch"));
+    launchGameItem = makeAction(launchMenu, "menuManagerLaunchA2", QStringLiteral("&Armada II"),
+                                Qt::CTRL | Qt::Key_A);
+    launchMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator1"));
+    openGameFolderItem =
+        makeAction(launchMenu, "menuManagarLaunchA2Dir", QStringLiteral("A&rmada II Directory"));
+    openPellorFolderItem =
+        makeAction(launchMenu, "menuManagerLaunchPellorDir", QStringLiteral("&Pellor Directory"));
+    launchMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator2"));
+    armadaUniverseItem =
+        makeAction(launchMenu, "menuManagerLaunchAU", QStringLiteral("Armada &Universe"));
+    armadaFleetCommandItem =
+        makeAction(launchMenu, "menuManagerLaunchAFC", QStringLiteral("Armada &Fleet Command"));
+    modCentralItem =
+        makeAction(launchMenu, "menuManagerLaunchModCentral", QStringLiteral("Mod&Central"));
+    managerMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerSeparator2"));
+    quitItem = makeAction(managerMenu, "menuQuit", QStringLiteral("&Quit"));
 
-    menuMod = bar->addMenu(QStringLiteral("&Mod"));
-    menuMod->setObjectName(QStringLiteral("menuMod"));
-    menuModCompatablility =
-        makeAction(menuMod, "menuModCompatablility", QStringLiteral("&Check Compatability"),
-                   Qt::CTRL | Qt::Key_C);
-    menuModEdit = makeAction(menuMod, "menuModEdit", QStringLiteral("&Edit ModInfo.txt file"),
-                             Qt::CTRL | Qt::Key_E);
-    menuModAnalyzeMod = makeAction(menuMod, "menuModAnalyzeMod",
-                                   QStringLiteral("Analy&ze Mod Files"), Qt::CTRL | Qt::Key_Z);
-    menuMod->addSeparator()->setObjectName(QStringLiteral("menuModSeparator1"));
-    menuModCurrentMod = menuMod->addMenu(QStringLiteral("Current Mod"));
-    menuModCurrentMod->setObjectName(QStringLiteral("menuModCurrentMod"));
-    menuModInstall = makeAction(menuModCurrentMod, "menuModInstall", QStringLiteral("&Install Mod"),
-                                Qt::CTRL | Qt::Key_I);
-    menuModRefreshModList = makeAction(menuModCurrentMod, "menuModRefreshModList",
-                                       QStringLiteral("&Refresh Mod List"), Qt::CTRL | Qt::Key_R);
-    menuModUninstall = makeAction(menuModCurrentMod, "menuModUninstall",
-                                  QStringLiteral("&Uninstall Mod"), Qt::CTRL | Qt::Key_U);
-    menuModCurrentModViewReadme =
-        makeAction(menuModCurrentMod, "menuModCurrentModViewReadme",
-                   QStringLiteral("Vie&w mod's readme"), Qt::CTRL | Qt::Key_W);
-    menuModCurrentModRemoveMod = makeAction(menuModCurrentMod, "menuModCurrentModRemoveMod",
-                                            QStringLiteral("Rem&ove mod"), Qt::Key_Delete);
-    menuMod->addSeparator()->setObjectName(QStringLiteral("menuModSeparator3"));
-    menuModMakeNewFolder = makeAction(menuMod, "menuModMakeNewFolder",
-                                      QStringLiteral("&Make new mod folder"), Qt::CTRL | Qt::Key_M);
+    modMenu = bar->addMenu(QStringLiteral("&Mod"));
+    modMenu->setObjectName(QStringLiteral("menuMod"));
+    compatibilityItem = makeAction(modMenu, "menuModCompatablility",
+                                   QStringLiteral("&Check Compatability"), Qt::CTRL | Qt::Key_C);
+    editModInfoItem = makeAction(modMenu, "menuModEdit", QStringLiteral("&Edit ModInfo.txt file"),
+                                 Qt::CTRL | Qt::Key_E);
+    analyzeModItem = makeAction(modMenu, "menuModAnalyzeMod", QStringLiteral("Analy&ze Mod Files"),
+                                Qt::CTRL | Qt::Key_Z);
+    modMenu->addSeparator()->setObjectName(QStringLiteral("menuModSeparator1"));
+    currentModMenu = modMenu->addMenu(QStringLiteral("Current Mod"));
+    currentModMenu->setObjectName(QStringLiteral("menuModCurrentMod"));
+    installItem = makeAction(currentModMenu, "menuModInstall", QStringLiteral("&Install Mod"),
+                             Qt::CTRL | Qt::Key_I);
+    refreshItem = makeAction(currentModMenu, "menuModRefreshModList",
+                             QStringLiteral("&Refresh Mod List"), Qt::CTRL | Qt::Key_R);
+    uninstallItem = makeAction(currentModMenu, "menuModUninstall", QStringLiteral("&Uninstall Mod"),
+                               Qt::CTRL | Qt::Key_U);
+    modReadmeItem = makeAction(currentModMenu, "menuModCurrentModViewReadme",
+                               QStringLiteral("Vie&w mod's readme"), Qt::CTRL | Qt::Key_W);
+    removeModItem = makeAction(currentModMenu, "menuModCurrentModRemoveMod",
+                               QStringLiteral("Rem&ove mod"), Qt::Key_Delete);
+    modMenu->addSeparator()->setObjectName(QStringLiteral("menuModSeparator3"));
+    newFolderItem = makeAction(modMenu, "menuModMakeNewFolder",
+                               QStringLiteral("&Make new mod folder"), Qt::CTRL | Qt::Key_M);
 
-    menuHelp = bar->addMenu(QStringLiteral("&Help"));
-    menuHelp->setObjectName(QStringLiteral("menuHelp"));
-    menuHelpAbout = makeAction(menuHelp, "menuHelpAbout", QStringLiteral("&About"), Qt::Key_F1);
-    menuHelpViewReadme = makeAction(menuHelp, "menuHelpViewReadme", QStringLiteral("&View Readme"),
-                                    Qt::CTRL | Qt::Key_V);
-    menuHelp->addSeparator()->setObjectName(QStringLiteral("menuHelpSeperator1"));
-    menuHelpChanges =
-        makeAction(menuHelp, "menuHelpChanges", QStringLiteral("Changes from &last release"),
-                   Qt::CTRL | Qt::Key_L);
+    helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    helpMenu->setObjectName(QStringLiteral("menuHelp"));
+    aboutItem = makeAction(helpMenu, "menuHelpAbout", QStringLiteral("&About"), Qt::Key_F1);
+    readmeItem = makeAction(helpMenu, "menuHelpViewReadme", QStringLiteral("&View Readme"),
+                            Qt::CTRL | Qt::Key_V);
+    helpMenu->addSeparator()->setObjectName(QStringLiteral("menuHelpSeperator1"));
+    changesItem = makeAction(helpMenu, "menuHelpChanges",
+                             QStringLiteral("Changes from &last release"), Qt::CTRL | Qt::Key_L);
 
-    connect(menuSelector, &QMenu::aboutToShow, this, &MainWindow::updateLaunchGameItem);
-    connect(modChangeA2Directory, &QAction::triggered, this, &MainWindow::showGameDirectoryDialog);
-    connect(menuManagerCheckInstalledMods, &QAction::triggered, this,
-            &MainWindow::showInstalledMods);
-    connect(menuManagerLaunchA2, &QAction::triggered, this, &MainWindow::launchGame);
-    connect(menuManagarLaunchA2Dir, &QAction::triggered, this,
+    connect(managerMenu, &QMenu::aboutToShow, this, &MainWindow::updateLaunchGameItem);
+    connect(changeGameDirectoryItem, &QAction::triggered, this,
+            &MainWindow::showGameDirectoryDialog);
+    connect(installedModsItem, &QAction::triggered, this, &MainWindow::showInstalledMods);
+    connect(launchGameItem, &QAction::triggered, this, &MainWindow::launchGame);
+    connect(openGameFolderItem, &QAction::triggered, this,
             [this] { openWithShell(gameDirectory()); });
-    connect(menuManagerLaunchPellorDir, &QAction::triggered, this,
+    connect(openPellorFolderItem, &QAction::triggered, this,
             [this] { openWithShell(pellorDirectory()); });
-    connect(menuManagerLaunchAU, &QAction::triggered, this,
+    connect(armadaUniverseItem, &QAction::triggered, this,
             [this] { openWithShell(armadaUniverseAddress()); });
-    connect(menuManagerLaunchAFC, &QAction::triggered, this,
+    connect(armadaFleetCommandItem, &QAction::triggered, this,
             [this] { openWithShell(armadaFleetCommandAddress()); });
-    connect(menuManagerLaunchModCentral, &QAction::triggered, this,
+    connect(modCentralItem, &QAction::triggered, this,
             [this] { openWithShell(modCentralAddress()); });
-    connect(menuQuit, &QAction::triggered, this, &MainWindow::endProcess);
-    connect(menuModEdit, &QAction::triggered, this, &MainWindow::showModInfoEditor);
-    connect(menuModCompatablility, &QAction::triggered, this,
-            &MainWindow::showCompatibilityChecker);
-    connect(menuModAnalyzeMod, &QAction::triggered, this, &MainWindow::showAnalyzer);
-    connect(menuModInstall, &QAction::triggered, this, [this] { installSelectedMod(); });
-    connect(menuModRefreshModList, &QAction::triggered, this, [this] { rescanModLibrary({}); });
-    connect(menuModUninstall, &QAction::triggered, this, [this] { uninstallSelectedMod(); });
-    connect(menuModCurrentModViewReadme, &QAction::triggered, this,
-            &MainWindow::openSelectedModReadme);
-    connect(menuModCurrentModRemoveMod, &QAction::triggered, this, [this] { removeSelectedMod(); });
-    connect(menuModMakeNewFolder, &QAction::triggered, this, &MainWindow::makeNewModFolder);
+    connect(quitItem, &QAction::triggered, this, &MainWindow::endProcess);
+    connect(editModInfoItem, &QAction::triggered, this, &MainWindow::showModInfoEditor);
+    connect(compatibilityItem, &QAction::triggered, this, &MainWindow::showCompatibilityChecker);
+    connect(analyzeModItem, &QAction::triggered, this, &MainWindow::showAnalyzer);
+    connect(installItem, &QAction::triggered, this, [this] { installSelectedMod(); });
+    connect(refreshItem, &QAction::triggered, this, [this] { rescanModLibrary({}); });
+    connect(uninstallItem, &QAction::triggered, this, [this] { uninstallSelectedMod(); });
+    connect(modReadmeItem, &QAction::triggered, this, &MainWindow::openSelectedModReadme);
+    connect(removeModItem, &QAction::triggered, this, [this] { removeSelectedMod(); });
+    connect(newFolderItem, &QAction::triggered, this, &MainWindow::makeNewModFolder);
     connectHelpMenu();
     // The default item is bold only in the list's pop-up.
-    connect(menuModCurrentMod, &QMenu::aboutToHide, this,
-            [this] { menuModCurrentMod->setDefaultAction(nullptr); });
+    connect(currentModMenu, &QMenu::aboutToHide, this,
+            [this] { currentModMenu->setDefaultAction(nullptr); });
 }
 
 // The window without and with the banner: control tops and the client
@@ -319,59 +315,51 @@ void MainWindow::applyLayout(bool banner) {
         int top;
     };
     const Top tops[] = {
-        {lblStats, 4},
-        {lblA2NumOfFile, 20},
-        {lblA2NumOfFiles, 32},
-        {lblModNumOfFiles, 52},
-        {lblModSize, 72},
-        {lblModMaker, 96},
-        {lblModsMaker, 108},
-        {lblModDescription, 132},
-        {lblModsDescription, 144},
-        {lblModsOtherHeading, 204},
-        {lblModsOther, 216},
-        {lblModVersion, 291},
-        {lblModsVersion, 304},
+        {statsLabel, 4},          {gameFileCountCaption, 20}, {gameFileCountLabel, 32},
+        {modFileCountLabel, 52},  {modSizeLabel, 72},         {makerCaption, 96},
+        {makerValue, 108},        {descriptionCaption, 132},  {descriptionValue, 144},
+        {otherHeadingValue, 204}, {otherValue, 216},          {versionCaption, 291},
+        {versionValue, 304},
     };
     for (const Top& t : tops) {
         t.widget->move(t.widget->x(), t.top + d);
     }
-    lstMods->setGeometry(0, 4 + d, 253, m_listHeight);
-    pgbPercent->setGeometry(0, 304 + d, 252, 19);
-    cmdRefresh->setGeometry(0, 324 + d, 253, 33);
-    cmdInstallMod->setGeometry(256, 324 + d, 101, 33);
-    cmdUninstallMod->setGeometry(360, 324 + d, 97, 33);
+    modList->setGeometry(0, 4 + d, 253, m_listHeight);
+    progressBar->setGeometry(0, 304 + d, 252, 19);
+    refreshButton->setGeometry(0, 324 + d, 253, 33);
+    installButton->setGeometry(256, 324 + d, 101, 33);
+    uninstallButton->setGeometry(360, 324 + d, 97, 33);
 
     const int clientHeight = ClientHeight + d;
     central->setFixedSize(ClientWidth, clientHeight);
     setFixedSize(ClientWidth, clientHeight + menuBar()->sizeHint().height());
 }
 
-void MainWindow::setLstModsHeight(int height) {
-    lstMods->resize(lstMods->width(), height);
+void MainWindow::setModListHeight(int height) {
+    modList->resize(modList->width(), height);
 }
 
 bool MainWindow::bannerLayout() const {
-    return !picModsPic->isHidden();
+    return !modPicture->isHidden();
 }
 
 QString MainWindow::selectedModText() const {
-    const QListWidgetItem* item = lstMods->currentItem();
+    const QListWidgetItem* item = modList->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
 QStringList MainWindow::modNames() const {
     QStringList names;
-    for (int i = 0; i < lstMods->count(); ++i) {
-        names << lstMods->item(i)->text();
+    for (int i = 0; i < modList->count(); ++i) {
+        names << modList->item(i)->text();
     }
     return names;
 }
 
 bool MainWindow::selectMod(const QString& text) {
-    for (int i = 0; i < lstMods->count(); ++i) {
-        if (lstMods->item(i)->text() == text) {
-            lstMods->setCurrentRow(i);
+    for (int i = 0; i < modList->count(); ++i) {
+        if (modList->item(i)->text() == text) {
+            modList->setCurrentRow(i);
             return true;
         }
     }
@@ -380,42 +368,42 @@ bool MainWindow::selectMod(const QString& text) {
 
 void MainWindow::setModList(const QStringList& names) {
     m_filling = true;
-    lstMods->clear();
-    lstMods->addItems(names);
-    lstMods->setCurrentRow(-1);
+    modList->clear();
+    modList->addItems(names);
+    modList->setCurrentRow(-1);
     m_filling = false;
 }
 
 void MainWindow::enableModCommands() {
     for (QWidget* control :
-         std::initializer_list<QWidget*>{cmdInstallMod, cmdUninstallMod, cmdRefresh, lstMods}) {
+         std::initializer_list<QWidget*>{installButton, uninstallButton, refreshButton, modList}) {
         control->setEnabled(true);
     }
 }
 
 PanelCaptions MainWindow::panelCaptions() const {
-    return {captionOf(lblModsMaker), captionOf(lblModsDescription), captionOf(lblModsOther),
-            captionOf(lblModsOtherHeading), captionOf(lblModsVersion)};
+    return {captionOf(makerValue), captionOf(descriptionValue), captionOf(otherValue),
+            captionOf(otherHeadingValue), captionOf(versionValue)};
 }
 
 QAction* MainWindow::windowMenuItem(WindowItem item) const {
     switch (item) {
-    case WindowItem::ChangeA2Directory:
-        return modChangeA2Directory;
+    case WindowItem::GameDirectory:
+        return changeGameDirectoryItem;
     case WindowItem::InstalledMods:
-        return menuManagerCheckInstalledMods;
-    case WindowItem::Compatability:
-        return menuModCompatablility;
-    case WindowItem::EditModInfo:
-        return menuModEdit;
-    case WindowItem::AnalyzeMod:
-        return menuModAnalyzeMod;
-    case WindowItem::HelpAbout:
-        return menuHelpAbout;
-    case WindowItem::HelpReadme:
-        return menuHelpViewReadme;
-    case WindowItem::HelpChanges:
-        return menuHelpChanges;
+        return installedModsItem;
+    case WindowItem::CompatibilityChecker:
+        return compatibilityItem;
+    case WindowItem::ModInfoEditor:
+        return editModInfoItem;
+    case WindowItem::ModAnalyzer:
+        return analyzeModItem;
+    case WindowItem::About:
+        return aboutItem;
+    case WindowItem::Readme:
+        return readmeItem;
+    case WindowItem::Changes:
+        return changesItem;
     }
     return nullptr;
 }
@@ -468,15 +456,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Enter anywhere in the window is the default button's.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        cmdInstallMod->isEnabled()) {
-        cmdInstallMod->click();
+        installButton->isEnabled()) {
+        installButton->click();
         return;
     }
     QMainWindow::keyPressEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lstMods && event->type() == QEvent::KeyPress) {
+    if (watched == modList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             installSelectedMod();
@@ -487,7 +475,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == lstMods->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == modList->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             showModMenuAt(mouse->position().toPoint(), mouse->globalPosition().toPoint());
@@ -503,16 +491,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // selection stays. Below the last row it stays as well.
 void MainWindow::showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos) {
     if (!m_scrollFlag) {
-        if (const QModelIndex under = lstMods->indexAt(posInViewport); under.isValid()) {
-            lstMods->setCurrentRow(under.row());
+        if (const QModelIndex under = modList->indexAt(posInViewport); under.isValid()) {
+            modList->setCurrentRow(under.row());
         }
     }
-    menuModCurrentMod->setDefaultAction(menuModInstall);
-    menuModCurrentMod->popup(globalPos);
+    currentModMenu->setDefaultAction(installItem);
+    currentModMenu->popup(globalPos);
 }
 
 void MainWindow::showPendingSelection() {
-    timClickMod->stop();
+    selectionTimer->stop();
     if (m_loading) {
         m_clickPending = true;
         return;
@@ -525,7 +513,7 @@ void MainWindow::openSelectedModReadme() {
 }
 
 void MainWindow::showGameDirectoryDialog() {
-    setWindowMenuCheck(WindowItem::ChangeA2Directory, true);
+    setWindowMenuCheck(WindowItem::GameDirectory, true);
     if (!m_changeA2Dir) {
         m_changeA2Dir = new GameDirectoryDialog(*this);
     }
@@ -540,7 +528,7 @@ void MainWindow::showInstalledMods() {
     window->show();
     window->raise();
     window->activateWindow();
-    window->lstCurrentMods->setFocus();
+    window->installedModList->setFocus();
 }
 
 InstalledModsWindow* MainWindow::installedModsWindow() const {
@@ -552,7 +540,7 @@ GameDirectoryDialog* MainWindow::changeA2DirWindow() const {
 }
 
 void MainWindow::showAnalyzer() {
-    setWindowMenuCheck(WindowItem::AnalyzeMod, true);
+    setWindowMenuCheck(WindowItem::ModAnalyzer, true);
     if (!m_analyzerState) {
         m_analyzerState = std::make_unique<AnalyzerState>();
     }
@@ -561,7 +549,7 @@ void MainWindow::showAnalyzer() {
     }
     m_analyzer->show();
     m_analyzer->raise();
-    m_analyzer->SetUpFolders();
+    m_analyzer->rebuildFolderTree();
     m_analyzer->activateWindow();
     m_analyzer->setFocus();
 }

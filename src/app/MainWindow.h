@@ -55,11 +55,11 @@ struct RescanOptions {
 
 // The five panel captions, as set (with their "&" marks unprocessed).
 struct PanelCaptions {
-    QString lblModsMaker;
-    QString lblModsDescription;
-    QString lblModsOther;
-    QString lblModsOtherHeading;
-    QString lblModsVersion;
+    QString makerValue;
+    QString descriptionValue;
+    QString otherValue;
+    QString otherHeadingValue;
+    QString versionValue;
 };
 
 // What the scan and the details panel tell the windows that mirror the mod
@@ -75,14 +75,14 @@ public:
 
 // The secondary windows whose menu items carry a check mark while open.
 enum class WindowItem {
-    ChangeA2Directory,
+    GameDirectory,
     InstalledMods,
-    Compatability,
-    EditModInfo,
-    AnalyzeMod,
-    HelpAbout,
-    HelpReadme,
-    HelpChanges,
+    CompatibilityChecker,
+    ModInfoEditor,
+    ModAnalyzer,
+    About,
+    Readme,
+    Changes,
 };
 
 // What the main window needs from its surroundings; tests pass their own.
@@ -149,10 +149,10 @@ public:
     // Selects the entry of exactly this text (runs showSelectedMod when the
     // selection changes); false when there is none.
     bool selectMod(const QString& text);
-    // Replaces the entries of lstMods, selecting none and filling no panel
+    // Replaces the entries of modList, selecting none and filling no panel
     // (the editor's own rebuild of the list).
     void setModList(const QStringList& names);
-    // Enables lstMods, cmdRefresh, cmdInstallMod and cmdUninstallMod.
+    // Enables modList, refreshButton, installButton and uninstallButton.
     void enableModCommands();
 
     void setWindowMenuCheck(WindowItem item, bool checked);
@@ -182,7 +182,7 @@ private:
     void buildControls();
     void buildMenus();
     void applyLayout(bool banner);
-    void setLstModsHeight(int height);
+    void setModListHeight(int height);
     void countGameFiles(bool inSteps, bool showProgress);
     void fillModList();
     void rebuildInstalledList();
@@ -225,7 +225,7 @@ private:
     bool m_inPanel = false;
     bool m_filling = false;
     int m_listHeight = 316;
-    int m_barListHeight = 0;       // lstMods' height while the bar is not shown
+    int m_barListHeight = 0;       // modList' height while the bar is not shown
     int m_busy = 0;                // install, uninstall or removal running
     bool m_closePending = false;   // closed while busy: ends when the work has
     QElapsedTimer m_paintClock;    // paint events handled during the work
@@ -246,46 +246,46 @@ private:
 public:
     // Controls, named as the window's design names them.
     QWidget* central = nullptr;
-    QLabel* picModsPic = nullptr;
-    QLabel* lblInvalidPic = nullptr;
-    QListWidget* lstMods = nullptr;
-    QProgressBar* pgbPercent = nullptr;
-    QPushButton* cmdRefresh = nullptr;
-    QPushButton* cmdInstallMod = nullptr;
-    QPushButton* cmdUninstallMod = nullptr;
-    QLabel* lblStats = nullptr;
-    QLabel* lblA2NumOfFile = nullptr;
-    QLabel* lblA2NumOfFiles = nullptr;
-    QLabel* lblModNumOfFiles = nullptr;
-    QLabel* lblModSize = nullptr;
-    QTimer* timClickMod = nullptr;
+    QLabel* modPicture = nullptr;
+    QLabel* invalidPictureLabel = nullptr;
+    QListWidget* modList = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* installButton = nullptr;
+    QPushButton* uninstallButton = nullptr;
+    QLabel* statsLabel = nullptr;
+    QLabel* gameFileCountCaption = nullptr;
+    QLabel* gameFileCountLabel = nullptr;
+    QLabel* modFileCountLabel = nullptr;
+    QLabel* modSizeLabel = nullptr;
+    QTimer* selectionTimer = nullptr;
 
-    QMenu* menuSelector = nullptr;
-    QAction* modChangeA2Directory = nullptr;
-    QAction* menuManagerCheckInstalledMods = nullptr;
-    QMenu* menuManagerLaunch = nullptr;
-    QAction* menuManagerLaunchA2 = nullptr;
-    QAction* menuManagarLaunchA2Dir = nullptr;
-    QAction* menuManagerLaunchPellorDir = nullptr;
-    QAction* menuManagerLaunchAU = nullptr;
-    QAction* menuManagerLaunchAFC = nullptr;
-    QAction* menuManagerLaunchModCentral = nullptr;
-    QAction* menuQuit = nullptr;
-    QMenu* menuMod = nullptr;
-    QAction* menuModCompatablility = nullptr;
-    QAction* menuModEdit = nullptr;
-    QAction* menuModAnalyzeMod = nullptr;
-    QMenu* menuModCurrentMod = nullptr;
-    QAction* menuModInstall = nullptr;
-    QAction* menuModRefreshModList = nullptr;
-    QAction* menuModUninstall = nullptr;
-    QAction* menuModCurrentModViewReadme = nullptr;
-    QAction* menuModCurrentModRemoveMod = nullptr;
-    QAction* menuModMakeNewFolder = nullptr;
-    QMenu* menuHelp = nullptr;
-    QAction* menuHelpAbout = nullptr;
-    QAction* menuHelpViewReadme = nullptr;
-    QAction* menuHelpChanges = nullptr;
+    QMenu* managerMenu = nullptr;
+    QAction* changeGameDirectoryItem = nullptr;
+    QAction* installedModsItem = nullptr;
+    QMenu* launchMenu = nullptr;
+    QAction* launchGameItem = nullptr;
+    QAction* openGameFolderItem = nullptr;
+    QAction* openPellorFolderItem = nullptr;
+    QAction* armadaUniverseItem = nullptr;
+    QAction* armadaFleetCommandItem = nullptr;
+    QAction* modCentralItem = nullptr;
+    QAction* quitItem = nullptr;
+    QMenu* modMenu = nullptr;
+    QAction* compatibilityItem = nullptr;
+    QAction* editModInfoItem = nullptr;
+    QAction* analyzeModItem = nullptr;
+    QMenu* currentModMenu = nullptr;
+    QAction* installItem = nullptr;
+    QAction* refreshItem = nullptr;
+    QAction* uninstallItem = nullptr;
+    QAction* modReadmeItem = nullptr;
+    QAction* removeModItem = nullptr;
+    QAction* newFolderItem = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* aboutItem = nullptr;
+    QAction* readmeItem = nullptr;
+    QAction* changesItem = nullptr;
 };
 
 } // namespace pellor

@@ -64,8 +64,8 @@ public:
     }
     void value(double percent) override {
         const int v = static_cast<int>(percent);
-        if (v != m_w.pgbPercent->value()) {
-            m_w.pgbPercent->setValue(v);
+        if (v != m_w.progressBar->value()) {
+            m_w.progressBar->setValue(v);
             m_w.paintProgress(false);
         }
     }
@@ -99,23 +99,23 @@ ModEngine MainWindow::modEngine() {
 // it shows no number.
 std::int64_t MainWindow::shownModFileCount() const {
     bool ok = false;
-    const qlonglong n = lblModNumOfFiles->text().mid(32).toLongLong(&ok);
+    const qlonglong n = modFileCountLabel->text().mid(32).toLongLong(&ok);
     return ok && n > 0 ? n : 0;
 }
 
 // The bar takes the space below the list, which gets shorter by its height.
 void MainWindow::showProgressBar() {
-    pgbPercent->show();
-    m_barListHeight = lstMods->height();
-    setLstModsHeight(m_barListHeight - pgbPercent->height());
-    pgbPercent->setValue(0);
+    progressBar->show();
+    m_barListHeight = modList->height();
+    setModListHeight(m_barListHeight - progressBar->height());
+    progressBar->setValue(0);
     repaint();
     paintProgress(true);
 }
 
 void MainWindow::hideProgressBar() {
-    pgbPercent->hide();
-    setLstModsHeight(m_barListHeight);
+    progressBar->hide();
+    setModListHeight(m_barListHeight);
 }
 
 // The long operations run inside the event that started them; the window
@@ -156,11 +156,11 @@ bool MainWindow::refuseWithoutMod(const QString& t) {
 
 void MainWindow::installSelectedMod() {
     BusyScope busy(*this);
-    cmdInstallMod->setEnabled(false);
-    menuModInstall->setEnabled(false);
+    installButton->setEnabled(false);
+    installItem->setEnabled(false);
     const auto enable = [this] {
-        cmdInstallMod->setEnabled(true);
-        menuModInstall->setEnabled(true);
+        installButton->setEnabled(true);
+        installItem->setEnabled(true);
     };
     const QString t = selectedModText();
     if (refuseWithoutMod(t)) {
@@ -179,13 +179,13 @@ void MainWindow::installSelectedMod() {
         enable();
         return;
     }
-    cmdInstallMod->setText(QStringLiteral("Installing"));
+    installButton->setText(QStringLiteral("Installing"));
     const std::string mod = ss(t);
     ModEngine engine = modEngine();
     const auto stop = [&] {
         unsetCursor();
         enable();
-        cmdInstallMod->setText(InstallCaption);
+        installButton->setText(InstallCaption);
     };
     if (engine.hasBackup(mod) &&
         prompter().message(QStringLiteral("It appears that the ") + t +
@@ -221,12 +221,12 @@ void MainWindow::installSelectedMod() {
     }
 
     showProgressBar();
-    WindowProgress progress(*this, cmdInstallMod);
+    WindowProgress progress(*this, installButton);
     report.merge(engine.install(mod, shownModFileCount(), &progress));
     hideProgressBar();
 
     rescanModLibrary({});
-    cmdInstallMod->setText(InstallCaption);
+    installButton->setText(InstallCaption);
     unsetCursor();
     // A beep says it went well; otherwise the user learns what did not.
     if (report.ok()) {
@@ -239,11 +239,11 @@ void MainWindow::installSelectedMod() {
 
 void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     BusyScope busy(*this);
-    cmdUninstallMod->setEnabled(false);
-    menuModUninstall->setEnabled(false);
+    uninstallButton->setEnabled(false);
+    uninstallItem->setEnabled(false);
     const auto enable = [this] {
-        cmdUninstallMod->setEnabled(true);
-        menuModUninstall->setEnabled(true);
+        uninstallButton->setEnabled(true);
+        uninstallItem->setEnabled(true);
     };
     const QString t = selectedModText();
     if (refuseWithoutMod(t)) {
@@ -285,16 +285,16 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
         return;
     }
 
-    cmdUninstallMod->setText(QStringLiteral("Uninstalling"));
+    uninstallButton->setText(QStringLiteral("Uninstalling"));
     setCursor(Qt::WaitCursor);
     showProgressBar();
-    WindowProgress progress(*this, cmdUninstallMod);
+    WindowProgress progress(*this, uninstallButton);
     const EngineReport report = modEngine().uninstall(mod, shownModFileCount(), &progress);
 
     hideProgressBar();
     rescanModLibrary(RescanOptions::quiet());
     unsetCursor();
-    cmdUninstallMod->setText(UninstallCaption);
+    uninstallButton->setText(UninstallCaption);
     repaint();
     if (quiet) {
         m_quietUninstall = report;

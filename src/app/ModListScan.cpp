@@ -19,7 +19,7 @@ void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
     const auto& folders = GameFolders();
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (showProgress) {
-            pgbPercent->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
+            progressBar->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
         }
         const std::string pattern = m_gameDirectory + "\\" + std::string(folders[i]) + "*";
         for (const std::string& name : m_fs.listNames(pattern, ListMode::FilesOnly)) {
@@ -28,21 +28,21 @@ void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
             }
             ++m_gameFileCount;
             if (inSteps && m_gameFileCount % 9 == 0) {
-                lblA2NumOfFiles->setText(QString::number(m_gameFileCount));
-                lblA2NumOfFiles->repaint();
+                gameFileCountLabel->setText(QString::number(m_gameFileCount));
+                gameFileCountLabel->repaint();
             }
         }
     }
     if (inSteps) {
-        lblA2NumOfFiles->setText(QString::number(m_gameFileCount));
+        gameFileCountLabel->setText(QString::number(m_gameFileCount));
     }
 }
 
 void MainWindow::rescanModLibrary(RescanOptions options) {
     if (options.showBusy) {
-        cmdRefresh->setEnabled(false);
-        menuModRefreshModList->setEnabled(false);
-        lstMods->setEnabled(false);
+        refreshButton->setEnabled(false);
+        refreshItem->setEnabled(false);
+        modList->setEnabled(false);
         setCursor(Qt::WaitCursor);
     }
     prepareModsFolder(m_fs, m_pellorDirectory);
@@ -50,28 +50,28 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         listener->modListCleared();
     }
     const QString previous = selectedModText();
-    const int listHeight = lstMods->height();
+    const int listHeight = modList->height();
 
     if (options.recountGameFiles) {
         if (options.showBusy) {
-            cmdRefresh->setText(QStringLiteral("Counting files"));
+            refreshButton->setText(QStringLiteral("Counting files"));
         }
         if (options.showProgress) {
-            setLstModsHeight(listHeight - pgbPercent->height());
-            pgbPercent->setValue(0);
-            pgbPercent->show();
+            setModListHeight(listHeight - progressBar->height());
+            progressBar->setValue(0);
+            progressBar->show();
             repaint();
         }
         countGameFiles(false, options.showProgress);
         if (options.showBusy) {
-            lblA2NumOfFiles->setText(QString::number(m_gameFileCount));
+            gameFileCountLabel->setText(QString::number(m_gameFileCount));
         }
     }
-    pgbPercent->hide();
-    setLstModsHeight(listHeight);
+    progressBar->hide();
+    setModListHeight(listHeight);
 
     if (options.showBusy) {
-        cmdRefresh->setText(QStringLiteral("Refresing mod list"));
+        refreshButton->setText(QStringLiteral("Refresing mod list"));
     }
     fillModList();
     for (ModListListener* listener : m_listeners) {
@@ -91,17 +91,17 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
             }
         }
     }
-    if (lstMods->count() == 0) {
+    if (modList->count() == 0) {
         m_filling = true;
-        lstMods->addItem(qs(NoModsFound));
+        modList->addItem(qs(NoModsFound));
         m_filling = false;
     }
     unsetCursor();
     if (options.showBusy) {
-        cmdRefresh->setText(QStringLiteral("&Refresh Mod List"));
-        cmdRefresh->setEnabled(true);
-        lstMods->setEnabled(true);
-        menuModRefreshModList->setEnabled(true);
+        refreshButton->setText(QStringLiteral("&Refresh Mod List"));
+        refreshButton->setEnabled(true);
+        modList->setEnabled(true);
+        refreshItem->setEnabled(true);
     }
     if (m_installedMods && m_installedMods->isVisible()) {
         m_installedMods->selectText(selectedModText());
@@ -110,11 +110,11 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
 
 void MainWindow::fillModList() {
     m_filling = true;
-    lstMods->clear();
+    modList->clear();
     std::vector<std::string> notListed;
     for (const std::string& mod : listMods(m_fs, m_pellorDirectory, &notListed)) {
         const QString name = qs(mod);
-        lstMods->addItem(name);
+        modList->addItem(name);
         for (ModListListener* listener : m_listeners) {
             listener->modListed(name);
         }

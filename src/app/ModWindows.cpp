@@ -6,7 +6,7 @@
 namespace pellor {
 
 void MainWindow::showModInfoEditor() {
-    setWindowMenuCheck(WindowItem::EditModInfo, true);
+    setWindowMenuCheck(WindowItem::ModInfoEditor, true);
     if (!m_editModInfo) {
         m_editModInfo = new ModInfoEditor(*this);
     }
@@ -20,7 +20,7 @@ void MainWindow::showModInfoEditor() {
 }
 
 void MainWindow::showCompatibilityChecker() {
-    setWindowMenuCheck(WindowItem::Compatability, true);
+    setWindowMenuCheck(WindowItem::CompatibilityChecker, true);
     if (!m_compatability) {
         m_compatability = new CompatibilityChecker(*this);
     }

@@ -55,22 +55,22 @@ void MainWindow::runStartup() {
 
     // The first fill; the scan below rebuilds it.
     m_filling = true;
-    lstMods->clear();
+    modList->clear();
     for (const std::string& mod : listMods(m_fs, m_pellorDirectory)) {
-        lstMods->addItem(qs(mod));
+        modList->addItem(qs(mod));
     }
     m_filling = false;
 
     const QString notFound = QStringLiteral("(File 'ModInfo.txt' not found)");
-    for (QLabel* label : {lblModsDescription, lblModsVersion, lblModsMaker, lblModsOther}) {
+    for (QLabel* label : {descriptionValue, versionValue, makerValue, otherValue}) {
         setMnemonicCaption(label, notFound);
     }
-    lblModNumOfFiles->setText(QStringLiteral("Number of files in current mod:"));
-    setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Other: "));
+    modFileCountLabel->setText(QStringLiteral("Number of files in current mod:"));
+    setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
     repaint();
 
-    if (lstMods->count() > 0 && lstMods->item(0)->text() != qs(NoModsFound)) {
-        lstMods->setCurrentRow(0);
+    if (modList->count() > 0 && modList->item(0)->text() != qs(NoModsFound)) {
+        modList->setCurrentRow(0);
     }
 
     countGameFiles(true, false);
@@ -79,7 +79,7 @@ void MainWindow::runStartup() {
     rescanModLibrary(RescanOptions::listOnly());
 
     if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
-        lblA2NumOfFiles->setText(QStringLiteral("(Armada II folder not found)"));
+        gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
         m_gameDirectory = GameDirectoryNotFound;
         auto* dialog = new GameDirectoryDialog(*this, true);
         m_changeA2Dir = dialog;

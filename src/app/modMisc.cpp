@@ -133,24 +133,24 @@ ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft) {
         return QRect(topLeft.x(), topLeft.y() + dy, width, height);
     };
     ModInfoLabels l{};
-    l.lblModMaker = makeLabel(parent, QStringLiteral("lblModMaker"),
-                              QStringLiteral("Maker(s) of current mod:"), at(0, 116, 13));
-    l.lblModsMaker = makeLabel(parent, QStringLiteral("lblModsMaker"), {}, at(12, 185, 13));
-    l.lblModDescription = makeLabel(parent, QStringLiteral("lblModDescription"),
-                                    QStringLiteral("Description:"), at(36, 81, 13));
-    l.lblModsDescription =
+    l.makerCaption = makeLabel(parent, QStringLiteral("lblModMaker"),
+                               QStringLiteral("Maker(s) of current mod:"), at(0, 116, 13));
+    l.makerValue = makeLabel(parent, QStringLiteral("lblModsMaker"), {}, at(12, 185, 13));
+    l.descriptionCaption = makeLabel(parent, QStringLiteral("lblModDescription"),
+                                     QStringLiteral("Description:"), at(36, 81, 13));
+    l.descriptionValue =
         makeLabel(parent, QStringLiteral("lblModsDescription"), {}, at(48, 189, 53));
-    l.lblModsOtherHeading =
+    l.otherHeadingValue =
         makeLabel(parent, QStringLiteral("lblModsOtherHeading"), {}, at(108, 189, 13));
-    l.lblModsOther = makeLabel(parent, QStringLiteral("lblModsOther"), {}, at(120, 189, 65));
-    l.lblModVersion = makeLabel(parent, QStringLiteral("lblModVersion"), QStringLiteral("Version:"),
-                                at(196, 81, 13));
-    l.lblModsVersion = makeLabel(parent, QStringLiteral("lblModsVersion"), {}, at(208, 185, 13));
-    for (QLabel* value : {l.lblModsMaker, l.lblModsDescription, l.lblModsOtherHeading,
-                          l.lblModsOther, l.lblModsVersion}) {
+    l.otherValue = makeLabel(parent, QStringLiteral("lblModsOther"), {}, at(120, 189, 65));
+    l.versionCaption = makeLabel(parent, QStringLiteral("lblModVersion"),
+                                 QStringLiteral("Version:"), at(196, 81, 13));
+    l.versionValue = makeLabel(parent, QStringLiteral("lblModsVersion"), {}, at(208, 185, 13));
+    for (QLabel* value :
+         {l.makerValue, l.descriptionValue, l.otherHeadingValue, l.otherValue, l.versionValue}) {
         value->setWordWrap(true);
     }
-    setMnemonicCaption(l.lblModsOtherHeading, QStringLiteral("Comments:"));
+    setMnemonicCaption(l.otherHeadingValue, QStringLiteral("Comments:"));
     return l;
 }
 

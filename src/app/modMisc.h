@@ -62,16 +62,16 @@ QLabel* makeInvalidPictureLabel(QWidget* parent, const QString& caption, QRect p
 // The windows that show the block take it as a base, so its labels are
 // theirs under the same names.
 struct ModInfoLabels {
-    QLabel* lblModMaker = nullptr;
-    QLabel* lblModsMaker = nullptr;
-    QLabel* lblModDescription = nullptr;
-    QLabel* lblModsDescription = nullptr;
-    QLabel* lblModsOtherHeading = nullptr;
-    QLabel* lblModsOther = nullptr;
-    QLabel* lblModVersion = nullptr;
-    QLabel* lblModsVersion = nullptr;
+    QLabel* makerCaption = nullptr;
+    QLabel* makerValue = nullptr;
+    QLabel* descriptionCaption = nullptr;
+    QLabel* descriptionValue = nullptr;
+    QLabel* otherHeadingValue = nullptr;
+    QLabel* otherValue = nullptr;
+    QLabel* versionCaption = nullptr;
+    QLabel* versionValue = nullptr;
 };
-// topLeft is where lblModMaker goes; the rest keep the panel's offsets.
+// topLeft is where makerCaption goes; the rest keep the panel's offsets.
 ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft);
 
 } // namespace pellor

@@ -27,7 +27,7 @@ constexpr std::array Commands{
             cmdRemove},
     Command{"new", "new NAME", "make a new, empty mod folder", cmdNew},
     Command{"check", "check A B",
-            "list the files both mods (a mod or --game) put in the same place", cmdCheck},
+            "list the files both mods (a mod or --game) put in the same place", checkButton},
 };
 
 void printHelp(std::ostream& out) {

@@ -19,14 +19,14 @@ public:
 
     explicit AboutDialog(MainWindow& main);
 
-    QLabel* picIcon = nullptr;
-    QLabel* lblTitle = nullptr;
-    QLabel* lblVersion = nullptr;
-    QLabel* lblDescription = nullptr;
-    // The etched separator: Line1_1 the grey line, Line1_0 the white one.
-    QWidget* Line1_0 = nullptr;
-    QWidget* Line1_1 = nullptr;
-    QPushButton* cmdOK = nullptr;
+    QLabel* iconPicture = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* versionLabel = nullptr;
+    QLabel* descriptionLabel = nullptr;
+    // The etched separator: lineShadow the grey line, lineHighlight the white one.
+    QWidget* lineHighlight = nullptr;
+    QWidget* lineShadow = nullptr;
+    QPushButton* okButton = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -22,10 +22,10 @@ public:
 
     explicit ChangesDialog(MainWindow& main);
 
-    QLabel* lblVersion = nullptr;
-    // lblChanges[0] is lblChanges1, the top line.
-    std::array<QLabel*, LineCount> lblChanges{};
-    QPushButton* OKButton = nullptr;
+    QLabel* versionLabel = nullptr;
+    // changeLines[0] is lblChanges1, the top line.
+    std::array<QLabel*, LineCount> changeLines{};
+    QPushButton* okButton = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

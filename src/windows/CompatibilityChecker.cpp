@@ -29,56 +29,56 @@ CompatibilityChecker::CompatibilityChecker(MainWindow& main)
     setWindowTitle(QStringLiteral("Check Compatability"));
     setFixedSize(ClientWidth, ClientHeight);
 
-    frameMods = new QGroupBox(
+    modsGroup = new QGroupBox(
         QStringLiteral("Choose two different mods to check their compatabiliy "), this);
-    frameMods->setObjectName(QStringLiteral("frameMods"));
-    frameMods->setGeometry(0, 0, 393, 277);
-    lstBox1 = new QListWidget(frameMods);
-    lstBox1->setObjectName(QStringLiteral("lstBox1"));
-    lstBox1->setGeometry(12, 16, 173, 212);
-    lstBox2 = new QListWidget(frameMods);
-    lstBox2->setObjectName(QStringLiteral("lstBox2"));
-    lstBox2->setGeometry(208, 16, 173, 212);
-    pgbProgress = new QProgressBar(frameMods);
-    pgbProgress->setObjectName(QStringLiteral("pgbProgress"));
-    pgbProgress->setRange(0, 100);
-    pgbProgress->setValue(0);
-    pgbProgress->setTextVisible(false);
-    pgbProgress->setGeometry(12, 208, 369, 17);
-    pgbProgress->hide();
-    cmdCheck = new QPushButton(QStringLiteral("&Check Compatability"), frameMods);
-    cmdCheck->setObjectName(QStringLiteral("cmdCheck"));
-    cmdCheck->setGeometry(12, 232, 369, 33);
+    modsGroup->setObjectName(QStringLiteral("frameMods"));
+    modsGroup->setGeometry(0, 0, 393, 277);
+    firstModList = new QListWidget(modsGroup);
+    firstModList->setObjectName(QStringLiteral("lstBox1"));
+    firstModList->setGeometry(12, 16, 173, 212);
+    secondModList = new QListWidget(modsGroup);
+    secondModList->setObjectName(QStringLiteral("lstBox2"));
+    secondModList->setGeometry(208, 16, 173, 212);
+    progressBar = new QProgressBar(modsGroup);
+    progressBar->setObjectName(QStringLiteral("pgbProgress"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->setGeometry(12, 208, 369, 17);
+    progressBar->hide();
+    checkButton = new QPushButton(QStringLiteral("&Check Compatability"), modsGroup);
+    checkButton->setObjectName(QStringLiteral("cmdCheck"));
+    checkButton->setGeometry(12, 232, 369, 33);
 
-    Label1 = new QLabel(QStringLiteral("Incompatable files:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(400, 0, 169, 13);
-    lstIncompatable = new QPlainTextEdit(this);
-    lstIncompatable->setObjectName(QStringLiteral("lstIncompatable"));
-    lstIncompatable->setGeometry(400, 16, 173, 212);
-    lstIncompatable->setLineWrapMode(QPlainTextEdit::NoWrap);
-    lstIncompatable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lstIncompatable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lblMod1 = new QLabel(QStringLiteral("Mods:"), this);
-    lblMod1->setObjectName(QStringLiteral("lblMod1"));
-    lblMod1->setTextFormat(Qt::PlainText);
-    lblMod1->setGeometry(396, 232, 177, 17);
-    lblMod2 = new QLabel(this);
-    lblMod2->setObjectName(QStringLiteral("lblMod2"));
-    lblMod2->setTextFormat(Qt::PlainText);
-    lblMod2->setGeometry(396, 248, 177, 17);
-    for (QLabel* label : {Label1, lblMod1, lblMod2}) {
+    conflictsHeading = new QLabel(QStringLiteral("Incompatable files:"), this);
+    conflictsHeading->setObjectName(QStringLiteral("Label1"));
+    conflictsHeading->setGeometry(400, 0, 169, 13);
+    conflictList = new QPlainTextEdit(this);
+    conflictList->setObjectName(QStringLiteral("lstIncompatable"));
+    conflictList->setGeometry(400, 16, 173, 212);
+    conflictList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    conflictList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    conflictList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    modsCaption = new QLabel(QStringLiteral("Mods:"), this);
+    modsCaption->setObjectName(QStringLiteral("lblMod1"));
+    modsCaption->setTextFormat(Qt::PlainText);
+    modsCaption->setGeometry(396, 232, 177, 17);
+    checkedModsLabel = new QLabel(this);
+    checkedModsLabel->setObjectName(QStringLiteral("lblMod2"));
+    checkedModsLabel->setTextFormat(Qt::PlainText);
+    checkedModsLabel->setGeometry(396, 248, 177, 17);
+    for (QLabel* label : {conflictsHeading, modsCaption, checkedModsLabel}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
-    timAfter = new QTimer(this);
-    timAfter->setObjectName(QStringLiteral("timAfter"));
-    timAfter->setInterval(1);
-    timAfter->setSingleShot(true);
-    connect(timAfter, &QTimer::timeout, this, &CompatibilityChecker::finishCheckResults);
+    resultsTimer = new QTimer(this);
+    resultsTimer->setObjectName(QStringLiteral("timAfter"));
+    resultsTimer->setInterval(1);
+    resultsTimer->setSingleShot(true);
+    connect(resultsTimer, &QTimer::timeout, this, &CompatibilityChecker::finishCheckResults);
 
-    connect(cmdCheck, &QPushButton::clicked, this, &CompatibilityChecker::checkSelectedMods);
-    for (QListWidget* list : {lstBox1, lstBox2}) {
+    connect(checkButton, &QPushButton::clicked, this, &CompatibilityChecker::checkSelectedMods);
+    for (QListWidget* list : {firstModList, secondModList}) {
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->installEventFilter(this);
         connect(list, &QListWidget::itemDoubleClicked, this,
@@ -90,19 +90,20 @@ CompatibilityChecker::CompatibilityChecker(MainWindow& main)
     setWindowIcon(main.windowIcon());
     m_gameDirectory = main.gameDirectory();
     m_pellorDirectory = main.pellorDirectory();
-    for (QListWidget* list : {lstBox1, lstBox2}) {
+    for (QListWidget* list : {firstModList, secondModList}) {
         list->clear();
         list->addItem(qs(GameSide));
     }
     for (const std::string& mod : listMods(main.fileSystem(), m_pellorDirectory)) {
-        lstBox1->addItem(qs(mod));
-        lstBox2->addItem(qs(mod));
+        firstModList->addItem(qs(mod));
+        secondModList->addItem(qs(mod));
     }
     const QString selected = main.selectedModText();
     if (!selected.isEmpty()) {
-        const auto found = lstBox1->findItems(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const auto found =
+            firstModList->findItems(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (!found.isEmpty()) {
-            lstBox1->setCurrentItem(found.front());
+            firstModList->setCurrentItem(found.front());
         }
     }
 }
@@ -119,55 +120,55 @@ QString CompatibilityChecker::selectedText(const QListWidget* list) const {
 }
 
 QString CompatibilityChecker::resultText() const {
-    return lstIncompatable->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    return conflictList->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
 }
 
 void CompatibilityChecker::checkSelectedMods() {
-    const QString t1 = selectedText(lstBox1);
-    const QString t2 = selectedText(lstBox2);
+    const QString t1 = selectedText(firstModList);
+    const QString t2 = selectedText(secondModList);
     if (const auto problem = checkSelection(ss(t1), ss(t2))) {
         m_main.prompter().message(qs(problem->text), qs(problem->title), PromptIcon::Warning,
                                   PromptButtons::Ok);
         return;
     }
 
-    cmdCheck->setEnabled(false);
-    lblMod1->setText(QStringLiteral("Mods: ") + t1 + QStringLiteral(" and"));
-    lblMod2->setText(QString(11, u' ') + t2);
-    lstIncompatable->setReadOnly(false);
+    checkButton->setEnabled(false);
+    modsCaption->setText(QStringLiteral("Mods: ") + t1 + QStringLiteral(" and"));
+    checkedModsLabel->setText(QString(11, u' ') + t2);
+    conflictList->setReadOnly(false);
 
     bool progressMode = false;
-    const int height1 = lstBox1->height();
-    const int height2 = lstBox2->height();
+    const int height1 = firstModList->height();
+    const int height2 = secondModList->height();
     CheckHooks hooks;
     hooks.firstSideListed = [&](std::size_t count) {
         if (count <= ProgressThreshold) {
             return;
         }
         progressMode = true;
-        pgbProgress->setValue(0);
-        pgbProgress->show();
-        lstBox1->resize(lstBox1->width(), height1 - pgbProgress->height());
-        lstBox2->resize(lstBox2->width(), height2 - pgbProgress->height());
-        lstBox1->setEnabled(false);
-        lstBox2->setEnabled(false);
-        lstIncompatable->setPlainText(QStringLiteral("(Checking compatability.)"));
+        progressBar->setValue(0);
+        progressBar->show();
+        firstModList->resize(firstModList->width(), height1 - progressBar->height());
+        secondModList->resize(secondModList->width(), height2 - progressBar->height());
+        firstModList->setEnabled(false);
+        secondModList->setEnabled(false);
+        conflictList->setPlainText(QStringLiteral("(Checking compatability.)"));
         repaint();
         // The frozen window keeps showing the message while the box empties.
         FreezeWindow(this);
-        lstIncompatable->clear();
+        conflictList->clear();
     };
     hooks.secondSideListed = [&] {
-        lstIncompatable->setFocus();
-        lstIncompatable->clear();
+        conflictList->setFocus();
+        conflictList->clear();
         FreezeWindow(this);
     };
     // Only the bar draws during the comparison, once for each step it moves.
     hooks.progress = [&](std::size_t k, std::size_t n) {
         const int value = static_cast<int>(100 * k / n);
-        if (value != pgbProgress->value()) {
+        if (value != progressBar->value()) {
             ThawWindow();
-            pgbProgress->setValue(value);
+            progressBar->setValue(value);
             FreezeWindow(this);
         }
     };
@@ -185,31 +186,31 @@ void CompatibilityChecker::checkSelectedMods() {
                 }
                 text += qs(conflict);
             }
-            lstIncompatable->setPlainText(text);
+            conflictList->setPlainText(text);
         } catch (const std::bad_alloc&) {
             status = Status::failure(std::string(OutOfMemory));
         }
     }
 
     const auto restoreLists = [&] {
-        lstBox1->setEnabled(true);
-        lstBox2->setEnabled(true);
-        pgbProgress->hide();
+        firstModList->setEnabled(true);
+        secondModList->setEnabled(true);
+        progressBar->hide();
         if (progressMode) {
-            lstBox1->resize(lstBox1->width(), height1);
-            lstBox2->resize(lstBox2->width(), height2);
+            firstModList->resize(firstModList->width(), height1);
+            secondModList->resize(secondModList->width(), height2);
         }
     };
     if (!status) {
         ThawWindow();
         m_main.prompter().message(qs(checkFailureMessage(status.reason())),
                                   QStringLiteral("Error!"), PromptIcon::Error, PromptButtons::Ok);
-        cmdCheck->setEnabled(true);
+        checkButton->setEnabled(true);
         restoreLists();
         return;
     }
-    timAfter->start();
-    cmdCheck->setEnabled(true);
+    resultsTimer->start();
+    checkButton->setEnabled(true);
     if (progressMode) {
         restoreLists();
     }
@@ -217,21 +218,22 @@ void CompatibilityChecker::checkSelectedMods() {
 }
 
 void CompatibilityChecker::finishCheckResults() {
-    if (lstIncompatable->toPlainText().isEmpty()) {
-        lstIncompatable->setPlainText(qs(ModsAreCompatible));
+    if (conflictList->toPlainText().isEmpty()) {
+        conflictList->setPlainText(qs(ModsAreCompatible));
     }
-    lstIncompatable->setReadOnly(true);
-    lstIncompatable->moveCursor(QTextCursor::Start);
-    timAfter->stop();
+    conflictList->setReadOnly(true);
+    conflictList->moveCursor(QTextCursor::Start);
+    resultsTimer->stop();
 }
 
 void CompatibilityChecker::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::Compatability, false);
+    m_main.setWindowMenuCheck(WindowItem::CompatibilityChecker, false);
     event->accept();
 }
 
 bool CompatibilityChecker::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == lstBox1 || watched == lstBox2) && event->type() == QEvent::KeyPress) {
+    if ((watched == firstModList || watched == secondModList) &&
+        event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             checkSelectedMods();

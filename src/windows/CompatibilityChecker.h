@@ -35,16 +35,16 @@ public:
     // The result as the window holds it: lines separated by CR LF.
     QString resultText() const;
 
-    QGroupBox* frameMods = nullptr;
-    QListWidget* lstBox1 = nullptr;
-    QListWidget* lstBox2 = nullptr;
-    QProgressBar* pgbProgress = nullptr;
-    QPushButton* cmdCheck = nullptr;
-    QLabel* Label1 = nullptr;
-    QPlainTextEdit* lstIncompatable = nullptr;
-    QLabel* lblMod1 = nullptr;
-    QLabel* lblMod2 = nullptr;
-    QTimer* timAfter = nullptr;
+    QGroupBox* modsGroup = nullptr;
+    QListWidget* firstModList = nullptr;
+    QListWidget* secondModList = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* checkButton = nullptr;
+    QLabel* conflictsHeading = nullptr;
+    QPlainTextEdit* conflictList = nullptr;
+    QLabel* modsCaption = nullptr;
+    QLabel* checkedModsLabel = nullptr;
+    QTimer* resultsTimer = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -22,15 +22,15 @@ InstalledModsWindow::InstalledModsWindow(MainWindow& main)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    lblInfo1 = new QLabel(QStringLiteral("Installed Mods:"), this);
-    lblInfo1->setObjectName(QStringLiteral("lblInfo1"));
-    lblInfo1->setGeometry(4, 4, 245, 13);
-    lstCurrentMods = new QListWidget(this);
-    lstCurrentMods->setObjectName(QStringLiteral("lstCurrentMods"));
-    lstCurrentMods->setGeometry(0, 20, ClientWidth, ClientHeight - 20);
-    lstCurrentMods->setSelectionMode(QAbstractItemView::SingleSelection);
+    installedModsHeading = new QLabel(QStringLiteral("Installed Mods:"), this);
+    installedModsHeading->setObjectName(QStringLiteral("lblInfo1"));
+    installedModsHeading->setGeometry(4, 4, 245, 13);
+    installedModList = new QListWidget(this);
+    installedModList->setObjectName(QStringLiteral("lstCurrentMods"));
+    installedModList->setGeometry(0, 20, ClientWidth, ClientHeight - 20);
+    installedModList->setSelectionMode(QAbstractItemView::SingleSelection);
     // On the selection: a mouse press makes a row current before selecting it.
-    connect(lstCurrentMods, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(installedModList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
             selectInMainList();
         }
@@ -61,26 +61,26 @@ InstalledModsWindow::InstalledModsWindow(MainWindow& main)
 
 void InstalledModsWindow::setMods(const QStringList& installed) {
     m_filling = true;
-    lstCurrentMods->clear();
-    lstCurrentMods->addItems(installed);
+    installedModList->clear();
+    installedModList->addItems(installed);
     if (installed.isEmpty()) {
-        lstCurrentMods->addItem(qs(NoModsFound));
+        installedModList->addItem(qs(NoModsFound));
     }
     m_filling = false;
 }
 
 void InstalledModsWindow::selectText(const QString& text) {
-    for (int i = 0; i < lstCurrentMods->count(); ++i) {
-        if (!text.isEmpty() && lstCurrentMods->item(i)->text() == text) {
-            lstCurrentMods->setCurrentRow(i);
+    for (int i = 0; i < installedModList->count(); ++i) {
+        if (!text.isEmpty() && installedModList->item(i)->text() == text) {
+            installedModList->setCurrentRow(i);
             return;
         }
     }
-    lstCurrentMods->setCurrentRow(-1);
+    installedModList->setCurrentRow(-1);
 }
 
 QString InstalledModsWindow::selectedText() const {
-    const QListWidgetItem* item = lstCurrentMods->currentItem();
+    const QListWidgetItem* item = installedModList->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
@@ -94,7 +94,7 @@ void InstalledModsWindow::selectInMainList() {
     if (isVisible()) {
         activateWindow();
         raise();
-        lstCurrentMods->setFocus();
+        installedModList->setFocus();
     }
 }
 

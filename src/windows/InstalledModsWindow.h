@@ -32,8 +32,8 @@ public:
     // True once a load found mods in the main list; kept for the whole run.
     static bool IsItLoaded;
 
-    QLabel* lblInfo1 = nullptr;
-    QListWidget* lstCurrentMods = nullptr;
+    QLabel* installedModsHeading = nullptr;
+    QListWidget* installedModList = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -28,7 +28,7 @@ public:
     ~ModInfoEditor() override;
 
     // Each time the window becomes active: with no mod chosen, the main list
-    // and cboMod are rebuilt from the mods folder (nothing selected).
+    // and modChooser are rebuilt from the mods folder (nothing selected).
     void Activate();
     void showChosenMod(int index);
     void clearBoxes();
@@ -47,21 +47,21 @@ public:
     void modListRebuilt() override;
     void panelFilled(const PanelCaptions& captions) override;
 
-    QGroupBox* Frame1 = nullptr;
-    QLabel* lblAuthor = nullptr;
-    QLineEdit* txtAuthor = nullptr;
-    QLabel* lblDescription = nullptr;
-    QPlainTextEdit* txtDescription = nullptr;
-    QLabel* lblOtherHeading = nullptr;
-    QLineEdit* txtOtherHeading = nullptr;
-    QLabel* lblOther = nullptr;
-    QPlainTextEdit* txtOther = nullptr;
-    QLabel* lblVersion = nullptr;
-    QLineEdit* txtVersion = nullptr;
-    QPushButton* cmdMakeFile = nullptr;
-    QPushButton* cmdClear = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* cboMod = nullptr;
+    QGroupBox* editGroup = nullptr;
+    QLabel* authorLabel = nullptr;
+    QLineEdit* authorEdit = nullptr;
+    QLabel* descriptionLabel = nullptr;
+    QPlainTextEdit* descriptionEdit = nullptr;
+    QLabel* otherHeadingLabel = nullptr;
+    QLineEdit* otherHeadingEdit = nullptr;
+    QLabel* otherLabel = nullptr;
+    QPlainTextEdit* otherEdit = nullptr;
+    QLabel* versionLabel = nullptr;
+    QLineEdit* versionEdit = nullptr;
+    QPushButton* makeFileButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QLabel* modCaption = nullptr;
+    QComboBox* modChooser = nullptr;
 
 protected:
     void changeEvent(QEvent* event) override;

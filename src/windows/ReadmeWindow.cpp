@@ -81,7 +81,7 @@ Copy remembers the file's path; Paste puts a copy of that file into another fold
 
 constexpr int LineHeight = 13;
 
-// The address starts 200 pixels into the first line, where lblEmail lies
+// The address starts 200 pixels into the first line, where emailLabel lies
 // over it; the spaces carry the lead up to there.
 constexpr const char* BugReportLeadText = "Please send bug reports and suggestions to  ";
 constexpr const char* BugReportRest =
@@ -115,57 +115,57 @@ ReadmeWindow::ReadmeWindow(MainWindow& main)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    lstChoices = new QListWidget(this);
-    lstChoices->setObjectName(QStringLiteral("lstChoices"));
-    lstChoices->setGeometry(4, 4, 413, 108);
-    lstChoices->setSelectionMode(QAbstractItemView::SingleSelection);
+    topicList = new QListWidget(this);
+    topicList->setObjectName(QStringLiteral("lstChoices"));
+    topicList->setGeometry(4, 4, 413, 108);
+    topicList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    lblDisplay = new QLabel(this);
-    lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
-    lblDisplay->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDisplay->setWordWrap(true);
-    lblDisplay->setGeometry(4, 116, 415, 107);
+    topicText = new QLabel(this);
+    topicText->setObjectName(QStringLiteral("lblDisplay"));
+    topicText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    topicText->setWordWrap(true);
+    topicText->setGeometry(4, 116, 415, 107);
 
-    lblEmail = new QLabel(this);
-    lblEmail->setObjectName(QStringLiteral("lblEmail"));
-    lblEmail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Laid out as lblDisplay's first line, so that the address sits on its
+    emailLabel = new QLabel(this);
+    emailLabel->setObjectName(QStringLiteral("lblEmail"));
+    emailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Laid out as topicText's first line, so that the address sits on its
     // baseline and the underline inside the label.
-    setMnemonicCaption(lblEmail, QString::fromUtf8(maintainerAddress()));
-    setLineHeight(lblEmail, LineHeight);
-    lblEmail->setGeometry(204, 116, 141, 13);
-    QFont underlined = lblEmail->font();
+    setMnemonicCaption(emailLabel, QString::fromUtf8(maintainerAddress()));
+    setLineHeight(emailLabel, LineHeight);
+    emailLabel->setGeometry(204, 116, 141, 13);
+    QFont underlined = emailLabel->font();
     underlined.setUnderline(true);
-    lblEmail->setFont(underlined);
-    QPalette link = lblEmail->palette();
+    emailLabel->setFont(underlined);
+    QPalette link = emailLabel->palette();
     link.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    lblEmail->setPalette(link);
-    // Opaque, so that it hides the address as lblDisplay draws it.
-    lblEmail->setAutoFillBackground(true);
-    lblEmail->setCursor(Qt::PointingHandCursor);
-    lblEmail->installEventFilter(this);
-    lblEmail->hide();
-    lblEmail->raise();
+    emailLabel->setPalette(link);
+    // Opaque, so that it hides the address as topicText draws it.
+    emailLabel->setAutoFillBackground(true);
+    emailLabel->setCursor(Qt::PointingHandCursor);
+    emailLabel->installEventFilter(this);
+    emailLabel->hide();
+    emailLabel->raise();
 
     for (const Topic& topic : m_topics) {
-        lstChoices->addItem(topic.title);
+        topicList->addItem(topic.title);
     }
-    connect(lstChoices, &QListWidget::currentRowChanged, this, &ReadmeWindow::showChosenTopic);
-    lstChoices->setCurrentRow(0);
+    connect(topicList, &QListWidget::currentRowChanged, this, &ReadmeWindow::showChosenTopic);
+    topicList->setCurrentRow(0);
 }
 
 void ReadmeWindow::showChosenTopic() {
-    lblEmail->hide();
-    const QListWidgetItem* item = lstChoices->currentItem();
+    emailLabel->hide();
+    const QListWidgetItem* item = topicList->currentItem();
     if (!item) {
         return;
     }
     for (const Topic& topic : m_topics) {
         if (topic.title == item->text()) {
-            setMnemonicCaption(lblDisplay, topic.text);
-            setLineHeight(lblDisplay, LineHeight);
+            setMnemonicCaption(topicText, topic.text);
+            setLineHeight(topicText, LineHeight);
             if (topic.title == QLatin1String(BugReportTitle)) {
-                lblEmail->show();
+                emailLabel->show();
             }
             return;
         }
@@ -174,14 +174,14 @@ void ReadmeWindow::showChosenTopic() {
 
 // A mail program that is not there simply does not open; nothing is said.
 void ReadmeWindow::writeToAuthor() {
-    m_main.openWithShell("mailto:" + ss(captionOf(lblEmail)));
+    m_main.openWithShell("mailto:" + ss(captionOf(emailLabel)));
 }
 
 bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lblEmail && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == emailLabel && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
-            lblEmail->rect().contains(mouse->position().toPoint())) {
+            emailLabel->rect().contains(mouse->position().toPoint())) {
             writeToAuthor();
             return true;
         }
@@ -190,7 +190,7 @@ bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ReadmeWindow::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::HelpReadme, false);
+    m_main.setWindowMenuCheck(WindowItem::Readme, false);
     event->accept();
 }
 

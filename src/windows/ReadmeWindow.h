@@ -29,14 +29,14 @@ public:
     // The topics in list order.
     static std::vector<Topic> topics();
     // The bug-report text's first line up to the address, which lies under
-    // lblEmail.
+    // emailLabel.
     static QString bugReportLead();
 
     explicit ReadmeWindow(MainWindow& main);
 
-    QListWidget* lstChoices = nullptr;
-    QLabel* lblDisplay = nullptr;
-    QLabel* lblEmail = nullptr;
+    QListWidget* topicList = nullptr;
+    QLabel* topicText = nullptr;
+    QLabel* emailLabel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

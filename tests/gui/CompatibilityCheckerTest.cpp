@@ -23,7 +23,7 @@ namespace {
 const QString Game = QStringLiteral("(Armada II Directory)");
 
 CompatibilityChecker* openChecker(MainWindow& w) {
-    w.menuModCompatablility->trigger();
+    w.compatibilityItem->trigger();
     return w.compatabilityWindow();
 }
 
@@ -33,12 +33,12 @@ void select(QListWidget* list, const QString& text) {
     list->setCurrentItem(found.front());
 }
 
-// Runs a check of the two sides and waits for timAfter to finish it.
+// Runs a check of the two sides and waits for resultsTimer to finish it.
 QString check(CompatibilityChecker* c, const QString& first, const QString& second) {
-    select(c->lstBox1, first);
-    select(c->lstBox2, second);
-    QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
-    if (!QTest::qWaitFor([c] { return c->lstIncompatable->isReadOnly(); })) {
+    select(c->firstModList, first);
+    select(c->secondModList, second);
+    QTest::mouseClick(c->checkButton, Qt::LeftButton);
+    if (!QTest::qWaitFor([c] { return c->conflictList->isReadOnly(); })) {
         return QStringLiteral("(check did not finish)");
     }
     return c->resultText();
@@ -64,21 +64,21 @@ private slots:
         QVERIFY(w.selectMod(QStringLiteral("Mod 1500")));
         CompatibilityChecker* c = openChecker(w);
         QVERIFY(c);
-        QVERIFY(w.menuModCompatablility->isChecked());
+        QVERIFY(w.compatibilityItem->isChecked());
         QCOMPARE(c->windowTitle(), QStringLiteral("Check Compatability"));
         QCOMPARE(c->size(), QSize(574, 277));
-        for (QListWidget* list : {c->lstBox1, c->lstBox2}) {
+        for (QListWidget* list : {c->firstModList, c->secondModList}) {
             QCOMPARE(list->count(), 1002);
             QCOMPARE(list->item(0)->text(), Game);
             QCOMPARE(list->item(1001)->text(), QStringLiteral("Mod 2000"));
         }
-        QCOMPARE(c->lstBox1->currentItem()->text(), QStringLiteral("Mod 1500"));
-        QVERIFY(c->lstBox2->selectedItems().isEmpty());
+        QCOMPARE(c->firstModList->currentItem()->text(), QStringLiteral("Mod 1500"));
+        QVERIFY(c->secondModList->selectedItems().isEmpty());
 
-        w.menuModCompatablility->trigger();
+        w.compatibilityItem->trigger();
         QCOMPARE(w.findChildren<CompatibilityChecker*>().size(), 1);
         c->close();
-        QVERIFY(!w.menuModCompatablility->isChecked());
+        QVERIFY(!w.compatibilityItem->isChecked());
     }
 
     void selectionMessages_data() {
@@ -114,17 +114,17 @@ private slots:
         w.setModList({QStringLiteral("Alpha")}); // nothing selected in the main list
         CompatibilityChecker* c = openChecker(w);
         if (!first.isEmpty()) {
-            select(c->lstBox1, first);
+            select(c->firstModList, first);
         }
         if (!second.isEmpty()) {
-            select(c->lstBox2, second);
+            select(c->secondModList, second);
         }
         f.prompter.expect({text, title, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok});
         // Enter in a list checks as the button does.
-        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        QTest::keyClick(c->secondModList, Qt::Key_Return);
         verifyPrompter(f.prompter);
-        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods:"));
-        QVERIFY(!c->timAfter->isActive());
+        QCOMPARE(c->modsCaption->text(), QStringLiteral("Mods:"));
+        QVERIFY(!c->resultsTimer->isActive());
     }
 
     void results_data() {
@@ -165,12 +165,12 @@ private slots:
         MainWindow& w = f.start();
         CompatibilityChecker* c = openChecker(w);
         QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")), result);
-        QVERIFY(c->lstIncompatable->isReadOnly());
-        QCOMPARE(c->lstIncompatable->textCursor().position(), 0);
-        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods: Alpha and"));
-        QCOMPARE(c->lblMod2->text(), QStringLiteral("           Beta"));
-        QVERIFY(c->cmdCheck->isEnabled());
-        QVERIFY(c->pgbProgress->isHidden());
+        QVERIFY(c->conflictList->isReadOnly());
+        QCOMPARE(c->conflictList->textCursor().position(), 0);
+        QCOMPARE(c->modsCaption->text(), QStringLiteral("Mods: Alpha and"));
+        QCOMPARE(c->checkedModsLabel->text(), QStringLiteral("           Beta"));
+        QVERIFY(c->checkButton->isEnabled());
+        QVERIFY(c->progressBar->isHidden());
     }
 
     // The mod's files that would overwrite game files; the next check makes
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(check(c, QStringLiteral("Alpha"), Game),
                  QStringLiteral("odf\\ships\\fdestroy.odf"));
         QCOMPARE(check(c, Game, QStringLiteral("Beta")), QStringLiteral("(Mods are compatable)"));
-        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods: (Armada II Directory) and"));
+        QCOMPARE(c->modsCaption->text(), QStringLiteral("Mods: (Armada II Directory) and"));
     }
 
     // Mods chosen with the mouse are checked as those chosen with the keys:
@@ -203,30 +203,31 @@ private slots:
         c->show();
         QVERIFY(QTest::qWaitForWindowExposed(c));
         const auto finished = [c] {
-            return QTest::qWaitFor([c] { return c->lstIncompatable->isReadOnly(); });
+            return QTest::qWaitFor([c] { return c->conflictList->isReadOnly(); });
         };
         const auto outcome = [c] {
-            return QStringList{c->lblMod1->text(), c->lblMod2->text(), c->resultText()};
+            return QStringList{c->modsCaption->text(), c->checkedModsLabel->text(),
+                               c->resultText()};
         };
 
-        clickRow(c->lstBox1, 1);
-        clickRow(c->lstBox2, 2);
-        QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
+        clickRow(c->firstModList, 1);
+        clickRow(c->secondModList, 2);
+        QTest::mouseClick(c->checkButton, Qt::LeftButton);
         QVERIFY(finished());
         const QStringList clicked = outcome();
         QCOMPARE(clicked, (QStringList{"Mods: Alpha and", "           Beta", "odf\\ships\\a.odf"}));
-        clickRow(c->lstBox2, 3, true);
+        clickRow(c->secondModList, 3, true);
         QVERIFY(finished());
         const QStringList doubleClicked = outcome();
         QCOMPARE(doubleClicked.at(2), QStringLiteral("(Mods are compatable)"));
 
-        c->lstBox2->setFocus();
-        QTest::keyClick(c->lstBox2, Qt::Key_Up);
-        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        c->secondModList->setFocus();
+        QTest::keyClick(c->secondModList, Qt::Key_Up);
+        QTest::keyClick(c->secondModList, Qt::Key_Return);
         QVERIFY(finished());
         QCOMPARE(outcome(), clicked);
-        QTest::keyClick(c->lstBox2, Qt::Key_Down);
-        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        QTest::keyClick(c->secondModList, Qt::Key_Down);
+        QTest::keyClick(c->secondModList, Qt::Key_Return);
         QVERIFY(finished());
         QCOMPARE(outcome(), doubleClicked);
         verifyPrompter(f.prompter);
@@ -247,9 +248,9 @@ private slots:
             bool listsEnabled, barVisible;
         };
         std::vector<Seen> seen;
-        QObject::connect(c->pgbProgress, &QProgressBar::valueChanged, c, [&] {
-            seen.push_back({c->lstBox1->height(), c->lstBox2->height(), c->lstBox1->isEnabled(),
-                            c->pgbProgress->isVisible()});
+        QObject::connect(c->progressBar, &QProgressBar::valueChanged, c, [&] {
+            seen.push_back({c->firstModList->height(), c->secondModList->height(),
+                            c->firstModList->isEnabled(), c->progressBar->isVisible()});
         });
         QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")),
                  QStringLiteral("Textures\\t7.tga"));
@@ -260,11 +261,11 @@ private slots:
             QVERIFY(!s.listsEnabled);
             QVERIFY(s.barVisible);
         }
-        QCOMPARE(c->pgbProgress->value(), 100);
-        QCOMPARE(c->lstBox1->height(), 212);
-        QCOMPARE(c->lstBox2->height(), 212);
-        QVERIFY(c->lstBox1->isEnabled() && c->lstBox2->isEnabled());
-        QVERIFY(c->pgbProgress->isHidden());
+        QCOMPARE(c->progressBar->value(), 100);
+        QCOMPARE(c->firstModList->height(), 212);
+        QCOMPARE(c->secondModList->height(), 212);
+        QVERIFY(c->firstModList->isEnabled() && c->secondModList->isEnabled());
+        QVERIFY(c->progressBar->isHidden());
         QVERIFY(c->updatesEnabled());
 
         // 150 files: no progress mode.
@@ -290,8 +291,8 @@ private slots:
         std::filesystem::permissions(f.mod("Beta") / "odf" / "ships", std::filesystem::perms::none);
         MainWindow& w = f.start();
         CompatibilityChecker* c = openChecker(w);
-        select(c->lstBox1, QStringLiteral("Alpha"));
-        select(c->lstBox2, QStringLiteral("Beta"));
+        select(c->firstModList, QStringLiteral("Alpha"));
+        select(c->secondModList, QStringLiteral("Beta"));
         f.prompter.expect(
             {QStringLiteral(
                  "Error: Permission denied: C:\\Program Files\\Activision\\Pellor\\mods\\"
@@ -299,16 +300,16 @@ private slots:
              QStringLiteral("Error!"), PromptIcon::Error, PromptButtons::Ok, PromptAnswer::Ok});
         {
             NobodyAccess nobody;
-            QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
+            QTest::mouseClick(c->checkButton, Qt::LeftButton);
         }
         verifyPrompter(f.prompter);
-        QVERIFY(c->cmdCheck->isEnabled());
-        QVERIFY(c->lstBox1->isEnabled() && c->lstBox2->isEnabled());
-        QCOMPARE(c->lstBox1->height(), 212);
-        QCOMPARE(c->lstBox2->height(), 212);
-        QVERIFY(c->pgbProgress->isHidden());
-        QVERIFY(!c->lstIncompatable->isReadOnly());
-        QVERIFY(!c->timAfter->isActive());
+        QVERIFY(c->checkButton->isEnabled());
+        QVERIFY(c->firstModList->isEnabled() && c->secondModList->isEnabled());
+        QCOMPARE(c->firstModList->height(), 212);
+        QCOMPARE(c->secondModList->height(), 212);
+        QVERIFY(c->progressBar->isHidden());
+        QVERIFY(!c->conflictList->isReadOnly());
+        QVERIFY(!c->resultsTimer->isActive());
         QVERIFY(c->updatesEnabled());
     }
 };

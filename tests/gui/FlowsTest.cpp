@@ -71,9 +71,9 @@ const Box FolderGone = ok(QStringLiteral("The folder you have selected no longer
 class PaintSpy : public QObject {
 public:
     explicit PaintSpy(MainWindow& w)
-        : install{w.cmdInstallMod->text()}, uninstall{w.cmdUninstallMod->text()}, m_w(w) {
+        : install{w.installButton->text()}, uninstall{w.uninstallButton->text()}, m_w(w) {
         for (QWidget* watched :
-             std::initializer_list<QWidget*>{w.cmdInstallMod, w.cmdUninstallMod, w.pgbPercent}) {
+             std::initializer_list<QWidget*>{w.installButton, w.uninstallButton, w.progressBar}) {
             watched->installEventFilter(this);
         }
     }
@@ -90,24 +90,24 @@ protected:
         if (event->type() != QEvent::Paint) {
             return false;
         }
-        if (watched == m_w.pgbPercent) {
+        if (watched == m_w.progressBar) {
             if (!barSeen && onBar) {
                 onBar();
             }
             // Uninstall gives the list its height back before it hides the
             // bar, so only the bar's first paint tells the shortened height.
             if (!barSeen) {
-                listHeightWithBar = m_w.lstMods->height();
+                listHeightWithBar = m_w.modList->height();
             }
             barSeen = true;
             hourglassWithBar = hourglassWithBar || m_w.cursor().shape() == Qt::WaitCursor;
-            installEnabledWithBar = installEnabledWithBar || m_w.cmdInstallMod->isEnabled() ||
-                                    m_w.menuModInstall->isEnabled();
-            uninstallEnabledWithBar = uninstallEnabledWithBar || m_w.cmdUninstallMod->isEnabled() ||
-                                      m_w.menuModUninstall->isEnabled();
+            installEnabledWithBar = installEnabledWithBar || m_w.installButton->isEnabled() ||
+                                    m_w.installItem->isEnabled();
+            uninstallEnabledWithBar = uninstallEnabledWithBar || m_w.uninstallButton->isEnabled() ||
+                                      m_w.uninstallItem->isEnabled();
             return false;
         }
-        QStringList& list = watched == m_w.cmdInstallMod ? install : uninstall;
+        QStringList& list = watched == m_w.installButton ? install : uninstall;
         const QString caption = static_cast<QPushButton*>(watched)->text();
         if (list.isEmpty() || list.back() != caption) {
             list << caption;
@@ -124,7 +124,7 @@ private:
 
 QStringList installedList(MainWindow& w) {
     QStringList names;
-    QListWidget* list = w.installedModsWindow()->lstCurrentMods;
+    QListWidget* list = w.installedModsWindow()->installedModList;
     for (int i = 0; i < list->count(); ++i) {
         names << list->item(i)->text();
     }
@@ -134,13 +134,13 @@ QStringList installedList(MainWindow& w) {
 // Every way out leaves the window idle: controls enabled, captions and
 // pointer back, no bar, the list at full height.
 void verifyIdle(MainWindow& w) {
-    QVERIFY(w.cmdInstallMod->isEnabled() && w.menuModInstall->isEnabled());
-    QVERIFY(w.cmdUninstallMod->isEnabled() && w.menuModUninstall->isEnabled());
-    QCOMPARE(w.cmdInstallMod->text(), QStringLiteral("Install Mod"));
-    QCOMPARE(w.cmdUninstallMod->text(), QStringLiteral("Uninstall Mod"));
+    QVERIFY(w.installButton->isEnabled() && w.installItem->isEnabled());
+    QVERIFY(w.uninstallButton->isEnabled() && w.uninstallItem->isEnabled());
+    QCOMPARE(w.installButton->text(), QStringLiteral("Install Mod"));
+    QCOMPARE(w.uninstallButton->text(), QStringLiteral("Uninstall Mod"));
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
-    QVERIFY(w.pgbPercent->isHidden());
-    QCOMPARE(w.lstMods->height(), 316);
+    QVERIFY(w.progressBar->isHidden());
+    QCOMPARE(w.modList->height(), 316);
 }
 
 // A file even root cannot delete, while the guard lives; false when the
@@ -202,7 +202,7 @@ private slots:
         if (placeholder) {
             QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
         } else {
-            w.lstMods->clearSelection();
+            w.modList->clearSelection();
         }
         if (operation != "remove") {
             f.prompter.expect(
@@ -272,12 +272,12 @@ private slots:
         f.modFile("Alpha", "ModInfo.txt", "Author: A\r\n");
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
-        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 3"));
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 3"));
 
         f.prompter.expect(installQuestion("Alpha"));
         {
             PaintSpy spy(w);
-            QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+            QTest::mouseClick(w.installButton, Qt::LeftButton);
             settle();
             verifyPrompter(f.prompter);
             QCOMPARE(spy.install, (QStringList{"Install Mod", "Installing", "Creating backup",
@@ -296,7 +296,7 @@ private slots:
         f.prompter.expect(uninstallQuestion("Alpha"));
         {
             PaintSpy spy(w);
-            QTest::keyClick(w.lstMods, Qt::Key_Backspace);
+            QTest::keyClick(w.modList, Qt::Key_Backspace);
             verifyPrompter(f.prompter);
             QCOMPARE(spy.uninstall,
                      (QStringList{"Uninstall Mod", "Uninstalling", "Deleting files",
@@ -461,7 +461,7 @@ private slots:
         }
         f.prompter.expect(removeQuestion("Alpha", installed));
         PaintSpy spy(w);
-        w.menuModCurrentModRemoveMod->trigger();
+        w.removeModItem->trigger();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(spy.barSeen);
@@ -490,7 +490,7 @@ private slots:
         question.text += QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be "
                                         "renamed \"Backup (not made by Pellor)\" and not used.");
         f.prompter.expect(question);
-        QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
         settle();
         verifyPrompter(f.prompter);
         verifyIdle(w);
@@ -522,22 +522,22 @@ private slots:
         verifyPrompter(f.prompter);
         const QString defiant = QStringLiteral("D\u00E9fiant");
         QCOMPARE(w.modNames(), QStringList{defiant});
-        QTest::mouseClick(w.cmdRefresh, Qt::LeftButton); // told already: no second box
+        QTest::mouseClick(w.refreshButton, Qt::LeftButton); // told already: no second box
         verifyPrompter(f.prompter);
 
-        w.lstMods->clearSelection();
-        QTest::mouseClick(w.lstMods->viewport(), Qt::LeftButton, {},
-                          w.lstMods->visualItemRect(w.lstMods->item(0)).center());
+        w.modList->clearSelection();
+        QTest::mouseClick(w.modList->viewport(), Qt::LeftButton, {},
+                          w.modList->visualItemRect(w.modList->item(0)).center());
         QCOMPARE(w.selectedModText(), defiant);
-        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 2"));
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 2"));
         f.prompter.expect(installQuestion(defiant));
-        QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
         QCOMPARE(installedList(w), QStringList{defiant});
 
         f.prompter.expect(removeQuestion(defiant, true));
-        w.menuModCurrentModRemoveMod->trigger();
+        w.removeModItem->trigger();
         verifyPrompter(f.prompter);
         QVERIFY(!fs::exists(f.prefix.modsHost() / "D\351fiant"));
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
@@ -684,21 +684,21 @@ private slots:
                                       PromptIcon::Warning));
             }
             f.prompter.expect(refused);
-            QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+            QTest::mouseClick(w.installButton, Qt::LeftButton);
         } else if (operation == "uninstall") {
             f.prompter.expect(uninstallQuestion("Alpha"));
             f.prompter.expect(
                 yes(NotInstalled, QStringLiteral("Mod not installed"), PromptIcon::Warning));
             f.prompter.expect(refused);
-            QTest::mouseClick(w.cmdUninstallMod, Qt::LeftButton);
+            QTest::mouseClick(w.uninstallButton, Qt::LeftButton);
         } else if (operation == "remove") {
             f.prompter.expect(removeQuestion("Alpha", false));
             f.prompter.expect(refused);
-            QTest::keyClick(w.lstMods, Qt::Key_Delete);
+            QTest::keyClick(w.modList, Qt::Key_Delete);
         } else {
             f.prompter.expectInput(QStringLiteral("Beta"));
             f.prompter.expect(refused);
-            w.menuModMakeNewFolder->trigger();
+            w.newFolderItem->trigger();
         }
         settle();
         verifyPrompter(f.prompter);
@@ -733,12 +733,12 @@ private slots:
         f.gameFile("odf/a.odf");
         f.mod("Existing");
         MainWindow& w = f.start();
-        w.lstMods->clearSelection();
+        w.modList->clearSelection();
         f.prompter.expectInput(name);
         if (!message.isEmpty()) {
             f.prompter.expect(ok(message, QStringLiteral("Pellor"), PromptIcon::None));
         }
-        w.menuModMakeNewFolder->trigger();
+        w.newFolderItem->trigger();
         verifyPrompter(f.prompter);
         QCOMPARE(f.prompter.shown.front().text,
                  QStringLiteral("Please enter the name of the folder."));

@@ -19,7 +19,7 @@ class GameDirectoryDialogTest : public QObject {
     static QString game() { return QString::fromLatin1(TempPrefix::GameDirectory.data()); }
 
     static GameDirectoryDialog& open(MainWindow& w) {
-        w.modChangeA2Directory->trigger();
+        w.changeGameDirectoryItem->trigger();
         return *w.changeA2DirWindow();
     }
 
@@ -30,16 +30,16 @@ private slots:
         SelectorFixture f;
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
-        QVERIFY(w.modChangeA2Directory->isChecked());
+        QVERIFY(w.changeGameDirectoryItem->isChecked());
         QCOMPARE(d.windowTitle(), QStringLiteral("Change A2 Directory"));
         QCOMPARE(d.size(), QSize(354, 295));
-        QVERIFY(d.lblChangeA2Info->text().startsWith(
+        QVERIFY(d.infoLabel->text().startsWith(
             QStringLiteral("Info: This is the directory that the mod(s) will be installed to. "
                            "C:\\Program Files\\Activision\\Star Trek Armada II is the default")));
-        QCOMPARE(d.lblCurrent->text(), game());
-        QCOMPARE(d.txtDir->selectedText(), game());
+        QCOMPARE(d.currentDirectoryLabel->text(), game());
+        QCOMPARE(d.directoryEdit->selectedText(), game());
         QCOMPARE(QString::fromStdString(d.dirListBox->path()), game());
-        QVERIFY(!d.cmdApply->isEnabled());
+        QVERIFY(!d.applyButton->isEnabled());
         QVERIFY(!d.isModal());
     }
 
@@ -74,16 +74,16 @@ private slots:
         TempPrefix::writeFile(f.prefix.host("C:\\Games\\Readme.txt"), "r");
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
-        d.txtDir->setText(QStringLiteral("typing"));
-        d.txtDir->setText(text);
-        QVERIFY(d.cmdApply->isEnabled());
-        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        d.directoryEdit->setText(QStringLiteral("typing"));
+        d.directoryEdit->setText(text);
+        QVERIFY(d.applyButton->isEnabled());
+        QTest::mouseClick(d.applyButton, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(w.gameDirectory()), expected);
-        QCOMPARE(d.lblCurrent->text(), expected);
+        QCOMPARE(d.currentDirectoryLabel->text(), expected);
         QCOMPARE(f.prompter.beeps, beeps);
         // Accepted: Apply goes grey, unless the folder list then spells the
         // path as stored, which puts that text into the box.
-        QCOMPARE(d.cmdApply->isEnabled(), applyAfter);
+        QCOMPARE(d.applyButton->isEnabled(), applyAfter);
     }
 
     void hostPathIsAccepted() {
@@ -92,11 +92,11 @@ private slots:
         std::filesystem::create_directories(folder);
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
-        d.txtDir->setText(QString::fromStdString(folder.string()));
-        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        d.directoryEdit->setText(QString::fromStdString(folder.string()));
+        QTest::mouseClick(d.okButton, Qt::LeftButton);
         QCOMPARE(w.gameDirectory(), folder.string());
         QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
-        QVERIFY(!w.modChangeA2Directory->isChecked());
+        QVERIFY(!w.changeGameDirectoryItem->isChecked());
     }
 
     void folderList_showsTheTreeAndMovesOnDoubleClick() {
@@ -117,8 +117,8 @@ private slots:
         const QRect row = list.visualItemRect(list.item(5));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(d.txtDir->text(), game() + "\\Sounds");
-        QVERIFY(d.cmdApply->isEnabled());
+        QCOMPARE(d.directoryEdit->text(), game() + "\\Sounds");
+        QVERIFY(d.applyButton->isEnabled());
         QCOMPARE(list.count(), 5); // root, three levels, Sounds itself
     }
 
@@ -126,13 +126,13 @@ private slots:
         SelectorFixture f;
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
-        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        QTest::mouseClick(d.cancelButton, Qt::LeftButton);
         QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
-        QVERIFY(!w.modChangeA2Directory->isChecked());
+        QVERIFY(!w.changeGameDirectoryItem->isChecked());
         QCOMPARE(f.prompter.beeps, 0);
         GameDirectoryDialog& again = open(w);
         QVERIFY(again.close());
-        QVERIFY(!w.modChangeA2Directory->isChecked());
+        QVERIFY(!w.changeGameDirectoryItem->isChecked());
     }
 };
 

@@ -62,7 +62,7 @@ private slots:
         f.gameFile("Armada2.exe", "MZ");
         f.gameFile("Pellor Launch A2.bat", std::string(500, 'o')); // an older one
         MainWindow& w = f.start();
-        w.menuManagerLaunchA2->trigger();
+        w.launchGameItem->trigger();
         const auto shortPath = w.fileSystem().shortPath(TempPrefix::GameDirectory);
         QVERIFY(shortPath.has_value());
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "Pellor Launch A2.bat"),
@@ -101,7 +101,7 @@ private slots:
                                   PromptAnswer::Ok};
         box.textIsPrefix = true;
         f.prompter.expect(box);
-        w.menuManagerLaunchA2->trigger();
+        w.launchGameItem->trigger();
         qputenv("PATH", oldPath);
         qunsetenv("WINE");
         verifyPrompter(f.prompter);
@@ -124,17 +124,16 @@ private slots:
             f.gameFile(file.toStdString());
         }
         MainWindow& w = f.start();
-        QVERIFY(w.menuManagerLaunchA2->isEnabled()); // until the menu first opens
-        emit w.menuSelector->aboutToShow();
-        QCOMPARE(w.menuManagerLaunchA2->isEnabled(), enabled);
+        QVERIFY(w.launchGameItem->isEnabled()); // until the menu first opens
+        emit w.managerMenu->aboutToShow();
+        QCOMPARE(w.launchGameItem->isEnabled(), enabled);
     }
 
     void otherItemsOpenTheirTargets() {
         SelectorFixture f;
         MainWindow& w = f.start();
-        for (QAction* a :
-             {w.menuManagarLaunchA2Dir, w.menuManagerLaunchPellorDir, w.menuManagerLaunchAU,
-              w.menuManagerLaunchAFC, w.menuManagerLaunchModCentral}) {
+        for (QAction* a : {w.openGameFolderItem, w.openPellorFolderItem, w.armadaUniverseItem,
+                           w.armadaFleetCommandItem, w.modCentralItem}) {
             a->trigger();
         }
         const std::vector<std::string> expected{

@@ -35,7 +35,7 @@ const QString Pellor = QString::fromUtf8(
     TempPrefix::PellorDirectory.data(), static_cast<qsizetype>(TempPrefix::PellorDirectory.size()));
 
 ModAnalyzer& openAnalyzer(MainWindow& w) {
-    w.menuModAnalyzeMod->trigger();
+    w.analyzeModItem->trigger();
     ModAnalyzer* a = w.analyzerWindow();
     if (!a) {
         qFatal("no analyzer window");
@@ -79,13 +79,13 @@ QTreeWidgetItem* findNode(const QTreeWidget* tree, const QString& path) {
 
 // A mouse click on the node, its parents expanded so that it shows.
 void clickNode(ModAnalyzer& a, const QString& path) {
-    QTreeWidgetItem* node = findNode(a.TreeViewer, path);
+    QTreeWidgetItem* node = findNode(a.folderTree, path);
     QVERIFY2(node, qPrintable(path));
     for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) {
         p->setExpanded(true);
     }
-    const QRect rect = a.TreeViewer->visualItemRect(node);
-    QTest::mouseClick(a.TreeViewer->viewport(), Qt::LeftButton, {}, rect.center());
+    const QRect rect = a.folderTree->visualItemRect(node);
+    QTest::mouseClick(a.folderTree->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 // What a user's double-click delivers: a click, then the double-click
@@ -97,8 +97,8 @@ void doubleClick(QWidget* viewport, QPoint pos) {
 
 QStringList lines(const ModAnalyzer& a) {
     QStringList out;
-    for (int i = 0; i < a.lstFiles->count(); ++i) {
-        out << a.lstFiles->item(i)->text();
+    for (int i = 0; i < a.fileList->count(); ++i) {
+        out << a.fileList->item(i)->text();
     }
     return out;
 }
@@ -106,7 +106,7 @@ QStringList lines(const ModAnalyzer& a) {
 // The middle of line `row` as the list draws it; past the last line, where
 // such a line would be drawn in a list that was never scrolled.
 QPoint rowPoint(const ModAnalyzer& a, int row) {
-    const QListWidget* list = a.lstFiles;
+    const QListWidget* list = a.fileList;
     if (row < list->count()) {
         return list->visualItemRect(list->item(row)).center();
     }
@@ -114,7 +114,7 @@ QPoint rowPoint(const ModAnalyzer& a, int row) {
     return {20, row * height + height / 2};
 }
 void pressRow(ModAnalyzer& a, int row, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(a.lstFiles->viewport(), button, {}, rowPoint(a, row));
+    QTest::mouseClick(a.fileList->viewport(), button, {}, rowPoint(a, row));
 }
 void selectLine(ModAnalyzer& a, const QString& text) {
     const int row = static_cast<int>(lines(a).indexOf(text));
@@ -123,12 +123,12 @@ void selectLine(ModAnalyzer& a, const QString& text) {
     QCOMPARE(a.selectedLine(), text);
 }
 void key(ModAnalyzer& a, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
-    QTest::keyClick(a.lstFiles, k, mods);
+    QTest::keyClick(a.fileList, k, mods);
 }
 
 QStringList labelTexts(const ModAnalyzer& a) {
     QStringList out;
-    for (const QLabel* label : a.lblOdf) {
+    for (const QLabel* label : a.odfLabels) {
         out << label->text();
     }
     return out;
@@ -222,48 +222,49 @@ private slots:
         SelectorFixture f;
         MainWindow& w = f.start();
         ModAnalyzer& a = openAnalyzer(w);
-        QVERIFY(w.menuModAnalyzeMod->isChecked());
-        QCOMPARE(a.focusProxy(), a.TreeViewer);
+        QVERIFY(w.analyzeModItem->isChecked());
+        QCOMPARE(a.focusProxy(), a.folderTree);
         QCOMPARE(a.windowTitle(), QStringLiteral("Analyze Mod Files"));
         QCOMPARE(a.size(), QSize(569, 367));
         QCOMPARE(a.minimumSize(), a.maximumSize());
         QVERIFY(!a.windowIcon().isNull());
-        QCOMPARE(a.TreeViewer->geometry(), QRect(0, 24, 283, 342));
-        QCOMPARE(a.lstFiles->geometry(), QRect(285, 24, 283, 342));
-        QCOMPARE(a.lblSelectFolder->geometry(), QRect(4, 4, 277, 17));
-        QCOMPARE(a.picImages->geometry(), QRect(288, 200, 277, 161));
-        QCOMPARE(a.lblInvalidPic->geometry(), QRect(288, 227, 277, 133));
-        QVERIFY(a.picImages->isHidden() && a.lblInvalidPic->isHidden());
-        QCOMPARE(a.lblInvalidPic->font().pointSize(), 24);
-        QVERIFY(a.lblInvalidPic->font().bold());
-        QCOMPARE(a.lblOdf[0]->geometry(), QRect(288, 200, 277, 17));
-        QCOMPARE(a.lblOdf[9]->geometry(), QRect(288, 344, 277, 13));
-        QCOMPARE(a.lblOdf[2]->text(), QStringLiteral("BuildTime ="));
-        QCOMPARE(a.lblOdf[9]->toolTip(),
+        QCOMPARE(a.folderTree->geometry(), QRect(0, 24, 283, 342));
+        QCOMPARE(a.fileList->geometry(), QRect(285, 24, 283, 342));
+        QCOMPARE(a.folderHintLabel->geometry(), QRect(4, 4, 277, 17));
+        QCOMPARE(a.odfPicture->geometry(), QRect(288, 200, 277, 161));
+        QCOMPARE(a.invalidPictureLabel->geometry(), QRect(288, 227, 277, 133));
+        QVERIFY(a.odfPicture->isHidden() && a.invalidPictureLabel->isHidden());
+        QCOMPARE(a.invalidPictureLabel->font().pointSize(), 24);
+        QVERIFY(a.invalidPictureLabel->font().bold());
+        QCOMPARE(a.odfLabels[0]->geometry(), QRect(288, 200, 277, 17));
+        QCOMPARE(a.odfLabels[9]->geometry(), QRect(288, 344, 277, 13));
+        QCOMPARE(a.odfLabels[2]->text(), QStringLiteral("BuildTime ="));
+        QCOMPARE(a.odfLabels[9]->toolTip(),
                  QStringLiteral("How fast the shields recharge (points per second)"));
-        QCOMPARE(a.lblOdf[0]->objectName(), QStringLiteral("lblOdfUnitName"));
+        QCOMPARE(a.odfLabels[0]->objectName(), QStringLiteral("lblOdfUnitName"));
         const QStringList items{"&Open", "&Remove", "&Copy", "&Paste"};
         QStringList shown;
-        for (const QAction* action : a.menuLstFilesRight->actions()) {
+        for (const QAction* action : a.fileMenu->actions()) {
             shown << action->text();
         }
         QCOMPARE(shown, items);
 
         // Every text fits its label: the hint, the longest statistics, and the
         // invalid-picture message within its lines.
-        const QFontMetrics metrics(a.lblSelectFolder->font());
-        QVERIFY(metrics.horizontalAdvance(a.lblSelectFolder->text()) <= 277);
+        const QFontMetrics metrics(a.folderHintLabel->font());
+        QVERIFY(metrics.horizontalAdvance(a.folderHintLabel->text()) <= 277);
         for (const char* k : {"dilithiumCost", "officerCost", "shieldRate", "latinumCost"}) {
             QVERIFY2(metrics.horizontalAdvance(absent(k)) <= 277, k);
         }
-        const QFontMetrics big(a.lblInvalidPic->font());
-        const QRect needed = big.boundingRect(
-            QRect(0, 0, 277, 10000), Qt::TextWordWrap | Qt::AlignHCenter, a.lblInvalidPic->text());
+        const QFontMetrics big(a.invalidPictureLabel->font());
+        const QRect needed =
+            big.boundingRect(QRect(0, 0, 277, 10000), Qt::TextWordWrap | Qt::AlignHCenter,
+                             a.invalidPictureLabel->text());
         QVERIFY2(needed.height() <= 133 && needed.width() <= 277,
                  qPrintable(QStringLiteral("%1x%2").arg(needed.width()).arg(needed.height())));
 
         a.close();
-        QVERIFY(!w.menuModAnalyzeMod->isChecked());
+        QVERIFY(!w.analyzeModItem->isChecked());
         verifyPrompter(f.prompter);
     }
 
@@ -271,11 +272,11 @@ private slots:
         SelectorFixture f;
         TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
         ModAnalyzer& a = openAnalyzer(f.start());
-        QCOMPARE(treeLines(a.TreeViewer), QStringList{"mods"});
-        QCOMPARE(ModAnalyzer::nodeKey(a.TreeViewer->topLevelItem(0)), QStringLiteral("Mods"));
-        QVERIFY(a.lstFiles->count() == 0);
+        QCOMPARE(treeLines(a.folderTree), QStringList{"mods"});
+        QCOMPARE(ModAnalyzer::nodeKey(a.folderTree->topLevelItem(0)), QStringLiteral("Mods"));
+        QVERIFY(a.fileList->count() == 0);
         clickNode(a, QStringLiteral("mods"));
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods"));
+        QCOMPARE(a.currentFolderPath(), std::string("mods"));
         QCOMPARE(lines(a), QStringList{"stray.txt"});
     }
 
@@ -298,20 +299,20 @@ private slots:
             "  Upper", "    bitmaps", "      AdmiralsLog", "        buttons", "    logs",
             "    odf", "      ships",
         };
-        QCOMPARE(treeLines(a.TreeViewer), want);
+        QCOMPARE(treeLines(a.folderTree), want);
         // Collapsed: only the root shows.
-        QVERIFY(!a.TreeViewer->topLevelItem(0)->isExpanded());
+        QVERIFY(!a.folderTree->topLevelItem(0)->isExpanded());
 
         clickNode(a, QStringLiteral("mods\\Plain"));
         QCOMPARE(lines(a), QStringList{"ModInfo.txt"});
         clickNode(a, QStringLiteral("mods\\Ships Only\\odf"));
         QCOMPARE(lines(a), QStringList{"(No files found.)"});
         clickNode(a, QStringLiteral("mods\\Upper\\logs"));
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\Upper\\logs"));
+        QCOMPARE(a.currentFolderPath(), std::string("mods\\Upper\\logs"));
         QCOMPARE(lines(a), QStringList{"game.log"});
         clickNode(a, QStringLiteral("mods\\Upper\\bitmaps\\AdmiralsLog\\buttons"));
         QCOMPARE(lines(a), QStringList{"b1.bmp"});
-        QCOMPARE(ModAnalyzer::nodeKey(a.TreeViewer->currentItem()),
+        QCOMPARE(ModAnalyzer::nodeKey(a.folderTree->currentItem()),
                  QStringLiteral("bitmaps\\AdmiralsLog\\buttons2"));
         clickNode(a, QStringLiteral("mods\\Upper\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"u.odf"});
@@ -330,19 +331,19 @@ private slots:
         f.modFile("Ai0", "odf/ships/b.odf");  // the key of mod 0's "Ai"
         f.modFile("Mods", "odf/ships/c.odf"); // the root's key
         ModAnalyzer& a = openAnalyzer(f.start());
-        QCOMPARE(treeLines(a.TreeViewer).size(), 11);
+        QCOMPARE(treeLines(a.folderTree).size(), 11);
         std::set<QString> keys;
         int nodes = 0;
-        for (QTreeWidgetItemIterator it(a.TreeViewer); *it; ++it, ++nodes) {
+        for (QTreeWidgetItemIterator it(a.folderTree); *it; ++it, ++nodes) {
             keys.insert(ModAnalyzer::nodeKey(*it));
         }
         QCOMPARE(static_cast<int>(keys.size()), nodes);
         // Two mods with the same folders: their own nodes, keys by position.
-        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\A\\odf\\ships")),
+        QCOMPARE(findNode(a.folderTree, QStringLiteral("mods\\A\\odf\\ships")),
                  a.nodeByKey(QStringLiteral("odf\\ships0")));
-        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\Ai0\\odf\\ships")),
+        QCOMPARE(findNode(a.folderTree, QStringLiteral("mods\\Ai0\\odf\\ships")),
                  a.nodeByKey(QStringLiteral("odf\\ships1")));
-        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\A\\Ai"))->parent()->text(0),
+        QCOMPARE(findNode(a.folderTree, QStringLiteral("mods\\A\\Ai"))->parent()->text(0),
                  QStringLiteral("A"));
         clickNode(a, QStringLiteral("mods\\Mods\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"c.odf"});
@@ -357,24 +358,24 @@ private slots:
         QCOMPARE(lines(a), QStringList{"a.odf"});
 
         // The menu again: one window, rebuilt, collapsed, list empty.
-        w.menuModAnalyzeMod->trigger();
+        w.analyzeModItem->trigger();
         QCOMPARE(w.analyzerWindow(), &a);
-        QVERIFY(!a.TreeViewer->topLevelItem(0)->isExpanded());
-        QCOMPARE(a.lstFiles->count(), 0);
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+        QVERIFY(!a.folderTree->topLevelItem(0)->isExpanded());
+        QCOMPARE(a.fileList->count(), 0);
+        QCOMPARE(a.currentFolderPath(), std::string("mods\\One\\odf\\ships"));
 
         // A scan while the window is open rebuilds its tree.
         f.modFile("Two", "sounds/x.wav");
         w.rescanModLibrary({});
-        QVERIFY(findNode(a.TreeViewer, QStringLiteral("mods\\Two\\sounds")));
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+        QVERIFY(findNode(a.folderTree, QStringLiteral("mods\\Two\\sounds")));
+        QCOMPARE(a.currentFolderPath(), std::string("mods\\One\\odf\\ships"));
 
         // The nodes go into the view in one insertion below the root, not
         // one by one.
-        QSignalSpy inserted(a.TreeViewer->model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy inserted(a.folderTree->model(), &QAbstractItemModel::rowsInserted);
         w.rescanModLibrary({});
         QCOMPARE(inserted.count(), 2);
-        QCOMPARE(treeLines(a.TreeViewer).size(), 6);
+        QCOMPARE(treeLines(a.folderTree).size(), 6);
     }
 
     // A mouse click on a node lists what the arrow keys list when they
@@ -385,17 +386,17 @@ private slots:
         f.modFile("B", "odf/ships/b.odf");
         f.modFile("B", "b.txt");
         ModAnalyzer& a = openAnalyzer(f.start());
-        a.TreeViewer->topLevelItem(0)->setExpanded(true);
+        a.folderTree->topLevelItem(0)->setExpanded(true);
         std::vector<std::pair<std::string, QStringList>> byKeys;
         for (const char* path : {"mods", "mods\\A", "mods\\B"}) {
-            QTest::keyClick(a.TreeViewer, Qt::Key_Down);
-            QCOMPARE(a.CurrentFolderPath(), std::string(path));
+            QTest::keyClick(a.folderTree, Qt::Key_Down);
+            QCOMPARE(a.currentFolderPath(), std::string(path));
             byKeys.emplace_back(path, lines(a));
         }
         QCOMPARE(byKeys.back().second, QStringList{"b.txt"});
         for (const auto& [path, listed] : byKeys) {
             clickNode(a, qs(path));
-            QCOMPARE(a.CurrentFolderPath(), path);
+            QCOMPARE(a.currentFolderPath(), path);
             QCOMPARE(lines(a), listed);
         }
         f.modFile("B", "c.txt");
@@ -408,29 +409,29 @@ private slots:
         f.modFile("One", "odf/ships/a.odf");
         MainWindow& w = f.start();
         ModAnalyzer* a = &openAnalyzer(w);
-        doubleClick(a->TreeViewer->viewport(), QPoint(100, 300));
+        doubleClick(a->folderTree->viewport(), QPoint(100, 300));
         QVERIFY(f.shell.opened.empty()); // no node clicked yet
 
-        QTreeWidgetItem* root = a->TreeViewer->topLevelItem(0);
+        QTreeWidgetItem* root = a->folderTree->topLevelItem(0);
         root->setExpanded(true);
-        doubleClick(a->TreeViewer->viewport(),
-                    a->TreeViewer->visualItemRect(root->child(0)).center());
+        doubleClick(a->folderTree->viewport(),
+                    a->folderTree->visualItemRect(root->child(0)).center());
         QCOMPARE(f.shell.opened, std::vector<std::string>{ss(Pellor) + "\\mods\\One"});
 
         // F2 or a slow second click never opens an editor.
-        QTest::keyClick(a->TreeViewer, Qt::Key_F2);
-        QTest::mouseClick(a->TreeViewer->viewport(), Qt::LeftButton, {},
-                          a->TreeViewer->visualItemRect(root->child(0)).center());
+        QTest::keyClick(a->folderTree, Qt::Key_F2);
+        QTest::mouseClick(a->folderTree->viewport(), Qt::LeftButton, {},
+                          a->folderTree->visualItemRect(root->child(0)).center());
         QTest::qWait(50);
-        QVERIFY(!a->TreeViewer->findChild<QLineEdit*>());
+        QVERIFY(!a->folderTree->findChild<QLineEdit*>());
         QCOMPARE(root->child(0)->text(0), QStringLiteral("One"));
 
         // The current folder survives closing and opening.
         a->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         a = &openAnalyzer(w);
-        QCOMPARE(a->CurrentFolderPath(), std::string("mods\\One"));
-        doubleClick(a->TreeViewer->viewport(), QPoint(100, 300));
+        QCOMPARE(a->currentFolderPath(), std::string("mods\\One"));
+        doubleClick(a->folderTree->viewport(), QPoint(100, 300));
         QCOMPARE(f.shell.opened.size(), 2u);
     }
 
@@ -476,8 +477,8 @@ private slots:
         clickNode(a, QStringLiteral("mods\\M\\") + QString(folder).replace(u'/', u'\\'));
         selectLine(a, name);
         QCOMPARE(labelTexts(a).mid(0, 3), firstThree);
-        QCOMPARE(a.lblOdf[9]->text(), absent("shieldRate"));
-        QCOMPARE(a.lstFiles->height(), 173);
+        QCOMPARE(a.odfLabels[9]->text(), absent("shieldRate"));
+        QCOMPARE(a.fileList->height(), 173);
     }
 
     void odfView_heightRules() {
@@ -490,22 +491,22 @@ private slots:
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("B.ODF")); // not viewed; the node is "ships"
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
         selectLine(a, QStringLiteral("a.odf"));
-        QCOMPARE(a.lstFiles->height(), 173);
+        QCOMPARE(a.fileList->height(), 173);
         for (const char* keeps : {"B.ODF", "c.txt"}) {
             selectLine(a, QString::fromLatin1(keeps));
-            QCOMPARE(a.lstFiles->height(), 173);
+            QCOMPARE(a.fileList->height(), 173);
             QCOMPARE(labelTexts(a), QStringList(10, QString()));
         }
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
         selectLine(a, QStringLiteral("readme.txt"));
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
         QCOMPARE(labelTexts(a), QStringList(10, QString()));
         // An ".odf" outside the unit folders keeps the height it had.
         selectLine(a, QStringLiteral("x.odf"));
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
     }
 
     void picture_validThenDamaged_enlargedAndBack() {
@@ -517,40 +518,40 @@ private slots:
         ModAnalyzer& a = openAnalyzer(w);
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("good.BMP"));
-        QVERIFY(a.picImages->isVisible());
-        QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
-        QVERIFY(!a.lblInvalidPic->isVisible());
-        QCOMPARE(a.lstFiles->height(), 173);
+        QVERIFY(a.odfPicture->isVisible());
+        QCOMPARE(a.odfPicture->pixmap().size(), QSize(40, 30));
+        QVERIFY(!a.invalidPictureLabel->isVisible());
+        QCOMPARE(a.fileList->height(), 173);
 
         // Enlarged: the picture's own size in the middle, tree and list gone.
-        QTest::mouseClick(a.picImages, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(a.PictureEnlarged());
-        QCOMPARE(a.picImages->size(), QSize(40, 30));
-        QCOMPARE(a.picImages->x(), a.frameGeometry().width() / 2 - 20);
-        QVERIFY(!a.TreeViewer->isVisible() && !a.lstFiles->isVisible());
-        QCOMPARE(a.lblOdf[0]->toolTip(), QString());
+        QTest::mouseClick(a.odfPicture, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(a.pictureEnlarged());
+        QCOMPARE(a.odfPicture->size(), QSize(40, 30));
+        QCOMPARE(a.odfPicture->x(), a.frameGeometry().width() / 2 - 20);
+        QVERIFY(!a.folderTree->isVisible() && !a.fileList->isVisible());
+        QCOMPARE(a.odfLabels[0]->toolTip(), QString());
         // A rebuild from the main window leaves the enlarged view on.
-        w.menuModAnalyzeMod->trigger();
-        QVERIFY(a.PictureEnlarged() && !a.TreeViewer->isVisible());
-        QTest::mouseClick(a.picImages, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(!a.PictureEnlarged());
-        QCOMPARE(a.picImages->geometry(), QRect(288, 200, 277, 161));
-        QVERIFY(a.TreeViewer->isVisible() && a.lstFiles->isVisible());
-        QCOMPARE(a.lblOdf[0]->toolTip(), QStringLiteral("Name of unit"));
+        w.analyzeModItem->trigger();
+        QVERIFY(a.pictureEnlarged() && !a.folderTree->isVisible());
+        QTest::mouseClick(a.odfPicture, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!a.pictureEnlarged());
+        QCOMPARE(a.odfPicture->geometry(), QRect(288, 200, 277, 161));
+        QVERIFY(a.folderTree->isVisible() && a.fileList->isVisible());
+        QCOMPARE(a.odfLabels[0]->toolTip(), QStringLiteral("Name of unit"));
 
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("good.BMP"));
         selectLine(a, QStringLiteral("bad.bmp"));
-        QVERIFY(!a.picImages->isVisible());
-        QVERIFY(a.picImages->pixmap().isNull());
-        QVERIFY(a.lblInvalidPic->isVisible());
-        QCOMPARE(a.lblInvalidPic->text(),
+        QVERIFY(!a.odfPicture->isVisible());
+        QVERIFY(a.odfPicture->pixmap().isNull());
+        QVERIFY(a.invalidPictureLabel->isVisible());
+        QCOMPARE(a.invalidPictureLabel->text(),
                  QStringLiteral("File is not a valid bitmap or it is corrupted."));
-        QCOMPARE(a.lstFiles->height(), 173);
+        QCOMPARE(a.fileList->height(), 173);
 
         selectLine(a, QStringLiteral("photo.jpeg")); // a five-letter extension
-        QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
-        QCOMPARE(a.lstFiles->height(), 342);
+        QVERIFY(!a.odfPicture->isVisible() && !a.invalidPictureLabel->isVisible());
+        QCOMPARE(a.fileList->height(), 342);
     }
 
     // Files that never end, claim gigabytes or are cut off show as invalid at
@@ -596,12 +597,12 @@ private slots:
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, name);
-        QCOMPARE(a.picImages->isVisible(), shows);
-        QCOMPARE(a.lblInvalidPic->isVisible(), !shows);
+        QCOMPARE(a.odfPicture->isVisible(), shows);
+        QCOMPARE(a.invalidPictureLabel->isVisible(), !shows);
         if (shows) {
-            QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
+            QCOMPARE(a.odfPicture->pixmap().size(), QSize(40, 30));
             if (name.endsWith(QStringLiteral(".bmp"))) {
-                QCOMPARE(a.picImages->pixmap().toImage().pixelColor(39, 29), QColor(Qt::darkCyan));
+                QCOMPARE(a.odfPicture->pixmap().toImage().pixelColor(39, 29), QColor(Qt::darkCyan));
             }
         }
     }
@@ -631,8 +632,8 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             selectLine(a, QStringLiteral("a.bmp"));
             selectLine(a, QStringLiteral("b.bmp"));
-            QVERIFY(a.picImages->isVisible());
-            const QImage shown = a.picImages->pixmap().toImage();
+            QVERIFY(a.odfPicture->isVisible());
+            const QImage shown = a.odfPicture->pixmap().toImage();
             QCOMPARE(shown.size(), QSize(40, 30));
             for (int y = 0; y < 30; ++y) {
                 for (int x = 0; x < 40; ++x) {
@@ -672,8 +673,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&a));
         clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
         selectLine(a, QStringLiteral("small.bmp"));
-        QVERIFY(a.picImages->isVisible());
-        QCOMPARE(a.lblOdf[0]->text(), absent("unitName"));
+        QVERIFY(a.odfPicture->isVisible());
+        QCOMPARE(a.odfLabels[0]->text(), absent("unitName"));
         // Right of the picture the box is one colour: no label shows through.
         const QImage box = a.grab(ModAnalyzer::PictureBox).toImage();
         const QRgb background = box.pixel(box.width() - 1, box.height() - 1);
@@ -687,11 +688,11 @@ private slots:
         for (const char* name : {"big.bmp", "bad.bmp"}) {
             clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
             selectLine(a, QString::fromLatin1(name));
-            QVERIFY(a.picImages->isVisible() || a.lblInvalidPic->isVisible());
+            QVERIFY(a.odfPicture->isVisible() || a.invalidPictureLabel->isVisible());
             w.rescanModLibrary({});
-            QCOMPARE(a.lstFiles->count(), 0);
-            QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
-            QCOMPARE(a.lstFiles->height(), 342);
+            QCOMPARE(a.fileList->count(), 0);
+            QVERIFY(!a.odfPicture->isVisible() && !a.invalidPictureLabel->isVisible());
+            QCOMPARE(a.fileList->height(), 342);
         }
     }
 
@@ -714,7 +715,7 @@ private slots:
         QVERIFY(f.shell.opened.empty());
 
         for (const char* name : {"Bang.wav", "hiss.WAV", "notes.txt"}) {
-            doubleClick(a.lstFiles->viewport(),
+            doubleClick(a.fileList->viewport(),
                         rowPoint(a, static_cast<int>(lines(a).indexOf(QString::fromLatin1(name)))));
         }
         key(a, Qt::Key_Enter, Qt::KeypadModifier);
@@ -739,7 +740,7 @@ private slots:
         QCOMPARE(lines(a), (QStringList{"a.odf", "s.odf"}));
         QCOMPARE(a.selectedLine(), QStringLiteral("s.odf"));
         QCOMPARE(TempPrefix::readFile(other.parent_path() / "a.odf"), std::string("original"));
-        QCOMPARE(a.lstFiles->height(), 173); // s.odf's details are shown again
+        QCOMPARE(a.fileList->height(), 173); // s.odf's details are shown again
 
         // The same again, and into the folder it came from: it exists.
         for (const char* node : {"mods\\M\\odf\\stations", "mods\\M\\odf\\ships"}) {
@@ -822,13 +823,13 @@ private slots:
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("pic.bmp"));
-        QVERIFY(a.picImages->isVisible());
+        QVERIFY(a.odfPicture->isVisible());
         key(a, Qt::Key_D);
         QVERIFY(!fs::exists(f.mod("M") / "bitmaps" / "pic.bmp"));
         QCOMPARE(lines(a), QStringList{"other.txt"});
         QCOMPARE(a.selectedLine(), QString());
-        QVERIFY(!a.picImages->isVisible());
-        QCOMPARE(a.lstFiles->height(), 342);
+        QVERIFY(!a.odfPicture->isVisible());
+        QCOMPARE(a.fileList->height(), 342);
         verifyPrompter(f.prompter);
     }
 
@@ -855,9 +856,9 @@ private slots:
         verifyPrompter(f.prompter);
 
         selectLine(a, QStringLiteral("caf\u00E9.bmp"));
-        QVERIFY(a.picImages->isVisible());
-        QCOMPARE(a.picImages->pixmap().size(), QSize(12, 8));
-        QVERIFY(!a.lblInvalidPic->isVisible());
+        QVERIFY(a.odfPicture->isVisible());
+        QCOMPARE(a.odfPicture->pixmap().size(), QSize(12, 8));
+        QVERIFY(!a.invalidPictureLabel->isVisible());
         key(a, Qt::Key_D);
         verifyPrompter(f.prompter);
         QVERIFY(!fs::exists(bitmaps / "caf\351.bmp"));
@@ -936,13 +937,13 @@ private slots:
         fs::create_directories(f.mod("M") / "odf" / "stations");
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
-        QMenu* menu = a.menuLstFilesRight;
+        QMenu* menu = a.fileMenu;
 
         // The rows as drawn: the last pixel of line 0 is line 0, the next line 1.
-        const int bottom = a.lstFiles->visualItemRect(a.lstFiles->item(0)).bottom();
-        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
+        const int bottom = a.fileList->visualItemRect(a.fileList->item(0)).bottom();
+        QTest::mouseClick(a.fileList->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
         QCOMPARE(a.selectedLine(), QStringLiteral("f00.odf"));
-        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, bottom + 1));
+        QTest::mouseClick(a.fileList->viewport(), Qt::LeftButton, {}, QPoint(20, bottom + 1));
         QCOMPARE(a.selectedLine(), QStringLiteral("f01.odf"));
         QVERIFY(!menu->isVisible()); // no menu for the left button
 
@@ -950,48 +951,48 @@ private slots:
         pressRow(a, 2, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QStringLiteral("f02.odf"));
         QVERIFY(menu->isVisible());
-        QCOMPARE(menu->defaultAction(), a.menuLstFilesRightOpen);
-        QVERIFY(a.menuLstFilesRightOpen->isEnabled() && a.menuLstFilesRightCopy->isEnabled());
-        QVERIFY(!a.menuLstFilesRightPaste->isEnabled());
-        a.menuLstFilesRightCopy->trigger();
+        QCOMPARE(menu->defaultAction(), a.openFileItem);
+        QVERIFY(a.openFileItem->isEnabled() && a.copyFileItem->isEnabled());
+        QVERIFY(!a.pasteFileItem->isEnabled());
+        a.copyFileItem->trigger();
         menu->hide();
 
         // After a scroll the right button still selects the line under the
         // pointer, as a list box does.
-        a.lstFiles->verticalScrollBar()->setValue(10);
-        QVERIFY(a.ListScrolled());
+        a.fileList->verticalScrollBar()->setValue(10);
+        QVERIFY(a.listScrolled());
         pressRow(a, 15, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QStringLiteral("f15.odf"));
         QVERIFY(menu->isVisible());
-        QVERIFY(a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(a.pasteFileItem->isEnabled());
         menu->hide();
 
         // A node click clears the flag; the placeholder disables three items.
         clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
-        QVERIFY(!a.ListScrolled());
+        QVERIFY(!a.listScrolled());
         pressRow(a, 0, Qt::RightButton);
         QVERIFY(menu->isVisible());
-        QVERIFY(!a.menuLstFilesRightOpen->isEnabled() && !a.menuLstFilesRightRemove->isEnabled() &&
-                !a.menuLstFilesRightCopy->isEnabled());
-        QVERIFY(a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(!a.openFileItem->isEnabled() && !a.removeFileItem->isEnabled() &&
+                !a.copyFileItem->isEnabled());
+        QVERIFY(a.pasteFileItem->isEnabled());
         menu->hide();
 
         // Below the last line with a file remembered: Paste alone, no default.
         pressRow(a, 8, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QString());
         QVERIFY(menu->isVisible());
-        QVERIFY(!a.menuLstFilesRightOpen->isVisible() && !a.menuLstFilesRightCopy->isVisible() &&
-                !a.menuLstFilesRightRemove->isVisible());
-        QVERIFY(a.menuLstFilesRightPaste->isVisible() && a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(!a.openFileItem->isVisible() && !a.copyFileItem->isVisible() &&
+                !a.removeFileItem->isVisible());
+        QVERIFY(a.pasteFileItem->isVisible() && a.pasteFileItem->isEnabled());
         QCOMPARE(menu->defaultAction(), nullptr);
-        a.menuLstFilesRightPaste->trigger();
+        a.pasteFileItem->trigger();
         menu->hide();
         QCOMPARE(lines(a), QStringList{"f02.odf"});
 
         // The remembered file has gone: Paste is offered greyed.
         fs::remove(f.mod("M") / "odf" / "ships" / "f02.odf");
         pressRow(a, 8, Qt::RightButton);
-        QVERIFY(menu->isVisible() && !a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(menu->isVisible() && !a.pasteFileItem->isEnabled());
         menu->hide();
         verifyPrompter(f.prompter);
     }
@@ -1031,7 +1032,7 @@ private slots:
             {Qt::Key_F1, {}},
         };
         for (QWidget* target :
-             {static_cast<QWidget*>(a.lstFiles), static_cast<QWidget*>(a.TreeViewer)}) {
+             {static_cast<QWidget*>(a.fileList), static_cast<QWidget*>(a.folderTree)}) {
             target->setFocus();
             for (const auto& [k, mods] : keys) {
                 QTest::keyClick(target, k, mods);
@@ -1039,7 +1040,7 @@ private slots:
         }
         // Ctrl+C, Ctrl+V and Ctrl+D in the tree are no file operations either.
         for (Qt::Key k : {Qt::Key_C, Qt::Key_V, Qt::Key_D, Qt::Key_L}) {
-            QTest::keyClick(a.TreeViewer, k, Qt::ControlModifier);
+            QTest::keyClick(a.folderTree, k, Qt::ControlModifier);
         }
         QCOMPARE(triggered, 0);
         QCOMPARE(w.findChildren<QWidget*>().size(), before.size());
@@ -1050,8 +1051,8 @@ private slots:
         // In the main window they still work.
         w.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &w);
-        w.lstMods->setFocus();
-        QTest::keyClick(w.lstMods, Qt::Key_F1, {});
+        w.modList->setFocus();
+        QTest::keyClick(w.modList, Qt::Key_F1, {});
         QCOMPARE(triggered, 1);
     }
 
@@ -1070,12 +1071,12 @@ private slots:
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("ship001.odf"));
-        a.lstFiles->verticalScrollBar()->setValue(10);
-        QVERIFY(a.ListScrolled());
+        a.fileList->verticalScrollBar()->setValue(10);
+        QVERIFY(a.listScrolled());
 
         pressRow(a, 12);
         QCOMPARE(a.selectedLine(), QStringLiteral("ship012.odf"));
-        QCOMPARE(a.lblOdf[0]->text(), QStringLiteral("unitName = \"Ship 12\""));
+        QCOMPARE(a.odfLabels[0]->text(), QStringLiteral("unitName = \"Ship 12\""));
         // The arrow keys show the next line as a click on it does.
         key(a, Qt::Key_Down, {});
         QCOMPARE(a.selectedLine(), QStringLiteral("ship013.odf"));
@@ -1084,7 +1085,7 @@ private slots:
         pressRow(a, 13);
         QCOMPARE(labelTexts(a), byKey);
         QCOMPARE(byKey.front(), QStringLiteral("unitName = \"Ship 13\""));
-        doubleClick(a.lstFiles->viewport(), rowPoint(a, 15));
+        doubleClick(a.fileList->viewport(), rowPoint(a, 15));
         QCOMPARE(a.selectedLine(), QStringLiteral("ship015.odf"));
         key(a, Qt::Key_Return, {});
         const std::string folder = ss(Pellor) + "\\mods\\M\\odf\\ships\\";
@@ -1093,9 +1094,9 @@ private slots:
 
         pressRow(a, 20, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QStringLiteral("ship020.odf"));
-        QTRY_VERIFY(a.menuLstFilesRight->isVisible());
-        a.menuLstFilesRightRemove->trigger();
-        a.menuLstFilesRight->hide();
+        QTRY_VERIFY(a.fileMenu->isVisible());
+        a.removeFileItem->trigger();
+        a.fileMenu->hide();
         QVERIFY(!fs::exists(f.mod("M") / "odf/ships/ship020.odf"));
         QVERIFY(fs::exists(f.mod("M") / "odf/ships/ship001.odf"));
         QCOMPARE(lines(a).size(), 199);
@@ -1129,18 +1130,18 @@ private slots:
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\") + folder);
         pressRow(a, 0);
-        QCOMPARE(a.lstFiles->height(), height);
+        QCOMPARE(a.fileList->height(), height);
         for (int scroll : {0, 7}) {
-            if (scroll > 0 && a.lstFiles->verticalScrollBar()->maximum() < scroll) {
+            if (scroll > 0 && a.fileList->verticalScrollBar()->maximum() < scroll) {
                 continue;
             }
-            a.lstFiles->verticalScrollBar()->setValue(scroll);
-            QWidget* viewport = a.lstFiles->viewport();
+            a.fileList->verticalScrollBar()->setValue(scroll);
+            QWidget* viewport = a.fileList->viewport();
             for (int y = 0; y < viewport->height(); ++y) {
-                const QModelIndex under = a.lstFiles->indexAt(QPoint(20, y));
+                const QModelIndex under = a.fileList->indexAt(QPoint(20, y));
                 QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, y));
                 const QString want = under.isValid() ? under.data().toString() : QString();
-                if (under.isValid() || !a.ListScrolled()) {
+                if (under.isValid() || !a.listScrolled()) {
                     QVERIFY2(a.selectedLine() == want,
                              qPrintable(QStringLiteral("y %1, scroll %2: %3 instead of %4")
                                             .arg(y)
@@ -1164,16 +1165,16 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             ModAnalyzer& a = openAnalyzer(w);
             QVERIFY(QTest::qWaitForWindowActive(&a));
-            QTRY_VERIFY(a.TreeViewer->hasFocus());
-            QVERIFY(a.TreeViewer->selectedItems().isEmpty());
-            QCOMPARE(a.lstFiles->count(), 0);
-            QCOMPARE(a.CurrentFolderPath(), std::string(round == 0 ? "" : "mods\\M\\odf\\ships"));
+            QTRY_VERIFY(a.folderTree->hasFocus());
+            QVERIFY(a.folderTree->selectedItems().isEmpty());
+            QCOMPARE(a.fileList->count(), 0);
+            QCOMPARE(a.currentFolderPath(), std::string(round == 0 ? "" : "mods\\M\\odf\\ships"));
             key(a, Qt::Key_V);
             pressRow(a, 2, Qt::RightButton);
-            QVERIFY(!a.menuLstFilesRight->isVisible());
-            QCOMPARE(a.lstFiles->count(), 0);
+            QVERIFY(!a.fileMenu->isVisible());
+            QCOMPARE(a.fileList->count(), 0);
             // On empty space: the last clicked folder, and none before a click.
-            doubleClick(a.TreeViewer->viewport(), QPoint(100, 300));
+            doubleClick(a.folderTree->viewport(), QPoint(100, 300));
             QCOMPARE(f.shell.opened,
                      round == 0 ? std::vector<std::string>{}
                                 : std::vector<std::string>{ss(Pellor) + "\\mods\\M\\odf\\ships"});
@@ -1181,7 +1182,7 @@ private slots:
                 clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
                 selectLine(a, QStringLiteral("a.odf"));
                 key(a, Qt::Key_C);
-                w.menuModAnalyzeMod->trigger(); // the same window, rebuilt
+                w.analyzeModItem->trigger(); // the same window, rebuilt
             }
         }
         std::set<std::string> pellorFiles;
@@ -1202,7 +1203,7 @@ private slots:
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         pressRow(a, 5, Qt::RightButton);
-        QVERIFY(!a.menuLstFilesRight->isVisible());
+        QVERIFY(!a.fileMenu->isVisible());
     }
 };
 

@@ -29,7 +29,7 @@ QString shown(const QLabel* label) {
 }
 
 ModInfoEditor* openEditor(MainWindow& w) {
-    w.menuModEdit->trigger();
+    w.editModInfoItem->trigger();
     ModInfoEditor* editor = w.editModInfoWindow();
     if (editor) {
         (void)QTest::qWaitForWindowActive(editor);
@@ -38,15 +38,15 @@ ModInfoEditor* openEditor(MainWindow& w) {
 }
 
 void choose(ModInfoEditor* editor, const QString& mod) {
-    const int index = editor->cboMod->findText(mod);
+    const int index = editor->modChooser->findText(mod);
     QVERIFY2(index >= 0, qPrintable(mod));
-    editor->cboMod->setCurrentIndex(index);
-    emit editor->cboMod->activated(index);
+    editor->modChooser->setCurrentIndex(index);
+    emit editor->modChooser->activated(index);
 }
 
 QStringList boxes(const ModInfoEditor* e) {
-    return {e->txtAuthor->text(), e->txtDescription->toPlainText(), e->txtVersion->text(),
-            e->txtOtherHeading->text(), e->txtOther->toPlainText()};
+    return {e->authorEdit->text(), e->descriptionEdit->toPlainText(), e->versionEdit->text(),
+            e->otherHeadingEdit->text(), e->otherEdit->toPlainText()};
 }
 
 ScriptedPrompter::Box question(PromptAnswer answer) {
@@ -90,28 +90,28 @@ private slots:
 
         ModInfoEditor* e = openEditor(w);
         QVERIFY(e);
-        QVERIFY(w.menuModEdit->isChecked());
+        QVERIFY(w.editModInfoItem->isChecked());
         QCOMPARE(e->windowTitle(), QStringLiteral("Edit ModInfo.txt file"));
         QCOMPARE(e->size(), QSize(510, 302));
         QCOMPARE(w.selectedModText(), QString());
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(No mod selected)"));
-        QCOMPARE(e->cboMod->count(), 2);
-        QCOMPARE(e->cboMod->currentText(), QString());
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("(No mod selected)"));
+        QCOMPARE(e->modChooser->count(), 2);
+        QCOMPARE(e->modChooser->currentText(), QString());
         QCOMPARE(boxes(e), QStringList(5, QString()));
 
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         // The main list fills the boxes.
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
         f.prompter.expect(SelectAMod);
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(!std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
 
         // One window, whose closing clears the mark.
-        w.menuModEdit->trigger();
+        w.editModInfoItem->trigger();
         QCOMPARE(w.findChildren<ModInfoEditor*>().size(), 1);
         e->close();
-        QVERIFY(!w.menuModEdit->isChecked());
+        QVERIFY(!w.editModInfoItem->isChecked());
     }
 
     // The mods folder once showed at most its first 1,000 entries here.
@@ -122,9 +122,9 @@ private slots:
         }
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
-        QCOMPARE(e->cboMod->count(), 1005);
-        QCOMPARE(w.lstMods->count(), 1005);
-        QCOMPARE(e->cboMod->itemText(1004), QStringLiteral("Mod 2004"));
+        QCOMPARE(e->modChooser->count(), 1005);
+        QCOMPARE(w.modList->count(), 1005);
+        QCOMPARE(e->modChooser->itemText(1004), QStringLiteral("Mod 2004"));
     }
 
     void activate_withoutModsShowsThePlaceholderInTheMainListOnly() {
@@ -132,10 +132,10 @@ private slots:
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("(No mods found.)")});
-        QCOMPARE(e->cboMod->count(), 0);
+        QCOMPARE(e->modChooser->count(), 0);
     }
 
-    // cboMod keeps what was typed; the main list replaces it.
+    // modChooser keeps what was typed; the main list replaces it.
     void choosing_keepsTypedTextsWhileTheMainListReplacesThem() {
         SelectorFixture f;
         f.modFile("Alpha", "ModInfo.txt",
@@ -144,28 +144,27 @@ private slots:
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
 
-        QTest::keyClicks(e->txtAuthor, QStringLiteral("Zed"));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Zed")); // at every keystroke
-        e->txtVersion->setText(QStringLiteral("   "));
+        QTest::keyClicks(e->authorEdit, QStringLiteral("Zed"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Zed")); // at every keystroke
+        e->versionEdit->setText(QStringLiteral("   "));
         choose(e, QStringLiteral("Beta"));
         QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
         QCOMPARE(boxes(e), (QStringList{QStringLiteral("Zed"), {}, QStringLiteral("   "), {}, {}}));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Zed"));
-        QCOMPARE(shown(e->lblModsDescription), QStringLiteral("Second"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Zed"));
+        QCOMPARE(shown(e->descriptionValue), QStringLiteral("Second"));
         // Spaces only fall back to the panel.
-        QCOMPARE(shown(e->lblModsVersion),
-                 QStringLiteral("(File does not contain version number)"));
-        QCOMPARE(shown(e->lblModsOtherHeading), QStringLiteral("Other: "));
+        QCOMPARE(shown(e->versionValue), QStringLiteral("(File does not contain version number)"));
+        QCOMPARE(shown(e->otherHeadingValue), QStringLiteral("Other: "));
 
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         QCOMPARE(boxes(e),
                  (QStringList{QStringLiteral("Ann"), QStringLiteral("First"), QStringLiteral("1"),
                               QStringLiteral("Other: "), QStringLiteral("o")}));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Ann"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Ann"));
 
-        e->cmdClear->click();
+        e->clearButton->click();
         QCOMPARE(boxes(e), QStringList(5, QString()));
-        QCOMPARE(shown(e->lblModsDescription), QStringLiteral("First"));
+        QCOMPARE(shown(e->descriptionValue), QStringLiteral("First"));
     }
 
     void answeringNo_writesNothing() {
@@ -174,13 +173,13 @@ private slots:
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(QStringLiteral("Ann"));
+        e->authorEdit->setText(QStringLiteral("Ann"));
         f.prompter.expect(question(PromptAnswer::No));
-        e->cmdMakeFile->click();
+        e->makeFileButton->click();
         verifyPrompter(f.prompter);
         QVERIFY(!std::filesystem::exists(f.mod("Alpha") / "ModInfo.txt"));
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
-        QCOMPARE(captionOf(w.lblModsMaker), NotFound);
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
+        QCOMPARE(captionOf(w.makerValue), NotFound);
     }
 
     // Nothing typed: the nine-line empty form, read back as the blank texts.
@@ -191,10 +190,10 @@ private slots:
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         QCOMPARE(boxes(e), QStringList(5, QString()));
-        QCOMPARE(shown(e->lblModsMaker), NotFound);
+        QCOMPARE(shown(e->makerValue), NotFound);
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        e->cmdMakeFile->click();
+        e->makeFileButton->click();
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
                  std::string("Author: \r\n\r\nDescription: \r\n\r\nVersion: \r\n\r\n"
@@ -204,7 +203,7 @@ private slots:
                                         QStringLiteral("(File does not contain version number)"),
                                         QStringLiteral("(File does not contain OtherHeading)"),
                                         QStringLiteral("(File does not contain Other)")}));
-        QCOMPARE(captionOf(w.lblModsOther), QStringLiteral("(File does not contain Other)"));
+        QCOMPARE(captionOf(w.otherValue), QStringLiteral("(File does not contain Other)"));
     }
 
     // "&&" previews as one "&" and reaches the file as typed; a line break
@@ -215,25 +214,25 @@ private slots:
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(QStringLiteral("Tom && Jerry"));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Tom & Jerry"));
-        e->txtDescription->setFocus();
-        QTest::keyClicks(e->txtDescription, QStringLiteral("one"));
-        QTest::keyClick(e->txtDescription, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClicks(e->txtDescription, QStringLiteral("two"));
+        e->authorEdit->setText(QStringLiteral("Tom && Jerry"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Tom & Jerry"));
+        e->descriptionEdit->setFocus();
+        QTest::keyClicks(e->descriptionEdit, QStringLiteral("one"));
+        QTest::keyClick(e->descriptionEdit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(e->descriptionEdit, QStringLiteral("two"));
         QCOMPARE(e->descriptionText(), QStringLiteral("one\r\ntwo"));
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        QTest::keyClick(e->txtDescription, Qt::Key_Return);
+        QTest::keyClick(e->descriptionEdit, Qt::Key_Return);
         verifyPrompter(f.prompter);
         const std::string file = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
         QVERIFY(file.starts_with("Author: Tom && Jerry\r\n\r\nDescription: one\r\ntwo\r\n\r\n"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Tom && Jerry"));
-        QCOMPARE(e->txtDescription->toPlainText(), QStringLiteral("one"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Tom && Jerry"));
+        QCOMPARE(e->descriptionEdit->toPlainText(), QStringLiteral("one"));
 
         // Enter in a single-line box presses Make as well.
         f.prompter.expect(question(PromptAnswer::No));
-        QTest::keyClick(e->txtVersion, Qt::Key_Return);
+        QTest::keyClick(e->versionEdit, Qt::Key_Return);
         verifyPrompter(f.prompter);
     }
 
@@ -257,12 +256,12 @@ private slots:
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Beta"));
         // The main list's selection fills the boxes with the file's texts.
-        w.lstMods->setFocus();
-        QTest::keyClick(w.lstMods, Qt::Key_Up);
+        w.modList->setFocus();
+        QTest::keyClick(w.modList, Qt::Key_Up);
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         const std::string written = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
         QCOMPARE(written.size(), file.size());
@@ -276,14 +275,14 @@ private slots:
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtOther->setFocus();
-        QTest::keyClicks(e->txtOther, QStringLiteral("10\u00A0km"));
-        QTest::keyClick(e->txtOther, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClicks(e->txtOther, QStringLiteral("\u00A0"));
+        e->otherEdit->setFocus();
+        QTest::keyClicks(e->otherEdit, QStringLiteral("10\u00A0km"));
+        QTest::keyClick(e->otherEdit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(e->otherEdit, QStringLiteral("\u00A0"));
         QCOMPARE(e->otherText(), QStringLiteral("10\u00A0km\r\n\u00A0"));
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         const std::string file = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
         QVERIFY2(file.ends_with("Other: 10\xA0km\r\n\xA0\r\n"), file.c_str());
@@ -311,8 +310,8 @@ private slots:
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(author);
-        e->txtVersion->setText(QStringLiteral("2"));
+        e->authorEdit->setText(author);
+        e->versionEdit->setText(QStringLiteral("2"));
         if (fault == u"gone") {
             std::filesystem::remove_all(f.mod("Alpha"));
         } else if (fault == u"readonly") {
@@ -320,7 +319,7 @@ private slots:
         }
         f.prompter.expect(question(PromptAnswer::Yes));
         f.prompter.expect({{}, QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok});
-        e->cmdMakeFile->click();
+        e->makeFileButton->click();
         QCOMPARE(f.prompter.shown.size(), std::size_t{2});
         const auto& warning = f.prompter.shown.back();
         QVERIFY2(
@@ -333,8 +332,8 @@ private slots:
         f.prompter.failures.clear();
         verifyPrompter(f.prompter);
         QVERIFY(e->isVisible());
-        QCOMPARE(e->txtAuthor->text(), author);
-        QCOMPARE(e->txtVersion->text(), QStringLiteral("2"));
+        QCOMPARE(e->authorEdit->text(), author);
+        QCOMPARE(e->versionEdit->text(), QStringLiteral("2"));
         if (fault != u"gone") {
             QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
                      std::string("Author: Old\r\n"));
@@ -349,20 +348,20 @@ private slots:
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(QStringLiteral("Ann"));
+        e->authorEdit->setText(QStringLiteral("Ann"));
         const auto held = f.holdWriteLock();
         f.prompter.expect(question(PromptAnswer::Yes));
         f.prompter.expect({QString::fromLatin1(SelectorFixture::WriteLockRefusal),
                            QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok});
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(e->isVisible());
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
         QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
                  std::string("Author: Old\r\n"));
     }
 
-    // A rescan while the editor is open refills cboMod and leaves no choice.
+    // A rescan while the editor is open refills modChooser and leaves no choice.
     void rescan_refillsTheDropDown() {
         SelectorFixture f;
         f.mod("Alpha");
@@ -371,9 +370,9 @@ private slots:
         choose(e, QStringLiteral("Alpha"));
         f.mod("Beta");
         w.rescanModLibrary(RescanOptions::listOnly());
-        QCOMPARE(e->cboMod->count(), 2);
-        QCOMPARE(e->cboMod->itemText(1), QStringLiteral("Beta"));
-        QCOMPARE(e->cboMod->currentText(), QString());
+        QCOMPARE(e->modChooser->count(), 2);
+        QCOMPARE(e->modChooser->itemText(1), QStringLiteral("Beta"));
+        QCOMPARE(e->modChooser->currentText(), QString());
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
     }
 };

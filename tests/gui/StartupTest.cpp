@@ -57,16 +57,16 @@ private slots:
         f.mod("Alpha");
         MainWindow* w = &f.start();
         QCOMPARE(w->gameDirectory(), std::string(TempPrefix::GameDirectory));
-        QCOMPARE(w->lblA2NumOfFiles->text(), QStringLiteral("20"));
+        QCOMPARE(w->gameFileCountLabel->text(), QStringLiteral("20"));
         QCOMPARE(w->gameFileCount(), 0);
         QCOMPARE(w->modNames(), QStringList{QStringLiteral("Alpha")});
         QCOMPARE(w->selectedModText(), QStringLiteral("Alpha"));
         QVERIFY(w->changeA2DirWindow() == nullptr);
-        for (QWidget* c : std::initializer_list<QWidget*>{w->lstMods, w->cmdRefresh,
-                                                          w->cmdInstallMod, w->cmdUninstallMod}) {
+        for (QWidget* c : std::initializer_list<QWidget*>{w->modList, w->refreshButton,
+                                                          w->installButton, w->uninstallButton}) {
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
         }
-        QCOMPARE(w->lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
+        QCOMPARE(w->modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 0"));
         verifyPrompter(f.prompter);
     }
 
@@ -99,7 +99,7 @@ private slots:
         QVERIFY2(log.texts.contains(QStringLiteral("18")), qPrintable(log.texts.join(u',')));
         QCOMPARE(log.texts.indexOf(QStringLiteral("9")) < log.texts.indexOf(QStringLiteral("18")),
                  true);
-        QCOMPARE(f.window().lblA2NumOfFiles->text(), QStringLiteral("20"));
+        QCOMPARE(f.window().gameFileCountLabel->text(), QStringLiteral("20"));
     }
 
     void noUsableGameDirectory_data() {
@@ -126,28 +126,28 @@ private slots:
             scripted = true;
             MainWindow& w = f.window();
             QCOMPARE(w.gameDirectory(), std::string(MainWindow::GameDirectoryNotFound));
-            QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("(Armada II folder not found)"));
-            QCOMPARE(dialog.lblCurrent->text(),
+            QCOMPARE(w.gameFileCountLabel->text(), QStringLiteral("(Armada II folder not found)"));
+            QCOMPARE(dialog.currentDirectoryLabel->text(),
                      QString::fromLatin1(MainWindow::GameDirectoryNotFound));
             QCOMPARE(dialog.dirListBox->path(), std::string("C:\\"));
             QVERIFY(dialog.dirListBox->count() > 1);
             QCOMPARE(dialog.dirListBox->item(0)->text(), QStringLiteral("c:\\"));
-            QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+            QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
             QCOMPARE(f.prompter.beeps, 1);
             QVERIFY(dialog.isVisible());
-            dialog.txtDir->setText(QStringLiteral("C:\\Games\\Nowhere"));
-            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            dialog.directoryEdit->setText(QStringLiteral("C:\\Games\\Nowhere"));
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
             QVERIFY(dialog.isVisible());
-            dialog.txtDir->setText(QString::fromLatin1(TempPrefix::GameDirectory.data()));
-            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            dialog.directoryEdit->setText(QString::fromLatin1(TempPrefix::GameDirectory.data()));
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
         });
         f.start();
         QVERIFY(scripted);
         QCOMPARE(f.window().gameDirectory(), std::string(TempPrefix::GameDirectory));
         // The count is not redone until a scan that counts.
-        QCOMPARE(f.window().lblA2NumOfFiles->text(),
+        QCOMPARE(f.window().gameFileCountLabel->text(),
                  QStringLiteral("(Armada II folder not found)"));
-        QVERIFY(!f.window().modChangeA2Directory->isChecked());
+        QVERIFY(!f.window().changeGameDirectoryItem->isChecked());
         verifyPrompter(f.prompter);
     }
 
@@ -193,11 +193,11 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
-        QCOMPARE(w.installedModsWindow()->lstCurrentMods->item(0)->text(),
+        QCOMPARE(w.installedModsWindow()->installedModList->item(0)->text(),
                  QStringLiteral("(No mods found.)"));
         // The first load of the installed window enables the commands even so.
-        QVERIFY(w.cmdInstallMod->isEnabled());
-        QVERIFY(w.lstMods->isEnabled());
+        QVERIFY(w.installButton->isEnabled());
+        QVERIFY(w.modList->isEnabled());
     }
 
     // A fresh prefix has no program directory: start-up makes it, and a new
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
         f.prompter.expectInput(QStringLiteral("First"));
-        w.menuModMakeNewFolder->trigger();
+        w.newFolderItem->trigger();
         verifyPrompter(f.prompter);
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost() / "First"));
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("First")});
@@ -238,10 +238,10 @@ private slots:
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
         MainWindow& w = f.start();
         // Start-up's own selection already filled it; the tick fills it again.
-        setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
-        QVERIFY(w.timClickMod->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(captionOf(w.lblModsMaker), QStringLiteral("Ann"), 3000);
-        QVERIFY(!w.timClickMod->isActive());
+        setMnemonicCaption(w.makerValue, QStringLiteral("stale"));
+        QVERIFY(w.selectionTimer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(captionOf(w.makerValue), QStringLiteral("Ann"), 3000);
+        QVERIFY(!w.selectionTimer->isActive());
     }
 
     // The first mod's ModInfo.txt and ModPic.bmp never end (a FIFO, a link
@@ -263,11 +263,11 @@ private slots:
         MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.timClickMod->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.selectionTimer->isActive(), 3000);
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(File does not contain author)"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("(File does not contain author)"));
         QVERIFY(w.bannerLayout());
-        QVERIFY(!w.lblInvalidPic->isHidden());
+        QVERIFY(!w.invalidPictureLabel->isHidden());
     }
 
     void secondCopyEndsAtOnce() {
