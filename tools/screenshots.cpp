@@ -3,9 +3,9 @@
 // change to a window can be looked at (and the README's picture renewed)
 // without clicking through the program by hand.
 #include "QuietStandIns.h"
+#include "app/Appearance.h"
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 

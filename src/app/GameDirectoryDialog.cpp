@@ -3,7 +3,7 @@
 #include "app/DirListBox.h"
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The Launch menu: starting the game through a batch file in its directory.
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "platform/Shell.h"
 
 #include <QAction>

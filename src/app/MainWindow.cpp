@@ -1,9 +1,13 @@
 #include "app/MainWindow.h"
 
+#include "app/Appearance.h"
+#include "app/Captions.h"
 #include "app/GameDirectoryDialog.h"
+#include "app/Labels.h"
 #include "app/Prompter.h"
+#include "app/Strings.h"
 #include "app/WebAddresses.h"
-#include "app/modMisc.h"
+#include "app/WindowFreeze.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
 #include "windows/InstalledModsWindow.h"
@@ -123,7 +127,7 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
 
 MainWindow::~MainWindow() {
     if (frozenWindow() == this) {
-        ThawWindow();
+        thawWindow();
     }
     // The analyzer listens to the mod list and uses its state: it goes
     // while both are still there, not with the other child widgets.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modMisc.h"
+#include "app/Labels.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "core/WriteLock.h"

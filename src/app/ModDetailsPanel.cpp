@@ -1,6 +1,8 @@
 // The details panel: what showSelectedMod shows for the selected mod.
+#include "app/Captions.h"
 #include "app/MainWindow.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
+#include "app/WindowFreeze.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
@@ -55,7 +57,7 @@ void MainWindow::showSelectedMod() {
         return;
     }
 
-    FreezeWindow(this);
+    freezeWindow(this);
     const std::string mod = modFolder(m_pellorDirectory, ss(selected));
 
     modReadmeItem->setEnabled(hasFile(m_fs, mod, "readme.txt", false));
@@ -99,8 +101,8 @@ void MainWindow::showSelectedMod() {
     }
     modList->setFocus();
     if (modList->y() != listTop) {
-        ThawWindow();
-        FreezeWindow(this);
+        thawWindow();
+        freezeWindow(this);
     }
 
     const ModInfoTexts info = ReadModInfo(m_fs, m_pellorDirectory, ss(selected));
@@ -114,7 +116,7 @@ void MainWindow::showSelectedMod() {
     for (ModListListener* listener : m_listeners) {
         listener->panelFilled(captions);
     }
-    ThawWindow();
+    thawWindow();
     m_inPanel = false;
 }
 

@@ -2,7 +2,7 @@
 // captions, pointer and progress bar around the engine's disk work.
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/ModLibrary.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The mod list scan: the game file count, the mod list and the installed list.
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "windows/InstalledModsWindow.h"

@@ -1,8 +1,9 @@
 // The start-up sequence of the main window.
+#include "app/Captions.h"
 #include "app/GameDirectoryDialog.h"
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"

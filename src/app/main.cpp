@@ -1,7 +1,7 @@
+#include "app/Appearance.h"
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
 #include "app/SoundEffectPlayer.h"
-#include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"

@@ -1,8 +1,10 @@
 #include "windows/AboutDialog.h"
 
+#include "app/Appearance.h"
+#include "app/Captions.h"
+#include "app/Labels.h"
 #include "app/MainWindow.h"
 #include "app/ProgramInfo.h"
-#include "app/modMisc.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

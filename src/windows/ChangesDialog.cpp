@@ -1,8 +1,8 @@
 #include "windows/ChangesDialog.h"
 
+#include "app/Labels.h"
 #include "app/MainWindow.h"
 #include "app/ProgramInfo.h"
-#include "app/modMisc.h"
 
 #include <QCloseEvent>
 #include <QLabel>

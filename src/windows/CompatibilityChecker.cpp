@@ -2,7 +2,8 @@
 
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
+#include "app/WindowFreeze.h"
 #include "core/Compatibility.h"
 #include "core/ModLibrary.h"
 
@@ -110,7 +111,7 @@ CompatibilityChecker::CompatibilityChecker(MainWindow& main)
 
 CompatibilityChecker::~CompatibilityChecker() {
     if (frozenWindow() == this) {
-        ThawWindow();
+        thawWindow();
     }
 }
 
@@ -155,21 +156,21 @@ void CompatibilityChecker::checkSelectedMods() {
         conflictList->setPlainText(QStringLiteral("(Checking compatability.)"));
         repaint();
         // The frozen window keeps showing the message while the box empties.
-        FreezeWindow(this);
+        freezeWindow(this);
         conflictList->clear();
     };
     hooks.secondSideListed = [&] {
         conflictList->setFocus();
         conflictList->clear();
-        FreezeWindow(this);
+        freezeWindow(this);
     };
     // Only the bar draws during the comparison, once for each step it moves.
     hooks.progress = [&](std::size_t k, std::size_t n) {
         const int value = static_cast<int>(100 * k / n);
         if (value != progressBar->value()) {
-            ThawWindow();
+            thawWindow();
             progressBar->setValue(value);
-            FreezeWindow(this);
+            freezeWindow(this);
         }
     };
 
@@ -202,7 +203,7 @@ void CompatibilityChecker::checkSelectedMods() {
         }
     };
     if (!status) {
-        ThawWindow();
+        thawWindow();
         m_main.prompter().message(qs(checkFailureMessage(status.reason())),
                                   QStringLiteral("Error!"), PromptIcon::Error, PromptButtons::Ok);
         checkButton->setEnabled(true);
@@ -214,7 +215,7 @@ void CompatibilityChecker::checkSelectedMods() {
     if (progressMode) {
         restoreLists();
     }
-    ThawWindow();
+    thawWindow();
 }
 
 void CompatibilityChecker::finishCheckResults() {

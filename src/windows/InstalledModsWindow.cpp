@@ -1,7 +1,7 @@
 #include "windows/InstalledModsWindow.h"
 
 #include "app/MainWindow.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/ModLibrary.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,8 @@
 #include "windows/ModAnalyzer.h"
 
+#include "app/Labels.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/AnalyzerFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"

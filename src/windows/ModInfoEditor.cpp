@@ -1,7 +1,9 @@
 #include "windows/ModInfoEditor.h"
 
+#include "app/Captions.h"
+#include "app/Labels.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 

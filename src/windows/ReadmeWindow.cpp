@@ -1,8 +1,9 @@
 #include "windows/ReadmeWindow.h"
 
+#include "app/Captions.h"
 #include "app/MainWindow.h"
+#include "app/Strings.h"
 #include "app/WebAddresses.h"
-#include "app/modMisc.h"
 
 #include <QCloseEvent>
 #include <QLabel>

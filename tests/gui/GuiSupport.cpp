@@ -1,6 +1,6 @@
 #include "GuiSupport.h"
 
-#include "app/modMisc.h"
+#include "app/Appearance.h"
 #include "platform/PathMapper.h"
 #include "windows/InstalledModsWindow.h"
 

@@ -3,7 +3,7 @@
 #include "windows/ModAnalyzer.h"
 
 #include "GuiSupport.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "support/EndlessFiles.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "windows/ModInfoEditor.h"
 
 #include "GuiSupport.h"
-#include "app/modMisc.h"
+#include "app/Captions.h"
 #include "support/TempPrefix.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 // The details panel: texts, counts, the readme item, both layouts, banners.
 #include "GuiSupport.h"
-#include "app/modMisc.h"
+#include "app/Captions.h"
+#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/Numbers.h"
 #include "support/EndlessFiles.h"
