@@ -133,7 +133,7 @@ MainWindow::~MainWindow() {
     // while both are still there, not with the other child widgets.
     delete m_analyzer.data();
     // The editor listens to the mod list too.
-    delete m_editModInfo.data();
+    delete m_modInfoEditor.data();
 }
 
 void MainWindow::buildControls() {
@@ -518,12 +518,12 @@ void MainWindow::openSelectedModReadme() {
 
 void MainWindow::showGameDirectoryDialog() {
     setWindowMenuCheck(WindowItem::GameDirectory, true);
-    if (!m_changeA2Dir) {
-        m_changeA2Dir = new GameDirectoryDialog(*this);
+    if (!m_gameDirectoryDialog) {
+        m_gameDirectoryDialog = new GameDirectoryDialog(*this);
     }
-    m_changeA2Dir->show();
-    m_changeA2Dir->raise();
-    m_changeA2Dir->activateWindow();
+    m_gameDirectoryDialog->show();
+    m_gameDirectoryDialog->raise();
+    m_gameDirectoryDialog->activateWindow();
 }
 
 void MainWindow::showInstalledMods() {
@@ -539,8 +539,8 @@ InstalledModsWindow* MainWindow::installedModsWindow() const {
     return m_installedMods;
 }
 
-GameDirectoryDialog* MainWindow::changeA2DirWindow() const {
-    return m_changeA2Dir;
+GameDirectoryDialog* MainWindow::gameDirectoryDialog() const {
+    return m_gameDirectoryDialog;
 }
 
 void MainWindow::showAnalyzer() {

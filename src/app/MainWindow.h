@@ -162,9 +162,9 @@ public:
     // The installed mods window, loaded (hidden) when it is not.
     InstalledModsWindow* loadInstalledMods();
     InstalledModsWindow* installedModsWindow() const;
-    GameDirectoryDialog* changeA2DirWindow() const;
-    ModInfoEditor* editModInfoWindow() const;
-    CompatibilityChecker* compatabilityWindow() const;
+    GameDirectoryDialog* gameDirectoryDialog() const;
+    ModInfoEditor* modInfoEditor() const;
+    CompatibilityChecker* compatibilityChecker() const;
     // The analyzer: shown, its tree rebuilt, given the focus.
     void showAnalyzer();
     ModAnalyzer* analyzerWindow() const;
@@ -234,9 +234,9 @@ private:
     QStringList m_notListedSaid;
     std::weak_ptr<WriteLock> m_writeLock; // the one an operation in progress holds
     QPointer<InstalledModsWindow> m_installedMods;
-    QPointer<GameDirectoryDialog> m_changeA2Dir;
-    QPointer<ModInfoEditor> m_editModInfo;
-    QPointer<CompatibilityChecker> m_compatability;
+    QPointer<GameDirectoryDialog> m_gameDirectoryDialog;
+    QPointer<ModInfoEditor> m_modInfoEditor;
+    QPointer<CompatibilityChecker> m_compatibilityChecker;
     QPointer<AboutDialog> m_about;
     QPointer<ReadmeWindow> m_readme;
     QPointer<ChangesDialog> m_changes;

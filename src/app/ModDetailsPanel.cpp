@@ -105,7 +105,7 @@ void MainWindow::showSelectedMod() {
         freezeWindow(this);
     }
 
-    const ModInfoTexts info = ReadModInfo(m_fs, m_pellorDirectory, ss(selected));
+    const ModInfoTexts info = readModInfo(m_fs, m_pellorDirectory, ss(selected));
     setMnemonicCaption(makerValue, qs(info.Author));
     setMnemonicCaption(descriptionValue, qs(info.Description));
     setMnemonicCaption(versionValue, qs(info.Version));

@@ -16,7 +16,7 @@ namespace pellor {
 
 void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
     m_gameFileCount = 0;
-    const auto& folders = GameFolders();
+    const auto& folders = gameFolders();
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (showProgress) {
             progressBar->setValue(static_cast<int>(100 * (i + 1) / folders.size()));

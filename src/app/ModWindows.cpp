@@ -7,34 +7,34 @@ namespace pellor {
 
 void MainWindow::showModInfoEditor() {
     setWindowMenuCheck(WindowItem::ModInfoEditor, true);
-    if (!m_editModInfo) {
-        m_editModInfo = new ModInfoEditor(*this);
+    if (!m_modInfoEditor) {
+        m_modInfoEditor = new ModInfoEditor(*this);
     }
-    m_editModInfo->show();
-    m_editModInfo->raise();
-    m_editModInfo->activateWindow();
+    m_modInfoEditor->show();
+    m_modInfoEditor->raise();
+    m_modInfoEditor->activateWindow();
     // Showing a window activates it before the call returns; the rebuild
     // must come before the panel is filled.
-    m_editModInfo->Activate();
+    m_modInfoEditor->refreshModChoices();
     showSelectedMod();
 }
 
 void MainWindow::showCompatibilityChecker() {
     setWindowMenuCheck(WindowItem::CompatibilityChecker, true);
-    if (!m_compatability) {
-        m_compatability = new CompatibilityChecker(*this);
+    if (!m_compatibilityChecker) {
+        m_compatibilityChecker = new CompatibilityChecker(*this);
     }
-    m_compatability->show();
-    m_compatability->raise();
-    m_compatability->activateWindow();
+    m_compatibilityChecker->show();
+    m_compatibilityChecker->raise();
+    m_compatibilityChecker->activateWindow();
 }
 
-ModInfoEditor* MainWindow::editModInfoWindow() const {
-    return m_editModInfo;
+ModInfoEditor* MainWindow::modInfoEditor() const {
+    return m_modInfoEditor;
 }
 
-CompatibilityChecker* MainWindow::compatabilityWindow() const {
-    return m_compatability;
+CompatibilityChecker* MainWindow::compatibilityChecker() const {
+    return m_compatibilityChecker;
 }
 
 } // namespace pellor

@@ -44,8 +44,8 @@ void MainWindow::runStartup() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 
-    m_gameDirectory = GetRegString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
-                                   GameRegistryKey, GameRegistryValue, "");
+    m_gameDirectory = readRegistryString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
+                                         GameRegistryKey, GameRegistryValue, "");
     m_pellorDirectory = std::string(DefaultPellorDirectory);
     if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
         prompter().message(QStringLiteral("The mods folder could not be made: ") +
@@ -83,7 +83,7 @@ void MainWindow::runStartup() {
         gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
         m_gameDirectory = GameDirectoryNotFound;
         auto* dialog = new GameDirectoryDialog(*this, true);
-        m_changeA2Dir = dialog;
+        m_gameDirectoryDialog = dialog;
         dialog->exec();
         if (m_gameDirectory == GameDirectoryNotFound) {
             // Closed without a directory: Pellor is ending.

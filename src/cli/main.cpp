@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         const auto prefix = PathMapper::defaultPrefix();
         FileSystemService fs{PathMapper(prefix)};
         Context ctx{fs,
-                    GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
-                                 GameRegistryValue, ""),
+                    readRegistryString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
+                                       GameRegistryValue, ""),
                     std::string(DefaultPellorDirectory), std::cout, std::cerr};
         args.erase(args.begin());
         return command.run(ctx, args);

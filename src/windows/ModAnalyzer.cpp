@@ -246,7 +246,7 @@ void ModAnalyzer::rebuildFolderTree() {
     // folders, which no install copies, get no node.
     QList<QTreeWidgetItem*> modNodes;
     FileSystemService& fs = m_main.fileSystem();
-    const auto& folders = AnalyzerFolders();
+    const auto& folders = analyzerFolders();
     for (const QString& line : lines) {
         if (line.isEmpty()) {
             break;
@@ -286,7 +286,7 @@ void ModAnalyzer::rebuildFolderTree() {
                 }
             }
             // For odf\ships\ the parent odf\ and the name ships.
-            const std::string_view entry = GameFolders()[k];
+            const std::string_view entry = gameFolders()[k];
             const std::string_view folder = entry.substr(0, entry.size() - 1);
             const std::size_t cut = folder.find_last_of('\\') + 1;
             if (hasSubfolder(folder.substr(0, cut), folder.substr(cut))) {
@@ -396,7 +396,7 @@ void ModAnalyzer::showSelectedFile() {
     const bool odfView = (extension == QStringLiteral(".odf") && node == QStringLiteral("ships")) ||
                          node == QStringLiteral("stations");
     if (odfView) {
-        const OdfFieldTexts texts = ReadOdfFields(m_main.fileSystem(), fullPath(name));
+        const OdfFieldTexts texts = readOdfFields(m_main.fileSystem(), fullPath(name));
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
             odfLabels[i]->setText(qs(texts[i]));
         }

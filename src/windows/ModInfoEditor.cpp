@@ -229,7 +229,7 @@ void ModInfoEditor::giveFocusBack() {
     }
 }
 
-void ModInfoEditor::Activate() {
+void ModInfoEditor::refreshModChoices() {
     if (!modChooser->currentText().isEmpty()) {
         return;
     }
@@ -289,12 +289,12 @@ void ModInfoEditor::writeModInfoFile() {
                          PromptButtons::YesNo) != PromptAnswer::Yes) {
         return;
     }
-    const auto lock = m_main.lockForWriting(WriteActivity::WriteModInfo, mod);
+    const auto lock = m_main.lockForWriting(WriteActivity::writeModInfo, mod);
     if (!lock) {
         giveFocusBack();
         return;
     }
-    const Status status = WriteModInfo(m_main.fileSystem(), m_main.pellorDirectory(), ss(mod),
+    const Status status = writeModInfo(m_main.fileSystem(), m_main.pellorDirectory(), ss(mod),
                                        ss(authorText()), ss(descriptionText()), ss(versionText()),
                                        ss(otherHeadingText()), ss(otherText()));
     if (!status) {
@@ -341,7 +341,7 @@ void ModInfoEditor::panelFilled(const PanelCaptions& captions) {
 void ModInfoEditor::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        Activate();
+        refreshModChoices();
     }
 }
 

@@ -29,7 +29,7 @@ public:
 
     // Each time the window becomes active: with no mod chosen, the main list
     // and modChooser are rebuilt from the mods folder (nothing selected).
-    void Activate();
+    void refreshModChoices();
     void showChosenMod(int index);
     void clearBoxes();
     void writeModInfoFile();

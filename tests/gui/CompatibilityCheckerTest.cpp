@@ -24,7 +24,7 @@ const QString Game = QStringLiteral("(Armada II Directory)");
 
 CompatibilityChecker* openChecker(MainWindow& w) {
     w.compatibilityItem->trigger();
-    return w.compatabilityWindow();
+    return w.compatibilityChecker();
 }
 
 void select(QListWidget* list, const QString& text) {

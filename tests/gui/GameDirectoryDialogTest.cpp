@@ -20,7 +20,7 @@ class GameDirectoryDialogTest : public QObject {
 
     static GameDirectoryDialog& open(MainWindow& w) {
         w.changeGameDirectoryItem->trigger();
-        return *w.changeA2DirWindow();
+        return *w.gameDirectoryDialog();
     }
 
 private slots:
@@ -95,7 +95,7 @@ private slots:
         d.directoryEdit->setText(QString::fromStdString(folder.string()));
         QTest::mouseClick(d.okButton, Qt::LeftButton);
         QCOMPARE(w.gameDirectory(), folder.string());
-        QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
+        QTRY_VERIFY(w.gameDirectoryDialog() == nullptr);
         QVERIFY(!w.changeGameDirectoryItem->isChecked());
     }
 
@@ -127,7 +127,7 @@ private slots:
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
         QTest::mouseClick(d.cancelButton, Qt::LeftButton);
-        QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
+        QTRY_VERIFY(w.gameDirectoryDialog() == nullptr);
         QVERIFY(!w.changeGameDirectoryItem->isChecked());
         QCOMPARE(f.prompter.beeps, 0);
         GameDirectoryDialog& again = open(w);

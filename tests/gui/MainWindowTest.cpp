@@ -277,7 +277,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.editModInfoItem->trigger();
-        ModInfoEditor* e = w.editModInfoWindow();
+        ModInfoEditor* e = w.modInfoEditor();
         QVERIFY(QTest::qWaitForWindowExposed(e));
 
         QTest::mouseClick(e->modChooser, Qt::LeftButton);
@@ -313,7 +313,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.editModInfoItem->trigger();
-        ModInfoEditor* e = w.editModInfoWindow();
+        ModInfoEditor* e = w.modInfoEditor();
         // The editor itself active (a tool window counts as active already
         // while its parent is).
         e->activateWindow();

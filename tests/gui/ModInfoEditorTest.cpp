@@ -30,7 +30,7 @@ QString shown(const QLabel* label) {
 
 ModInfoEditor* openEditor(MainWindow& w) {
     w.editModInfoItem->trigger();
-    ModInfoEditor* editor = w.editModInfoWindow();
+    ModInfoEditor* editor = w.modInfoEditor();
     if (editor) {
         (void)QTest::qWaitForWindowActive(editor);
     }

@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(w->gameFileCount(), 0);
         QCOMPARE(w->modNames(), QStringList{QStringLiteral("Alpha")});
         QCOMPARE(w->selectedModText(), QStringLiteral("Alpha"));
-        QVERIFY(w->changeA2DirWindow() == nullptr);
+        QVERIFY(w->gameDirectoryDialog() == nullptr);
         for (QWidget* c : std::initializer_list<QWidget*>{w->modList, w->refreshButton,
                                                           w->installButton, w->uninstallButton}) {
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
@@ -170,7 +170,7 @@ private slots:
         });
         MainWindow& w = f.start(); // returns: the dialog is gone
         QCOMPARE(f.endProcessCalls, 1);
-        QVERIFY(!w.changeA2DirWindow() || !w.changeA2DirWindow()->isVisible());
+        QVERIFY(!w.gameDirectoryDialog() || !w.gameDirectoryDialog()->isVisible());
         verifyPrompter(f.prompter);
     }
 
