@@ -55,7 +55,7 @@ private slots:
     // Every mod of the program directory's mods folder, once capped at
     // 1,000 entries; the main list's selection is preselected on the left.
     void load_listsTheGameAndEveryMod() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 1001; ++i) {
             f.mod("Mod " + std::to_string(1000 + i));
         }
@@ -108,7 +108,7 @@ private slots:
         QFETCH(QString, second);
         QFETCH(QString, text);
         QFETCH(QString, title);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
         w.setModList({QStringLiteral("Alpha")}); // nothing selected in the main list
@@ -155,7 +155,7 @@ private slots:
         QFETCH(QStringList, first);
         QFETCH(QStringList, second);
         QFETCH(QString, result);
-        SelectorFixture f;
+        MainWindowFixture f;
         for (const QString& file : first) {
             f.modFile("Alpha", file.toStdString());
         }
@@ -176,7 +176,7 @@ private slots:
     // The mod's files that would overwrite game files; the next check makes
     // the box editable again and replaces its text.
     void gameSide() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/ships/fdestroy.odf");
         f.gameFile("Armada2.exe");
         f.modFile("Alpha", "odf/ships/fdestroy.odf");
@@ -193,7 +193,7 @@ private slots:
     // Mods chosen with the mouse are checked as those chosen with the keys:
     // a click in each list and Check, or a double-click in the second.
     void mouseAndKeys_checkTheSameMods() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "odf/ships/a.odf");
         f.modFile("Beta", "odf/ships/a.odf");
         f.modFile("Gamma", "odf/ships/g.odf");
@@ -236,7 +236,7 @@ private slots:
     // 151 files on the first side: the bar shows below shorter, disabled
     // lists while the comparison runs; afterwards all is as it was.
     void progressMode_above150Files() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 151; ++i) {
             f.modFile("Alpha", "Textures/t" + std::to_string(i) + ".tga");
         }
@@ -282,7 +282,7 @@ private slots:
         if (!NobodyAccess::available()) {
             QSKIP("needs root to act as an unprivileged user");
         }
-        SelectorFixture f;
+        MainWindowFixture f;
         NobodyAccess::openToOthers(f.prefix.path());
         for (int i = 0; i < 160; ++i) {
             f.modFile("Alpha", "Textures/t" + std::to_string(i) + ".tga");

@@ -194,7 +194,7 @@ private slots:
     void nothingToActOn() {
         QFETCH(QString, operation);
         QFETCH(bool, placeholder);
-        SelectorFixture f;
+        MainWindowFixture f;
         if (!placeholder) {
             f.mod("Alpha");
         }
@@ -236,7 +236,7 @@ private slots:
     }
     void firstQuestionAnsweredNo() {
         QFETCH(QString, operation);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
@@ -265,7 +265,7 @@ private slots:
     // Install, then uninstall: the captions in their order, the hourglass
     // and the bar below the shortened list; the beep; the installed list.
     void installThenUninstall() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/ships/a.odf", "game a");
         f.modFile("Alpha", "odf/ships/a.odf", "mod a");
         f.modFile("Alpha", "odf/new.odf", "mod new");
@@ -315,7 +315,7 @@ private slots:
     // An installed mod installed again: answered No nothing changes; Yes
     // uninstalls it silently first, so Backup holds the game's own file.
     void reinstall() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
@@ -368,7 +368,7 @@ private slots:
     }
     void folderGoneBeforeTheRescan() {
         QFETCH(bool, install);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         if (!install) {
@@ -402,7 +402,7 @@ private slots:
     }
     void uninstallNotInstalled() {
         QFETCH(bool, goOn);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
@@ -421,7 +421,7 @@ private slots:
 
     // As the install calls it: no question, no re-check.
     void uninstallWithoutConfirmation_asksNothing() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
@@ -444,7 +444,7 @@ private slots:
     void remove() {
         QFETCH(bool, installed);
         QFETCH(bool, cameWithBackup);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "Readme.txt", "read me");
@@ -479,7 +479,7 @@ private slots:
     // aside, nothing asks whether the mod is installed, and the game's file is
     // what is saved.
     void installOverABackupTheModCameWith() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "Backup/odf/a.odf", "author's");
@@ -506,7 +506,7 @@ private slots:
     // readably and works in every command; a folder whose name would make a
     // path is not listed, and the reason is told once.
     void namesFromTheDisk_shownReadablyOrNotListed() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("D\351fiant", "odf/a.odf", "mod");
         f.modFile("D\351fiant", "odf/caf\351.odf", "new");
@@ -549,7 +549,7 @@ private slots:
     // A file nothing can delete keeps the folder: the message, then the
     // folder opens for the user.
     void removeLeavingFiles() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path stuck = f.modFile("Alpha", "docs/stuck.txt", "x");
         MainWindow& w = f.start();
         const Immutable lock(stuck);
@@ -573,7 +573,7 @@ private slots:
     // A restore that fails keeps its saved copy: the mod stays installed,
     // and removing it keeps the folder without inviting a deletion by hand.
     void failingRestoreKeepsTheModInstalled() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/ships/a.odf", "game a");
         f.modFile("Alpha", "odf/ships/a.odf", "mod a");
         MainWindow& w = f.start();
@@ -608,7 +608,7 @@ private slots:
     // A game path the mod file cannot replace: one box with the reason, no
     // beep.
     void installWithFailuresSaysSoAndDoesNotBeep() {
-        SelectorFixture f;
+        MainWindowFixture f;
         fs::create_directories(f.prefix.gameHost() / "odf/a.odf"); // a folder in the way
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "odf/b.odf", "mod b");
@@ -627,7 +627,7 @@ private slots:
     // Closing the window while an install writes into the game ends the
     // process only when the install has finished.
     void closingWhileInstallingWaitsForTheEnd() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
@@ -660,7 +660,7 @@ private slots:
     }
     void refusedWhileAnotherPellorWrites() {
         QFETCH(QString, operation);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
@@ -675,7 +675,7 @@ private slots:
         const auto held = f.holdWriteLock();
 
         const Box refused =
-            ok(QString::fromLatin1(SelectorFixture::WriteLockRefusal), QStringLiteral("Pellor"));
+            ok(QString::fromLatin1(MainWindowFixture::WriteLockRefusal), QStringLiteral("Pellor"));
         if (operation == "install" || operation == "reinstall") {
             f.prompter.expect(installQuestion("Alpha"));
             if (operation == "reinstall") {
@@ -729,7 +729,7 @@ private slots:
     void newFolder() {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf");
         f.mod("Existing");
         MainWindow& w = f.start();

@@ -27,7 +27,7 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void loadsTheCurrentDirectory() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
         QVERIFY(w.changeGameDirectoryItem->isChecked());
@@ -69,7 +69,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, beeps);
         QFETCH(bool, applyAfter);
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::create_directories(f.prefix.host("C:\\Games\\Other A2"));
         TempPrefix::writeFile(f.prefix.host("C:\\Games\\Readme.txt"), "r");
         MainWindow& w = f.start();
@@ -87,7 +87,7 @@ private slots:
     }
 
     void hostPathIsAccepted() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const auto folder = f.prefix.path() / "elsewhere" / "Armada";
         std::filesystem::create_directories(folder);
         MainWindow& w = f.start();
@@ -100,7 +100,7 @@ private slots:
     }
 
     void folderList_showsTheTreeAndMovesOnDoubleClick() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::create_directories(f.prefix.gameHost() / "odf");
         std::filesystem::create_directories(f.prefix.gameHost() / "Sounds");
         MainWindow& w = f.start();
@@ -123,7 +123,7 @@ private slots:
     }
 
     void cancelAndCloseFromTheMenu() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
         QTest::mouseClick(d.cancelButton, Qt::LeftButton);

@@ -64,10 +64,10 @@ public:
 };
 
 // A real prefix with the game and program directories, and a main window on it.
-class SelectorFixture {
+class MainWindowFixture {
 public:
-    SelectorFixture();
-    ~SelectorFixture();
+    MainWindowFixture();
+    ~MainWindowFixture();
 
     // Host path of a mod's folder, and a file in it.
     std::filesystem::path mod(std::string_view name) const;

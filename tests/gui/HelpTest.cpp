@@ -57,7 +57,7 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void readme_opensOnTheIntroductionWithoutTheLink() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
         QVERIFY(w.readmeItem->isChecked());
@@ -103,7 +103,7 @@ private slots:
     }
 
     void readme_showsTheLinkOnlyForTheBugReport() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
         clickTopic(r, QString::fromLatin1(ReadmeWindow::BugReportTitle));
@@ -121,7 +121,7 @@ private slots:
     }
 
     void readme_showsDoubledAmpersandsOnce() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
         clickTopic(r, QStringLiteral("ModInfo.txt file"));
@@ -130,7 +130,7 @@ private slots:
     }
 
     void readme_mailLinkOpensANewMessage() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
         clickTopic(r, QString::fromLatin1(ReadmeWindow::BugReportTitle));
@@ -146,7 +146,7 @@ private slots:
     // Labels cut their text off; every fixed text must fit its label in the
     // application font.
     void textsFitTheirLabels() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
         for (int i = 0; i < r.topicList->count(); ++i) {
@@ -180,7 +180,7 @@ private slots:
     }
 
     void about_namesTheProgramAndItsVersion() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         AboutDialog& a = open<AboutDialog>(w, w.aboutItem);
         QVERIFY(w.aboutItem->isChecked());
@@ -208,7 +208,7 @@ private slots:
     }
     void about_closesOnEnterEscAndOk() {
         QFETCH(int, key);
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         AboutDialog& a = open<AboutDialog>(w, w.aboutItem);
         if (key == 0) {
@@ -222,7 +222,7 @@ private slots:
     }
 
     void secondOpenBringsTheSameWindowForward() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         for (QAction* item : {w.aboutItem, w.readmeItem, w.changesItem}) {
             item->trigger();
@@ -240,7 +240,7 @@ private slots:
     }
 
     void changes_listsTheChangeLines() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ChangesDialog& c = open<ChangesDialog>(w, w.changesItem);
         QVERIFY(w.changesItem->isChecked());

@@ -58,7 +58,7 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void armadaII_writesTheBatchFileStartsItAndEnds() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("Armada2.exe", "MZ");
         f.gameFile("Pellor Launch A2.bat", std::string(500, 'o')); // an older one
         MainWindow& w = f.start();
@@ -86,7 +86,7 @@ private slots:
     void armadaII_withoutWineSaysWhyAndStaysOpen() {
         QFETCH(QString, wine);
         QFETCH(QString, reason);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("Armada2.exe", "MZ");
         HostShell host{PathMapper(f.prefix.path())};
         f.realShell = &host;
@@ -119,7 +119,7 @@ private slots:
     void armadaII_isGreyedWithoutTheProgramFile() {
         QFETCH(QString, file);
         QFETCH(bool, enabled);
-        SelectorFixture f;
+        MainWindowFixture f;
         if (!file.isEmpty()) {
             f.gameFile(file.toStdString());
         }
@@ -130,7 +130,7 @@ private slots:
     }
 
     void otherItemsOpenTheirTargets() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         for (QAction* a : {w.openGameFolderItem, w.openPellorFolderItem, w.armadaUniverseItem,
                            w.armadaFleetCommandItem, w.modCentralItem}) {

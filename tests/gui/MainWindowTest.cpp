@@ -54,7 +54,7 @@ Shown shown(const MainWindow& w) {
 }
 
 // Two mods that differ in every part of the panel: texts, banner, readme.
-void writeTwoMods(const SelectorFixture& f) {
+void writeTwoMods(const MainWindowFixture& f) {
     f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\nVersion: 1.0\r\nOther: a\r\n");
     f.modFile("Alpha", "Readme.txt");
     f.modFile("Alpha", "odf/a.odf");
@@ -107,7 +107,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, shortcut);
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         auto* action = w.findChild<QAction*>(name);
         QVERIFY(action);
@@ -117,7 +117,7 @@ private slots:
     }
 
     void window_fixedSizeAndCaptions() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         QCOMPARE(w.windowTitle(), QStringLiteral("Pellor"));
         QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -132,7 +132,7 @@ private slots:
 
     // Each fixed caption fits its label: the font is the right size.
     void fixedCaptionsFitTheirLabels() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         for (QLabel* label : {w.statsLabel, w.gameFileCountCaption, w.makerCaption,
                               w.descriptionCaption, w.versionCaption}) {
@@ -151,7 +151,7 @@ private slots:
     }
 
     void rightButton_selectsByRowRuleUntilScrolled() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 40; ++i) {
             f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
         }
@@ -182,7 +182,7 @@ private slots:
     // Before any scroll the right button selects the row drawn under the
     // pointer, at every pixel of the list.
     void rightButton_everyPixelSelectsTheRowDrawnThere() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 30; ++i) {
             f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
         }
@@ -209,7 +209,7 @@ private slots:
     // A left click shows the clicked mod exactly as the arrow keys do, and a
     // double-click offers to install the mod the panel shows.
     void leftClick_showsWhatTheKeysShow() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeTwoMods(f);
         MainWindow& w = f.start();
         w.show();
@@ -238,7 +238,7 @@ private slots:
 
     // Choosing a mod in the installed mods window selects it in the main list.
     void installedMods_clickSelectsInTheMainList() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeTwoMods(f);
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         TempPrefix::makeInstalledBackup(f.mod("Beta"));
@@ -270,7 +270,7 @@ private slots:
     // texts, so that Make writes them back into that same mod; the editor's
     // drop-down chooses with a click as well.
     void editor_followsClicksInBothLists() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeTwoMods(f);
         const std::string alphaInfo = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
         MainWindow& w = f.start();
@@ -307,7 +307,7 @@ private slots:
     // The menu bar's letters stay in the main window: Alt+M in the editor
     // is its own "&Make", not the main window's "&Mod" menu.
     void menuBarLetters_stayInTheMainWindow() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
         w.show();
@@ -335,7 +335,7 @@ private slots:
     }
 
     void closingEndsTheProcess() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         w.show();
         w.close();

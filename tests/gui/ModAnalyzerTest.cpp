@@ -219,7 +219,7 @@ private slots:
     // --- the window and its tree ---------------------------------------
 
     void window_layoutAndOpening() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ModAnalyzer& a = openAnalyzer(w);
         QVERIFY(w.analyzeModItem->isChecked());
@@ -269,7 +269,7 @@ private slots:
     }
 
     void tree_noMods_rootAloneListsTheModsFolder() {
-        SelectorFixture f;
+        MainWindowFixture f;
         TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
         ModAnalyzer& a = openAnalyzer(f.start());
         QCOMPARE(treeLines(a.folderTree), QStringList{"mods"});
@@ -281,7 +281,7 @@ private slots:
     }
 
     void tree_shapes() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Plain", "ModInfo.txt", "Author: x\r\n");
         f.modFile("Plain", "docs/notes.txt"); // not a game folder
         f.modFile("Ships Only", "odf/ships/fdestroy.odf");
@@ -325,7 +325,7 @@ private slots:
     }
 
     void tree_keysStayUnique() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("A", "Ai/x.aip");
         f.modFile("A", "odf/ships/a.odf");
         f.modFile("Ai0", "odf/ships/b.odf");  // the key of mod 0's "Ai"
@@ -350,7 +350,7 @@ private slots:
     }
 
     void tree_rebuildKeepsCurrentFolder_andFollowsTheScan() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("One", "odf/ships/a.odf");
         MainWindow& w = f.start();
         ModAnalyzer& a = openAnalyzer(w);
@@ -381,7 +381,7 @@ private slots:
     // A mouse click on a node lists what the arrow keys list when they
     // reach it; a click on the node selected already reads it again.
     void tree_clicksListWhatTheKeysList() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("A", "ModInfo.txt");
         f.modFile("B", "odf/ships/b.odf");
         f.modFile("B", "b.txt");
@@ -405,7 +405,7 @@ private slots:
     }
 
     void tree_doubleClickOpensTheFolder_renameRefused() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("One", "odf/ships/a.odf");
         MainWindow& w = f.start();
         ModAnalyzer* a = &openAnalyzer(w);
@@ -471,7 +471,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, firstThree);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", ss(folder + u'/' + name), bytes.toStdString());
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\") + QString(folder).replace(u'/', u'\\'));
@@ -482,7 +482,7 @@ private slots:
     }
 
     void odfView_heightRules() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "race = r\r\n");
         f.modFile("M", "odf/ships/B.ODF", "race = r\r\n");
         f.modFile("M", "odf/ships/c.txt", "race = r\r\n");
@@ -510,7 +510,7 @@ private slots:
     }
 
     void picture_validThenDamaged_enlargedAndBack() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeBmp(f.mod("M") / "bitmaps" / "good.BMP", {40, 30});
         f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
         f.modFile("M", "bitmaps/photo.jpeg", "x");
@@ -587,7 +587,7 @@ private slots:
         QFETCH(int, endless);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, shows);
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path file = f.mod("M") / "bitmaps" / name.toStdString();
         if (endless >= 0) {
             makeEndless(file, static_cast<EndlessKind>(endless));
@@ -610,7 +610,7 @@ private slots:
     // Pixels a run-length-coded bitmap leaves out show as its colour 0, not
     // as whatever the previous picture left in memory.
     void picture_pixelsLeftOutAreColourZero() {
-        SelectorFixture f;
+        MainWindowFixture f;
         QImage noise(40, 30, QImage::Format_Indexed8);
         noise.setColorCount(256);
         for (int i = 0; i < 256; ++i) {
@@ -645,7 +645,7 @@ private slots:
 
     // A unit file that never ends gives the absent texts at once.
     void odfView_fileThatNeverEnds_readsAsAbsent() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const std::pair<const char*, EndlessKind> files[] = {
             {"fifo.odf", EndlessKind::Fifo},
             {"zero.odf", EndlessKind::LinkToDevZero},
@@ -664,7 +664,7 @@ private slots:
     // The picture box hides what lies under it; a rebuild of the tree takes
     // the preview away with the list it belonged to.
     void picture_opaqueAndGoneWithTheList() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeBmp(f.mod("M") / "odf" / "stations" / "small.bmp", {20, 10});
         writeBmp(f.mod("M") / "bitmaps" / "big.bmp", {200, 100});
         f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
@@ -699,7 +699,7 @@ private slots:
     // --- file operations ------------------------------------------------
 
     void open_wavePlaysOtherFilesGoToTheShell() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path boom = f.modFile("M", "sounds/boom.wav", "RIFF");
         f.modFile("M", "sounds/Bang.wav", "RIFF");
         f.modFile("M", "sounds/hiss.WAV", "RIFF");
@@ -727,7 +727,7 @@ private slots:
     }
 
     void copyPaste_acrossFolders_keepsTheSelection() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "original");
         const fs::path other = f.modFile("M", "odf/stations/s.odf", "s");
         ModAnalyzer& a = openAnalyzer(f.start());
@@ -754,7 +754,7 @@ private slots:
     }
 
     void paste_neverReplaces() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/Fdestroy.odf", "mine");
         const fs::path upper = f.modFile("M", "odf/other/FDESTROY.ODF", "theirs");
         const fs::path target = f.mod("M") / "odf" / "weapons";
@@ -791,7 +791,7 @@ private slots:
     }
 
     void keys_onThePlaceholder_andWithNothingToPaste() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "a");
         fs::create_directories(f.mod("M") / "odf" / "stations");
         ModAnalyzer& a = openAnalyzer(f.start());
@@ -817,7 +817,7 @@ private slots:
     }
 
     void remove_refillsAndHidesThePicture() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeBmp(f.mod("M") / "bitmaps" / "pic.bmp", {10, 10});
         f.modFile("M", "bitmaps/other.txt");
         ModAnalyzer& a = openAnalyzer(f.start());
@@ -836,7 +836,7 @@ private slots:
     // Names from a zip made on Windows (cp1252 bytes) show readably and work
     // in the preview and in Remove; a name with "\\" is not listed, told once.
     void cp1252Names_previewAndRemove_otherNamesNotListed() {
-        SelectorFixture f;
+        MainWindowFixture f;
         // Qt would spell the names in UTF-8: they get their bytes afterwards.
         writeBmp(f.mod("Plain") / "bitmaps" / "plain.bmp", {12, 8});
         const fs::path bitmaps = f.prefix.modsHost() / "D\351fiant" / "bitmaps";
@@ -866,7 +866,7 @@ private slots:
     }
 
     void failedRemoveAndPaste_warnWithTheReason() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path locked = f.modFile("M", "odf/ships/locked.odf", "keep");
         f.modFile("M", "odf/ships/b.odf", "b");
         f.modFile("M", "odf/stations/s.odf", "s");
@@ -906,7 +906,7 @@ private slots:
 
     // Another Pellor writing: neither Paste nor Remove touches the mod.
     void pasteAndRemove_whileAnotherPellorWrites() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "a");
         const fs::path s = f.modFile("M", "odf/stations/s.odf", "s");
         ModAnalyzer& a = openAnalyzer(f.start());
@@ -916,8 +916,9 @@ private slots:
         clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
         selectLine(a, QStringLiteral("s.odf"));
         const auto held = f.holdWriteLock();
-        const ScriptedPrompter::Box refused{QString::fromLatin1(SelectorFixture::WriteLockRefusal),
-                                            "Pellor", PromptIcon::Warning, PromptButtons::Ok};
+        const ScriptedPrompter::Box refused{
+            QString::fromLatin1(MainWindowFixture::WriteLockRefusal), "Pellor", PromptIcon::Warning,
+            PromptButtons::Ok};
         f.prompter.expect(refused);
         key(a, Qt::Key_V);
         f.prompter.expect(refused);
@@ -929,7 +930,7 @@ private slots:
     }
 
     void mouse_rowsAndPopUpMenu() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 40; ++i) {
             f.modFile("M",
                       "odf/ships/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".odf");
@@ -1000,7 +1001,7 @@ private slots:
     // The main window's shortcuts stay in the main window: in the analyzer
     // the keys are the analyzer's own or the controls' ordinary ones.
     void mainWindowShortcuts_doNothingInTheAnalyzer() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf");
         f.modFile("M", "odf/ships/b.odf");
         MainWindow& w = f.start();
@@ -1060,7 +1061,7 @@ private slots:
     // double-click, Enter and the menu act on that line, not on one that
     // was selected before and has scrolled out of sight.
     void scrolledList_clicksActOnTheLineUnderThePointer() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 200; ++i) {
             f.modFile("M",
                       QStringLiteral("odf/ships/ship%1.odf")
@@ -1122,7 +1123,7 @@ private slots:
         QFETCH(QString, extension);
         QFETCH(int, height);
         QFETCH(int, files);
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < files; ++i) {
             f.modFile("M", ss(QString(folder).replace(u'\\', u'/') +
                               QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0')) + extension));
@@ -1156,7 +1157,7 @@ private slots:
     // node: nothing is selected, the list is empty, a double-click on the
     // tree's empty space opens nothing and Ctrl+V pastes nowhere.
     void opening_selectsNoNode() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf");
         TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
         MainWindow& w = f.start();
@@ -1198,7 +1199,7 @@ private slots:
     }
 
     void mouse_belowTheLinesWithNothingRemembered_noMenu() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf");
         ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));

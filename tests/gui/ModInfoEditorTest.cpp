@@ -81,7 +81,7 @@ private slots:
     // Opening rebuilds the main list without a selection; Make then asks
     // for a mod even when one is selected in the main list afterwards.
     void opening_clearsTheSelectionAndAsksForAMod() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
         f.mod("Beta");
         TempPrefix::writeFile(f.prefix.modsHost() / "loose.txt", "not a mod");
@@ -116,7 +116,7 @@ private slots:
 
     // The mods folder once showed at most its first 1,000 entries here.
     void activate_listsEveryMod() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 1005; ++i) {
             f.mod("Mod " + std::to_string(1000 + i));
         }
@@ -128,7 +128,7 @@ private slots:
     }
 
     void activate_withoutModsShowsThePlaceholderInTheMainListOnly() {
-        SelectorFixture f;
+        MainWindowFixture f;
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("(No mods found.)")});
@@ -137,7 +137,7 @@ private slots:
 
     // modChooser keeps what was typed; the main list replaces it.
     void choosing_keepsTypedTextsWhileTheMainListReplacesThem() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt",
                   "Author: Ann\r\nDescription: First\r\nVersion: 1\r\nOther: o\r\n");
         f.modFile("Beta", "ModInfo.txt", "Author: Bob\r\nDescription: Second\r\n");
@@ -168,7 +168,7 @@ private slots:
     }
 
     void answeringNo_writesNothing() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
@@ -184,7 +184,7 @@ private slots:
 
     // Nothing typed: the nine-line empty form, read back as the blank texts.
     void emptyForm_isWrittenAndReadBack() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
@@ -209,7 +209,7 @@ private slots:
     // "&&" previews as one "&" and reaches the file as typed; a line break
     // put in with Ctrl+Enter is written as one; plain Enter is the Make key.
     void ampersandsAndLineBreaks() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
@@ -240,7 +240,7 @@ private slots:
     // values past the line edit's default length and every character of
     // the code page, the non-breaking space among them.
     void roundTrip_keepsEveryCharacterOfTheFile() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::string longValue;
         while (longValue.size() < 40000) {
             longValue += everyLineByte();
@@ -270,7 +270,7 @@ private slots:
 
     // A non-breaking space typed into a multi-line box is written as one.
     void typedNonBreakingSpace_reachesTheFile() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
@@ -305,7 +305,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, author);
         QFETCH(QString, reason);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
@@ -343,7 +343,7 @@ private slots:
     // Another Pellor writing: the file stays as it was, the boxes keep
     // what was typed.
     void whileAnotherPellorWrites_writesNothing() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);
@@ -351,7 +351,7 @@ private slots:
         e->authorEdit->setText(QStringLiteral("Ann"));
         const auto held = f.holdWriteLock();
         f.prompter.expect(question(PromptAnswer::Yes));
-        f.prompter.expect({QString::fromLatin1(SelectorFixture::WriteLockRefusal),
+        f.prompter.expect({QString::fromLatin1(MainWindowFixture::WriteLockRefusal),
                            QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok});
         QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
@@ -363,7 +363,7 @@ private slots:
 
     // A rescan while the editor is open refills modChooser and leaves no choice.
     void rescan_refillsTheDropDown() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
         ModInfoEditor* e = openEditor(w);

@@ -115,7 +115,7 @@ private slots:
     }
 
     void modWithInfo_fillsEveryText() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt",
                   "Author: Ann && Bob\r\nDescription: Big &ships\r\nVersion: 2.0\r\n"
                   "Other Heading: Credits:\r\nOther: thanks\r\n");
@@ -148,7 +148,7 @@ private slots:
     }
 
     void emptyModAndPlaceholder() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Empty");
         MainWindow& w = f.start();
         w.showSelectedMod();
@@ -172,7 +172,7 @@ private slots:
     // Window heights 416 and 505 of the design are its client areas 358 and
     // 447 here; the menu bar comes on top of either.
     void bannerLayout_growsAndMovesTheWindow() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Plain");
         writeBanner(f.mod("Banner") / "ModPic.bmp", {600, 120}, "BMP");
         writeBanner(f.mod("Png") / "ModPic.bmp", {100, 50}, "PNG");
@@ -232,7 +232,7 @@ private slots:
     // at once, without the pixels being allocated, even when the
     // environment lifted Qt's own limit.
     void hugeAndTruncatedBanners_showAsInvalid() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Plain");
         writeBmpHeader(f.mod("Huge") / "ModPic.bmp", 20000, 20000, false);
         writeBmpHeader(f.mod("Large") / "ModPic.bmp", 5000, 5000, false); // 100 MB decoded
@@ -255,7 +255,7 @@ private slots:
     // A banner that never ends (a FIFO, a link to /dev/zero), claims a
     // terabyte, or is cut off in its pixel rows shows as invalid at once.
     void endlessAndCutOffBanners_showAsInvalid() {
-        SelectorFixture f;
+        MainWindowFixture f;
         QImage image(457, 89, QImage::Format_RGB32);
         image.fill(Qt::darkBlue);
         QByteArray bmp;
@@ -287,7 +287,7 @@ private slots:
     // A mod deleted behind the list's back: its panel shows the texts of a
     // mod without ModInfo.txt, no picture and no files.
     void vanishedMod_showsAnEmptyPanel() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Gone", "ModInfo.txt", "Author: someone\r\n");
         f.modFile("Gone", "odf/a.odf");
         f.mod("Stays");

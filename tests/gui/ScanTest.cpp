@@ -58,7 +58,7 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void refreshButton_showsProgressAndCaptions() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 30; ++i) {
             f.gameFile("sounds/s" + std::to_string(i) + ".wav");
         }
@@ -82,7 +82,7 @@ private slots:
     }
 
     void silentScan_changesOnlyTheLists() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("Armada2.exe");
         MainWindow& w = f.start();
         f.mod("Later");
@@ -102,7 +102,7 @@ private slots:
     }
 
     void reselectsByExactName() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
         MainWindow& w = f.start();
@@ -119,7 +119,7 @@ private slots:
     }
 
     void hiddenModsAndLooseFilesAreNotMods() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Seen");
         TempPrefix::setHidden(f.mod("Unseen"));
         TempPrefix::writeFile(f.prefix.modsHost() / "notes.txt", "x");
@@ -128,7 +128,7 @@ private slots:
     }
 
     void installedList_followsEveryScan() {
-        SelectorFixture f;
+        MainWindowFixture f;
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         std::filesystem::rename(TempPrefix::makeInstalledBackup(f.mod("Beta")),
                                 f.mod("Beta") / "backup");
@@ -156,7 +156,7 @@ private slots:
     }
 
     void installedWindow_menuClickAndClose() {
-        SelectorFixture f;
+        MainWindowFixture f;
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
         TempPrefix::makeInstalledBackup(f.mod("Beta"));

@@ -46,7 +46,7 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void registryValuePresent_countsGameFilesInStepsOfNine() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 14; ++i) {
             f.gameFile("odf/ships/s" + std::to_string(i) + ".odf");
         }
@@ -71,7 +71,7 @@ private slots:
     }
 
     void countLabelIsRepaintedAtEveryNinth() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 20; ++i) {
             f.gameFile("bmp/b" + std::to_string(i) + ".bmp");
         }
@@ -118,7 +118,7 @@ private slots:
     // Cancel and a refused path keep it up until a directory is accepted.
     void noUsableGameDirectory() {
         QFETCH(QString, registry);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.prefix.writeSystemReg(registry.toStdString());
         f.gameFile("Armada2.exe");
         bool scripted = false;
@@ -159,7 +159,7 @@ private slots:
     }
     void closingTheDialogAtStartupEnds() {
         QFETCH(bool, escape);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.prefix.writeSystemReg("");
         whenModal([&](GameDirectoryDialog& dialog) {
             if (escape) {
@@ -175,7 +175,7 @@ private slots:
     }
 
     void capitalisedModsFolderIsRenamed() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());
         const auto upper = f.prefix.host(TempPrefix::PellorDirectory) / "MODS";
         TempPrefix::writeFile(upper / "Beta" / "Readme.txt", "r");
@@ -188,7 +188,7 @@ private slots:
     }
 
     void missingModsFolderIsMade() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());
         MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
@@ -203,7 +203,7 @@ private slots:
     // A fresh prefix has no program directory: start-up makes it, and a new
     // mod folder can be made at once.
     void freshPrefixGetsTheProgramDirectory() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.host("C:\\Program Files\\Activision\\Pellor"));
         MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
@@ -217,7 +217,7 @@ private slots:
 
     // What keeps the folders from being made is said, with its reason.
     void programDirectoryThatCannotBeMadeIsReported() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const auto pellor = f.prefix.host(TempPrefix::PellorDirectory);
         std::filesystem::remove_all(pellor);
         TempPrefix::writeFile(pellor, "a file in the way");
@@ -234,7 +234,7 @@ private slots:
     }
 
     void timerFillsThePanelOnceAfterASecond() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
         MainWindow& w = f.start();
         // Start-up's own selection already filled it; the tick fills it again.
@@ -255,7 +255,7 @@ private slots:
     }
     void endlessFilesOfTheFirstMod_windowComesUp() {
         QFETCH(int, kind);
-        SelectorFixture f;
+        MainWindowFixture f;
         for (const char* name : {"ModInfo.txt", "ModPic.bmp"}) {
             makeEndless(f.mod("Alpha") / name, static_cast<EndlessKind>(kind));
         }
