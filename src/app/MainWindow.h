@@ -244,7 +244,7 @@ private:
     std::unique_ptr<AnalyzerState> m_analyzerState; // outlives the window
 
 public:
-    // Controls, named as the window's design names them.
+    // Controls; each keeps its layout name as its objectName (lstMods ...).
     QWidget* central = nullptr;
     QLabel* modPicture = nullptr;
     QLabel* invalidPictureLabel = nullptr;

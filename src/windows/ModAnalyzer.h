@@ -67,7 +67,7 @@ public:
     static QString nodeKey(const QTreeWidgetItem* node);
     QTreeWidgetItem* nodeByKey(const QString& key) const;
 
-    // Controls, named as the window's design names them.
+    // Controls; each keeps its layout name as its objectName (lstFiles ...).
     QLabel* folderHintLabel = nullptr;
     QTreeWidget* folderTree = nullptr;
     QListWidget* fileList = nullptr;
