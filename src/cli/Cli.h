@@ -43,6 +43,6 @@ int cmdInstall(Context&, const std::vector<std::string>&);
 int cmdUninstall(Context&, const std::vector<std::string>&);
 int cmdRemove(Context&, const std::vector<std::string>&);
 int cmdNew(Context&, const std::vector<std::string>&);
-int cmdCheck(Context&, const std::vector<std::string>&);
+int checkButton(Context&, const std::vector<std::string>&);
 
 } // namespace pellor::cli

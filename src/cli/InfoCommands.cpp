@@ -71,7 +71,7 @@ int cmdInfo(Context& ctx, const std::vector<std::string>& args) {
     }
     const std::string folder = modFolder(ctx.pellorDirectory, mod);
     const auto bytes = ctx.fs.folderSize(folder);
-    const ModInfoTexts texts = ReadModInfo(ctx.fs, ctx.pellorDirectory, mod);
+    const ModInfoTexts texts = readModInfo(ctx.fs, ctx.pellorDirectory, mod);
     ctx.out << "Number of files in current mod: " << countKnownFiles(ctx.fs, folder) << '\n'
             << "Size of current mod: "
             << (bytes ? sizeText(*bytes, localeDecimalSeparator()) : std::string("(unknown)"))
@@ -92,7 +92,7 @@ int cmdOdf(Context& ctx, const std::vector<std::string>& args) {
     if (!ctx.fs.isFile(args[0]) || !ctx.fs.readFile(args[0], OdfMaxBytes, &reason)) {
         return fail(ctx, "cannot read " + args[0] + (reason.empty() ? "" : ": " + reason));
     }
-    for (const std::string& text : ReadOdfFields(ctx.fs, args[0])) {
+    for (const std::string& text : readOdfFields(ctx.fs, args[0])) {
         ctx.out << text << '\n';
     }
     return 0;

@@ -27,7 +27,7 @@ constexpr std::array Commands{
             cmdRemove},
     Command{"new", "new NAME", "make a new, empty mod folder", cmdNew},
     Command{"check", "check A B",
-            "list the files both mods (a mod or --game) put in the same place", cmdCheck},
+            "list the files both mods (a mod or --game) put in the same place", checkButton},
 };
 
 void printHelp(std::ostream& out) {
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         const auto prefix = PathMapper::defaultPrefix();
         FileSystemService fs{PathMapper(prefix)};
         Context ctx{fs,
-                    GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
-                                 GameRegistryValue, ""),
+                    readRegistryString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
+                                       GameRegistryValue, ""),
                     std::string(DefaultPellorDirectory), std::cout, std::cerr};
         args.erase(args.begin());
         return command.run(ctx, args);
