@@ -26,7 +26,7 @@ std::string findMod(Context& ctx, const std::string& name) {
 
 } // namespace
 
-int cmdGameDir(Context& ctx, const std::vector<std::string>& args) {
+int gameDirCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
         return usageError(ctx, "game-dir");
     }
@@ -43,7 +43,7 @@ int cmdGameDir(Context& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmdList(Context& ctx, const std::vector<std::string>& args) {
+int listCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
         return usageError(ctx, "list");
     }
@@ -61,7 +61,7 @@ int cmdList(Context& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmdInfo(Context& ctx, const std::vector<std::string>& args) {
+int infoCommand(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return usageError(ctx, "info MOD");
     }
@@ -84,7 +84,7 @@ int cmdInfo(Context& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmdOdf(Context& ctx, const std::vector<std::string>& args) {
+int odfCommand(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return usageError(ctx, "odf FILE");
     }
