@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace pellor {
 
 std::string folderText(std::string_view base, std::size_t entry) {
-    std::string_view e = GameFolders()[entry];
+    std::string_view e = gameFolders()[entry];
     if (e.empty()) {
         return std::string(base);
     }
@@ -20,11 +20,11 @@ std::string folderText(std::string_view base, std::size_t entry) {
 }
 
 std::string fileText(std::string_view base, std::size_t entry, std::string_view name) {
-    return std::string(base) + "\\" + std::string(GameFolders()[entry]) + std::string(name);
+    return std::string(base) + "\\" + std::string(gameFolders()[entry]) + std::string(name);
 }
 
 std::string relative(std::size_t entry, std::string_view name) {
-    return std::string(GameFolders()[entry]) + std::string(name);
+    return std::string(gameFolders()[entry]) + std::string(name);
 }
 
 std::optional<fs::path> FolderNames::folder(std::size_t entry) {

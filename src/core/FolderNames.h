@@ -15,7 +15,7 @@
 
 namespace pellor {
 
-// The entry that stands for the base folder itself in GameFolders().
+// The entry that stands for the base folder itself in gameFolders().
 inline constexpr std::size_t RootEntry = GameFolderCount - 1;
 
 // base + "\" + entry, without the entry's trailing "\" (the base itself for the root).

@@ -19,7 +19,7 @@ constexpr std::string_view LineRecordHeader = "Pellor added files 1";
 constexpr std::uint64_t RecordMaxBytes = std::uint64_t{256} << 20;
 
 std::optional<std::size_t> entryOf(std::string_view folder) {
-    const auto& table = GameFolders();
+    const auto& table = gameFolders();
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         if (table[i] == folder) {
             return i;
@@ -38,7 +38,7 @@ InstallRecord::File splitRelative(std::string_view line) {
     InstallRecord::File f;
     std::size_t longest = 0;
     for (std::size_t i = 0; i < RootEntry; ++i) {
-        const std::string_view e = GameFolders()[i];
+        const std::string_view e = gameFolders()[i];
         if (e.size() > longest && line.size() > e.size() &&
             foldedKey(line.substr(0, e.size())) == foldedKey(e)) {
             f.entry = i;
@@ -98,7 +98,7 @@ std::string InstallRecord::format() const {
     std::string out(RecordHeader);
     out += '\n';
     for (const File& f : m_files) {
-        out += GameFolders()[f.entry];
+        out += gameFolders()[f.entry];
         out += '\0';
         out += f.name;
         out += '\0';
