@@ -253,8 +253,9 @@ FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirecto
     return found;
 }
 
-Status adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
-                          const fs::path& backupHost, InstallRecord& record) {
+bool adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
+                        const fs::path& backupHost, std::string_view nothingDone,
+                        FailureLog& failures, RecordRead& record) {
     const host::Folder modDir = host::Folder::open(backupHost.parent_path());
     FolderNames backupNames(fs.mapper(), modPath + "\\Backup", modDir);
     InstallRecord added;
@@ -268,11 +269,13 @@ Status adoptEarlierBackup(const FileSystemService& fs, const std::string& modPat
             added.append({f.entry, f.name});
         }
     }
-    Status written = durable::writeFile(backupHost / ModEngine::AddedListName, added.format());
-    if (written) {
-        record = std::move(added);
+    if (Status s = durable::writeFile(backupHost / ModEngine::AddedListName, added.format()); !s) {
+        failures.add("Cannot write the install record, nothing " + std::string(nothingDone),
+                     s.reason());
+        return false;
     }
-    return written;
+    record = RecordRead{std::move(added), {}, false};
+    return true;
 }
 
 const fs::path& failedSide(int error, const fs::path& from, const fs::path& to, bool renames) {

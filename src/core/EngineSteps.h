@@ -80,10 +80,12 @@ FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirecto
 
 // An earlier install's Backup gets the record it lacks before anything
 // changes: the mod's files without a saved copy are the ones it added. From
-// then on it is Pellor's and survives an interrupted run like one; `record`
-// is what was written.
-Status adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
-                          const std::filesystem::path& backupHost, InstallRecord& record);
+// then on it is Pellor's and survives an interrupted run like one. `record`
+// becomes what was written; false, with the reason in `failures` (nothing
+// `nothingDone`), when it cannot be written.
+bool adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
+                        const std::filesystem::path& backupHost, std::string_view nothingDone,
+                        FailureLog& failures, RecordRead& record);
 
 // The side of a rename or link from `from` to `to` that made it fail, so
 // that a reason names the file whose step failed: the source when it is

@@ -94,14 +94,11 @@ const host::Folder* FolderNames::open(std::size_t entry, int* error) {
 }
 
 int FolderNames::make(std::size_t entry) {
-    const auto rel = below(entry);
-    if (!rel || rel->filename().empty() || *rel == ".") {
-        return EINVAL;
-    }
-    int error = 0;
-    const host::Folder parent = m_root.sub(rel->parent_path(), &error);
+    std::string name;
+    int error = EINVAL;
+    const host::Folder parent = parentOf(entry, name, error);
     if (parent) {
-        error = durable::makeFolder(parent, rel->filename().string());
+        error = durable::makeFolder(parent, name);
     }
     if (error == 0) {
         m_folders[entry].opened = false; // open it afresh at its next use
@@ -110,13 +107,21 @@ int FolderNames::make(std::size_t entry) {
 }
 
 int FolderNames::removeIfEmpty(std::size_t entry) {
+    std::string name;
+    int error = EINVAL;
+    const host::Folder parent = parentOf(entry, name, error);
+    return parent ? durable::removeEmptyFolder(parent, name) : error;
+}
+
+host::Folder FolderNames::parentOf(std::size_t entry, std::string& name, int& error) {
     const auto rel = below(entry);
     if (!rel || rel->filename().empty() || *rel == ".") {
-        return EINVAL;
+        error = EINVAL;
+        return host::Folder();
     }
-    int error = 0;
-    const host::Folder parent = m_root.sub(rel->parent_path(), &error);
-    return parent ? durable::removeEmptyFolder(parent, rel->filename().string()) : error;
+    name = rel->filename().string();
+    error = 0;
+    return m_root.sub(rel->parent_path(), &error);
 }
 
 void FolderNames::added(std::size_t entry, const std::string& name) {

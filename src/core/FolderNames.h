@@ -89,6 +89,9 @@ private:
 
     // The folder's host path relative to the root, when it lies below it.
     std::optional<std::filesystem::path> below(std::size_t entry);
+    // The open parent of a known folder below the root and the folder's
+    // name in it; a closed folder, with the reason in error, otherwise.
+    host::Folder parentOf(std::size_t entry, std::string& name, int& error);
     static void note(Folder& f, const std::string& name, unsigned char type);
     static bool regular(const std::filesystem::path& path, unsigned char type);
     Folder& index(std::size_t entry);

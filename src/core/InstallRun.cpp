@@ -30,12 +30,8 @@ bool InstallRun::takeOverBackup(FoundBackup found, const std::string& asideName)
         return setAside(asideName);
     case BackupKind::Earlier:
         if (const auto backupHost = m_mapper.toHost(m_backup)) {
-            InstallRecord adopted;
-            if (Status s = adoptEarlierBackup(m_fs, m_mod, *backupHost, adopted); !s) {
-                m_failures.add("Cannot write the install record, nothing installed", s.reason());
-                return false;
-            }
-            m_record = RecordRead{std::move(adopted), {}, false};
+            m_record.emplace();
+            return adoptEarlierBackup(m_fs, m_mod, *backupHost, "installed", m_failures, *m_record);
         }
         return true;
     case BackupKind::Pellor:

@@ -50,15 +50,8 @@ bool UninstallRun::openBackup(FoundBackup found) {
     if (m_failures.any()) {
         return false;
     }
-    if (found.kind == BackupKind::Earlier) {
-        InstallRecord adopted;
-        if (Status s = adoptEarlierBackup(m_fs, m_mod, *m_backupHost, adopted); !s) {
-            m_failures.add("Cannot write the install record, nothing uninstalled", s.reason());
-            return false;
-        }
-        m_record = RecordRead{std::move(adopted), {}, false};
-    }
-    return true;
+    return found.kind != BackupKind::Earlier ||
+           adoptEarlierBackup(m_fs, m_mod, *m_backupHost, "uninstalled", m_failures, m_record);
 }
 
 bool UninstallRun::listFiles(std::int64_t denominator) {
