@@ -269,7 +269,7 @@ bool adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
             added.append({f.entry, f.name});
         }
     }
-    if (Status s = durable::writeFile(backupHost / ModEngine::AddedListName, added.format()); !s) {
+    if (Status s = durable::writeFile(backupHost / AddedListName, added.format()); !s) {
         failures.add("Cannot write the install record, nothing " + std::string(nothingDone),
                      s.reason());
         return false;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/BackupNames.h"
 #include "core/DurableFiles.h"
+#include "core/EngineProgress.h"
 #include "core/InstallRecord.h"
-#include "core/ModEngine.h"
 #include "platform/HostFiles.h"
 #include "platform/Status.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ModEngine.h"
+#include "core/EngineReport.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "core/InstallRecord.h"
 
+#include "core/BackupNames.h"
 #include "core/DurableFiles.h"
-#include "core/ModEngine.h"
 #include "platform/CaseFold.h"
 #include "platform/HostNames.h"
 
@@ -123,7 +123,7 @@ void InstallRecord::append(File file) {
 
 RecordRead readRecord(const fs::path& backupHost) {
     RecordRead read;
-    const fs::path file = backupHost / ModEngine::AddedListName;
+    const fs::path file = backupHost / AddedListName;
     int error = 0;
     if (const auto bytes = durable::readFile(file, RecordMaxBytes, &error)) {
         read.record = InstallRecord::parse(*bytes);

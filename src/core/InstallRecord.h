@@ -13,7 +13,7 @@
 namespace pellor {
 
 // The install record: the game files an install added, kept in Backup
-// under ModEngine::AddedListName. Each is kept as its folder's table entry
+// under AddedListName. Each is kept as its folder's table entry
 // and its name, NUL-terminated, so that every name the host allows (line
 // breaks, backslashes) comes back exactly. Earlier versions wrote one
 // relative path a line; those are still read.

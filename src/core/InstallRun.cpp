@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 namespace pellor {
 
 InstallRun::InstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-                       const WorkFolders& work, EngineOptions options, EngineProgress* progress,
+                       const WorkFolders& work, std::size_t batchFiles, EngineProgress* progress,
                        FailureLog& failures, EngineReport& report)
     : m_fs(fs), m_mapper(fs.mapper()), m_mod(mod), m_backup(mod + "\\Backup"),
-      m_modHost(*work.modHost), m_modDir(work.modDir), m_gameDir(work.gameDir), m_options(options),
-      m_progress(progress), m_failures(failures), m_report(report),
+      m_modHost(*work.modHost), m_modDir(work.modDir), m_gameDir(work.gameDir),
+      m_batchFiles(batchFiles), m_progress(progress), m_failures(failures), m_report(report),
       m_gameNames(m_mapper, game, m_gameDir), m_backupNames(m_mapper, m_backup, m_modDir) {
 }
 
@@ -80,9 +80,8 @@ void InstallRun::listFiles(std::int64_t denominator) {
     m_failures.addAll(skipped);
     m_sourceDirs.resize(m_sources.size());
     m_sourceErrors.assign(m_sources.size(), -1);
-    m_denominator = denominator == ModEngine::CountListed
-                        ? static_cast<std::int64_t>(m_files.size())
-                        : denominator;
+    m_denominator =
+        denominator == CountListed ? static_cast<std::int64_t>(m_files.size()) : denominator;
     std::unordered_set<std::string> adding;
     for (ModFile& f : m_files) {
         if (f.isModInfo) {
@@ -124,7 +123,7 @@ bool InstallRun::makeBackup() {
 // Backup appears in one step, already holding the record of the files this
 // install adds: uninstall must never meet a Backup without it.
 bool InstallRun::makeNewBackup() {
-    const std::string staging(ModEngine::NewBackupName);
+    const std::string staging(NewBackupName);
     Status s = durable::removeTree(m_modDir, staging);
     if (s) {
         const int error = durable::makeFolder(m_modDir, staging);
@@ -134,9 +133,9 @@ bool InstallRun::makeNewBackup() {
     int stagingError = 0;
     const host::Folder stagingDir = s ? m_modDir.sub(staging, &stagingError) : host::Folder();
     if (s) {
-        s = stagingDir ? durable::writeFile(stagingDir, std::string(ModEngine::AddedListName),
-                                            m_added.format())
-                       : Status::failure(durable::sourceError(stagingError, m_modHost / staging));
+        s = stagingDir
+                ? durable::writeFile(stagingDir, std::string(AddedListName), m_added.format())
+                : Status::failure(durable::sourceError(stagingError, m_modHost / staging));
     }
     if (s) {
         s = durable::commit(m_modDir, staging, m_modDir, "Backup");
@@ -177,8 +176,7 @@ bool InstallRun::extendRecord() {
             f.gameHad = false;
         }
     }
-    if (Status s = durable::writeFile(*backupHost / ModEngine::AddedListName, record.format());
-        !s) {
+    if (Status s = durable::writeFile(*backupHost / AddedListName, record.format()); !s) {
         m_failures.add("Cannot update the install record", s.reason());
         return false;
     }
@@ -208,8 +206,8 @@ bool InstallRun::makeKnownFolders() {
 
 void InstallRun::copyFiles() {
     enterPhase(m_progress, EnginePhase::CopyingFiles);
-    for (std::size_t begin = 0; begin < m_files.size(); begin += m_options.batchFiles) {
-        const std::size_t end = std::min(m_files.size(), begin + m_options.batchFiles);
+    for (std::size_t begin = 0; begin < m_files.size(); begin += m_batchFiles) {
+        const std::size_t end = std::min(m_files.size(), begin + m_batchFiles);
         m_savedCopies.clear();
         m_replacements.clear();
         m_savedNow = 0;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/EngineProgress.h"
+#include "core/EngineReport.h"
 #include "core/EngineSteps.h"
 #include "core/FolderNames.h"
 #include "core/InstallRecord.h"
-#include "core/ModEngine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@ class FileSystemService;
 class InstallRun {
 public:
     InstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-               const WorkFolders& work, EngineOptions options, EngineProgress* progress,
+               const WorkFolders& work, std::size_t batchFiles, EngineProgress* progress,
                FailureLog& failures, EngineReport& report);
 
     // A Backup Pellor did not make is moved aside under a name that says
@@ -80,7 +81,7 @@ private:
     const std::filesystem::path& m_modHost;
     const host::Folder& m_modDir;
     const host::Folder& m_gameDir;
-    EngineOptions m_options;
+    std::size_t m_batchFiles; // saved copies made durable with one flush
     EngineProgress* m_progress;
     FailureLog& m_failures;
     EngineReport& m_report;

@@ -19,53 +19,6 @@ namespace fs = std::filesystem;
 
 namespace pellor {
 
-std::string_view phaseCaption(EnginePhase phase) {
-    switch (phase) {
-    case EnginePhase::CreatingBackup:
-        return "Creating backup";
-    case EnginePhase::CopyingFiles:
-        return "Copying files";
-    case EnginePhase::DeletingFiles:
-        return "Deleting files";
-    case EnginePhase::RestoringBackup:
-        return "Restoring backup";
-    case EnginePhase::DeletingBackup:
-        return "Deleting backup";
-    }
-    return {};
-}
-
-std::string EngineFailure::text() const {
-    std::string out = step;
-    if (!path.empty()) {
-        out += (out.empty() ? "" : " ") + path;
-    }
-    if (reason) {
-        out += (out.empty() ? "" : ": ") + *reason;
-    }
-    return out;
-}
-
-std::vector<std::string> EngineReport::failureTexts() const {
-    std::vector<std::string> texts;
-    texts.reserve(failures.size());
-    for (const EngineFailure& failure : failures) {
-        texts.push_back(failure.text());
-    }
-    return texts;
-}
-
-void EngineReport::merge(const EngineReport& other) {
-    copied += other.copied;
-    saved += other.saved;
-    restored += other.restored;
-    deleted += other.deleted;
-    if (!other.setAside.empty()) {
-        setAside = other.setAside;
-    }
-    failures.insert(failures.end(), other.failures.begin(), other.failures.end());
-}
-
 ModEngine::ModEngine(FileSystemService& fs, std::string gameDirectory, std::string pellorDirectory,
                      EngineOptions options)
     : m_fs(fs), m_game(std::move(gameDirectory)), m_pellor(std::move(pellorDirectory)),
@@ -177,7 +130,8 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         return report;
     }
     removeLeftovers(mod);
-    InstallRun install(m_fs, m_game, modPath, *work, m_options, progress, failures, report);
+    InstallRun install(m_fs, m_game, modPath, *work, m_options.batchFiles, progress, failures,
+                       report);
     if (!install.takeOverBackup(findBackup(m_fs, m_game, modPath), setAsideName(mod))) {
         return report;
     }

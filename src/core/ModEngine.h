@@ -1,80 +1,22 @@
 #pragma once
 
+#include "core/BackupNames.h"
+#include "core/EngineProgress.h"
+#include "core/EngineReport.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pellor {
 
 class FileSystemService;
 
-// The phases whose captions the main window shows on its buttons.
-enum class EnginePhase {
-    CreatingBackup,
-    CopyingFiles,
-    DeletingFiles,
-    RestoringBackup,
-    DeletingBackup
-};
-// "Creating backup", "Copying files", "Deleting files", "Restoring backup", "Deleting backup".
-std::string_view phaseCaption(EnginePhase phase);
-
-// How a long operation shows that it is moving. Values are 0 to 100; a value
-// that cannot be computed is simply not reported, so the bar keeps its last one.
-class EngineProgress {
-public:
-    virtual ~EngineProgress() = default;
-    virtual void phase(EnginePhase) {}
-    virtual void value(double) {}
-};
-
-// One step that failed: what was done, the Windows path of what it was done
-// to (a game file relative to its folder, or a folder in full; empty when
-// it names none) and why, naming files by their Windows paths (none for a
-// step that needs no reason).
-struct EngineFailure {
-    std::string step; // "Cannot copy", "Backup kept"
-    std::string path;
-    std::optional<std::string> reason;
-
-    // "Cannot copy odf\fdestroy.odf: Permission denied: C:\...\fdestroy.odf".
-    std::string text() const;
-};
-
-// What an operation did, and every step that failed with its reason.
-struct EngineReport {
-    std::size_t copied = 0;   // mod files copied into the game
-    std::size_t saved = 0;    // game files saved into Backup
-    std::size_t restored = 0; // saved copies put back into the game
-    std::size_t deleted = 0;  // files deleted from the game (or, on removal, from the mod)
-    std::vector<EngineFailure> failures;
-    // The name a Backup that Pellor did not make was given when the install
-    // moved it aside; empty when there was none.
-    std::string setAside;
-
-    bool ok() const { return failures.empty(); }
-    // Each failure as text, in order.
-    std::vector<std::string> failureTexts() const;
-    void merge(const EngineReport& other);
-};
-
 enum class NewFolderResult { Made, AlreadyExists, InvalidName };
 
-// What the mod's Backup (in any letter case) is.
-enum class BackupKind {
-    None,    // there is none
-    Pellor,  // made by an install of Pellor: it holds the install record
-    Earlier, // no record, but the game holds every file the mod provides
-    Foreign  // anything else: shipped with the mod, or a file of that name
-};
 BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirectory,
                       std::string_view pellorDirectory, std::string_view mod);
-// Where install moves a Backup that Pellor did not make: a free name in the mod folder.
-inline constexpr std::string_view SetAsideName = "Backup (not made by Pellor)";
-
 struct EngineOptions {
     // Saved copies are made durable in batches of this many files: one flush
     // per batch instead of one per file. No game file is replaced before the
@@ -106,7 +48,7 @@ public:
               EngineOptions options = {});
 
     // Measure progress against the files the operation's own walk lists.
-    static constexpr std::int64_t CountListed = -1;
+    static constexpr std::int64_t CountListed = pellor::CountListed;
 
     // The disk steps of an install (the mod must not be installed, or its
     // Backup is kept and extended). A Backup Pellor did not make is first
@@ -142,9 +84,9 @@ public:
     void removeLeftovers(std::string_view mod);
 
     // Hidden names inside the mod folder.
-    static constexpr std::string_view AddedListName = ".pellor-added"; // the record, in Backup
-    static constexpr std::string_view NewBackupName = ".pellor-Backup-new";
-    static constexpr std::string_view OldBackupName = ".pellor-Backup-old";
+    static constexpr std::string_view AddedListName = pellor::AddedListName;
+    static constexpr std::string_view NewBackupName = pellor::NewBackupName;
+    static constexpr std::string_view OldBackupName = pellor::OldBackupName;
 
 private:
     // The operations themselves, once the mod's name is known to be one folder name.

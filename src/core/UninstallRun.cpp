@@ -62,9 +62,8 @@ bool UninstallRun::listFiles(std::int64_t denominator) {
     } else {
         m_files = listModFiles(m_fs, m_mod, GameFolderCount);
     }
-    m_denominator = denominator == ModEngine::CountListed
-                        ? static_cast<std::int64_t>(m_files.size())
-                        : denominator;
+    m_denominator =
+        denominator == CountListed ? static_cast<std::int64_t>(m_files.size()) : denominator;
     for (std::size_t k = 0; k < m_files.size(); ++k) {
         if (!m_files[k].isModInfo) {
             m_modFiles.push_back(k);
@@ -88,7 +87,7 @@ bool UninstallRun::listFromBackup() {
             continue;
         }
         durable::forEachEntry(*h, [&](const std::string& name, unsigned char type) {
-            if ((i == RootEntry && name == ModEngine::AddedListName) ||
+            if ((i == RootEntry && name == AddedListName) ||
                 name.starts_with(durable::TempPrefix) ||
                 !(type == DT_REG || (type == DT_UNKNOWN && durable::isRegularFile(*dir / name) &&
                                      !fs::is_symlink(*dir / name)))) {
@@ -268,7 +267,7 @@ void UninstallRun::dropSecondNames(std::size_t entry) {
 
 std::vector<std::string> UninstallRun::leftInBackup() const {
     std::vector<std::string> left = durable::entries(*m_backupDir);
-    std::erase(left, std::string(ModEngine::AddedListName));
+    std::erase(left, std::string(AddedListName));
     return left;
 }
 
@@ -295,7 +294,7 @@ void UninstallRun::retireBackup() {
                        "it still holds " + left.front() + (left.size() > 1 ? " and more" : ""));
         return;
     }
-    const std::string old(ModEngine::OldBackupName);
+    const std::string old(OldBackupName);
     (void)durable::removeTree(m_modDir, old);
     Status s = durable::commit(m_modDir, m_backupHost->filename().string(), m_modDir, old);
     if (s) {

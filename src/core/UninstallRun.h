@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/EngineProgress.h"
+#include "core/EngineReport.h"
 #include "core/EngineSteps.h"
 #include "core/FolderNames.h"
 #include "core/InstallRecord.h"
-#include "core/ModEngine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pellor {
+
+// The phases whose captions the main window shows on its buttons.
+enum class EnginePhase {
+    CreatingBackup,
+    CopyingFiles,
+    DeletingFiles,
+    RestoringBackup,
+    DeletingBackup
+};
+// "Creating backup", "Copying files", "Deleting files", "Restoring backup", "Deleting backup".
+std::string_view phaseCaption(EnginePhase phase);
+
+// How a long operation shows that it is moving. Values are 0 to 100; a value
+// that cannot be computed is simply not reported, so the bar keeps its last one.
+class EngineProgress {
+public:
+    virtual ~EngineProgress() = default;
+    virtual void phase(EnginePhase) {}
+    virtual void value(double) {}
+};
+
+// A progress denominator that says: measure against the files the
+// operation's own walk lists.
+inline constexpr std::int64_t CountListed = -1;
+
+} // namespace pellor
