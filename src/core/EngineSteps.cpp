@@ -102,9 +102,10 @@ bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game,
         if (f.isModInfo) {
             continue;
         }
-        const auto g = gameNames.find(f.entry, f.name);
-        if (sources[f.source].empty() || !g || !g->regular ||
-            !sameBytes(sources[f.source] / f.hostName, *gameNames.folder(f.entry) / g->name)) {
+        const auto gameFile = gameNames.find(f.entry, f.name);
+        if (sources[f.source].empty() || !gameFile || !gameFile->regular ||
+            !sameBytes(sources[f.source] / f.hostName,
+                       *gameNames.folder(f.entry) / gameFile->name)) {
             return false;
         }
         ++compared;

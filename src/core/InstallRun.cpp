@@ -235,26 +235,28 @@ void InstallRun::saveFile(std::size_t k) {
     const std::string rel = relative(f.entry, f.name);
     const auto earlier = m_backupNames.find(f.entry, f.name);
     const auto saved = m_backupNames.file(f.entry, f.name);
-    const Place g = gamePlace(f);
-    const Place b = placeIn(m_backupNames, f.entry, saved ? saved->filename().string() : "");
-    if (!saved || !g.dir || !b.dir) {
+    const Place game = gamePlace(f);
+    const Place backup = placeIn(m_backupNames, f.entry, saved ? saved->filename().string() : "");
+    if (!saved || !game.dir || !backup.dir) {
         f.failed = true;
         m_failures.add("Cannot save", rel,
-                       !saved   ? "no host path for " + fileText(m_backup, f.entry, f.name)
-                       : !g.dir ? durable::sourceError(g.error, placeText(m_gameNames, f.entry, g))
-                                : durable::sourceError(b.error, *saved));
+                       !saved ? "no host path for " + fileText(m_backup, f.entry, f.name)
+                       : !game.dir
+                           ? durable::sourceError(game.error, placeText(m_gameNames, f.entry, game))
+                           : durable::sourceError(backup.error, *saved));
         return;
     }
     if (earlier && earlier->regular) {
         f.saved = true; // the game's own copy from before: never replaced
         return;
     }
-    const int linked = earlier ? EEXIST : durable::linkNormal(*g.dir, g.name, *b.dir, b.name);
+    const int linked =
+        earlier ? EEXIST : durable::linkNormal(*game.dir, game.name, *backup.dir, backup.name);
     if (linked == 0) {
         f.saved = true;
         ++m_report.saved;
         ++m_savedNow;
-        m_backupNames.added(f.entry, b.name);
+        m_backupNames.added(f.entry, backup.name);
         return;
     }
     if (linked != EXDEV && linked != EPERM && linked != EMLINK && linked != EINVAL &&
@@ -263,17 +265,17 @@ void InstallRun::saveFile(std::size_t k) {
         m_failures.add(
             "Cannot save", rel,
             durable::errorText(
-                linked, failedSide(linked, placeText(m_gameNames, f.entry, g), *saved, false)));
+                linked, failedSide(linked, placeText(m_gameNames, f.entry, game), *saved, false)));
         return;
     }
     // The copy gets normal attributes of its own; the game file is not
     // touched until it is replaced.
     durable::Source source;
     std::string reason;
-    if (const int error = durable::openSource(*g.dir, g.name, source); error != 0) {
-        reason = durable::sourceError(error, placeText(m_gameNames, f.entry, g));
-    } else if (auto temp = durable::copyToTemp(source, *b.dir, &reason)) {
-        m_savedCopies.push_back({b.dir, std::move(*temp), b.name, k});
+    if (const int error = durable::openSource(*game.dir, game.name, source); error != 0) {
+        reason = durable::sourceError(error, placeText(m_gameNames, f.entry, game));
+    } else if (auto temp = durable::copyToTemp(source, *backup.dir, &reason)) {
+        m_savedCopies.push_back({backup.dir, std::move(*temp), backup.name, k});
         return;
     }
     f.failed = true;
@@ -307,24 +309,24 @@ void InstallRun::copyFile(std::size_t k) {
         m_failures.add("Cannot copy", rel, reason);
         return;
     }
-    const Place g = gamePlace(f);
-    if (!g.dir) {
+    const Place game = gamePlace(f);
+    if (!game.dir) {
         m_failures.add("Cannot copy", rel,
-                       durable::sourceError(g.error, placeText(m_gameNames, f.entry, g)));
+                       durable::sourceError(game.error, placeText(m_gameNames, f.entry, game)));
         return;
     }
     if (!f.inGame) {
         // Replaced by a new file with normal attributes.
-        if (Status s = durable::copyNew(source, *g.dir, g.name); s) {
+        if (Status s = durable::copyNew(source, *game.dir, game.name); s) {
             ++m_report.copied;
-            m_gameNames.added(f.entry, g.name);
+            m_gameNames.added(f.entry, game.name);
         } else {
             m_failures.add("Cannot copy", rel, s.reason());
         }
         return;
     }
-    if (auto temp = durable::copyToTemp(source, *g.dir, &reason)) {
-        m_replacements.push_back({g.dir, std::move(*temp), g.name, k});
+    if (auto temp = durable::copyToTemp(source, *game.dir, &reason)) {
+        m_replacements.push_back({game.dir, std::move(*temp), game.name, k});
     } else {
         m_failures.add("Cannot copy", rel, reason);
     }

@@ -128,12 +128,12 @@ void UninstallRun::deleteAddedFiles() {
         if (!deletedPaths.insert(rel).second) {
             continue;
         }
-        const auto g = m_gameNames.existing(f.entry, f.name);
+        const auto gameFile = m_gameNames.existing(f.entry, f.name);
         const host::Folder* gameFolder = m_gameNames.open(f.entry);
-        if (!g || !gameFolder) {
+        if (!gameFile || !gameFolder) {
             continue;
         }
-        if (Status s = durable::removeFile(*gameFolder, g->filename().string()); s) {
+        if (Status s = durable::removeFile(*gameFolder, gameFile->filename().string()); s) {
             ++m_report.deleted;
             m_changedGame = true;
         } else {
@@ -178,13 +178,13 @@ void UninstallRun::restore(ModFile& f) {
         return;
     }
     const auto saved = m_backupNames.file(f.entry, f.name);
-    const auto g = m_gameNames.file(f.entry, f.name);
+    const auto gameFile = m_gameNames.file(f.entry, f.name);
     const host::Folder* savedDir = m_backupNames.open(f.entry);
     int error = ENOENT;
     const host::Folder* gameFolder = m_gameNames.open(f.entry, &error);
     const std::string savedName = saved ? saved->filename().string() : std::string();
-    const std::string gameName = g ? g->filename().string() : std::string();
-    if (saved && g && savedDir && gameFolder) {
+    const std::string gameName = gameFile ? gameFile->filename().string() : std::string();
+    if (saved && gameFile && savedDir && gameFolder) {
         // On one file system the saved copy itself goes back, in one step:
         // it is either still in Backup or already the game's.
         error = durable::moveOver(*savedDir, savedName, *gameFolder, gameName);
@@ -196,8 +196,9 @@ void UninstallRun::restore(ModFile& f) {
             return;
         }
     }
-    std::string reason = saved && g ? durable::errorText(error, failedSide(error, *saved, *g, true))
-                                    : "no host path for " + (g ? fileText(m_backup, f.entry, f.name)
+    std::string reason = saved && gameFile
+                             ? durable::errorText(error, failedSide(error, *saved, *gameFile, true))
+                             : "no host path for " + (gameFile ? fileText(m_backup, f.entry, f.name)
                                                                : fileText(m_game, f.entry, f.name));
     std::optional<std::string> temp;
     durable::Source source;
@@ -254,12 +255,12 @@ void UninstallRun::dropSecondNames(std::size_t entry) {
             continue;
         }
         const auto saved = m_backupNames.file(f.entry, f.name);
-        const auto g = m_gameNames.file(f.entry, f.name);
+        const auto gameFile = m_gameNames.file(f.entry, f.name);
         const host::Folder* savedDir = m_backupNames.open(f.entry);
         const host::Folder* gameFolder = m_gameNames.open(f.entry);
-        if (saved && g && savedDir && gameFolder &&
+        if (saved && gameFile && savedDir && gameFolder &&
             durable::sameFile(*savedDir, saved->filename().string(), *gameFolder,
-                              g->filename().string())) {
+                              gameFile->filename().string())) {
             (void)durable::removeFile(*savedDir, saved->filename().string());
         }
     }
