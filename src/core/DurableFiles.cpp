@@ -139,24 +139,8 @@ Status writeFile(const fs::path& file, std::string_view bytes) {
 
 Status writeFile(const host::Folder& folder, const std::string& name, std::string_view bytes) {
     const fs::path file = folder.path() / name;
-    std::string temp;
-    host::FileHandle out;
-    if (const int error = host::createTempFile(folder, 0644, temp, out); error != 0) {
+    if (const int error = host::writeFileAtomic(folder, name, bytes, 0644, true); error != 0) {
         return Status::failure(errorText(error, file));
-    }
-    int error = host::writeAll(out.get(), bytes);
-    if (error == 0 && ::fsync(out.get()) != 0) {
-        error = errno;
-    }
-    if (const int closeError = out.close(); error == 0) {
-        error = closeError;
-    }
-    if (error != 0) {
-        ::unlinkat(folder.fd(), temp.c_str(), 0);
-        return Status::failure(errorText(error, file));
-    }
-    if (Status s = commit(folder, temp, folder, name); !s) {
-        return s;
     }
     return durable::syncFolder(folder);
 }

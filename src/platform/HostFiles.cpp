@@ -66,16 +66,11 @@ std::string formatDosAttrib(unsigned bits) {
 // A new target is written as an unnamed file and linked in when complete
 // (one directory entry, nothing left over after a crash); a target that is
 // there already, or a file system without unnamed files, gets a named
-// temporary file renamed over it.
+// temporary file renamed over it. The folder's entry is the caller's to flush.
 template <typename Fill>
-int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool replacing, Fill&& fill) {
+int replaceInFolder(const Folder& folder, const std::string& name, mode_t mode, bool sync,
+                    bool replacing, Fill&& fill) {
     int err = 0;
-    const Folder folder =
-        Folder::open(target.has_parent_path() ? target.parent_path() : fs::path("."), true, &err);
-    if (!folder) {
-        return err;
-    }
-    const std::string name = target.filename().string();
     FileHandle out;
     std::string temp;
     if (!replacing) {
@@ -98,7 +93,7 @@ int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool repla
             // through a named temporary file.
             out.reset();
             return err == EEXIST || err == ENOENT
-                       ? replaceAtomically(target, mode, sync, true, std::forward<Fill>(fill))
+                       ? replaceInFolder(folder, name, mode, sync, true, std::forward<Fill>(fill))
                        : err;
         }
     }
@@ -112,6 +107,20 @@ int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool repla
             ::unlinkat(folder.fd(), temp.c_str(), 0);
         }
     }
+    return err;
+}
+
+// The same for a path, with the folder flushed after the rename when sync.
+template <typename Fill>
+int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool replacing, Fill&& fill) {
+    int err = 0;
+    const Folder folder =
+        Folder::open(target.has_parent_path() ? target.parent_path() : fs::path("."), true, &err);
+    if (!folder) {
+        return err;
+    }
+    err = replaceInFolder(folder, target.filename().string(), mode, sync, replacing,
+                          std::forward<Fill>(fill));
     if (err != 0) {
         return err;
     }
@@ -444,6 +453,12 @@ int writeFileAtomic(const fs::path& target, std::string_view bytes, bool sync, b
         // Keep an existing file's bits exactly, whatever the umask says.
         return (exists && fchmod(out, mode) != 0) ? errno : 0;
     });
+}
+
+int writeFileAtomic(const Folder& folder, const std::string& name, std::string_view bytes,
+                    unsigned mode, bool sync) {
+    return replaceInFolder(folder, name, static_cast<mode_t>(mode), sync, true,
+                           [&](int out) { return writeAll(out, bytes); });
 }
 
 int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out) {

@@ -221,6 +221,12 @@ int copyFileAtomic(const std::filesystem::path& source, const std::filesystem::p
 int writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, bool sync,
                     bool replacing = true);
 
+// The same in an open folder, through a named temporary file made with the
+// given permission bits (less the umask); the folder's entry is the caller's
+// to flush (syncFolder).
+int writeFileAtomic(const Folder& folder, const std::string& name, std::string_view bytes,
+                    unsigned mode, bool sync);
+
 // Reads a regular file of at most maxBytes. It is opened without blocking
 // and without following a final link, so that a FIFO, a device or a link to
 // one never stalls or floods the reader: ELOOP for a final link, EISDIR for a
