@@ -3,8 +3,8 @@
 // The prompter and shell the developer tools run the windows with: every
 // question is answered No (its text goes to standard error under the tool's
 // name), and nothing is opened.
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 
@@ -34,7 +34,7 @@ private:
 
 class NoShell : public Shell {
 public:
-    void ShellOpen(std::string_view) override {}
+    void openWithShell(std::string_view) override {}
 };
 
 // The main window's services on the prefix named by WINEPREFIX, with these

@@ -3,12 +3,12 @@
 // analyzer rebuilds its tree at every refresh), and prints the medians.
 // bench/analyzer builds a large library and runs it.
 #include "QuietStandIns.h"
+#include "app/Appearance.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
-#include "windows/frmAnalyzer.h"
+#include "windows/ModAnalyzer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,12 +21,12 @@
 
 namespace {
 
-double medianMs(pellor::frmSelector& window, int rounds) {
+double medianMs(pellor::MainWindow& window, int rounds) {
     std::vector<double> times;
     for (int i = 0; i <= rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        window.cmdRefreshClick({});
+        window.rescanModLibrary({});
         QApplication::processEvents();
         if (i > 0) { // the first round warms the caches
             times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
@@ -46,13 +46,13 @@ int main(int argc, char* argv[]) {
 
     pellor::tools::QuietPrompter prompter("pellor-refresh-bench");
     pellor::tools::NoShell shell;
-    pellor::frmSelector window(pellor::tools::quietServices(prompter, shell));
+    pellor::MainWindow window(pellor::tools::quietServices(prompter, shell));
     window.show();
-    window.Load();
+    window.runStartup();
     const qsizetype mods = window.modNames().size();
 
     const double closed = medianMs(window, rounds);
-    window.menuModAnalyzeMod->trigger();
+    window.analyzeModItem->trigger();
     QApplication::processEvents();
     const double open = medianMs(window, rounds);
     std::printf("%lld mods, median of %d refreshes: analyzer closed %.1f ms, open %.1f ms "

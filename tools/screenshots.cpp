@@ -3,9 +3,9 @@
 // change to a window can be looked at (and the README's picture renewed)
 // without clicking through the program by hand.
 #include "QuietStandIns.h"
+#include "app/Appearance.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 
@@ -63,9 +63,9 @@ int main(int argc, char* argv[]) {
     // The pictures must not depend on a box that nobody can see.
     pellor::tools::QuietPrompter prompter("pellor-screenshots");
     pellor::tools::NoShell shell;
-    pellor::frmSelector window(pellor::tools::quietServices(prompter, shell));
-    window.Load();
-    window.lstModsClick();
+    pellor::MainWindow window(pellor::tools::quietServices(prompter, shell));
+    window.runStartup();
+    window.showSelectedMod();
 
     bool ok = true;
     // The main window with each mod, so the banner layout shows where a mod has one.
@@ -82,14 +82,14 @@ int main(int argc, char* argv[]) {
         QAction* item;
         const char* window;
     } windows[] = {
-        {window.modChangeA2Directory, "frmChangeA2Dir"},
-        {window.menuManagerCheckInstalledMods, "frmInstalledMods"},
-        {window.menuModCompatablility, "frmCompatability"},
-        {window.menuModEdit, "frmEditModInfo"},
-        {window.menuModAnalyzeMod, "frmAnalyzer"},
-        {window.menuHelpViewReadme, "frmReadme"},
-        {window.menuHelpAbout, "frmAbout"},
-        {window.menuHelpChanges, "frmChanges"},
+        {window.changeGameDirectoryItem, "frmChangeA2Dir"},
+        {window.installedModsItem, "frmInstalledMods"},
+        {window.compatibilityItem, "frmCompatability"},
+        {window.editModInfoItem, "frmEditModInfo"},
+        {window.analyzeModItem, "frmAnalyzer"},
+        {window.readmeItem, "frmReadme"},
+        {window.aboutItem, "frmAbout"},
+        {window.changesItem, "frmChanges"},
     };
     for (const auto& w : windows) {
         w.item->trigger();

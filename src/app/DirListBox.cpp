@@ -1,6 +1,6 @@
 #include "app/DirListBox.h"
 
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/FileSystemService.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The Help menu: the readme, the about box and the list of changes. Each
 // window is made on first use and brought forward while it is open; it
 // clears its item's check mark when it closes.
-#include "app/frmSelector.h"
-#include "windows/frmAbout.h"
-#include "windows/frmChanges.h"
-#include "windows/frmReadme.h"
+#include "app/MainWindow.h"
+#include "windows/AboutDialog.h"
+#include "windows/ChangesDialog.h"
+#include "windows/ReadmeWindow.h"
 
 #include <QAction>
 
@@ -12,7 +12,7 @@ namespace pellor {
 
 namespace {
 
-template <class Window> void showHelpWindow(frmSelector& main, QPointer<Window>& window) {
+template <class Window> void showHelpWindow(MainWindow& main, QPointer<Window>& window) {
     if (!window) {
         window = new Window(main);
     }
@@ -23,24 +23,24 @@ template <class Window> void showHelpWindow(frmSelector& main, QPointer<Window>&
 
 } // namespace
 
-void frmSelector::connectHelpMenu() {
-    connect(menuHelpAbout, &QAction::triggered, this, &frmSelector::menuHelpAboutClick);
-    connect(menuHelpViewReadme, &QAction::triggered, this, &frmSelector::menuHelpViewReadmeClick);
-    connect(menuHelpChanges, &QAction::triggered, this, &frmSelector::menuHelpChangesClick);
+void MainWindow::connectHelpMenu() {
+    connect(aboutItem, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(readmeItem, &QAction::triggered, this, &MainWindow::showReadme);
+    connect(changesItem, &QAction::triggered, this, &MainWindow::showChanges);
 }
 
-void frmSelector::menuHelpAboutClick() {
-    setWindowMenuCheck(WindowItem::HelpAbout, true);
+void MainWindow::showAbout() {
+    setWindowMenuCheck(WindowItem::About, true);
     showHelpWindow(*this, m_about);
 }
 
-void frmSelector::menuHelpViewReadmeClick() {
-    setWindowMenuCheck(WindowItem::HelpReadme, true);
+void MainWindow::showReadme() {
+    setWindowMenuCheck(WindowItem::Readme, true);
     showHelpWindow(*this, m_readme);
 }
 
-void frmSelector::menuHelpChangesClick() {
-    setWindowMenuCheck(WindowItem::HelpChanges, true);
+void MainWindow::showChanges() {
+    setWindowMenuCheck(WindowItem::Changes, true);
     showHelpWindow(*this, m_changes);
 }
 

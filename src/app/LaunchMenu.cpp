@@ -1,24 +1,24 @@
 // The Launch menu: starting the game through a batch file in its directory.
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "platform/Shell.h"
 
 #include <QAction>
 
 namespace pellor {
 
-void frmSelector::menuSelectorOpened() {
-    menuManagerLaunchA2->setEnabled(false);
-    const auto names = m_fs.listNames(m_a2Directory + "\\Armada2.exe", ListMode::FilesOnly);
+void MainWindow::updateLaunchGameItem() {
+    launchGameItem->setEnabled(false);
+    const auto names = m_fs.listNames(m_gameDirectory + "\\Armada2.exe", ListMode::FilesOnly);
     if (!names.empty() && names.front() == "Armada2.exe") {
-        menuManagerLaunchA2->setEnabled(true);
+        launchGameItem->setEnabled(true);
     }
 }
 
-void frmSelector::menuManagerLaunchA2Click() {
-    const std::string batch = m_a2Directory + "\\Pellor Launch A2.bat";
-    const auto shortPath = m_fs.shortPath(m_a2Directory);
+void MainWindow::launchGame() {
+    const std::string batch = m_gameDirectory + "\\Pellor Launch A2.bat";
+    const auto shortPath = m_fs.shortPath(m_gameDirectory);
     if (!shortPath) {
         return; // nothing to start from; the tool stays open
     }

@@ -1,6 +1,8 @@
-// The details panel: what lstModsClick shows for the selected mod.
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
+// The details panel: what showSelectedMod shows for the selected mod.
+#include "app/Captions.h"
+#include "app/MainWindow.h"
+#include "app/Strings.h"
+#include "app/WindowFreeze.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
@@ -36,7 +38,7 @@ QPixmap readBanner(const FileSystemService& fs, const std::string& path) {
 
 } // namespace
 
-void frmSelector::lstModsClick() {
+void MainWindow::showSelectedMod() {
     if (m_inPanel) {
         return;
     }
@@ -44,32 +46,32 @@ void frmSelector::lstModsClick() {
     const QString selected = selectedModText();
     if (selected.isEmpty() || selected == qs(NoModsFound)) {
         const QString none = QStringLiteral("(No mod selected)");
-        for (QLabel* label : {lblModsMaker, lblModsDescription, lblModsVersion, lblModsOther}) {
+        for (QLabel* label : {makerValue, descriptionValue, versionValue, otherValue}) {
             setMnemonicCaption(label, none);
         }
-        lblModNumOfFiles->setText(
+        modFileCountLabel->setText(
             QStringLiteral("Number of files in current mod: (No mod selected)"));
-        lblModSize->setText(QStringLiteral("Size of current mod: (No mod selected)"));
-        setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Other: "));
+        modSizeLabel->setText(QStringLiteral("Size of current mod: (No mod selected)"));
+        setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
         m_inPanel = false;
         return;
     }
 
-    FreezeWindow(this);
+    freezeWindow(this);
     const std::string mod = modFolder(m_pellorDirectory, ss(selected));
 
-    menuModCurrentModViewReadme->setEnabled(hasFile(m_fs, mod, "readme.txt", false));
+    modReadmeItem->setEnabled(hasFile(m_fs, mod, "readme.txt", false));
 
     const std::uint64_t files = countKnownFiles(m_fs, mod);
     const std::uint64_t bytes = m_fs.folderSize(mod).value_or(0);
     const char separator = localeDecimalSeparator();
-    lblModSize->setText(QStringLiteral("Size of current mod: ") + qs(sizeText(bytes, separator)));
-    lblModNumOfFiles->setText(QStringLiteral("Number of files in current mod: ") +
-                              QString::number(files));
+    modSizeLabel->setText(QStringLiteral("Size of current mod: ") + qs(sizeText(bytes, separator)));
+    modFileCountLabel->setText(QStringLiteral("Number of files in current mod: ") +
+                               QString::number(files));
 
-    const int listTop = lstMods->y();
+    const int listTop = modList->y();
     if (hasFile(m_fs, mod, "ModPic.bmp", true)) {
-        lblInvalidPic->hide();
+        invalidPictureLabel->hide();
         if (!bannerLayout()) {
             move(x(), y() - BannerHeight);
             if (y() < 0) {
@@ -77,44 +79,44 @@ void frmSelector::lstModsClick() {
             }
         }
         applyLayout(true);
-        picModsPic->setGeometry(0, 0, 457, BannerHeight);
-        picModsPic->show();
-        picModsPic->clear();
+        modPicture->setGeometry(0, 0, 457, BannerHeight);
+        modPicture->show();
+        modPicture->clear();
         const QPixmap banner = readBanner(m_fs, mod + "\\ModPic.bmp");
         if (banner.isNull()) {
-            picModsPic->resize(457, 0);
-            lblInvalidPic->show();
+            modPicture->resize(457, 0);
+            invalidPictureLabel->show();
         } else {
-            picModsPic->setPixmap(banner);
+            modPicture->setPixmap(banner);
         }
     } else {
-        lblInvalidPic->hide();
+        invalidPictureLabel->hide();
         if (bannerLayout()) {
             move(x(), y() + BannerHeight);
         }
         applyLayout(false);
-        picModsPic->clear();
-        picModsPic->resize(457, BannerHeight);
-        picModsPic->hide();
+        modPicture->clear();
+        modPicture->resize(457, BannerHeight);
+        modPicture->hide();
     }
-    lstMods->setFocus();
-    if (lstMods->y() != listTop) {
-        ThawWindow();
-        FreezeWindow(this);
+    modList->setFocus();
+    if (modList->y() != listTop) {
+        thawWindow();
+        freezeWindow(this);
     }
 
-    const ModInfoTexts info = ReadModInfo(m_fs, m_pellorDirectory, ss(selected));
-    setMnemonicCaption(lblModsMaker, qs(info.Author));
-    setMnemonicCaption(lblModsDescription, qs(info.Description));
-    setMnemonicCaption(lblModsVersion, qs(info.Version));
-    setMnemonicCaption(lblModsOther, qs(info.Other));
-    setMnemonicCaption(lblModsOtherHeading, qs(info.OtherHeading));
+    const ModInfoTexts info = readModInfo(m_fs, m_pellorDirectory, ss(selected));
+    setMnemonicCaption(makerValue, qs(info.Author));
+    setMnemonicCaption(descriptionValue, qs(info.Description));
+    setMnemonicCaption(versionValue, qs(info.Version));
+    setMnemonicCaption(otherValue, qs(info.Other));
+    setMnemonicCaption(otherHeadingValue, qs(info.OtherHeading));
 
     const PanelCaptions captions = panelCaptions();
     for (ModListListener* listener : m_listeners) {
         listener->panelFilled(captions);
     }
-    ThawWindow();
+    thawWindow();
     m_inPanel = false;
 }
 

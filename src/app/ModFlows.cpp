@@ -1,8 +1,8 @@
 // Install, uninstall, removal and the new mod folder command: the questions,
 // captions, pointer and progress bar around the engine's disk work.
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/ModLibrary.h"
 
 #include <QAction>
@@ -36,9 +36,9 @@ constexpr std::size_t ShownReasons = 5;
 
 // Counts the flows that write into the game, so that closing the window
 // while one runs waits for its end.
-class frmSelector::BusyScope {
+class MainWindow::BusyScope {
 public:
-    explicit BusyScope(frmSelector& w) : m_w(w) { ++m_w.m_busy; }
+    explicit BusyScope(MainWindow& w) : m_w(w) { ++m_w.m_busy; }
     ~BusyScope() {
         if (--m_w.m_busy == 0 && m_w.m_closePending) {
             m_w.m_closePending = false;
@@ -49,13 +49,13 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
 // The engine's progress on the bar and on one button's caption.
 class WindowProgress final : public EngineProgress {
 public:
-    WindowProgress(frmSelector& w, QPushButton* captions) : m_w(w), m_captions(captions) {}
+    WindowProgress(MainWindow& w, QPushButton* captions) : m_w(w), m_captions(captions) {}
     void phase(EnginePhase phase) override {
         if (m_captions) {
             m_captions->setText(qs(phaseCaption(phase)));
@@ -64,22 +64,22 @@ public:
     }
     void value(double percent) override {
         const int v = static_cast<int>(percent);
-        if (v != m_w.pgbPercent->value()) {
-            m_w.pgbPercent->setValue(v);
+        if (v != m_w.progressBar->value()) {
+            m_w.progressBar->setValue(v);
             m_w.paintProgress(false);
         }
     }
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
     QPushButton* m_captions;
 };
 
-std::shared_ptr<WriteLock> frmSelector::lockForWriting(WriteActivity activity, const QString& mod) {
+std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, const QString& mod) {
     if (auto outer = m_writeLock.lock()) {
         return outer;
     }
-    auto lock = std::make_shared<WriteLock>(m_fs, m_a2Directory, m_pellorDirectory, activity,
+    auto lock = std::make_shared<WriteLock>(m_fs, m_gameDirectory, m_pellorDirectory, activity,
                                             ss(mod), m_services.writeLockWait);
     if (!lock->held()) {
         QString text = qs(lock->refusal());
@@ -91,37 +91,37 @@ std::shared_ptr<WriteLock> frmSelector::lockForWriting(WriteActivity activity, c
     return lock;
 }
 
-ModEngine frmSelector::modEngine() {
-    return ModEngine(m_fs, m_a2Directory, m_pellorDirectory);
+ModEngine MainWindow::modEngine() {
+    return ModEngine(m_fs, m_gameDirectory, m_pellorDirectory);
 }
 
 // The count the details panel shows after its 32-character prefix; 0 when
 // it shows no number.
-std::int64_t frmSelector::shownModFileCount() const {
+std::int64_t MainWindow::shownModFileCount() const {
     bool ok = false;
-    const qlonglong n = lblModNumOfFiles->text().mid(32).toLongLong(&ok);
+    const qlonglong n = modFileCountLabel->text().mid(32).toLongLong(&ok);
     return ok && n > 0 ? n : 0;
 }
 
 // The bar takes the space below the list, which gets shorter by its height.
-void frmSelector::showProgressBar() {
-    pgbPercent->show();
-    m_barListHeight = lstMods->height();
-    setLstModsHeight(m_barListHeight - pgbPercent->height());
-    pgbPercent->setValue(0);
+void MainWindow::showProgressBar() {
+    progressBar->show();
+    m_barListHeight = modList->height();
+    setModListHeight(m_barListHeight - progressBar->height());
+    progressBar->setValue(0);
     repaint();
     paintProgress(true);
 }
 
-void frmSelector::hideProgressBar() {
-    pgbPercent->hide();
-    setLstModsHeight(m_barListHeight);
+void MainWindow::hideProgressBar() {
+    progressBar->hide();
+    setModListHeight(m_barListHeight);
 }
 
 // The long operations run inside the event that started them; the window
 // still paints its bar and captions (and answers expose events), but takes
 // no input until they end.
-void frmSelector::paintProgress(bool now) {
+void MainWindow::paintProgress(bool now) {
     constexpr qint64 FrameMs = 30;
     if (now || !m_paintClock.isValid() || m_paintClock.elapsed() >= FrameMs) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -129,7 +129,7 @@ void frmSelector::paintProgress(bool now) {
     }
 }
 
-void frmSelector::showFailures(const EngineReport& report, const QString& operation) {
+void MainWindow::showFailures(const EngineReport& report, const QString& operation) {
     const std::size_t n = report.failures.size();
     QString text = QString::number(n) +
                    (n == 1 ? QStringLiteral(" step of the ") : QStringLiteral(" steps of the ")) +
@@ -143,7 +143,7 @@ void frmSelector::showFailures(const EngineReport& report, const QString& operat
     prompter().message(text, {}, PromptIcon::Warning, PromptButtons::Ok);
 }
 
-bool frmSelector::refuseWithoutMod(const QString& t) {
+bool MainWindow::refuseWithoutMod(const QString& t) {
     if (!t.isEmpty() && t != qs(NoModsFound)) {
         return false;
     }
@@ -154,13 +154,13 @@ bool frmSelector::refuseWithoutMod(const QString& t) {
     return true;
 }
 
-void frmSelector::lstModsDblClick() {
+void MainWindow::installSelectedMod() {
     BusyScope busy(*this);
-    cmdInstallMod->setEnabled(false);
-    menuModInstall->setEnabled(false);
+    installButton->setEnabled(false);
+    installItem->setEnabled(false);
     const auto enable = [this] {
-        cmdInstallMod->setEnabled(true);
-        menuModInstall->setEnabled(true);
+        installButton->setEnabled(true);
+        installItem->setEnabled(true);
     };
     const QString t = selectedModText();
     if (refuseWithoutMod(t)) {
@@ -179,13 +179,13 @@ void frmSelector::lstModsDblClick() {
         enable();
         return;
     }
-    cmdInstallMod->setText(QStringLiteral("Installing"));
+    installButton->setText(QStringLiteral("Installing"));
     const std::string mod = ss(t);
     ModEngine engine = modEngine();
     const auto stop = [&] {
         unsetCursor();
         enable();
-        cmdInstallMod->setText(InstallCaption);
+        installButton->setText(InstallCaption);
     };
     if (engine.hasBackup(mod) &&
         prompter().message(QStringLiteral("It appears that the ") + t +
@@ -204,7 +204,7 @@ void frmSelector::lstModsDblClick() {
     paintProgress(true);
 
     // The folder may have gone since the list was built.
-    cmdRefreshClick({true, true, false});
+    rescanModLibrary(RescanOptions::quiet());
     if (selectedModText() != t) {
         prompter().message(FolderGone, FolderGoneTitle, PromptIcon::Warning, PromptButtons::Ok);
         stop();
@@ -215,19 +215,18 @@ void frmSelector::lstModsDblClick() {
     if (engine.hasBackup(mod)) {
         // An earlier installation goes first, so that the saved copies are
         // the game's own files.
-        NoPromptUnin = true;
-        UninstallMod();
+        uninstallSelectedMod(Confirmation::Skip);
         report.merge(m_quietUninstall);
         m_quietUninstall = {};
     }
 
     showProgressBar();
-    WindowProgress progress(*this, cmdInstallMod);
+    WindowProgress progress(*this, installButton);
     report.merge(engine.install(mod, shownModFileCount(), &progress));
     hideProgressBar();
 
-    cmdRefreshClick({});
-    cmdInstallMod->setText(InstallCaption);
+    rescanModLibrary({});
+    installButton->setText(InstallCaption);
     unsetCursor();
     // A beep says it went well; otherwise the user learns what did not.
     if (report.ok()) {
@@ -238,13 +237,13 @@ void frmSelector::lstModsDblClick() {
     enable();
 }
 
-void frmSelector::UninstallMod() {
+void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     BusyScope busy(*this);
-    cmdUninstallMod->setEnabled(false);
-    menuModUninstall->setEnabled(false);
+    uninstallButton->setEnabled(false);
+    uninstallItem->setEnabled(false);
     const auto enable = [this] {
-        cmdUninstallMod->setEnabled(true);
-        menuModUninstall->setEnabled(true);
+        uninstallButton->setEnabled(true);
+        uninstallItem->setEnabled(true);
     };
     const QString t = selectedModText();
     if (refuseWithoutMod(t)) {
@@ -252,9 +251,7 @@ void frmSelector::UninstallMod() {
         return;
     }
     const std::string mod = ss(t);
-    // Install calls this with the flag raised: no questions, no re-check,
-    // and what failed is told by the install.
-    const bool quiet = NoPromptUnin;
+    const bool quiet = confirmation == Confirmation::Skip;
     if (!quiet) {
         if (prompter().message(QStringLiteral("Are you sure you want to uninstall the ") + t +
                                    QStringLiteral(" mod?"),
@@ -273,7 +270,7 @@ void frmSelector::UninstallMod() {
             enable();
             return;
         }
-        cmdRefreshClick({true, true, false});
+        rescanModLibrary(RescanOptions::quiet());
         if (selectedModText() != t) {
             prompter().message(FolderGone, FolderGoneTitle, PromptIcon::Warning, PromptButtons::Ok);
             unsetCursor();
@@ -281,7 +278,6 @@ void frmSelector::UninstallMod() {
             return;
         }
     }
-    NoPromptUnin = false;
     const auto lock = lockForWriting(WriteActivity::Uninstall, t);
     if (!lock) {
         unsetCursor();
@@ -289,16 +285,16 @@ void frmSelector::UninstallMod() {
         return;
     }
 
-    cmdUninstallMod->setText(QStringLiteral("Uninstalling"));
+    uninstallButton->setText(QStringLiteral("Uninstalling"));
     setCursor(Qt::WaitCursor);
     showProgressBar();
-    WindowProgress progress(*this, cmdUninstallMod);
+    WindowProgress progress(*this, uninstallButton);
     const EngineReport report = modEngine().uninstall(mod, shownModFileCount(), &progress);
 
     hideProgressBar();
-    cmdRefreshClick({true, true, false});
+    rescanModLibrary(RescanOptions::quiet());
     unsetCursor();
-    cmdUninstallMod->setText(UninstallCaption);
+    uninstallButton->setText(UninstallCaption);
     repaint();
     if (quiet) {
         m_quietUninstall = report;
@@ -308,7 +304,7 @@ void frmSelector::UninstallMod() {
     enable();
 }
 
-void frmSelector::RemoveMod() {
+void MainWindow::removeSelectedMod() {
     const QString t = selectedModText();
     if (t.isEmpty() || t == qs(NoModsFound)) {
         return;
@@ -335,7 +331,7 @@ void frmSelector::RemoveMod() {
     const EngineReport report = engine.removeMod(mod, &progress);
     hideProgressBar();
 
-    cmdRefreshClick({});
+    rescanModLibrary({});
     if (!report.ok()) {
         showFailures(report, QStringLiteral("removal"));
     }
@@ -347,11 +343,11 @@ void frmSelector::RemoveMod() {
         prompter().message(QStringLiteral("There were some files/folders that couldn't be "
                                           "removed. Please remove them manually."),
                            QStringLiteral("Remove files"), PromptIcon::Warning, PromptButtons::Ok);
-        ShellOpen(leftFolder);
+        openWithShell(leftFolder);
     }
 }
 
-void frmSelector::menuModMakeNewFolderClick() {
+void MainWindow::makeNewModFolder() {
     const QString name = prompter().input(QStringLiteral("Please enter the name of the folder."),
                                           QStringLiteral("Make new folder"));
     if (name.isEmpty()) {
@@ -371,7 +367,7 @@ void frmSelector::menuModMakeNewFolderClick() {
                            PromptButtons::Ok);
         return;
     case NewFolderResult::Made:
-        cmdRefreshClick({true, true, true});
+        rescanModLibrary(RescanOptions::listOnly());
         selectMod(name);
         return;
     }

@@ -1,10 +1,10 @@
 // The mod list scan: the game file count, the mod list and the installed list.
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,35 +14,35 @@
 
 namespace pellor {
 
-void frmSelector::countGameFiles(bool inSteps, bool showProgress) {
-    TotalFilesA = 0;
-    const auto& folders = GameFolders();
+void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
+    m_gameFileCount = 0;
+    const auto& folders = gameFolders();
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (showProgress) {
-            pgbPercent->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
+            progressBar->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
         }
-        const std::string pattern = m_a2Directory + "\\" + std::string(folders[i]) + "*";
+        const std::string pattern = m_gameDirectory + "\\" + std::string(folders[i]) + "*";
         for (const std::string& name : m_fs.listNames(pattern, ListMode::FilesOnly)) {
             if (name == "." || name == "..") {
                 continue;
             }
-            ++TotalFilesA;
-            if (inSteps && TotalFilesA % 9 == 0) {
-                lblA2NumOfFiles->setText(QString::number(TotalFilesA));
-                lblA2NumOfFiles->repaint();
+            ++m_gameFileCount;
+            if (inSteps && m_gameFileCount % 9 == 0) {
+                gameFileCountLabel->setText(QString::number(m_gameFileCount));
+                gameFileCountLabel->repaint();
             }
         }
     }
     if (inSteps) {
-        lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+        gameFileCountLabel->setText(QString::number(m_gameFileCount));
     }
 }
 
-void frmSelector::cmdRefreshClick(ScanOptions options) {
-    if (!options.DontChangeCaption) {
-        cmdRefresh->setEnabled(false);
-        menuModRefreshModList->setEnabled(false);
-        lstMods->setEnabled(false);
+void MainWindow::rescanModLibrary(RescanOptions options) {
+    if (options.showBusy) {
+        refreshButton->setEnabled(false);
+        refreshItem->setEnabled(false);
+        modList->setEnabled(false);
         setCursor(Qt::WaitCursor);
     }
     prepareModsFolder(m_fs, m_pellorDirectory);
@@ -50,28 +50,28 @@ void frmSelector::cmdRefreshClick(ScanOptions options) {
         listener->modListCleared();
     }
     const QString previous = selectedModText();
-    const int listHeight = lstMods->height();
+    const int listHeight = modList->height();
 
-    if (!options.SkipEnnumeration) {
-        if (!options.DontChangeCaption) {
-            cmdRefresh->setText(QStringLiteral("Counting files"));
+    if (options.recountGameFiles) {
+        if (options.showBusy) {
+            refreshButton->setText(QStringLiteral("Counting files"));
         }
-        if (!options.DontShowProgress) {
-            setLstModsHeight(listHeight - pgbPercent->height());
-            pgbPercent->setValue(0);
-            pgbPercent->show();
+        if (options.showProgress) {
+            setModListHeight(listHeight - progressBar->height());
+            progressBar->setValue(0);
+            progressBar->show();
             repaint();
         }
-        countGameFiles(false, !options.DontShowProgress);
-        if (!options.DontChangeCaption) {
-            lblA2NumOfFiles->setText(QString::number(TotalFilesA));
+        countGameFiles(false, options.showProgress);
+        if (options.showBusy) {
+            gameFileCountLabel->setText(QString::number(m_gameFileCount));
         }
     }
-    pgbPercent->hide();
-    setLstModsHeight(listHeight);
+    progressBar->hide();
+    setModListHeight(listHeight);
 
-    if (!options.DontChangeCaption) {
-        cmdRefresh->setText(QStringLiteral("Refresing mod list"));
+    if (options.showBusy) {
+        refreshButton->setText(QStringLiteral("Refresing mod list"));
     }
     fillModList();
     for (ModListListener* listener : m_listeners) {
@@ -91,30 +91,30 @@ void frmSelector::cmdRefreshClick(ScanOptions options) {
             }
         }
     }
-    if (lstMods->count() == 0) {
+    if (modList->count() == 0) {
         m_filling = true;
-        lstMods->addItem(qs(NoModsFound));
+        modList->addItem(qs(NoModsFound));
         m_filling = false;
     }
     unsetCursor();
-    if (!options.DontChangeCaption) {
-        cmdRefresh->setText(QStringLiteral("&Refresh Mod List"));
-        cmdRefresh->setEnabled(true);
-        lstMods->setEnabled(true);
-        menuModRefreshModList->setEnabled(true);
+    if (options.showBusy) {
+        refreshButton->setText(QStringLiteral("&Refresh Mod List"));
+        refreshButton->setEnabled(true);
+        modList->setEnabled(true);
+        refreshItem->setEnabled(true);
     }
     if (m_installedMods && m_installedMods->isVisible()) {
         m_installedMods->selectText(selectedModText());
     }
 }
 
-void frmSelector::fillModList() {
+void MainWindow::fillModList() {
     m_filling = true;
-    lstMods->clear();
+    modList->clear();
     std::vector<std::string> notListed;
     for (const std::string& mod : listMods(m_fs, m_pellorDirectory, &notListed)) {
         const QString name = qs(mod);
-        lstMods->addItem(name);
+        modList->addItem(name);
         for (ModListListener* listener : m_listeners) {
             listener->modListed(name);
         }
@@ -123,7 +123,7 @@ void frmSelector::fillModList() {
     sayNotListed(notListed);
 }
 
-void frmSelector::sayNotListed(const std::vector<std::string>& reasons) {
+void MainWindow::sayNotListed(const std::vector<std::string>& reasons) {
     QStringList fresh;
     for (const std::string& reason : reasons) {
         const QString text = qs(reason);
@@ -138,14 +138,14 @@ void frmSelector::sayNotListed(const std::vector<std::string>& reasons) {
     }
 }
 
-void frmSelector::rebuildInstalledList() {
-    frmInstalledMods* window = loadInstalledMods();
+void MainWindow::rebuildInstalledList() {
+    InstalledModsWindow* window = loadInstalledMods();
     QStringList installed;
     for (const QString& name : modNames()) {
         if (name.isEmpty()) {
             break;
         }
-        if (isInstalled(m_fs, m_pellorDirectory, m_a2Directory, ss(name))) {
+        if (isInstalled(m_fs, m_pellorDirectory, m_gameDirectory, ss(name))) {
             installed << name;
         }
     }

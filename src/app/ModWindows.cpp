@@ -1,40 +1,40 @@
 // The Mod menu's windows: the ModInfo editor and the compatibility checker.
-#include "app/frmSelector.h"
-#include "windows/frmCompatability.h"
-#include "windows/frmEditModInfo.h"
+#include "app/MainWindow.h"
+#include "windows/CompatibilityChecker.h"
+#include "windows/ModInfoEditor.h"
 
 namespace pellor {
 
-void frmSelector::menuModEditClick() {
-    setWindowMenuCheck(WindowItem::EditModInfo, true);
-    if (!m_editModInfo) {
-        m_editModInfo = new frmEditModInfo(*this);
+void MainWindow::showModInfoEditor() {
+    setWindowMenuCheck(WindowItem::ModInfoEditor, true);
+    if (!m_modInfoEditor) {
+        m_modInfoEditor = new ModInfoEditor(*this);
     }
-    m_editModInfo->show();
-    m_editModInfo->raise();
-    m_editModInfo->activateWindow();
+    m_modInfoEditor->show();
+    m_modInfoEditor->raise();
+    m_modInfoEditor->activateWindow();
     // Showing a window activates it before the call returns; the rebuild
     // must come before the panel is filled.
-    m_editModInfo->Activate();
-    lstModsClick();
+    m_modInfoEditor->refreshModChoices();
+    showSelectedMod();
 }
 
-void frmSelector::menuModCompatablilityClick() {
-    setWindowMenuCheck(WindowItem::Compatability, true);
-    if (!m_compatability) {
-        m_compatability = new frmCompatability(*this);
+void MainWindow::showCompatibilityChecker() {
+    setWindowMenuCheck(WindowItem::CompatibilityChecker, true);
+    if (!m_compatibilityChecker) {
+        m_compatibilityChecker = new CompatibilityChecker(*this);
     }
-    m_compatability->show();
-    m_compatability->raise();
-    m_compatability->activateWindow();
+    m_compatibilityChecker->show();
+    m_compatibilityChecker->raise();
+    m_compatibilityChecker->activateWindow();
 }
 
-frmEditModInfo* frmSelector::editModInfoWindow() const {
-    return m_editModInfo;
+ModInfoEditor* MainWindow::modInfoEditor() const {
+    return m_modInfoEditor;
 }
 
-frmCompatability* frmSelector::compatabilityWindow() const {
-    return m_compatability;
+CompatibilityChecker* MainWindow::compatibilityChecker() const {
+    return m_compatibilityChecker;
 }
 
 } // namespace pellor

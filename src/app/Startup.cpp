@@ -1,8 +1,9 @@
 // The start-up sequence of the main window.
+#include "app/Captions.h"
+#include "app/GameDirectoryDialog.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmChangeA2Dir.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"
@@ -35,7 +36,7 @@ Status makeProgramFolders(FileSystemService& fs, const std::string& pellorDirect
 
 } // namespace
 
-void frmSelector::Load() {
+void MainWindow::runStartup() {
     m_loading = true;
 
     // Visible for the rest of start-up.
@@ -43,8 +44,8 @@ void frmSelector::Load() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 
-    m_a2Directory = GetRegString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
-                                 GameRegistryKey, GameRegistryValue, "");
+    m_gameDirectory = readRegistryString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
+                                         GameRegistryKey, GameRegistryValue, "");
     m_pellorDirectory = std::string(DefaultPellorDirectory);
     if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
         prompter().message(QStringLiteral("The mods folder could not be made: ") +
@@ -55,36 +56,36 @@ void frmSelector::Load() {
 
     // The first fill; the scan below rebuilds it.
     m_filling = true;
-    lstMods->clear();
+    modList->clear();
     for (const std::string& mod : listMods(m_fs, m_pellorDirectory)) {
-        lstMods->addItem(qs(mod));
+        modList->addItem(qs(mod));
     }
     m_filling = false;
 
     const QString notFound = QStringLiteral("(File 'ModInfo.txt' not found)");
-    for (QLabel* label : {lblModsDescription, lblModsVersion, lblModsMaker, lblModsOther}) {
+    for (QLabel* label : {descriptionValue, versionValue, makerValue, otherValue}) {
         setMnemonicCaption(label, notFound);
     }
-    lblModNumOfFiles->setText(QStringLiteral("Number of files in current mod:"));
-    setMnemonicCaption(lblModsOtherHeading, QStringLiteral("Other: "));
+    modFileCountLabel->setText(QStringLiteral("Number of files in current mod:"));
+    setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
     repaint();
 
-    if (lstMods->count() > 0 && lstMods->item(0)->text() != qs(NoModsFound)) {
-        lstMods->setCurrentRow(0);
+    if (modList->count() > 0 && modList->item(0)->text() != qs(NoModsFound)) {
+        modList->setCurrentRow(0);
     }
 
     countGameFiles(true, false);
-    TotalFilesA = 0;
+    m_gameFileCount = 0;
 
-    cmdRefreshClick({true, true, true});
+    rescanModLibrary(RescanOptions::listOnly());
 
-    if (m_a2Directory.empty() || m_fs.folderTest(m_a2Directory).empty()) {
-        lblA2NumOfFiles->setText(QStringLiteral("(Armada II folder not found)"));
-        m_a2Directory = GameDirectoryNotFound;
-        auto* dialog = new frmChangeA2Dir(*this, true);
-        m_changeA2Dir = dialog;
+    if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
+        gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
+        m_gameDirectory = GameDirectoryNotFound;
+        auto* dialog = new GameDirectoryDialog(*this, true);
+        m_gameDirectoryDialog = dialog;
         dialog->exec();
-        if (m_a2Directory == GameDirectoryNotFound) {
+        if (m_gameDirectory == GameDirectoryNotFound) {
             // Closed without a directory: Pellor is ending.
             m_loading = false;
             return;
@@ -94,7 +95,7 @@ void frmSelector::Load() {
     m_loading = false;
     if (m_clickPending) {
         m_clickPending = false;
-        lstModsClick();
+        showSelectedMod();
     }
 }
 

@@ -1,7 +1,7 @@
+#include "app/Appearance.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
 #include "app/SoundEffectPlayer.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -40,8 +40,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication::exit(0);
     };
 
-    pellor::frmSelector window(std::move(services));
-    window.Load();
+    pellor::MainWindow window(std::move(services));
+    window.runStartup();
     // Start-up itself may end the process (its dialog closed without a game
     // directory), before there is an event loop to leave.
     if (ended) {

@@ -31,7 +31,7 @@ int selectionError(Context& ctx, const SelectionProblem& problem) {
 
 } // namespace
 
-int cmdCheck(Context& ctx, const std::vector<std::string>& args) {
+int checkCommand(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 2) {
         return usageError(ctx, CheckUsage);
     }

@@ -35,14 +35,14 @@ int fail(Context& ctx, std::string_view message);
 int usageError(Context& ctx, std::string_view usage);
 
 // Commands, each group in its own file.
-int cmdGameDir(Context&, const std::vector<std::string>&);
-int cmdList(Context&, const std::vector<std::string>&);
-int cmdInfo(Context&, const std::vector<std::string>&);
-int cmdOdf(Context&, const std::vector<std::string>&);
-int cmdInstall(Context&, const std::vector<std::string>&);
-int cmdUninstall(Context&, const std::vector<std::string>&);
-int cmdRemove(Context&, const std::vector<std::string>&);
-int cmdNew(Context&, const std::vector<std::string>&);
-int cmdCheck(Context&, const std::vector<std::string>&);
+int gameDirCommand(Context&, const std::vector<std::string>&);
+int listCommand(Context&, const std::vector<std::string>&);
+int infoCommand(Context&, const std::vector<std::string>&);
+int odfCommand(Context&, const std::vector<std::string>&);
+int installCommand(Context&, const std::vector<std::string>&);
+int uninstallCommand(Context&, const std::vector<std::string>&);
+int removeCommand(Context&, const std::vector<std::string>&);
+int newCommand(Context&, const std::vector<std::string>&);
+int checkCommand(Context&, const std::vector<std::string>&);
 
 } // namespace pellor::cli

@@ -124,7 +124,7 @@ int finish(Context& ctx, std::string_view verb, const std::string& mod, const En
 
 } // namespace
 
-int cmdInstall(Context& ctx, const std::vector<std::string>& args) {
+int installCommand(Context& ctx, const std::vector<std::string>& args) {
     const auto p = parse(args, false);
     if (!p) {
         return usage(ctx, "install MOD [--quiet]");
@@ -153,7 +153,7 @@ int cmdInstall(Context& ctx, const std::vector<std::string>& args) {
     return finish(ctx, "install", p->name, r);
 }
 
-int cmdUninstall(Context& ctx, const std::vector<std::string>& args) {
+int uninstallCommand(Context& ctx, const std::vector<std::string>& args) {
     const auto p = parse(args, true);
     if (!p) {
         return usage(ctx, "uninstall MOD [--force] [--quiet]");
@@ -180,7 +180,7 @@ int cmdUninstall(Context& ctx, const std::vector<std::string>& args) {
                   engine.uninstall(p->name, ModEngine::CountListed, &bar));
 }
 
-int cmdRemove(Context& ctx, const std::vector<std::string>& args) {
+int removeCommand(Context& ctx, const std::vector<std::string>& args) {
     const auto p = parse(args, false);
     if (!p) {
         return usage(ctx, "remove MOD [--quiet]");
@@ -202,7 +202,7 @@ int cmdRemove(Context& ctx, const std::vector<std::string>& args) {
     return finish(ctx, "remove", p->name, r);
 }
 
-int cmdNew(Context& ctx, const std::vector<std::string>& args) {
+int newCommand(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty()) {
         return usage(ctx, "new NAME");
     }

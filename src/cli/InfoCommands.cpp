@@ -26,7 +26,7 @@ std::string findMod(Context& ctx, const std::string& name) {
 
 } // namespace
 
-int cmdGameDir(Context& ctx, const std::vector<std::string>& args) {
+int gameDirCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
         return usageError(ctx, "game-dir");
     }
@@ -43,7 +43,7 @@ int cmdGameDir(Context& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmdList(Context& ctx, const std::vector<std::string>& args) {
+int listCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
         return usageError(ctx, "list");
     }
@@ -61,7 +61,7 @@ int cmdList(Context& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmdInfo(Context& ctx, const std::vector<std::string>& args) {
+int infoCommand(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return usageError(ctx, "info MOD");
     }
@@ -71,7 +71,7 @@ int cmdInfo(Context& ctx, const std::vector<std::string>& args) {
     }
     const std::string folder = modFolder(ctx.pellorDirectory, mod);
     const auto bytes = ctx.fs.folderSize(folder);
-    const ModInfoTexts texts = ReadModInfo(ctx.fs, ctx.pellorDirectory, mod);
+    const ModInfoTexts texts = readModInfo(ctx.fs, ctx.pellorDirectory, mod);
     ctx.out << "Number of files in current mod: " << countKnownFiles(ctx.fs, folder) << '\n'
             << "Size of current mod: "
             << (bytes ? sizeText(*bytes, localeDecimalSeparator()) : std::string("(unknown)"))
@@ -84,7 +84,7 @@ int cmdInfo(Context& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmdOdf(Context& ctx, const std::vector<std::string>& args) {
+int odfCommand(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return usageError(ctx, "odf FILE");
     }
@@ -92,7 +92,7 @@ int cmdOdf(Context& ctx, const std::vector<std::string>& args) {
     if (!ctx.fs.isFile(args[0]) || !ctx.fs.readFile(args[0], OdfMaxBytes, &reason)) {
         return fail(ctx, "cannot read " + args[0] + (reason.empty() ? "" : ": " + reason));
     }
-    for (const std::string& text : ReadOdfFields(ctx.fs, args[0])) {
+    for (const std::string& text : readOdfFields(ctx.fs, args[0])) {
         ctx.out << text << '\n';
     }
     return 0;

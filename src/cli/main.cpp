@@ -15,19 +15,19 @@ namespace {
 
 // Add a command here and in Cli.h; --help lists them in this order.
 constexpr std::array Commands{
-    Command{"game-dir", "game-dir", "print the game directory and its host path", cmdGameDir},
-    Command{"list", "list", "list the mods, marking the installed ones", cmdList},
-    Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts", cmdInfo},
-    Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", cmdOdf},
+    Command{"game-dir", "game-dir", "print the game directory and its host path", gameDirCommand},
+    Command{"list", "list", "list the mods, marking the installed ones", listCommand},
+    Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts", infoCommand},
+    Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", odfCommand},
     Command{"install", "install MOD [--quiet]", "install a mod (an installed one afresh)",
-            cmdInstall},
+            installCommand},
     Command{"uninstall", "uninstall MOD [--force] [--quiet]",
-            "uninstall a mod; --force for one that is not installed", cmdUninstall},
+            "uninstall a mod; --force for one that is not installed", uninstallCommand},
     Command{"remove", "remove MOD [--quiet]", "delete a mod folder, uninstalling it first",
-            cmdRemove},
-    Command{"new", "new NAME", "make a new, empty mod folder", cmdNew},
+            removeCommand},
+    Command{"new", "new NAME", "make a new, empty mod folder", newCommand},
     Command{"check", "check A B",
-            "list the files both mods (a mod or --game) put in the same place", cmdCheck},
+            "list the files both mods (a mod or --game) put in the same place", checkCommand},
 };
 
 void printHelp(std::ostream& out) {
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         const auto prefix = PathMapper::defaultPrefix();
         FileSystemService fs{PathMapper(prefix)};
         Context ctx{fs,
-                    GetRegString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
-                                 GameRegistryValue, ""),
+                    readRegistryString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
+                                       GameRegistryValue, ""),
                     std::string(DefaultPellorDirectory), std::cout, std::cerr};
         args.erase(args.begin());
         return command.run(ctx, args);

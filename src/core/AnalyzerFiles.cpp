@@ -44,11 +44,11 @@ std::optional<std::string> storedName(const fs::path& folder, std::string_view n
 
 } // namespace
 
-const std::array<std::string, AnalyzerFolderCount>& AnalyzerFolders() {
+const std::array<std::string, AnalyzerFolderCount>& analyzerFolders() {
     static const std::array<std::string, AnalyzerFolderCount> folders = [] {
         std::array<std::string, AnalyzerFolderCount> list;
         for (std::size_t k = 0; k < AnalyzerFolderCount; ++k) {
-            std::string_view entry = GameFolders()[k];
+            std::string_view entry = gameFolders()[k];
             entry.remove_suffix(1);
             list[k] = std::string(entry);
         }

@@ -10,12 +10,12 @@ namespace pellor {
 
 class FileSystemService;
 
-// The analyzer's folder tree: the 78 game folders of GameFolders at the same
+// The analyzer's folder tree: the 78 game folders of gameFolders() at the same
 // positions, without the trailing "\", as the tree shows them. Two differ in
 // letter case from the table ("bitmaps\AdmiralsLog\buttons", "logs"); the
 // existence test still uses the table's entry.
 inline constexpr std::size_t AnalyzerFolderCount = 78;
-const std::array<std::string, AnalyzerFolderCount>& AnalyzerFolders();
+const std::array<std::string, AnalyzerFolderCount>& analyzerFolders();
 
 // The name, as its Windows text, of any entry of the folder (file or folder,
 // hidden ones included) that equals this one without regard to letter case; empty

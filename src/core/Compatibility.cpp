@@ -49,7 +49,7 @@ Status listSideFiles(const FileSystemService& fs, std::string_view base, bool sk
     const KnownFolderSpellings spellings = knownFolderSpellings(fs, base);
     std::vector<DirEntry> entries;
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
-        const std::string_view folder = GameFolders()[i];
+        const std::string_view folder = gameFolders()[i];
         for (const std::string& spelling : spellings[i]) {
             if (Status status = fs.list(spelling + "\\*", ListMode::FilesOnly, entries); !status) {
                 return status;

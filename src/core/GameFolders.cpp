@@ -2,7 +2,7 @@
 
 namespace pellor {
 
-const std::array<std::string_view, GameFolderCount>& GameFolders() {
+const std::array<std::string_view, GameFolderCount>& gameFolders() {
     static constexpr std::array<std::string_view, GameFolderCount> folders = {
         "AdmiralsLog\\",
         "animations\\",

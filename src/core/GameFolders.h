@@ -9,6 +9,6 @@ namespace pellor {
 // children) and, last, the empty text for the root. Every walk over a mod or
 // the game visits exactly these folders, one level each.
 inline constexpr std::size_t GameFolderCount = 79;
-const std::array<std::string_view, GameFolderCount>& GameFolders();
+const std::array<std::string_view, GameFolderCount>& gameFolders();
 
 } // namespace pellor

@@ -74,7 +74,7 @@ KnownFolderSpellings knownFolderSpellings(const FileSystemService& fs, std::stri
     };
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         std::vector<Folder> level{{std::string(base), *root}};
-        std::string_view rest = GameFolders()[i];
+        std::string_view rest = gameFolders()[i];
         while (!rest.empty() && !level.empty()) {
             const std::size_t sep = rest.find('\\');
             const std::string_view component = rest.substr(0, sep);

@@ -13,7 +13,7 @@ class FileSystemService;
 
 // Under Wine "odf" and "Odf" are one folder, but a mod packed on Linux can
 // hold both side by side, each with files of its own. For each known folder
-// (indexed as GameFolders()), every folder under the base that stands for it,
+// (indexed as gameFolders()), every folder under the base that stands for it,
 // as a Windows text spelled as stored ("<base>\Odf\Ships"), in Wine's
 // directory order; a missing folder has none, the root entry is the base
 // itself. Walks over a mod take the files of every spelling.

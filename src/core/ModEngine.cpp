@@ -36,7 +36,7 @@ constexpr std::uint64_t AddedListMaxBytes = std::uint64_t{256} << 20;
 
 // base + "\" + entry, without the entry's trailing "\" (the base itself for the root).
 std::string folderText(std::string_view base, std::size_t entry) {
-    std::string_view e = GameFolders()[entry];
+    std::string_view e = gameFolders()[entry];
     if (e.empty()) {
         return std::string(base);
     }
@@ -45,11 +45,11 @@ std::string folderText(std::string_view base, std::size_t entry) {
 }
 
 std::string fileText(std::string_view base, std::size_t entry, std::string_view name) {
-    return std::string(base) + "\\" + std::string(GameFolders()[entry]) + std::string(name);
+    return std::string(base) + "\\" + std::string(gameFolders()[entry]) + std::string(name);
 }
 
 std::string relative(std::size_t entry, std::string_view name) {
-    return std::string(GameFolders()[entry]) + std::string(name);
+    return std::string(gameFolders()[entry]) + std::string(name);
 }
 
 // Windows compares these paths without regard to letter case, with the fold
@@ -364,7 +364,7 @@ std::string addedKey(std::size_t entry, std::string_view name) {
 }
 
 std::optional<std::size_t> entryOf(std::string_view folder) {
-    const auto& table = GameFolders();
+    const auto& table = gameFolders();
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         if (table[i] == folder) {
             return i;
@@ -383,7 +383,7 @@ AddedFile splitRelative(std::string_view line) {
     AddedFile f;
     std::size_t longest = 0;
     for (std::size_t i = 0; i < RootEntry; ++i) {
-        const std::string_view e = GameFolders()[i];
+        const std::string_view e = gameFolders()[i];
         if (e.size() > longest && line.size() > e.size() &&
             folded(line.substr(0, e.size())) == folded(e)) {
             f.entry = i;
@@ -437,7 +437,7 @@ std::string formatRecord(const std::vector<AddedFile>& files) {
     std::string out(RecordHeader);
     out += '\n';
     for (const AddedFile& f : files) {
-        out += GameFolders()[f.entry];
+        out += gameFolders()[f.entry];
         out += '\0';
         out += f.name;
         out += '\0';

@@ -77,7 +77,7 @@ ModInfoTexts modInfoNotPresent() {
     return texts;
 }
 
-ModInfoTexts ReadModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
+ModInfoTexts readModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
                          std::string_view modName) {
     const std::string folder = modFolder(pellorDirectory, modName);
     // The listing matches the name in any letter case and leaves out hidden
@@ -122,7 +122,7 @@ Status formatModInfo(std::string_view author, std::string_view description,
     return Status::success();
 }
 
-Status WriteModInfo(FileSystemService& fs, std::string_view pellorDirectory,
+Status writeModInfo(FileSystemService& fs, std::string_view pellorDirectory,
                     std::string_view modName, std::string_view author, std::string_view description,
                     std::string_view version, std::string_view otherHeading,
                     std::string_view other) {

@@ -31,7 +31,7 @@ ModInfoTexts modInfoNotPresent();
 inline constexpr std::uint64_t ModInfoMaxBytes = std::uint64_t{128} << 20;
 
 // Reads <pellorDirectory>\mods\<modName>\ModInfo.txt. Never fails.
-ModInfoTexts ReadModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
+ModInfoTexts readModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
                          std::string_view modName);
 
 // The nine CR LF lines the editor writes, in cp1252. Fails, naming the
@@ -41,7 +41,7 @@ Status formatModInfo(std::string_view author, std::string_view description,
                      std::string_view other, std::string& bytes);
 
 // Writes the file atomically; on failure the old file stays as it was.
-Status WriteModInfo(FileSystemService& fs, std::string_view pellorDirectory,
+Status writeModInfo(FileSystemService& fs, std::string_view pellorDirectory,
                     std::string_view modName, std::string_view author, std::string_view description,
                     std::string_view version, std::string_view otherHeading,
                     std::string_view other);

@@ -9,7 +9,7 @@
 
 namespace pellor {
 
-double RoundTo(double value, std::int16_t places) {
+double roundTo(double value, std::int16_t places) {
     const double scale = std::pow(10.0, places);
     return std::floor(value * scale + 0.5) / scale;
 }
@@ -48,9 +48,9 @@ char localeDecimalSeparator() {
 std::string sizeText(std::uint64_t bytes, char decimalSeparator) {
     const double kilobytes = static_cast<double>(bytes) / 1024.0;
     if (kilobytes > 100.0) {
-        return formatNumber(RoundTo(kilobytes / 1000.0, 2), decimalSeparator) + " MB";
+        return formatNumber(roundTo(kilobytes / 1000.0, 2), decimalSeparator) + " MB";
     }
-    return formatNumber(RoundTo(kilobytes, 2), decimalSeparator) + " KB";
+    return formatNumber(roundTo(kilobytes, 2), decimalSeparator) + " KB";
 }
 
 std::uint64_t countKnownFiles(const FileSystemService& fs, std::string_view baseFolder) {

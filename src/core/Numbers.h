@@ -7,7 +7,7 @@
 
 namespace pellor {
 
-double RoundTo(double value, std::int16_t places);
+double roundTo(double value, std::int16_t places);
 
 // Shortest decimal form with at most 15 significant digits, no thousands
 // separator, the given decimal separator.

@@ -54,7 +54,7 @@ OdfFieldTexts parseOdfFields(std::string_view bytes) {
     return texts;
 }
 
-OdfFieldTexts ReadOdfFields(const FileSystemService& fs, std::string_view path) {
+OdfFieldTexts readOdfFields(const FileSystemService& fs, std::string_view path) {
     const std::optional<std::string> bytes = fs.readFile(path, OdfMaxBytes);
     return parseOdfFields(bytes ? std::string_view(*bytes) : std::string_view());
 }

@@ -27,6 +27,6 @@ inline constexpr std::uint64_t OdfMaxBytes = std::uint64_t{16} << 20;
 
 // Reads the file at a Windows text or host path; an unreadable or larger
 // file gives the ten absent texts.
-OdfFieldTexts ReadOdfFields(const FileSystemService& fs, std::string_view path);
+OdfFieldTexts readOdfFields(const FileSystemService& fs, std::string_view path);
 
 } // namespace pellor

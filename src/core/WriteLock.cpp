@@ -34,7 +34,7 @@ std::string describe(WriteActivity activity, std::string_view mod) {
         return "removing the mod " + quoted;
     case WriteActivity::NewFolder:
         return "making the mod folder " + quoted;
-    case WriteActivity::WriteModInfo:
+    case WriteActivity::writeModInfo:
         return "writing the ModInfo.txt file of " + quoted;
     case WriteActivity::PasteFile:
         return "pasting a file into " + quoted;

@@ -16,7 +16,7 @@ enum class WriteActivity {
     Uninstall,
     Remove,
     NewFolder,
-    WriteModInfo,
+    writeModInfo,
     PasteFile,
     RemoveFile
 };

@@ -417,9 +417,9 @@ std::string readRegString(std::string_view registryText, std::string_view keyPat
     }
 }
 
-std::string GetRegString(const std::filesystem::path& prefix, RegistryRoot root,
-                         std::string_view keyPath, std::string_view valueName,
-                         std::string_view defaultText) {
+std::string readRegistryString(const std::filesystem::path& prefix, RegistryRoot root,
+                               std::string_view keyPath, std::string_view valueName,
+                               std::string_view defaultText) {
     try {
         if (root != RegistryRoot::HKEY_LOCAL_MACHINE) {
             return std::string(defaultText);

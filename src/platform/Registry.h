@@ -16,8 +16,8 @@ std::string readRegString(std::string_view registryText, std::string_view keyPat
 
 // The registry of the prefix, as a 32-bit Windows program sees it: HKEY_LOCAL_MACHINE
 // is <prefix>/system.reg. Only reads.
-std::string GetRegString(const std::filesystem::path& prefix, RegistryRoot root,
-                         std::string_view keyPath, std::string_view valueName,
-                         std::string_view defaultText);
+std::string readRegistryString(const std::filesystem::path& prefix, RegistryRoot root,
+                               std::string_view keyPath, std::string_view valueName,
+                               std::string_view defaultText);
 
 } // namespace pellor

@@ -63,7 +63,7 @@ std::vector<std::string> HostShell::commandFor(std::string_view target) const {
     return {"xdg-open", path};
 }
 
-void HostShell::ShellOpen(std::string_view target) {
+void HostShell::openWithShell(std::string_view target) {
     const std::vector<std::string> argv = commandFor(target);
     if (!argv.empty()) {
         (void)startDetached(argv);

@@ -15,11 +15,11 @@ namespace pellor {
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual void ShellOpen(std::string_view target) = 0;
+    virtual void openWithShell(std::string_view target) = 0;
     // Opens a program file (the game's batch file) and says whether it could
     // be started, and why not. By default it opens it and trusts that.
     virtual Status startProgram(std::string_view target) {
-        ShellOpen(target);
+        openWithShell(target);
         return Status::success();
     }
 };
@@ -31,12 +31,12 @@ public:
 class HostShell : public Shell {
 public:
     explicit HostShell(PathMapper mapper);
-    void ShellOpen(std::string_view target) override;
+    void openWithShell(std::string_view target) override;
     // Fails when the command cannot be run at all (no wine on PATH, WINE
     // naming nothing runnable), with the reason.
     Status startProgram(std::string_view target) override;
 
-    // The command line ShellOpen would start, for the target (empty when
+    // The command line openWithShell would start, for the target (empty when
     // nothing would be started).
     std::vector<std::string> commandFor(std::string_view target) const;
 

@@ -13,7 +13,7 @@ using test::TempPrefix;
 namespace fs = std::filesystem;
 
 TEST(AnalyzerFolders, TheGameFoldersAsTheTreeShowsThem) {
-    const auto& folders = AnalyzerFolders();
+    const auto& folders = analyzerFolders();
     ASSERT_EQ(folders.size(), 78u);
     EXPECT_EQ(folders[8], "bitmaps\\AdmiralsLog\\buttons");
     EXPECT_EQ(folders[49], "logs");
@@ -21,7 +21,7 @@ TEST(AnalyzerFolders, TheGameFoldersAsTheTreeShowsThem) {
     EXPECT_EQ(folders[77], "Textures\\Rgb");
     for (std::size_t k = 0; k < folders.size(); ++k) {
         if (k != 8 && k != 49) {
-            EXPECT_EQ(folders[k] + "\\", GameFolders()[k]) << k;
+            EXPECT_EQ(folders[k] + "\\", gameFolders()[k]) << k;
         }
     }
 }

@@ -17,7 +17,7 @@ std::string lower(std::string_view text) {
 }
 
 TEST(GameFolders, KnownEntriesStandAtTheirPlaces) {
-    const auto& folders = GameFolders();
+    const auto& folders = gameFolders();
     ASSERT_EQ(folders.size(), 79u);
     EXPECT_EQ(folders[0], "AdmiralsLog\\");
     EXPECT_EQ(folders[2], "Ai\\");
@@ -32,7 +32,7 @@ TEST(GameFolders, KnownEntriesStandAtTheirPlaces) {
 }
 
 TEST(GameFolders, FoldersEndInBackslashAndFollowTheirParents) {
-    const auto& folders = GameFolders();
+    const auto& folders = gameFolders();
     std::set<std::string> seen;
     for (std::size_t i = 0; i + 1 < folders.size(); ++i) {
         const std::string_view entry = folders[i];

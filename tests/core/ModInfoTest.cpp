@@ -130,12 +130,12 @@ protected:
     const std::filesystem::path mod = prefix.modsHost() / "Borg Mod";
 
     void SetUp() override { std::filesystem::create_directories(mod); }
-    ModInfoTexts read() const { return ReadModInfo(files, pellor, "Borg Mod"); }
+    ModInfoTexts read() const { return readModInfo(files, pellor, "Borg Mod"); }
 };
 
 TEST_F(ModInfoFileTest, PresentInAnyLetterCaseButNotHidden) {
     EXPECT_EQ(read(), modInfoNotPresent());
-    EXPECT_EQ(ReadModInfo(files, pellor, "No Such Mod"), modInfoNotPresent());
+    EXPECT_EQ(readModInfo(files, pellor, "No Such Mod"), modInfoNotPresent());
 
     test::TempPrefix::writeFile(mod / "MODINFO.TXT", "Author: Bob\r\n");
     EXPECT_EQ(read(), withAuthor("Bob"));
@@ -157,12 +157,12 @@ TEST_F(ModInfoFileTest, ReadsAFileWithLinuxLineEnds) {
 }
 
 TEST_F(ModInfoFileTest, WritesTheFileAndReadsItBack) {
-    ASSERT_TRUE(WriteModInfo(files, pellor, "Borg Mod", "", "", "", "", "").ok());
+    ASSERT_TRUE(writeModInfo(files, pellor, "Borg Mod", "", "", "", "", "").ok());
     EXPECT_EQ(std::filesystem::file_size(mod / "ModInfo.txt"), 70u);
     EXPECT_EQ(read(), (ModInfoTexts{NoAuthor, NoDescription, NoVersion, BlankOther, BlankHeading}));
 
     const Status status =
-        WriteModInfo(files, pellor, "Borg Mod", "René", "5 € each", "1\u0081", "Notes", "&&");
+        writeModInfo(files, pellor, "Borg Mod", "René", "5 € each", "1\u0081", "Notes", "&&");
     ASSERT_TRUE(status.ok()) << status.reason();
     const std::string bytes = test::TempPrefix::readFile(mod / "ModInfo.txt");
     EXPECT_NE(bytes.find("Author: Ren\xE9\r\n"), std::string::npos);
@@ -173,7 +173,7 @@ TEST_F(ModInfoFileTest, WritesTheFileAndReadsItBack) {
 
 TEST_F(ModInfoFileTest, WriteReplacesAFileStoredInOtherLetterCase) {
     test::TempPrefix::writeFile(mod / "modinfo.txt", "Author: Old\r\n");
-    ASSERT_TRUE(WriteModInfo(files, pellor, "Borg Mod", "New", "", "", "", "").ok());
+    ASSERT_TRUE(writeModInfo(files, pellor, "Borg Mod", "New", "", "", "", "").ok());
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(mod)) {
         names.push_back(entry.path().filename().string());
@@ -185,12 +185,12 @@ TEST_F(ModInfoFileTest, WriteReplacesAFileStoredInOtherLetterCase) {
 TEST_F(ModInfoFileTest, AFailedWriteLeavesTheOldFile) {
     const std::string old = "Author: Bob\r\n";
     test::TempPrefix::writeFile(mod / "ModInfo.txt", old);
-    const Status status = WriteModInfo(files, pellor, "Borg Mod", "Bob", "", "ō", "", "");
+    const Status status = writeModInfo(files, pellor, "Borg Mod", "Bob", "", "ō", "", "");
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.reason().find("'ō' (U+014D)"), std::string::npos) << status.reason();
     EXPECT_EQ(test::TempPrefix::readFile(mod / "ModInfo.txt"), old);
 
-    const Status missing = WriteModInfo(files, pellor, "No Such Mod", "Bob", "", "", "", "");
+    const Status missing = writeModInfo(files, pellor, "No Such Mod", "Bob", "", "", "", "");
     EXPECT_FALSE(missing.ok());
     EXPECT_FALSE(missing.reason().empty());
 }

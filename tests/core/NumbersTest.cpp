@@ -12,13 +12,13 @@ namespace pellor {
 namespace {
 
 TEST(Numbers, RoundToHalvesUp) {
-    EXPECT_EQ(RoundTo(0.125, 2), 0.13);
-    EXPECT_EQ(RoundTo(1.005, 2), 1.0); // 1.005 is stored just below
-    EXPECT_EQ(RoundTo(2.5, 0), 3.0);
-    EXPECT_EQ(RoundTo(-2.5, 0), -2.0);
-    EXPECT_EQ(RoundTo(-0.125, 2), -0.12);
-    EXPECT_EQ(RoundTo(1234.5, -2), 1200.0);
-    EXPECT_EQ(RoundTo(0.009765625, 2), 0.01);
+    EXPECT_EQ(roundTo(0.125, 2), 0.13);
+    EXPECT_EQ(roundTo(1.005, 2), 1.0); // 1.005 is stored just below
+    EXPECT_EQ(roundTo(2.5, 0), 3.0);
+    EXPECT_EQ(roundTo(-2.5, 0), -2.0);
+    EXPECT_EQ(roundTo(-0.125, 2), -0.12);
+    EXPECT_EQ(roundTo(1234.5, -2), 1200.0);
+    EXPECT_EQ(roundTo(0.009765625, 2), 0.01);
 }
 
 TEST(Numbers, FormatsTheShortestForm) {

@@ -76,12 +76,12 @@ TEST(OdfFields, ReadsAFileByWindowsOrHostPath) {
     const std::string windows =
         std::string(test::TempPrefix::PellorDirectory) + "\\mods\\Borg\\ODF\\Ships\\BCUBE.odf";
     for (const std::string& path : {windows, file.string()}) {
-        const OdfFieldTexts texts = ReadOdfFields(files, path);
+        const OdfFieldTexts texts = readOdfFields(files, path);
         EXPECT_EQ(texts[0], "unitName = \"Cube\"") << path;
         EXPECT_EQ(texts[1], "race = borg") << path;
         EXPECT_EQ(texts[2], absentTexts()[2]) << path;
     }
-    EXPECT_EQ(ReadOdfFields(files, windows + "x"), absentTexts());
+    EXPECT_EQ(readOdfFields(files, windows + "x"), absentTexts());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // runs them: questions, captions, pointer, progress bar and control states.
 // What the engine does on disk is tested in core; here only what shows.
 #include "GuiSupport.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -70,10 +70,10 @@ const Box FolderGone = ok(QStringLiteral("The folder you have selected no longer
 // buttons showed, and the bar with the list's height and the pointer.
 class PaintSpy : public QObject {
 public:
-    explicit PaintSpy(frmSelector& w)
-        : install{w.cmdInstallMod->text()}, uninstall{w.cmdUninstallMod->text()}, m_w(w) {
+    explicit PaintSpy(MainWindow& w)
+        : install{w.installButton->text()}, uninstall{w.uninstallButton->text()}, m_w(w) {
         for (QWidget* watched :
-             std::initializer_list<QWidget*>{w.cmdInstallMod, w.cmdUninstallMod, w.pgbPercent}) {
+             std::initializer_list<QWidget*>{w.installButton, w.uninstallButton, w.progressBar}) {
             watched->installEventFilter(this);
         }
     }
@@ -90,24 +90,24 @@ protected:
         if (event->type() != QEvent::Paint) {
             return false;
         }
-        if (watched == m_w.pgbPercent) {
+        if (watched == m_w.progressBar) {
             if (!barSeen && onBar) {
                 onBar();
             }
             // Uninstall gives the list its height back before it hides the
             // bar, so only the bar's first paint tells the shortened height.
             if (!barSeen) {
-                listHeightWithBar = m_w.lstMods->height();
+                listHeightWithBar = m_w.modList->height();
             }
             barSeen = true;
             hourglassWithBar = hourglassWithBar || m_w.cursor().shape() == Qt::WaitCursor;
-            installEnabledWithBar = installEnabledWithBar || m_w.cmdInstallMod->isEnabled() ||
-                                    m_w.menuModInstall->isEnabled();
-            uninstallEnabledWithBar = uninstallEnabledWithBar || m_w.cmdUninstallMod->isEnabled() ||
-                                      m_w.menuModUninstall->isEnabled();
+            installEnabledWithBar = installEnabledWithBar || m_w.installButton->isEnabled() ||
+                                    m_w.installItem->isEnabled();
+            uninstallEnabledWithBar = uninstallEnabledWithBar || m_w.uninstallButton->isEnabled() ||
+                                      m_w.uninstallItem->isEnabled();
             return false;
         }
-        QStringList& list = watched == m_w.cmdInstallMod ? install : uninstall;
+        QStringList& list = watched == m_w.installButton ? install : uninstall;
         const QString caption = static_cast<QPushButton*>(watched)->text();
         if (list.isEmpty() || list.back() != caption) {
             list << caption;
@@ -119,12 +119,12 @@ protected:
     }
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
-QStringList installedList(frmSelector& w) {
+QStringList installedList(MainWindow& w) {
     QStringList names;
-    QListWidget* list = w.installedModsWindow()->lstCurrentMods;
+    QListWidget* list = w.installedModsWindow()->installedModList;
     for (int i = 0; i < list->count(); ++i) {
         names << list->item(i)->text();
     }
@@ -133,15 +133,14 @@ QStringList installedList(frmSelector& w) {
 
 // Every way out leaves the window idle: controls enabled, captions and
 // pointer back, no bar, the list at full height.
-void verifyIdle(frmSelector& w) {
-    QVERIFY(w.cmdInstallMod->isEnabled() && w.menuModInstall->isEnabled());
-    QVERIFY(w.cmdUninstallMod->isEnabled() && w.menuModUninstall->isEnabled());
-    QCOMPARE(w.cmdInstallMod->text(), QStringLiteral("Install Mod"));
-    QCOMPARE(w.cmdUninstallMod->text(), QStringLiteral("Uninstall Mod"));
+void verifyIdle(MainWindow& w) {
+    QVERIFY(w.installButton->isEnabled() && w.installItem->isEnabled());
+    QVERIFY(w.uninstallButton->isEnabled() && w.uninstallItem->isEnabled());
+    QCOMPARE(w.installButton->text(), QStringLiteral("Install Mod"));
+    QCOMPARE(w.uninstallButton->text(), QStringLiteral("Uninstall Mod"));
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
-    QVERIFY(w.pgbPercent->isHidden());
-    QCOMPARE(w.lstMods->height(), 316);
-    QVERIFY(!w.NoPromptUnin);
+    QVERIFY(w.progressBar->isHidden());
+    QCOMPARE(w.modList->height(), 316);
 }
 
 // A file even root cannot delete, while the guard lives; false when the
@@ -195,15 +194,15 @@ private slots:
     void nothingToActOn() {
         QFETCH(QString, operation);
         QFETCH(bool, placeholder);
-        SelectorFixture f;
+        MainWindowFixture f;
         if (!placeholder) {
             f.mod("Alpha");
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         if (placeholder) {
             QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
         } else {
-            w.lstMods->clearSelection();
+            w.modList->clearSelection();
         }
         if (operation != "remove") {
             f.prompter.expect(
@@ -216,11 +215,11 @@ private slots:
         }
         w.setCursor(Qt::WaitCursor); // the early ways out set the default pointer
         if (operation == "install") {
-            w.lstModsDblClick();
+            w.installSelectedMod();
         } else if (operation == "uninstall") {
-            w.UninstallMod();
+            w.uninstallSelectedMod();
         } else {
-            w.RemoveMod();
+            w.removeSelectedMod();
             w.unsetCursor();
         }
         verifyPrompter(f.prompter);
@@ -237,10 +236,10 @@ private slots:
     }
     void firstQuestionAnsweredNo() {
         QFETCH(QString, operation);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         Box first = operation == "install"     ? installQuestion("Alpha")
                     : operation == "uninstall" ? uninstallQuestion("Alpha")
@@ -249,11 +248,11 @@ private slots:
         f.prompter.expect(first);
         PaintSpy spy(w);
         if (operation == "install") {
-            w.lstModsDblClick();
+            w.installSelectedMod();
         } else if (operation == "uninstall") {
-            w.UninstallMod();
+            w.uninstallSelectedMod();
         } else {
-            w.RemoveMod();
+            w.removeSelectedMod();
         }
         verifyPrompter(f.prompter);
         verifyIdle(w);
@@ -266,19 +265,19 @@ private slots:
     // Install, then uninstall: the captions in their order, the hourglass
     // and the bar below the shortened list; the beep; the installed list.
     void installThenUninstall() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/ships/a.odf", "game a");
         f.modFile("Alpha", "odf/ships/a.odf", "mod a");
         f.modFile("Alpha", "odf/new.odf", "mod new");
         f.modFile("Alpha", "ModInfo.txt", "Author: A\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
-        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 3"));
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 3"));
 
         f.prompter.expect(installQuestion("Alpha"));
         {
             PaintSpy spy(w);
-            QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+            QTest::mouseClick(w.installButton, Qt::LeftButton);
             settle();
             verifyPrompter(f.prompter);
             QCOMPARE(spy.install, (QStringList{"Install Mod", "Installing", "Creating backup",
@@ -297,7 +296,7 @@ private slots:
         f.prompter.expect(uninstallQuestion("Alpha"));
         {
             PaintSpy spy(w);
-            QTest::keyClick(w.lstMods, Qt::Key_Backspace);
+            QTest::keyClick(w.modList, Qt::Key_Backspace);
             verifyPrompter(f.prompter);
             QCOMPARE(spy.uninstall,
                      (QStringList{"Uninstall Mod", "Uninstalling", "Deleting files",
@@ -316,13 +315,13 @@ private slots:
     // An installed mod installed again: answered No nothing changes; Yes
     // uninstalls it silently first, so Backup holds the game's own file.
     void reinstall() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
-        w.lstModsDblClick();
+        w.installSelectedMod();
         f.prompter.beeps = 0;
         TempPrefix::writeFile(f.mod("Alpha") / "odf/a.odf", "mod 2");
 
@@ -331,7 +330,7 @@ private slots:
                              QStringLiteral("Continue installation?"), PromptIcon::Warning));
         {
             PaintSpy spy(w);
-            w.lstModsDblClick();
+            w.installSelectedMod();
             settle();
             QVERIFY(!spy.install.contains(QStringLiteral("Creating backup")));
             QVERIFY(!spy.barSeen);
@@ -346,7 +345,7 @@ private slots:
                               QStringLiteral("Continue installation?"), PromptIcon::Warning));
         {
             PaintSpy spy(w);
-            w.lstModsDblClick(); // no uninstall question: NoPromptUnin
+            w.installSelectedMod(); // no uninstall question: the install skips it
             settle();
             QCOMPARE(spy.uninstall.at(1), QStringLiteral("Uninstalling"));
             QCOMPARE(spy.uninstall.back(), QStringLiteral("Uninstall Mod"));
@@ -369,13 +368,13 @@ private slots:
     }
     void folderGoneBeforeTheRescan() {
         QFETCH(bool, install);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         if (!install) {
             TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         fs::rename(f.mod("Alpha"), f.prefix.modsHost() / "Moved");
         if (install) {
@@ -386,7 +385,7 @@ private slots:
             f.prompter.expect(yes(NotInstalled, "Mod not installed", PromptIcon::Warning));
         }
         f.prompter.expect(FolderGone);
-        install ? w.lstModsDblClick() : w.UninstallMod();
+        install ? w.installSelectedMod() : w.uninstallSelectedMod();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
@@ -403,16 +402,16 @@ private slots:
     }
     void uninstallNotInstalled() {
         QFETCH(bool, goOn);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(uninstallQuestion("Alpha"));
         f.prompter.expect(goOn ? yes(NotInstalled, "Mod not installed", PromptIcon::Warning)
                                : no(NotInstalled, "Mod not installed", PromptIcon::Warning));
         PaintSpy spy(w);
-        w.UninstallMod();
+        w.uninstallSelectedMod();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(spy.barSeen, goOn);
@@ -420,16 +419,14 @@ private slots:
         QVERIFY(!fs::exists(f.mod("Alpha") / "Backup"));
     }
 
-    // Raised by install (or anyone): no question, no re-check, and the flag
-    // is down afterwards.
-    void noPromptUninAsksNothing() {
-        SelectorFixture f;
+    // As the install calls it: no question, no re-check.
+    void uninstallWithoutConfirmation_asksNothing() {
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
-        w.NoPromptUnin = true;
-        w.UninstallMod();
+        w.uninstallSelectedMod(MainWindow::Confirmation::Skip);
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/a.odf"));
@@ -447,7 +444,7 @@ private slots:
     void remove() {
         QFETCH(bool, installed);
         QFETCH(bool, cameWithBackup);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "Readme.txt", "read me");
@@ -455,16 +452,16 @@ private slots:
             f.modFile("Alpha", "Backup/odf/a.odf", "author's");
         }
         f.mod("Beta");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (installed) {
             f.prompter.expect(installQuestion("Alpha"));
-            w.lstModsDblClick();
+            w.installSelectedMod();
             QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
         }
         f.prompter.expect(removeQuestion("Alpha", installed));
         PaintSpy spy(w);
-        w.menuModCurrentModRemoveMod->trigger();
+        w.removeModItem->trigger();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(spy.barSeen);
@@ -482,18 +479,18 @@ private slots:
     // aside, nothing asks whether the mod is installed, and the game's file is
     // what is saved.
     void installOverABackupTheModCameWith() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "Backup/odf/a.odf", "author's");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
         Box question = installQuestion("Alpha");
         question.text += QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be "
                                         "renamed \"Backup (not made by Pellor)\" and not used.");
         f.prompter.expect(question);
-        QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
         settle();
         verifyPrompter(f.prompter);
         verifyIdle(w);
@@ -509,7 +506,7 @@ private slots:
     // readably and works in every command; a folder whose name would make a
     // path is not listed, and the reason is told once.
     void namesFromTheDisk_shownReadablyOrNotListed() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("D\351fiant", "odf/a.odf", "mod");
         f.modFile("D\351fiant", "odf/caf\351.odf", "new");
@@ -521,26 +518,26 @@ private slots:
                               "in C:\\Program Files\\Activision\\Pellor\\mods: "
                               "Windows does not allow \"\\\" in a name"),
                QStringLiteral("Pellor")));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         verifyPrompter(f.prompter);
         const QString defiant = QStringLiteral("D\u00E9fiant");
         QCOMPARE(w.modNames(), QStringList{defiant});
-        QTest::mouseClick(w.cmdRefresh, Qt::LeftButton); // told already: no second box
+        QTest::mouseClick(w.refreshButton, Qt::LeftButton); // told already: no second box
         verifyPrompter(f.prompter);
 
-        w.lstMods->clearSelection();
-        QTest::mouseClick(w.lstMods->viewport(), Qt::LeftButton, {},
-                          w.lstMods->visualItemRect(w.lstMods->item(0)).center());
+        w.modList->clearSelection();
+        QTest::mouseClick(w.modList->viewport(), Qt::LeftButton, {},
+                          w.modList->visualItemRect(w.modList->item(0)).center());
         QCOMPARE(w.selectedModText(), defiant);
-        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 2"));
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 2"));
         f.prompter.expect(installQuestion(defiant));
-        QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
         QCOMPARE(installedList(w), QStringList{defiant});
 
         f.prompter.expect(removeQuestion(defiant, true));
-        w.menuModCurrentModRemoveMod->trigger();
+        w.removeModItem->trigger();
         verifyPrompter(f.prompter);
         QVERIFY(!fs::exists(f.prefix.modsHost() / "D\351fiant"));
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
@@ -552,9 +549,9 @@ private slots:
     // A file nothing can delete keeps the folder: the message, then the
     // folder opens for the user.
     void removeLeavingFiles() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path stuck = f.modFile("Alpha", "docs/stuck.txt", "x");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         const Immutable lock(stuck);
         if (!lock.on()) {
             QSKIP("cannot make an undeletable file here");
@@ -566,7 +563,7 @@ private slots:
         f.prompter.expect(ok(QStringLiteral("There were some files/folders that couldn't be "
                                             "removed. Please remove them manually."),
                              QStringLiteral("Remove files")));
-        w.RemoveMod();
+        w.removeSelectedMod();
         verifyPrompter(f.prompter);
         QCOMPARE(f.shell.opened, std::vector<std::string>{std::string(TempPrefix::PellorDirectory) +
                                                           "\\mods\\Alpha"});
@@ -576,19 +573,19 @@ private slots:
     // A restore that fails keeps its saved copy: the mod stays installed,
     // and removing it keeps the folder without inviting a deletion by hand.
     void failingRestoreKeepsTheModInstalled() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/ships/a.odf", "game a");
         f.modFile("Alpha", "odf/ships/a.odf", "mod a");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
-        w.lstModsDblClick();
+        w.installSelectedMod();
         const fs::path ships = f.prefix.gameHost() / "odf/ships";
         fs::rename(ships, f.prefix.gameHost() / "odf/away");
 
         f.prompter.expect(uninstallQuestion("Alpha"));
         f.prompter.expect(failureBox());
-        w.UninstallMod();
+        w.uninstallSelectedMod();
         verifyPrompter(f.prompter);
         const QString text = f.prompter.shown.back().text;
         QVERIFY2(text.contains(QStringLiteral(" of the uninstall failed:\n\nCannot restore "
@@ -600,7 +597,7 @@ private slots:
 
         f.prompter.expect(removeQuestion("Alpha", true));
         f.prompter.expect(failureBox());
-        w.RemoveMod();
+        w.removeSelectedMod();
         verifyPrompter(f.prompter);
         QVERIFY(f.prompter.shown.back().text.contains(QStringLiteral("Mod folder kept")));
         QCOMPARE(f.shell.opened.size(), 0u);
@@ -611,16 +608,16 @@ private slots:
     // A game path the mod file cannot replace: one box with the reason, no
     // beep.
     void installWithFailuresSaysSoAndDoesNotBeep() {
-        SelectorFixture f;
+        MainWindowFixture f;
         fs::create_directories(f.prefix.gameHost() / "odf/a.odf"); // a folder in the way
         f.modFile("Alpha", "odf/a.odf", "mod");
         f.modFile("Alpha", "odf/b.odf", "mod b");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
         f.prompter.expect(failureBox(
             QStringLiteral("1 step of the install failed:\n\nCannot save odf\\a.odf: ")));
-        w.lstModsDblClick();
+        w.installSelectedMod();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(f.prompter.beeps, 0);
@@ -630,9 +627,9 @@ private slots:
     // Closing the window while an install writes into the game ends the
     // process only when the install has finished.
     void closingWhileInstallingWaitsForTheEnd() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
         PaintSpy spy(w);
@@ -645,7 +642,7 @@ private slots:
                 callsWhileCopying = f.endProcessCalls;
             }
         };
-        w.lstModsDblClick();
+        w.installSelectedMod();
         verifyPrompter(f.prompter);
         QCOMPARE(callsWhileCopying, 0);
         QCOMPARE(f.endProcessCalls, 1);
@@ -663,14 +660,14 @@ private slots:
     }
     void refusedWhileAnotherPellorWrites() {
         QFETCH(QString, operation);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (operation == "reinstall") {
             f.prompter.expect(installQuestion("Alpha"));
-            w.lstModsDblClick();
+            w.installSelectedMod();
             verifyPrompter(f.prompter);
         }
         const Snapshot game = snapshot(f.prefix.gameHost());
@@ -678,7 +675,7 @@ private slots:
         const auto held = f.holdWriteLock();
 
         const Box refused =
-            ok(QString::fromLatin1(SelectorFixture::WriteLockRefusal), QStringLiteral("Pellor"));
+            ok(QString::fromLatin1(MainWindowFixture::WriteLockRefusal), QStringLiteral("Pellor"));
         if (operation == "install" || operation == "reinstall") {
             f.prompter.expect(installQuestion("Alpha"));
             if (operation == "reinstall") {
@@ -687,21 +684,21 @@ private slots:
                                       PromptIcon::Warning));
             }
             f.prompter.expect(refused);
-            QTest::mouseClick(w.cmdInstallMod, Qt::LeftButton);
+            QTest::mouseClick(w.installButton, Qt::LeftButton);
         } else if (operation == "uninstall") {
             f.prompter.expect(uninstallQuestion("Alpha"));
             f.prompter.expect(
                 yes(NotInstalled, QStringLiteral("Mod not installed"), PromptIcon::Warning));
             f.prompter.expect(refused);
-            QTest::mouseClick(w.cmdUninstallMod, Qt::LeftButton);
+            QTest::mouseClick(w.uninstallButton, Qt::LeftButton);
         } else if (operation == "remove") {
             f.prompter.expect(removeQuestion("Alpha", false));
             f.prompter.expect(refused);
-            QTest::keyClick(w.lstMods, Qt::Key_Delete);
+            QTest::keyClick(w.modList, Qt::Key_Delete);
         } else {
             f.prompter.expectInput(QStringLiteral("Beta"));
             f.prompter.expect(refused);
-            w.menuModMakeNewFolder->trigger();
+            w.newFolderItem->trigger();
         }
         settle();
         verifyPrompter(f.prompter);
@@ -732,16 +729,16 @@ private slots:
     void newFolder() {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/a.odf");
         f.mod("Existing");
-        frmSelector& w = f.start();
-        w.lstMods->clearSelection();
+        MainWindow& w = f.start();
+        w.modList->clearSelection();
         f.prompter.expectInput(name);
         if (!message.isEmpty()) {
             f.prompter.expect(ok(message, QStringLiteral("Pellor"), PromptIcon::None));
         }
-        w.menuModMakeNewFolder->trigger();
+        w.newFolderItem->trigger();
         verifyPrompter(f.prompter);
         QCOMPARE(f.prompter.shown.front().text,
                  QStringLiteral("Please enter the name of the folder."));
@@ -749,7 +746,7 @@ private slots:
         const bool made = message.isEmpty() && !name.isEmpty();
         QCOMPARE(w.modNames().size(), made ? 2 : 1);
         QCOMPARE(w.selectedModText(), made ? name : QString());
-        QCOMPARE(w.TotalFilesA, 0); // the scan does not count the game's files
+        QCOMPARE(w.gameFileCount(), 0); // the scan does not count the game's files
         std::size_t entries = 0;
         for ([[maybe_unused]] const auto& e :
              fs::recursive_directory_iterator(f.prefix.modsHost())) {

@@ -1,8 +1,8 @@
 #include "GuiSupport.h"
 
-#include "app/modMisc.h"
+#include "app/Appearance.h"
 #include "platform/PathMapper.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -43,7 +43,7 @@ QString ScriptedPrompter::showInput(const QString& prompt, const QString& title,
     return answer;
 }
 
-SelectorFixture::SelectorFixture() {
+MainWindowFixture::MainWindowFixture() {
     // The write locks live in a folder of the test's own.
     if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
         m_oldRuntime = old;
@@ -56,10 +56,10 @@ SelectorFixture::SelectorFixture() {
     std::filesystem::create_directories(prefix.gameHost());
     std::filesystem::create_directories(prefix.modsHost());
     prefix.setInstallPath(TempPrefix::GameDirectory);
-    frmInstalledMods::IsItLoaded = false;
+    InstalledModsWindow::IsItLoaded = false;
 }
 
-SelectorFixture::~SelectorFixture() {
+MainWindowFixture::~MainWindowFixture() {
     m_window.reset();
     if (m_hadRuntime) {
         setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
@@ -68,7 +68,7 @@ SelectorFixture::~SelectorFixture() {
     }
 }
 
-std::unique_ptr<WriteLock> SelectorFixture::holdWriteLock() const {
+std::unique_ptr<WriteLock> MainWindowFixture::holdWriteLock() const {
     const FileSystemService files{PathMapper(prefix.path())};
     auto lock =
         std::make_unique<WriteLock>(files, TempPrefix::GameDirectory, TempPrefix::PellorDirectory,
@@ -79,23 +79,23 @@ std::unique_ptr<WriteLock> SelectorFixture::holdWriteLock() const {
     return lock;
 }
 
-std::filesystem::path SelectorFixture::mod(std::string_view name) const {
+std::filesystem::path MainWindowFixture::mod(std::string_view name) const {
     const auto path = prefix.modsHost() / std::string(name);
     std::filesystem::create_directories(path);
     return path;
 }
 
-std::filesystem::path SelectorFixture::modFile(std::string_view name, std::string_view relative,
-                                               std::string_view bytes) const {
+std::filesystem::path MainWindowFixture::modFile(std::string_view name, std::string_view relative,
+                                                 std::string_view bytes) const {
     return TempPrefix::writeFile(mod(name) / std::string(relative), bytes);
 }
 
-std::filesystem::path SelectorFixture::gameFile(std::string_view relative,
-                                                std::string_view bytes) const {
+std::filesystem::path MainWindowFixture::gameFile(std::string_view relative,
+                                                  std::string_view bytes) const {
     return TempPrefix::writeFile(prefix.gameHost() / std::string(relative), bytes);
 }
 
-frmSelector& SelectorFixture::start() {
+MainWindow& MainWindowFixture::start() {
     AppServices services;
     services.prefix = prefix.path();
     services.prompter = &prompter;
@@ -105,9 +105,9 @@ frmSelector& SelectorFixture::start() {
         ++endProcessCalls;
     };
     services.writeLockWait = std::chrono::milliseconds(0);
-    m_window = std::make_unique<frmSelector>(std::move(services));
+    m_window = std::make_unique<MainWindow>(std::move(services));
     m_window->move(200, 200);
-    m_window->Load();
+    m_window->runStartup();
     return *m_window;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
 #include "platform/Shell.h"
 #include "platform/SoundPlayer.h"
 #include "support/TempPrefix.h"
@@ -53,7 +53,7 @@ private:
 
 class RecordingShell : public Shell {
 public:
-    void ShellOpen(std::string_view target) override { opened.emplace_back(target); }
+    void openWithShell(std::string_view target) override { opened.emplace_back(target); }
     std::vector<std::string> opened;
 };
 
@@ -64,10 +64,10 @@ public:
 };
 
 // A real prefix with the game and program directories, and a main window on it.
-class SelectorFixture {
+class MainWindowFixture {
 public:
-    SelectorFixture();
-    ~SelectorFixture();
+    MainWindowFixture();
+    ~MainWindowFixture();
 
     // Host path of a mod's folder, and a file in it.
     std::filesystem::path mod(std::string_view name) const;
@@ -76,13 +76,13 @@ public:
     std::filesystem::path gameFile(std::string_view relative, std::string_view bytes = "x") const;
 
     // Makes the window and runs its start-up.
-    frmSelector& start();
+    MainWindow& start();
     // What another Pellor installing the mod "Other" into this game holds.
     std::unique_ptr<WriteLock> holdWriteLock() const;
     // Its refusal as the window's warning box says it.
     static constexpr const char* WriteLockRefusal =
         "Another Pellor is installing 'Other' into this game; try again when it has finished.";
-    frmSelector& window() { return *m_window; }
+    MainWindow& window() { return *m_window; }
 
     TempPrefix prefix;
     ScriptedPrompter prompter;
@@ -92,7 +92,7 @@ public:
     int endProcessCalls = 0;
 
 private:
-    std::unique_ptr<frmSelector> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::string m_oldRuntime; // XDG_RUNTIME_DIR before the fixture gave it a folder of its own
     bool m_hadRuntime = false;
 };

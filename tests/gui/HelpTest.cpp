@@ -1,11 +1,11 @@
 // The Help menu's windows: readme topics and mail link, about box, changes.
 #include "GuiSupport.h"
+#include "app/Captions.h"
 #include "app/ProgramInfo.h"
 #include "app/WebAddresses.h"
-#include "app/modMisc.h"
-#include "windows/frmAbout.h"
-#include "windows/frmChanges.h"
-#include "windows/frmReadme.h"
+#include "windows/AboutDialog.h"
+#include "windows/ChangesDialog.h"
+#include "windows/ReadmeWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,12 +19,12 @@ using namespace pellor::test;
 
 namespace {
 
-template <class Window> QList<Window*> openWindows(frmSelector& w) {
+template <class Window> QList<Window*> openWindows(MainWindow& w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return w.findChildren<Window*>(Qt::FindDirectChildrenOnly);
 }
 
-template <class Window> Window& open(frmSelector& w, QAction* item) {
+template <class Window> Window& open(MainWindow& w, QAction* item) {
     item->trigger();
     const auto windows = openWindows<Window>(w);
     if (windows.size() != 1) {
@@ -40,12 +40,12 @@ QString shownText(const QLabel* label) {
     return document.toPlainText();
 }
 
-void clickTopic(frmReadme& r, const QString& title) {
-    const auto items = r.lstChoices->findItems(title, Qt::MatchExactly);
+void clickTopic(ReadmeWindow& r, const QString& title) {
+    const auto items = r.topicList->findItems(title, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
-    r.lstChoices->scrollToItem(items.front());
-    const QRect place = r.lstChoices->visualItemRect(items.front());
-    QTest::mouseClick(r.lstChoices->viewport(), Qt::LeftButton, {}, place.center());
+    r.topicList->scrollToItem(items.front());
+    const QRect place = r.topicList->visualItemRect(items.front());
+    QTest::mouseClick(r.topicList->viewport(), Qt::LeftButton, {}, place.center());
 }
 
 } // namespace
@@ -57,17 +57,17 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void readme_opensOnTheIntroductionWithoutTheLink() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
-        QVERIFY(w.menuHelpViewReadme->isChecked());
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
+        QVERIFY(w.readmeItem->isChecked());
         QCOMPARE(r.windowTitle(), QStringLiteral("View Readme"));
         QCOMPARE(r.size(), QSize(422, 226));
         QVERIFY(r.windowFlags().testFlag(Qt::Tool)); // no task-bar button
 
         QStringList titles;
-        for (int i = 0; i < r.lstChoices->count(); ++i) {
-            titles << r.lstChoices->item(i)->text();
+        for (int i = 0; i < r.topicList->count(); ++i) {
+            titles << r.topicList->item(i)->text();
         }
         const QStringList expected{"Introduction",
                                    "Putting a mod into Pellor",
@@ -86,91 +86,90 @@ private slots:
                                    "Right click menu in analyzer",
                                    "Report a bug/make a suggestion"};
         QCOMPARE(titles, expected);
-        QCOMPARE(r.lstChoices->currentItem()->text(), QStringLiteral("Introduction"));
-        QVERIFY(r.lstChoices->currentItem()->isSelected());
-        QCOMPARE(captionOf(r.lblDisplay), frmReadme::topics().front().text);
-        QVERIFY(shownText(r.lblDisplay)
+        QCOMPARE(r.topicList->currentItem()->text(), QStringLiteral("Introduction"));
+        QVERIFY(r.topicList->currentItem()->isSelected());
+        QCOMPARE(captionOf(r.topicText), ReadmeWindow::topics().front().text);
+        QVERIFY(shownText(r.topicText)
                     .contains(QStringLiteral("C:\\Program Files\\Activision\\Pellor\\mods")));
-        QVERIFY(r.lblEmail->isHidden());
+        QVERIFY(r.emailLabel->isHidden());
 
         // Closed and opened again: a fresh window on the introduction.
         clickTopic(r, QStringLiteral("Launch menu"));
         r.close();
-        QVERIFY(!w.menuHelpViewReadme->isChecked());
-        QVERIFY(openWindows<frmReadme>(w).isEmpty());
-        frmReadme& again = open<frmReadme>(w, w.menuHelpViewReadme);
-        QCOMPARE(again.lstChoices->currentRow(), 0);
+        QVERIFY(!w.readmeItem->isChecked());
+        QVERIFY(openWindows<ReadmeWindow>(w).isEmpty());
+        ReadmeWindow& again = open<ReadmeWindow>(w, w.readmeItem);
+        QCOMPARE(again.topicList->currentRow(), 0);
     }
 
     void readme_showsTheLinkOnlyForTheBugReport() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
-        clickTopic(r, QString::fromLatin1(frmReadme::BugReportTitle));
-        QVERIFY(r.lblEmail->isVisible());
-        QCOMPARE(captionOf(r.lblEmail), QString::fromUtf8(maintainerAddress()));
-        QCOMPARE(r.lblEmail->geometry(), QRect(204, 116, 141, 13));
-        QCOMPARE(r.lblEmail->cursor().shape(), Qt::PointingHandCursor);
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
+        clickTopic(r, QString::fromLatin1(ReadmeWindow::BugReportTitle));
+        QVERIFY(r.emailLabel->isVisible());
+        QCOMPARE(captionOf(r.emailLabel), QString::fromUtf8(maintainerAddress()));
+        QCOMPARE(r.emailLabel->geometry(), QRect(204, 116, 141, 13));
+        QCOMPARE(r.emailLabel->cursor().shape(), Qt::PointingHandCursor);
         // The text names the address in its first line, under the link.
-        QVERIFY(shownText(r.lblDisplay)
-                    .startsWith(frmReadme::bugReportLead() + captionOf(r.lblEmail) + '\n'));
+        QVERIFY(shownText(r.topicText)
+                    .startsWith(ReadmeWindow::bugReportLead() + captionOf(r.emailLabel) + '\n'));
 
         clickTopic(r, QStringLiteral("Removing"));
-        QVERIFY(r.lblEmail->isHidden());
-        QVERIFY(shownText(r.lblDisplay).startsWith(QStringLiteral("To delete a mod")));
+        QVERIFY(r.emailLabel->isHidden());
+        QVERIFY(shownText(r.topicText).startsWith(QStringLiteral("To delete a mod")));
     }
 
     void readme_showsDoubledAmpersandsOnce() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
         clickTopic(r, QStringLiteral("ModInfo.txt file"));
-        QVERIFY(
-            captionOf(r.lblDisplay).contains(QStringLiteral("(&&), write two in a row (&&&&)")));
-        QVERIFY(shownText(r.lblDisplay).contains(QStringLiteral("(&), write two in a row (&&)")));
+        QVERIFY(captionOf(r.topicText).contains(QStringLiteral("(&&), write two in a row (&&&&)")));
+        QVERIFY(shownText(r.topicText).contains(QStringLiteral("(&), write two in a row (&&)")));
     }
 
     void readme_mailLinkOpensANewMessage() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
-        clickTopic(r, QString::fromLatin1(frmReadme::BugReportTitle));
-        QTest::mouseClick(r.lblEmail, Qt::RightButton);
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
+        clickTopic(r, QString::fromLatin1(ReadmeWindow::BugReportTitle));
+        QTest::mouseClick(r.emailLabel, Qt::RightButton);
         QVERIFY(f.shell.opened.empty());
-        QTest::mouseClick(r.lblEmail, Qt::LeftButton);
+        QTest::mouseClick(r.emailLabel, Qt::LeftButton);
         QCOMPARE(f.shell.opened,
                  std::vector<std::string>{std::string("mailto:") + maintainerAddress()});
         QVERIFY(r.isVisible());
-        QVERIFY(w.menuHelpViewReadme->isChecked());
+        QVERIFY(w.readmeItem->isChecked());
     }
 
     // Labels cut their text off; every fixed text must fit its label in the
     // application font.
     void textsFitTheirLabels() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmReadme& r = open<frmReadme>(w, w.menuHelpViewReadme);
-        for (int i = 0; i < r.lstChoices->count(); ++i) {
-            r.lstChoices->setCurrentRow(i);
-            QVERIFY2(r.lblDisplay->heightForWidth(r.lblDisplay->width()) <= r.lblDisplay->height(),
-                     qPrintable(r.lstChoices->item(i)->text()));
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
+        for (int i = 0; i < r.topicList->count(); ++i) {
+            r.topicList->setCurrentRow(i);
+            QVERIFY2(r.topicText->heightForWidth(r.topicText->width()) <= r.topicText->height(),
+                     qPrintable(r.topicList->item(i)->text()));
         }
-        const QFontMetrics plain(r.lblDisplay->font());
-        const QString lead = frmReadme::bugReportLead();
+        const QFontMetrics plain(r.topicText->font());
+        const QString lead = ReadmeWindow::bugReportLead();
         // Its last word ends before the link; the address under it starts
         // no earlier than the link.
         QVERIFY(plain.horizontalAdvance(lead.trimmed() + ' ') <= 200);
         QVERIFY(plain.horizontalAdvance(lead) >= 200);
-        QVERIFY(r.lblEmail->sizeHint().width() <= r.lblEmail->width());
+        QVERIFY(r.emailLabel->sizeHint().width() <= r.emailLabel->width());
 
-        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
-        QVERIFY(a.lblDescription->heightForWidth(a.lblDescription->width()) <=
-                a.lblDescription->height());
-        for (const QLabel* label : {a.lblTitle, a.lblVersion}) {
+        AboutDialog& a = open<AboutDialog>(w, w.aboutItem);
+        QVERIFY(a.descriptionLabel->heightForWidth(a.descriptionLabel->width()) <=
+                a.descriptionLabel->height());
+        for (const QLabel* label : {a.titleLabel, a.versionLabel}) {
             QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
         }
-        frmChanges& c = open<frmChanges>(w, w.menuHelpChanges);
-        for (const QLabel* label : c.lblChanges) {
+        ChangesDialog& c = open<ChangesDialog>(w, w.changesItem);
+        for (const QLabel* label : c.changeLines) {
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->text()));
             // The font's line is a pixel taller than the label; its glyphs are not.
@@ -181,23 +180,23 @@ private slots:
     }
 
     void about_namesTheProgramAndItsVersion() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
-        QVERIFY(w.menuHelpAbout->isChecked());
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        AboutDialog& a = open<AboutDialog>(w, w.aboutItem);
+        QVERIFY(w.aboutItem->isChecked());
         QCOMPARE(a.windowTitle(), QStringLiteral("About Pellor"));
         QCOMPARE(a.size(), QSize(382, 214));
-        QCOMPARE(a.lblTitle->text(), QStringLiteral("Name: Star Trek: Armada II Pellor"));
-        QCOMPARE(a.lblVersion->text(), QStringLiteral("Version 0.6.3"));
+        QCOMPARE(a.titleLabel->text(), QStringLiteral("Name: Star Trek: Armada II Pellor"));
+        QCOMPARE(a.versionLabel->text(), QStringLiteral("Version 0.6.3"));
         QCOMPARE(versionText({1, 10, 0}), QStringLiteral("Version 1.10.0"));
-        QVERIFY(shownText(a.lblDescription)
+        QVERIFY(shownText(a.descriptionLabel)
                     .startsWith(QStringLiteral(
                         "Pellor is a program that allows you to install, uninstall, and compare "
                         "compatability of mods")));
-        QVERIFY(!a.picIcon->pixmap().isNull());
-        QCOMPARE(a.Line1_1->geometry(), QRect(6, 163, 372, 1));
-        QCOMPARE(a.Line1_0->geometry(), QRect(6, 164, 372, 2));
-        QVERIFY(a.cmdOK->isDefault());
+        QVERIFY(!a.iconPicture->pixmap().isNull());
+        QCOMPARE(a.lineShadow->geometry(), QRect(6, 163, 372, 1));
+        QCOMPARE(a.lineHighlight->geometry(), QRect(6, 164, 372, 2));
+        QVERIFY(a.okButton->isDefault());
     }
 
     void about_closesOnEnterEscAndOk_data() {
@@ -209,65 +208,65 @@ private slots:
     }
     void about_closesOnEnterEscAndOk() {
         QFETCH(int, key);
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmAbout& a = open<frmAbout>(w, w.menuHelpAbout);
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        AboutDialog& a = open<AboutDialog>(w, w.aboutItem);
         if (key == 0) {
-            QTest::mouseClick(a.cmdOK, Qt::LeftButton);
+            QTest::mouseClick(a.okButton, Qt::LeftButton);
         } else {
             // The button holds the focus; the key reaches the window from there.
-            QTest::keyClick(a.cmdOK, Qt::Key(key));
+            QTest::keyClick(a.okButton, Qt::Key(key));
         }
-        QVERIFY(!w.menuHelpAbout->isChecked());
-        QVERIFY(openWindows<frmAbout>(w).isEmpty());
+        QVERIFY(!w.aboutItem->isChecked());
+        QVERIFY(openWindows<AboutDialog>(w).isEmpty());
     }
 
     void secondOpenBringsTheSameWindowForward() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        for (QAction* item : {w.menuHelpAbout, w.menuHelpViewReadme, w.menuHelpChanges}) {
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        for (QAction* item : {w.aboutItem, w.readmeItem, w.changesItem}) {
             item->trigger();
             item->trigger();
             QVERIFY(item->isChecked());
         }
-        QCOMPARE(openWindows<frmAbout>(w).size(), 1);
-        QCOMPARE(openWindows<frmReadme>(w).size(), 1);
-        QCOMPARE(openWindows<frmChanges>(w).size(), 1);
+        QCOMPARE(openWindows<AboutDialog>(w).size(), 1);
+        QCOMPARE(openWindows<ReadmeWindow>(w).size(), 1);
+        QCOMPARE(openWindows<ChangesDialog>(w).size(), 1);
         // Closing one leaves the others' marks alone.
-        openWindows<frmAbout>(w).front()->close();
-        QVERIFY(!w.menuHelpAbout->isChecked());
-        QVERIFY(w.menuHelpViewReadme->isChecked());
-        QVERIFY(w.menuHelpChanges->isChecked());
+        openWindows<AboutDialog>(w).front()->close();
+        QVERIFY(!w.aboutItem->isChecked());
+        QVERIFY(w.readmeItem->isChecked());
+        QVERIFY(w.changesItem->isChecked());
     }
 
     void changes_listsTheChangeLines() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmChanges& c = open<frmChanges>(w, w.menuHelpChanges);
-        QVERIFY(w.menuHelpChanges->isChecked());
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ChangesDialog& c = open<ChangesDialog>(w, w.changesItem);
+        QVERIFY(w.changesItem->isChecked());
         QCOMPARE(c.windowTitle(), QStringLiteral("Changes from last release"));
         QCOMPARE(c.size(), QSize(417, 353));
-        QCOMPARE(c.lblVersion->text(), QStringLiteral("Version 0.6.3"));
-        for (int n = 1; n <= frmChanges::LineCount; ++n) {
-            const QLabel* label = c.lblChanges.at(static_cast<std::size_t>(n - 1));
+        QCOMPARE(c.versionLabel->text(), QStringLiteral("Version 0.6.3"));
+        for (int n = 1; n <= ChangesDialog::LineCount; ++n) {
+            const QLabel* label = c.changeLines.at(static_cast<std::size_t>(n - 1));
             QCOMPARE(label->objectName(), QStringLiteral("lblChanges%1").arg(n));
             QCOMPARE(label->geometry(), QRect(8, 28 + 16 * (n - 1), 401, 13));
             QVERIFY(label->text().startsWith(QStringLiteral("- ")));
         }
-        QCOMPARE(c.lblChanges.front()->text(),
+        QCOMPARE(c.changeLines.front()->text(),
                  QStringLiteral("- Added Armada II program to launch menu"));
-        QCOMPARE(c.lblChanges.at(5)->text(),
+        QCOMPARE(c.changeLines.at(5)->text(),
                  QStringLiteral("- Added hand icon in the email hyperlink"));
-        QCOMPARE(c.lblChanges.back()->text(),
+        QCOMPARE(c.changeLines.back()->text(),
                  QStringLiteral("- Put in an error handler to the compatability checker"));
 
         // Neither Enter nor Esc closes it; OK does.
-        QTest::keyClick(c.OKButton, Qt::Key_Return);
-        QTest::keyClick(c.OKButton, Qt::Key_Escape);
+        QTest::keyClick(c.okButton, Qt::Key_Return);
+        QTest::keyClick(c.okButton, Qt::Key_Escape);
         QVERIFY(c.isVisible());
-        QTest::mouseClick(c.OKButton, Qt::LeftButton);
-        QVERIFY(!w.menuHelpChanges->isChecked());
-        QVERIFY(openWindows<frmChanges>(w).isEmpty());
+        QTest::mouseClick(c.okButton, Qt::LeftButton);
+        QVERIFY(!w.changesItem->isChecked());
+        QVERIFY(openWindows<ChangesDialog>(w).isEmpty());
     }
 };
 

@@ -1,4 +1,4 @@
-// The Launch menu, and the desktop shell behind ShellOpen with recording
+// The Launch menu, and the desktop shell behind openWithShell with recording
 // programs first on PATH.
 #include "GuiSupport.h"
 #include "app/WebAddresses.h"
@@ -58,11 +58,11 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void armadaII_writesTheBatchFileStartsItAndEnds() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("Armada2.exe", "MZ");
         f.gameFile("Pellor Launch A2.bat", std::string(500, 'o')); // an older one
-        frmSelector& w = f.start();
-        w.menuManagerLaunchA2->trigger();
+        MainWindow& w = f.start();
+        w.launchGameItem->trigger();
         const auto shortPath = w.fileSystem().shortPath(TempPrefix::GameDirectory);
         QVERIFY(shortPath.has_value());
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "Pellor Launch A2.bat"),
@@ -86,7 +86,7 @@ private slots:
     void armadaII_withoutWineSaysWhyAndStaysOpen() {
         QFETCH(QString, wine);
         QFETCH(QString, reason);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("Armada2.exe", "MZ");
         HostShell host{PathMapper(f.prefix.path())};
         f.realShell = &host;
@@ -95,13 +95,13 @@ private slots:
         std::filesystem::create_directories(emptyBin);
         qputenv("PATH", QByteArray(emptyBin.c_str()));
         wine.isEmpty() ? qunsetenv("WINE") : qputenv("WINE", wine.toUtf8());
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         ScriptedPrompter::Box box{QStringLiteral("The game could not be started: ") + reason,
                                   QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok,
                                   PromptAnswer::Ok};
         box.textIsPrefix = true;
         f.prompter.expect(box);
-        w.menuManagerLaunchA2->trigger();
+        w.launchGameItem->trigger();
         qputenv("PATH", oldPath);
         qunsetenv("WINE");
         verifyPrompter(f.prompter);
@@ -119,22 +119,21 @@ private slots:
     void armadaII_isGreyedWithoutTheProgramFile() {
         QFETCH(QString, file);
         QFETCH(bool, enabled);
-        SelectorFixture f;
+        MainWindowFixture f;
         if (!file.isEmpty()) {
             f.gameFile(file.toStdString());
         }
-        frmSelector& w = f.start();
-        QVERIFY(w.menuManagerLaunchA2->isEnabled()); // until the menu first opens
-        emit w.menuSelector->aboutToShow();
-        QCOMPARE(w.menuManagerLaunchA2->isEnabled(), enabled);
+        MainWindow& w = f.start();
+        QVERIFY(w.launchGameItem->isEnabled()); // until the menu first opens
+        emit w.managerMenu->aboutToShow();
+        QCOMPARE(w.launchGameItem->isEnabled(), enabled);
     }
 
     void otherItemsOpenTheirTargets() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        for (QAction* a :
-             {w.menuManagarLaunchA2Dir, w.menuManagerLaunchPellorDir, w.menuManagerLaunchAU,
-              w.menuManagerLaunchAFC, w.menuManagerLaunchModCentral}) {
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        for (QAction* a : {w.openGameFolderItem, w.openPellorFolderItem, w.armadaUniverseItem,
+                           w.armadaFleetCommandItem, w.modCentralItem}) {
             a->trigger();
         }
         const std::vector<std::string> expected{
@@ -153,32 +152,32 @@ private slots:
         unsetenv("WINE");
         HostShell shell{PathMapper(prefix.path())};
 
-        shell.ShellOpen("C:\\games\\go.bat");
+        shell.openWithShell("C:\\games\\go.bat");
         QTRY_VERIFY(path.has("wine"));
         QCOMPARE(path.log("wine").section(u'|', 1),
                  QStringLiteral("start|/unix|") +
                      QString::fromStdString(prefix.host("C:\\Games\\Go.BAT").string()) + u'|' +
                      QString::fromStdString(prefix.path().string()) + u'|');
 
-        shell.ShellOpen("C:\\Games\\Folder");
+        shell.openWithShell("C:\\Games\\Folder");
         QTRY_VERIFY(path.has("xdg-open"));
         QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
                  QString::fromStdString(prefix.host("C:\\Games\\Folder").string()));
         std::filesystem::remove(prefix.path() / "bin" / "xdg-open.log");
-        shell.ShellOpen("https://example.org/mods/");
+        shell.openWithShell("https://example.org/mods/");
         QTRY_VERIFY(path.has("xdg-open"));
         QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
                  QStringLiteral("https://example.org/mods/"));
 
         setenv("WINE", "my-wine", 1);
         QCOMPARE(shell.commandFor("C:\\Games\\Go.BAT").front(), std::string("my-wine"));
-        shell.ShellOpen("C:\\Games\\Go.BAT");
+        shell.openWithShell("C:\\Games\\Go.BAT");
         QTRY_VERIFY(path.has("my-wine"));
         unsetenv("WINE");
         unsetenv("WINEPREFIX");
         // A program that is not there: nothing happens, nothing is reported.
         setenv("WINE", "no-such-wine-program", 1);
-        shell.ShellOpen("C:\\Games\\Go.BAT");
+        shell.openWithShell("C:\\Games\\Go.BAT");
         unsetenv("WINE");
     }
 };

@@ -1,9 +1,9 @@
 // The main window: its menus, the right-button row rule, closing, and that
 // every fixed caption fits its label in the application font.
 #include "GuiSupport.h"
-#include "app/modMisc.h"
-#include "windows/frmEditModInfo.h"
-#include "windows/frmInstalledMods.h"
+#include "app/Captions.h"
+#include "windows/InstalledModsWindow.h"
+#include "windows/ModInfoEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,29 +32,29 @@ struct Shown {
     bool readme = false;
     bool operator==(const Shown& o) const {
         return selected == o.selected && files == o.files &&
-               captions.lblModsMaker == o.captions.lblModsMaker &&
-               captions.lblModsDescription == o.captions.lblModsDescription &&
-               captions.lblModsOther == o.captions.lblModsOther &&
-               captions.lblModsOtherHeading == o.captions.lblModsOtherHeading &&
-               captions.lblModsVersion == o.captions.lblModsVersion && banner == o.banner &&
+               captions.makerValue == o.captions.makerValue &&
+               captions.descriptionValue == o.captions.descriptionValue &&
+               captions.otherValue == o.captions.otherValue &&
+               captions.otherHeadingValue == o.captions.otherHeadingValue &&
+               captions.versionValue == o.captions.versionValue && banner == o.banner &&
                readme == o.readme;
     }
 };
 
 char* toString(const Shown& s) {
-    return QTest::toString(QStringList{s.selected, s.files, s.captions.lblModsMaker,
-                                       s.captions.lblModsVersion, s.banner ? "banner" : "no banner",
+    return QTest::toString(QStringList{s.selected, s.files, s.captions.makerValue,
+                                       s.captions.versionValue, s.banner ? "banner" : "no banner",
                                        s.readme ? "readme" : "no readme"}
                                .join(QStringLiteral(" | ")));
 }
 
-Shown shown(const frmSelector& w) {
-    return {w.selectedModText(), w.lblModNumOfFiles->text(), w.panelCaptions(), w.bannerLayout(),
-            w.menuModCurrentModViewReadme->isEnabled()};
+Shown shown(const MainWindow& w) {
+    return {w.selectedModText(), w.modFileCountLabel->text(), w.panelCaptions(), w.bannerLayout(),
+            w.modReadmeItem->isEnabled()};
 }
 
 // Two mods that differ in every part of the panel: texts, banner, readme.
-void writeTwoMods(const SelectorFixture& f) {
+void writeTwoMods(const MainWindowFixture& f) {
     f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\nVersion: 1.0\r\nOther: a\r\n");
     f.modFile("Alpha", "Readme.txt");
     f.modFile("Alpha", "odf/a.odf");
@@ -107,8 +107,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, shortcut);
-        SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindowFixture f;
+        MainWindow& w = f.start();
         auto* action = w.findChild<QAction*>(name);
         QVERIFY(action);
         QCOMPARE(action->text(), caption);
@@ -117,25 +117,25 @@ private slots:
     }
 
     void window_fixedSizeAndCaptions() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindowFixture f;
+        MainWindow& w = f.start();
         QCOMPARE(w.windowTitle(), QStringLiteral("Pellor"));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QCOMPARE(w.central->size(), QSize(458, 358));
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!w.windowIcon().isNull());
-        QCOMPARE(w.cmdRefresh->geometry(), QRect(0, 324, 253, 33));
-        QCOMPARE(w.cmdInstallMod->geometry(), QRect(256, 324, 101, 33));
-        QCOMPARE(w.lstMods->geometry(), QRect(0, 4, 253, 316));
+        QCOMPARE(w.refreshButton->geometry(), QRect(0, 324, 253, 33));
+        QCOMPARE(w.installButton->geometry(), QRect(256, 324, 101, 33));
+        QCOMPARE(w.modList->geometry(), QRect(0, 4, 253, 316));
         QCOMPARE(w.menuBar()->actions().size(), 3);
     }
 
     // Each fixed caption fits its label: the font is the right size.
     void fixedCaptionsFitTheirLabels() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        for (QLabel* label :
-             {w.lblStats, w.lblA2NumOfFile, w.lblModMaker, w.lblModDescription, w.lblModVersion}) {
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        for (QLabel* label : {w.statsLabel, w.gameFileCountCaption, w.makerCaption,
+                              w.descriptionCaption, w.versionCaption}) {
             const QFontMetrics metrics(label->font());
             QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->objectName()));
@@ -143,58 +143,58 @@ private slots:
             QVERIFY2(metrics.tightBoundingRect(label->text()).height() <= 13,
                      qPrintable(label->objectName()));
         }
-        const QFontMetrics metrics(w.lblModNumOfFiles->font());
+        const QFontMetrics metrics(w.modFileCountLabel->font());
         QVERIFY(metrics.horizontalAdvance(QStringLiteral(
-                    "Number of files in current mod: 10000")) <= w.lblModNumOfFiles->width());
+                    "Number of files in current mod: 10000")) <= w.modFileCountLabel->width());
         QVERIFY(metrics.horizontalAdvance(QStringLiteral("Size of current mod: 999.99 KB")) <=
-                w.lblModSize->width());
+                w.modSizeLabel->width());
     }
 
     void rightButton_selectsByRowRuleUntilScrolled() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 40; ++i) {
             f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
         }
         f.modFile("Mod 02", "ModInfo.txt", "Author: Third\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const double row = w.lstMods->height() / 24.0;
-        const QPoint third = w.lstMods->viewport()->mapFrom(
-            w.lstMods, QPoint(20, static_cast<int>(2 * row + row / 2)));
-        QTest::mouseClick(w.lstMods->viewport(), Qt::RightButton, {}, third);
+        const double row = w.modList->height() / 24.0;
+        const QPoint third = w.modList->viewport()->mapFrom(
+            w.modList, QPoint(20, static_cast<int>(2 * row + row / 2)));
+        QTest::mouseClick(w.modList->viewport(), Qt::RightButton, {}, third);
         QCOMPARE(w.selectedModText(), QStringLiteral("Mod 02"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Third"));
-        QTRY_VERIFY(w.menuModCurrentMod->isVisible());
-        QCOMPARE(w.menuModCurrentMod->defaultAction(), w.menuModInstall);
-        w.menuModCurrentMod->hide();
-        QVERIFY(w.menuModCurrentMod->defaultAction() == nullptr);
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Third"));
+        QTRY_VERIFY(w.currentModMenu->isVisible());
+        QCOMPARE(w.currentModMenu->defaultAction(), w.installItem);
+        w.currentModMenu->hide();
+        QVERIFY(w.currentModMenu->defaultAction() == nullptr);
 
-        w.lstMods->verticalScrollBar()->setValue(5);
+        w.modList->verticalScrollBar()->setValue(5);
         QVERIFY(w.scrollFlag());
-        QTest::mouseClick(w.lstMods->viewport(), Qt::RightButton, {},
-                          w.lstMods->viewport()->mapFrom(w.lstMods, QPoint(20, int(10 * row))));
+        QTest::mouseClick(w.modList->viewport(), Qt::RightButton, {},
+                          w.modList->viewport()->mapFrom(w.modList, QPoint(20, int(10 * row))));
         QCOMPARE(w.selectedModText(), QStringLiteral("Mod 02"));
-        QTRY_VERIFY(w.menuModCurrentMod->isVisible());
-        w.menuModCurrentMod->hide();
+        QTRY_VERIFY(w.currentModMenu->isVisible());
+        w.currentModMenu->hide();
     }
 
     // Before any scroll the right button selects the row drawn under the
     // pointer, at every pixel of the list.
     void rightButton_everyPixelSelectsTheRowDrawnThere() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 30; ++i) {
             f.mod(QStringLiteral("Mod %1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QWidget* viewport = w.lstMods->viewport();
+        QWidget* viewport = w.modList->viewport();
         for (int y = 0; y < viewport->height(); ++y) {
-            const QModelIndex under = w.lstMods->indexAt(QPoint(20, y));
+            const QModelIndex under = w.modList->indexAt(QPoint(20, y));
             QVERIFY(under.isValid());
             QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(20, y));
-            w.menuModCurrentMod->hide();
+            w.currentModMenu->hide();
             QVERIFY2(w.selectedModText() == under.data().toString(),
                      qPrintable(QStringLiteral("y %1: %2").arg(y).arg(w.selectedModText())));
             // The row cut off at the bottom scrolls into view when chosen,
@@ -209,59 +209,59 @@ private slots:
     // A left click shows the clicked mod exactly as the arrow keys do, and a
     // double-click offers to install the mod the panel shows.
     void leftClick_showsWhatTheKeysShow() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeTwoMods(f);
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.lstMods->setFocus();
-        QTest::keyClick(w.lstMods, Qt::Key_Home);
+        w.modList->setFocus();
+        QTest::keyClick(w.modList, Qt::Key_Home);
         const Shown alpha = shown(w);
-        QTest::keyClick(w.lstMods, Qt::Key_Down);
+        QTest::keyClick(w.modList, Qt::Key_Down);
         const Shown beta = shown(w);
         QCOMPARE(alpha.selected, QStringLiteral("Alpha"));
         QCOMPARE(beta.selected, QStringLiteral("Beta"));
         QVERIFY(!(alpha == beta));
 
-        clickRow(w.lstMods, 0);
+        clickRow(w.modList, 0);
         QCOMPARE(shown(w), alpha);
-        clickRow(w.lstMods, 1);
+        clickRow(w.modList, 1);
         QCOMPARE(shown(w), beta);
 
         f.prompter.expect({"You have selected the Alpha mod. Do you want to install it?",
                            "Install Alpha mod?", PromptIcon::Question, PromptButtons::YesNo,
                            PromptAnswer::No});
-        clickRow(w.lstMods, 0, true);
+        clickRow(w.modList, 0, true);
         QCOMPARE(shown(w), alpha);
         verifyPrompter(f.prompter);
     }
 
     // Choosing a mod in the installed mods window selects it in the main list.
     void installedMods_clickSelectsInTheMainList() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeTwoMods(f);
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         TempPrefix::makeInstalledBackup(f.mod("Beta"));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.lstMods->setFocus();
-        QTest::keyClick(w.lstMods, Qt::Key_Down);
+        w.modList->setFocus();
+        QTest::keyClick(w.modList, Qt::Key_Down);
         const Shown beta = shown(w);
         QCOMPARE(beta.selected, QStringLiteral("Beta"));
-        QTest::keyClick(w.lstMods, Qt::Key_Up);
+        QTest::keyClick(w.modList, Qt::Key_Up);
 
-        w.menuManagerCheckInstalledMods->trigger();
-        frmInstalledMods* installed = w.installedModsWindow();
+        w.installedModsItem->trigger();
+        InstalledModsWindow* installed = w.installedModsWindow();
         QVERIFY(QTest::qWaitForWindowExposed(installed));
-        clickRow(installed->lstCurrentMods, 1);
+        clickRow(installed->installedModList, 1);
         QCOMPARE(installed->selectedText(), QStringLiteral("Beta"));
         QCOMPARE(shown(w), beta);
 
         // The main window's Delete is not this window's.
         installed->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), installed);
-        QTest::keyClick(installed->lstCurrentMods, Qt::Key_Delete);
+        QTest::keyClick(installed->installedModList, Qt::Key_Delete);
         verifyPrompter(f.prompter);
         QVERIFY(std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
     }
@@ -270,35 +270,35 @@ private slots:
     // texts, so that Make writes them back into that same mod; the editor's
     // drop-down chooses with a click as well.
     void editor_followsClicksInBothLists() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeTwoMods(f);
         const std::string alphaInfo = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.menuModEdit->trigger();
-        frmEditModInfo* e = w.editModInfoWindow();
+        w.editModInfoItem->trigger();
+        ModInfoEditor* e = w.modInfoEditor();
         QVERIFY(QTest::qWaitForWindowExposed(e));
 
-        QTest::mouseClick(e->cboMod, Qt::LeftButton);
-        QAbstractItemView* popup = e->cboMod->view();
+        QTest::mouseClick(e->modChooser, Qt::LeftButton);
+        QAbstractItemView* popup = e->modChooser->view();
         QTRY_VERIFY(popup->isVisible());
         // The list ignores the release of the click that opened it for a
         // double-click's time.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         clickRow(popup, popup->model()->index(1, 0));
         QTRY_VERIFY(!popup->isVisible());
-        QCOMPARE(e->cboMod->currentText(), QStringLiteral("Beta"));
+        QCOMPARE(e->modChooser->currentText(), QStringLiteral("Beta"));
         QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Ben"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Ben"));
 
-        clickRow(w.lstMods, 0);
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
-        clickRow(w.lstMods, 1);
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ben"));
+        clickRow(w.modList, 0);
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
+        clickRow(w.modList, 1);
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ben"));
         f.prompter.expect({"Are you sure you want to make the file?", "Make file?",
                            PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes});
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(TempPrefix::readFile(f.mod("Beta") / "ModInfo.txt").starts_with("Author: Ben\r\n"));
         QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"), alphaInfo);
@@ -307,40 +307,40 @@ private slots:
     // The menu bar's letters stay in the main window: Alt+M in the editor
     // is its own "&Make", not the main window's "&Mod" menu.
     void menuBarLetters_stayInTheMainWindow() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.menuModEdit->trigger();
-        frmEditModInfo* e = w.editModInfoWindow();
+        w.editModInfoItem->trigger();
+        ModInfoEditor* e = w.modInfoEditor();
         // The editor itself active (a tool window counts as active already
         // while its parent is).
         e->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), e);
-        e->txtAuthor->setFocus();
+        e->authorEdit->setFocus();
         f.prompter.expect({"Please select a mod.", "Pellor", PromptIcon::None, PromptButtons::Ok,
                            PromptAnswer::Ok});
-        QTest::keyClick(e->txtAuthor, Qt::Key_M, Qt::AltModifier);
+        QTest::keyClick(e->authorEdit, Qt::Key_M, Qt::AltModifier);
         QTRY_VERIFY(f.prompter.done()); // a mnemonic clicks after a short press
         verifyPrompter(f.prompter);
-        QVERIFY(!w.menuMod->isVisible());
+        QVERIFY(!w.modMenu->isVisible());
         QTRY_VERIFY(w.menuBar()->isEnabled());
 
         w.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &w);
         QTest::keyClick(&w, Qt::Key_M, Qt::AltModifier);
-        QTRY_VERIFY(w.menuMod->isVisible());
-        w.menuMod->hide();
+        QTRY_VERIFY(w.modMenu->isVisible());
+        w.modMenu->hide();
     }
 
     void closingEndsTheProcess() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
+        MainWindowFixture f;
+        MainWindow& w = f.start();
         w.show();
         w.close();
         QCOMPARE(f.endProcessCalls, 1);
-        w.menuQuit->trigger();
+        w.quitItem->trigger();
         QCOMPARE(f.endProcessCalls, 2);
     }
 };

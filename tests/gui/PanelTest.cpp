@@ -1,6 +1,7 @@
 // The details panel: texts, counts, the readme item, both layouts, banners.
 #include "GuiSupport.h"
-#include "app/modMisc.h"
+#include "app/Captions.h"
+#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/Numbers.h"
 #include "support/EndlessFiles.h"
@@ -53,19 +54,19 @@ void writeBmpHeader(const std::filesystem::path& file, std::int32_t width, std::
 }
 
 // Moves the list's current line to the mod with the arrow keys.
-void keyToMod(frmSelector& w, const QString& name) {
-    const QList<QListWidgetItem*> items = w.lstMods->findItems(name, Qt::MatchExactly);
+void keyToMod(MainWindow& w, const QString& name) {
+    const QList<QListWidgetItem*> items = w.modList->findItems(name, Qt::MatchExactly);
     QVERIFY2(items.size() == 1, qPrintable(name));
-    const int row = w.lstMods->row(items.front());
-    for (int n = 0; n < w.lstMods->count() && w.lstMods->currentRow() != row; ++n) {
-        QTest::keyClick(w.lstMods, w.lstMods->currentRow() < row ? Qt::Key_Down : Qt::Key_Up);
+    const int row = w.modList->row(items.front());
+    for (int n = 0; n < w.modList->count() && w.modList->currentRow() != row; ++n) {
+        QTest::keyClick(w.modList, w.modList->currentRow() < row ? Qt::Key_Down : Qt::Key_Up);
     }
     QCOMPARE(w.selectedModText(), name);
 }
 
 class MirrorProbe : public ModListListener {
 public:
-    explicit MirrorProbe(frmSelector& w) : m_w(w) {}
+    explicit MirrorProbe(MainWindow& w) : m_w(w) {}
     void panelFilled(const PanelCaptions& c) override {
         captions = c;
         frozenWhileFilled = !m_w.updatesEnabled();
@@ -76,7 +77,7 @@ public:
     int calls = 0;
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
 } // namespace
@@ -114,7 +115,7 @@ private slots:
     }
 
     void modWithInfo_fillsEveryText() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt",
                   "Author: Ann && Bob\r\nDescription: Big &ships\r\nVersion: 2.0\r\n"
                   "Other Heading: Credits:\r\nOther: thanks\r\n");
@@ -122,100 +123,100 @@ private slots:
         f.modFile("Alpha", "odf/ships/deeper/not-counted.odf", std::string(24, 'b'));
         f.modFile("Alpha", "Backup/odf/ships/a.odf", "saved");
         f.modFile("Alpha", "README.TXT", std::string(1, 'r'));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         MirrorProbe mirror(w);
         w.addModListListener(&mirror);
-        w.lstModsClick();
+        w.showSelectedMod();
         // ModInfo.txt, a.odf and README.TXT; the others lie outside the known folders.
-        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 3"));
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 3"));
         const std::uint64_t bytes =
             1000 + 24 + 5 + 1 + std::filesystem::file_size(f.mod("Alpha") / "ModInfo.txt");
-        QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: ") +
-                                           qs(sizeText(bytes, localeDecimalSeparator())));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Ann && Bob"));
-        QCOMPARE(captionOf(w.lblModsDescription), QStringLiteral("Big &ships"));
-        QCOMPARE(captionOf(w.lblModsVersion), QStringLiteral("2.0"));
-        QCOMPARE(captionOf(w.lblModsOtherHeading), QStringLiteral("Credits:"));
-        QCOMPARE(captionOf(w.lblModsOther), QStringLiteral("thanks"));
-        QVERIFY(w.menuModCurrentModViewReadme->isEnabled());
+        QCOMPARE(w.modSizeLabel->text(), QStringLiteral("Size of current mod: ") +
+                                             qs(sizeText(bytes, localeDecimalSeparator())));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Ann && Bob"));
+        QCOMPARE(captionOf(w.descriptionValue), QStringLiteral("Big &ships"));
+        QCOMPARE(captionOf(w.versionValue), QStringLiteral("2.0"));
+        QCOMPARE(captionOf(w.otherHeadingValue), QStringLiteral("Credits:"));
+        QCOMPARE(captionOf(w.otherValue), QStringLiteral("thanks"));
+        QVERIFY(w.modReadmeItem->isEnabled());
         QCOMPARE(mirror.calls, 1);
-        QCOMPARE(mirror.captions.lblModsMaker, QStringLiteral("Ann && Bob"));
+        QCOMPARE(mirror.captions.makerValue, QStringLiteral("Ann && Bob"));
         QVERIFY(mirror.frozenWhileFilled);
         QVERIFY(w.updatesEnabled());
-        QCOMPARE(w.lstMods->hasFocus() || !w.isActiveWindow(), true);
+        QCOMPARE(w.modList->hasFocus() || !w.isActiveWindow(), true);
         w.removeModListListener(&mirror);
     }
 
     void emptyModAndPlaceholder() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Empty");
-        frmSelector& w = f.start();
-        w.lstModsClick();
-        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
-        QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: 0 KB"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(File 'ModInfo.txt' not found)"));
-        QCOMPARE(captionOf(w.lblModsOtherHeading), QStringLiteral("Other: "));
-        QVERIFY(!w.menuModCurrentModViewReadme->isEnabled());
+        MainWindow& w = f.start();
+        w.showSelectedMod();
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 0"));
+        QCOMPARE(w.modSizeLabel->text(), QStringLiteral("Size of current mod: 0 KB"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("(File 'ModInfo.txt' not found)"));
+        QCOMPARE(captionOf(w.otherHeadingValue), QStringLiteral("Other: "));
+        QVERIFY(!w.modReadmeItem->isEnabled());
 
         std::filesystem::remove_all(f.mod("Empty"));
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(No mod selected)"));
-        QCOMPARE(captionOf(w.lblModsVersion), QStringLiteral("(No mod selected)"));
-        QCOMPARE(w.lblModNumOfFiles->text(),
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("(No mod selected)"));
+        QCOMPARE(captionOf(w.versionValue), QStringLiteral("(No mod selected)"));
+        QCOMPARE(w.modFileCountLabel->text(),
                  QStringLiteral("Number of files in current mod: (No mod selected)"));
-        QCOMPARE(w.lblModSize->text(), QStringLiteral("Size of current mod: (No mod selected)"));
-        QCOMPARE(captionOf(w.lblModsOtherHeading), QStringLiteral("Other: "));
+        QCOMPARE(w.modSizeLabel->text(), QStringLiteral("Size of current mod: (No mod selected)"));
+        QCOMPARE(captionOf(w.otherHeadingValue), QStringLiteral("Other: "));
     }
 
     // Window heights 416 and 505 of the design are its client areas 358 and
     // 447 here; the menu bar comes on top of either.
     void bannerLayout_growsAndMovesTheWindow() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Plain");
         writeBanner(f.mod("Banner") / "ModPic.bmp", {600, 120}, "BMP");
         writeBanner(f.mod("Png") / "ModPic.bmp", {100, 50}, "PNG");
         f.modFile("Broken", "ModPic.bmp", "not a picture");
         writeBanner(f.mod("Lower") / "modpic.bmp", {457, 89}, "BMP");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(w.selectMod(QStringLiteral("Plain"))); // start-up showed "Banner"
         w.move(300, 300);
         const int menu = w.menuBar()->height();
         QCOMPARE(w.central->height(), 358);
         QCOMPARE(w.height(), 358 + menu);
-        QCOMPARE(w.lstMods->y(), 4);
-        QCOMPARE(w.lblModVersion->y(), 291);
-        QCOMPARE(w.cmdRefresh->y(), 324);
+        QCOMPARE(w.modList->y(), 4);
+        QCOMPARE(w.versionCaption->y(), 291);
+        QCOMPARE(w.refreshButton->y(), 324);
 
         QVERIFY(w.selectMod(QStringLiteral("Banner")));
         QVERIFY(w.bannerLayout());
         QCOMPARE(w.central->height(), 447);
         QCOMPARE(w.height(), 447 + menu);
         QCOMPARE(w.y(), 300 - 89);
-        QCOMPARE(w.lstMods->y(), 93);
-        QCOMPARE(w.lblModsVersion->y(), 393);
-        QCOMPARE(w.cmdUninstallMod->y(), 413);
-        QCOMPARE(w.picModsPic->pixmap().size(), QSize(600, 120)); // cut off by the box
-        QCOMPARE(w.picModsPic->size(), QSize(457, 89));
-        QVERIFY(w.lblInvalidPic->isHidden());
+        QCOMPARE(w.modList->y(), 93);
+        QCOMPARE(w.versionValue->y(), 393);
+        QCOMPARE(w.uninstallButton->y(), 413);
+        QCOMPARE(w.modPicture->pixmap().size(), QSize(600, 120)); // cut off by the box
+        QCOMPARE(w.modPicture->size(), QSize(457, 89));
+        QVERIFY(w.invalidPictureLabel->isHidden());
 
         QVERIFY(w.selectMod(QStringLiteral("Png")));
         QCOMPARE(w.y(), 300 - 89); // no second move
-        QCOMPARE(w.picModsPic->pixmap().size(), QSize(100, 50));
+        QCOMPARE(w.modPicture->pixmap().size(), QSize(100, 50));
 
         QVERIFY(w.selectMod(QStringLiteral("Broken")));
         QVERIFY(w.bannerLayout());
-        QVERIFY(!w.lblInvalidPic->isHidden());
-        QCOMPARE(w.picModsPic->height(), 0);
-        QCOMPARE(w.lblInvalidPic->font().pointSize(), 24);
-        QVERIFY(w.lblInvalidPic->font().bold());
+        QVERIFY(!w.invalidPictureLabel->isHidden());
+        QCOMPARE(w.modPicture->height(), 0);
+        QCOMPARE(w.invalidPictureLabel->font().pointSize(), 24);
+        QVERIFY(w.invalidPictureLabel->font().bold());
 
         QVERIFY(w.selectMod(QStringLiteral("Lower")));
         QVERIFY(!w.bannerLayout());
         QCOMPARE(w.y(), 300);
         QCOMPARE(w.central->height(), 358);
-        QVERIFY(w.lblInvalidPic->isHidden());
+        QVERIFY(w.invalidPictureLabel->isHidden());
 
         // Kept on screen at the top; going back moves it the full 89 down.
         w.move(300, 30);
@@ -231,30 +232,30 @@ private slots:
     // at once, without the pixels being allocated, even when the
     // environment lifted Qt's own limit.
     void hugeAndTruncatedBanners_showAsInvalid() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Plain");
         writeBmpHeader(f.mod("Huge") / "ModPic.bmp", 20000, 20000, false);
         writeBmpHeader(f.mod("Large") / "ModPic.bmp", 5000, 5000, false); // 100 MB decoded
         writeBmpHeader(f.mod("Cut") / "ModPic.bmp", 457, 89, true);
         writeBanner(f.mod("Fine") / "ModPic.bmp", {457, 89}, "BMP");
         QImageReader::setAllocationLimit(0);
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         for (const char* name : {"Huge", "Large", "Cut"}) {
             QVERIFY(w.selectMod(QString::fromLatin1(name)));
             QVERIFY2(w.bannerLayout(), name);
-            QVERIFY2(!w.lblInvalidPic->isHidden(), name);
-            QCOMPARE(w.picModsPic->height(), 0);
+            QVERIFY2(!w.invalidPictureLabel->isHidden(), name);
+            QCOMPARE(w.modPicture->height(), 0);
         }
         QVERIFY(w.selectMod(QStringLiteral("Fine")));
-        QVERIFY(w.lblInvalidPic->isHidden());
-        QCOMPARE(w.picModsPic->pixmap().size(), QSize(457, 89));
+        QVERIFY(w.invalidPictureLabel->isHidden());
+        QCOMPARE(w.modPicture->pixmap().size(), QSize(457, 89));
     }
 
     // A banner that never ends (a FIFO, a link to /dev/zero), claims a
     // terabyte, or is cut off in its pixel rows shows as invalid at once.
     void endlessAndCutOffBanners_showAsInvalid() {
-        SelectorFixture f;
+        MainWindowFixture f;
         QImage image(457, 89, QImage::Format_RGB32);
         image.fill(Qt::darkBlue);
         QByteArray bmp;
@@ -266,7 +267,7 @@ private slots:
         for (const EndlessKind kind : endlessKinds()) {
             makeEndless(f.mod(endlessName(kind)) / "ModPic.bmp", kind);
         }
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QStringList invalid = {QStringLiteral("Cut")};
         for (const EndlessKind kind : endlessKinds()) {
@@ -275,28 +276,28 @@ private slots:
         for (const QString& name : invalid) {
             keyToMod(w, name);
             QVERIFY2(w.bannerLayout(), qPrintable(name));
-            QVERIFY2(!w.lblInvalidPic->isHidden(), qPrintable(name));
-            QCOMPARE(w.picModsPic->height(), 0);
+            QVERIFY2(!w.invalidPictureLabel->isHidden(), qPrintable(name));
+            QCOMPARE(w.modPicture->height(), 0);
         }
         keyToMod(w, QStringLiteral("A Fine"));
-        QVERIFY(w.lblInvalidPic->isHidden());
-        QCOMPARE(w.picModsPic->pixmap().toImage().pixelColor(0, 88), QColor(Qt::darkBlue));
+        QVERIFY(w.invalidPictureLabel->isHidden());
+        QCOMPARE(w.modPicture->pixmap().toImage().pixelColor(0, 88), QColor(Qt::darkBlue));
     }
 
     // A mod deleted behind the list's back: its panel shows the texts of a
     // mod without ModInfo.txt, no picture and no files.
     void vanishedMod_showsAnEmptyPanel() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Gone", "ModInfo.txt", "Author: someone\r\n");
         f.modFile("Gone", "odf/a.odf");
         f.mod("Stays");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(w.selectMod(QStringLiteral("Stays"))); // start-up showed "Gone"
         std::filesystem::remove_all(f.mod("Gone"));
         QVERIFY(w.selectMod(QStringLiteral("Gone")));
-        QCOMPARE(captionOf(w.lblModsMaker), QString::fromStdString(modInfoNotPresent().Author));
-        QCOMPARE(w.lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
+        QCOMPARE(captionOf(w.makerValue), QString::fromStdString(modInfoNotPresent().Author));
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 0"));
         QVERIFY(!w.bannerLayout());
     }
 };

@@ -1,7 +1,7 @@
 // The mod list scan: its three switches, the re-selection, the installed list.
 #include "GuiSupport.h"
-#include "app/modMisc.h"
-#include "windows/frmInstalledMods.h"
+#include "app/Captions.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,13 +19,13 @@ namespace {
 // for the count.
 class ScanProbe : public QObject, public ModListListener {
 public:
-    explicit ScanProbe(frmSelector& w) : m_w(w) {
+    explicit ScanProbe(MainWindow& w) : m_w(w) {
         w.addModListListener(this);
-        w.cmdRefresh->installEventFilter(this);
+        w.refreshButton->installEventFilter(this);
     }
     void modListed(const QString&) override {
-        listingCaption = m_w.cmdRefresh->text();
-        listingBarVisible = m_w.pgbPercent->isVisible();
+        listingCaption = m_w.refreshButton->text();
+        listingBarVisible = m_w.progressBar->isVisible();
     }
     QString countingCaption;
     int countingListHeight = 0;
@@ -37,16 +37,16 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         // The repaint for the count is the one that shows its caption.
         if (event->type() == QEvent::Paint && countingCaption.isEmpty() &&
-            m_w.cmdRefresh->text() != QStringLiteral("&Refresh Mod List")) {
-            countingCaption = m_w.cmdRefresh->text();
-            countingListHeight = m_w.lstMods->height();
-            countingBarVisible = m_w.pgbPercent->isVisible();
+            m_w.refreshButton->text() != QStringLiteral("&Refresh Mod List")) {
+            countingCaption = m_w.refreshButton->text();
+            countingListHeight = m_w.modList->height();
+            countingBarVisible = m_w.progressBar->isVisible();
         }
         return false;
     }
 
 private:
-    frmSelector& m_w;
+    MainWindow& m_w;
 };
 
 } // namespace
@@ -58,136 +58,136 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void refreshButton_showsProgressAndCaptions() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 30; ++i) {
             f.gameFile("sounds/s" + std::to_string(i) + ".wav");
         }
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        w.lblA2NumOfFiles->setText(QStringLiteral("old"));
+        MainWindow& w = f.start();
+        w.gameFileCountLabel->setText(QStringLiteral("old"));
         ScanProbe probe(w);
-        QTest::mouseClick(w.cmdRefresh, Qt::LeftButton);
+        QTest::mouseClick(w.refreshButton, Qt::LeftButton);
         QCOMPARE(probe.countingCaption, QStringLiteral("Counting files"));
         QCOMPARE(probe.countingListHeight, 316 - 19);
         QVERIFY(probe.countingBarVisible);
         QCOMPARE(probe.listingCaption, QStringLiteral("Refresing mod list"));
         QVERIFY(!probe.listingBarVisible);
-        QCOMPARE(w.cmdRefresh->text(), QStringLiteral("&Refresh Mod List"));
-        QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("30"));
-        QCOMPARE(w.TotalFilesA, 30);
-        QCOMPARE(w.lstMods->height(), 316);
-        QVERIFY(w.pgbPercent->isHidden());
-        QVERIFY(w.cmdRefresh->isEnabled() && w.lstMods->isEnabled() &&
-                w.menuModRefreshModList->isEnabled());
+        QCOMPARE(w.refreshButton->text(), QStringLiteral("&Refresh Mod List"));
+        QCOMPARE(w.gameFileCountLabel->text(), QStringLiteral("30"));
+        QCOMPARE(w.gameFileCount(), 30);
+        QCOMPARE(w.modList->height(), 316);
+        QVERIFY(w.progressBar->isHidden());
+        QVERIFY(w.refreshButton->isEnabled() && w.modList->isEnabled() &&
+                w.refreshItem->isEnabled());
     }
 
     void silentScan_changesOnlyTheLists() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("Armada2.exe");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         f.mod("Later");
-        w.lblA2NumOfFiles->setText(QStringLiteral("old"));
-        w.cmdRefresh->setEnabled(false);
+        w.gameFileCountLabel->setText(QStringLiteral("old"));
+        w.refreshButton->setEnabled(false);
         ScanProbe probe(w);
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QVERIFY(probe.countingCaption.isEmpty()); // no repaint for a count
         QCOMPARE(probe.listingCaption, QStringLiteral("&Refresh Mod List"));
-        QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("old"));
-        QVERIFY(!w.cmdRefresh->isEnabled());
+        QCOMPARE(w.gameFileCountLabel->text(), QStringLiteral("old"));
+        QVERIFY(!w.refreshButton->isEnabled());
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("Later")});
         // Counting without showing: the count is made, the label kept.
-        w.cmdRefreshClick({true, true, false});
-        QCOMPARE(w.TotalFilesA, 1);
-        QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("old"));
+        w.rescanModLibrary(RescanOptions::quiet());
+        QCOMPARE(w.gameFileCount(), 1);
+        QCOMPARE(w.gameFileCountLabel->text(), QStringLiteral("old"));
     }
 
     void reselectsByExactName() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
         f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Beta")));
-        setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
-        w.cmdRefreshClick({});
+        setMnemonicCaption(w.makerValue, QStringLiteral("stale"));
+        w.rescanModLibrary({});
         QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Bea")); // the selection refilled it
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Bea")); // the selection refilled it
 
         std::filesystem::rename(f.mod("Beta"), f.prefix.modsHost() / "BETA");
-        w.cmdRefreshClick({});
+        w.rescanModLibrary({});
         QCOMPARE(w.modNames(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("BETA")}));
         QCOMPARE(w.selectedModText(), QString());
     }
 
     void hiddenModsAndLooseFilesAreNotMods() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Seen");
         TempPrefix::setHidden(f.mod("Unseen"));
         TempPrefix::writeFile(f.prefix.modsHost() / "notes.txt", "x");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("Seen")});
     }
 
     void installedList_followsEveryScan() {
-        SelectorFixture f;
+        MainWindowFixture f;
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         std::filesystem::rename(TempPrefix::makeInstalledBackup(f.mod("Beta")),
                                 f.mod("Beta") / "backup");
         std::filesystem::create_directories(f.mod("Gamma") / "Backup"); // came with the mod
-        frmSelector& w = f.start();
-        frmInstalledMods* installed = w.installedModsWindow();
+        MainWindow& w = f.start();
+        InstalledModsWindow* installed = w.installedModsWindow();
         QVERIFY(installed && installed->isHidden());
         auto items = [&] {
             QStringList names;
-            for (int i = 0; i < installed->lstCurrentMods->count(); ++i) {
-                names << installed->lstCurrentMods->item(i)->text();
+            for (int i = 0; i < installed->installedModList->count(); ++i) {
+                names << installed->installedModList->item(i)->text();
             }
             return names;
         };
         QCOMPARE(items(), QStringList{QStringLiteral("Alpha")});
 
         TempPrefix::makeInstalledBackup(f.mod("Gamma"));
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QCOMPARE(items(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
 
         std::filesystem::remove_all(f.mod("Alpha") / "Backup");
         std::filesystem::remove_all(f.mod("Gamma") / "Backup");
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QCOMPARE(items(), QStringList{QStringLiteral("(No mods found.)")});
     }
 
     void installedWindow_menuClickAndClose() {
-        SelectorFixture f;
+        MainWindowFixture f;
         TempPrefix::makeInstalledBackup(f.mod("Alpha"));
         f.modFile("Beta", "ModInfo.txt", "Author: Bea\r\n");
         TempPrefix::makeInstalledBackup(f.mod("Beta"));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
-        w.menuManagerCheckInstalledMods->trigger();
-        frmInstalledMods* installed = w.installedModsWindow();
+        w.installedModsItem->trigger();
+        InstalledModsWindow* installed = w.installedModsWindow();
         QVERIFY(installed->isVisible());
-        QVERIFY(w.menuManagerCheckInstalledMods->isChecked());
+        QVERIFY(w.installedModsItem->isChecked());
         QCOMPARE(installed->windowTitle(), QStringLiteral("Installed Mods"));
         QCOMPARE(installed->size(), QSize(253, 228));
         QCOMPARE(installed->selectedText(), QString()); // loaded while nothing was selected
 
         // Choosing a name selects it in the main list, which shows it.
-        installed->lstCurrentMods->setCurrentRow(1);
+        installed->installedModList->setCurrentRow(1);
         QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Bea"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Bea"));
         // A scan while it is open selects the main list's mod in it.
-        w.cmdRefreshClick({});
+        w.rescanModLibrary({});
         QCOMPARE(installed->selectedText(), QStringLiteral("Beta"));
 
         // Chosen again while open: the same window.
-        w.menuManagerCheckInstalledMods->trigger();
+        w.installedModsItem->trigger();
         QCOMPARE(w.installedModsWindow(), installed);
-        QVERIFY(w.menuManagerCheckInstalledMods->isChecked());
+        QVERIFY(w.installedModsItem->isChecked());
 
         installed->close();
-        QVERIFY(!w.menuManagerCheckInstalledMods->isChecked());
+        QVERIFY(!w.installedModsItem->isChecked());
         QTRY_VERIFY(w.installedModsWindow() == nullptr);
         // The next scan loads it again, hidden, without enabling anything twice.
-        w.cmdRefreshClick({true, true, true});
+        w.rescanModLibrary(RescanOptions::listOnly());
         QVERIFY(w.installedModsWindow() && w.installedModsWindow()->isHidden());
     }
 };

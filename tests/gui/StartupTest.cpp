@@ -1,13 +1,13 @@
 // Start-up on real prefixes: the registry, the mods folder, the game count,
 // the modal change-directory dialog, and the single running copy.
 #include "GuiSupport.h"
+#include "app/Captions.h"
 #include "app/DirListBox.h"
-#include "app/frmChangeA2Dir.h"
-#include "app/modMisc.h"
+#include "app/GameDirectoryDialog.h"
 #include "platform/SingleInstance.h"
 #include "support/EndlessFiles.h"
 #include "support/RunProcess.h"
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,10 +25,10 @@ using namespace pellor::test;
 namespace {
 
 // Runs the script once the change-directory dialog is up as a modal window.
-void whenModal(std::function<void(frmChangeA2Dir&)> script) {
+void whenModal(std::function<void(GameDirectoryDialog&)> script) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, script] {
-        if (auto* dialog = qobject_cast<frmChangeA2Dir*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<GameDirectoryDialog*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             script(*dialog);
@@ -46,7 +46,7 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     void registryValuePresent_countsGameFilesInStepsOfNine() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 14; ++i) {
             f.gameFile("odf/ships/s" + std::to_string(i) + ".odf");
         }
@@ -55,23 +55,23 @@ private slots:
         }
         f.gameFile("odf/ships/unknown/not-counted.odf");
         f.mod("Alpha");
-        frmSelector* w = &f.start();
-        QCOMPARE(w->A2Directory(), std::string(TempPrefix::GameDirectory));
-        QCOMPARE(w->lblA2NumOfFiles->text(), QStringLiteral("20"));
-        QCOMPARE(w->TotalFilesA, 0);
+        MainWindow* w = &f.start();
+        QCOMPARE(w->gameDirectory(), std::string(TempPrefix::GameDirectory));
+        QCOMPARE(w->gameFileCountLabel->text(), QStringLiteral("20"));
+        QCOMPARE(w->gameFileCount(), 0);
         QCOMPARE(w->modNames(), QStringList{QStringLiteral("Alpha")});
         QCOMPARE(w->selectedModText(), QStringLiteral("Alpha"));
-        QVERIFY(w->changeA2DirWindow() == nullptr);
-        for (QWidget* c : std::initializer_list<QWidget*>{w->lstMods, w->cmdRefresh,
-                                                          w->cmdInstallMod, w->cmdUninstallMod}) {
+        QVERIFY(w->gameDirectoryDialog() == nullptr);
+        for (QWidget* c : std::initializer_list<QWidget*>{w->modList, w->refreshButton,
+                                                          w->installButton, w->uninstallButton}) {
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
         }
-        QCOMPARE(w->lblModNumOfFiles->text(), QStringLiteral("Number of files in current mod: 0"));
+        QCOMPARE(w->modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 0"));
         verifyPrompter(f.prompter);
     }
 
     void countLabelIsRepaintedAtEveryNinth() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 20; ++i) {
             f.gameFile("bmp/b" + std::to_string(i) + ".bmp");
         }
@@ -99,7 +99,7 @@ private slots:
         QVERIFY2(log.texts.contains(QStringLiteral("18")), qPrintable(log.texts.join(u',')));
         QCOMPARE(log.texts.indexOf(QStringLiteral("9")) < log.texts.indexOf(QStringLiteral("18")),
                  true);
-        QCOMPARE(f.window().lblA2NumOfFiles->text(), QStringLiteral("20"));
+        QCOMPARE(f.window().gameFileCountLabel->text(), QStringLiteral("20"));
     }
 
     void noUsableGameDirectory_data() {
@@ -118,36 +118,36 @@ private slots:
     // Cancel and a refused path keep it up until a directory is accepted.
     void noUsableGameDirectory() {
         QFETCH(QString, registry);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.prefix.writeSystemReg(registry.toStdString());
         f.gameFile("Armada2.exe");
         bool scripted = false;
-        whenModal([&](frmChangeA2Dir& dialog) {
+        whenModal([&](GameDirectoryDialog& dialog) {
             scripted = true;
-            frmSelector& w = f.window();
-            QCOMPARE(w.A2Directory(), std::string(frmSelector::GameDirectoryNotFound));
-            QCOMPARE(w.lblA2NumOfFiles->text(), QStringLiteral("(Armada II folder not found)"));
-            QCOMPARE(dialog.lblCurrent->text(),
-                     QString::fromLatin1(frmSelector::GameDirectoryNotFound));
+            MainWindow& w = f.window();
+            QCOMPARE(w.gameDirectory(), std::string(MainWindow::GameDirectoryNotFound));
+            QCOMPARE(w.gameFileCountLabel->text(), QStringLiteral("(Armada II folder not found)"));
+            QCOMPARE(dialog.currentDirectoryLabel->text(),
+                     QString::fromLatin1(MainWindow::GameDirectoryNotFound));
             QCOMPARE(dialog.dirListBox->path(), std::string("C:\\"));
             QVERIFY(dialog.dirListBox->count() > 1);
             QCOMPARE(dialog.dirListBox->item(0)->text(), QStringLiteral("c:\\"));
-            QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+            QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
             QCOMPARE(f.prompter.beeps, 1);
             QVERIFY(dialog.isVisible());
-            dialog.txtDir->setText(QStringLiteral("C:\\Games\\Nowhere"));
-            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            dialog.directoryEdit->setText(QStringLiteral("C:\\Games\\Nowhere"));
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
             QVERIFY(dialog.isVisible());
-            dialog.txtDir->setText(QString::fromLatin1(TempPrefix::GameDirectory.data()));
-            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            dialog.directoryEdit->setText(QString::fromLatin1(TempPrefix::GameDirectory.data()));
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
         });
         f.start();
         QVERIFY(scripted);
-        QCOMPARE(f.window().A2Directory(), std::string(TempPrefix::GameDirectory));
+        QCOMPARE(f.window().gameDirectory(), std::string(TempPrefix::GameDirectory));
         // The count is not redone until a scan that counts.
-        QCOMPARE(f.window().lblA2NumOfFiles->text(),
+        QCOMPARE(f.window().gameFileCountLabel->text(),
                  QStringLiteral("(Armada II folder not found)"));
-        QVERIFY(!f.window().modChangeA2Directory->isChecked());
+        QVERIFY(!f.window().changeGameDirectoryItem->isChecked());
         verifyPrompter(f.prompter);
     }
 
@@ -159,28 +159,28 @@ private slots:
     }
     void closingTheDialogAtStartupEnds() {
         QFETCH(bool, escape);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.prefix.writeSystemReg("");
-        whenModal([&](frmChangeA2Dir& dialog) {
+        whenModal([&](GameDirectoryDialog& dialog) {
             if (escape) {
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             } else {
                 QVERIFY(dialog.close());
             }
         });
-        frmSelector& w = f.start(); // returns: the dialog is gone
+        MainWindow& w = f.start(); // returns: the dialog is gone
         QCOMPARE(f.endProcessCalls, 1);
-        QVERIFY(!w.changeA2DirWindow() || !w.changeA2DirWindow()->isVisible());
+        QVERIFY(!w.gameDirectoryDialog() || !w.gameDirectoryDialog()->isVisible());
         verifyPrompter(f.prompter);
     }
 
     void capitalisedModsFolderIsRenamed() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());
         const auto upper = f.prefix.host(TempPrefix::PellorDirectory) / "MODS";
         TempPrefix::writeFile(upper / "Beta" / "Readme.txt", "r");
         TempPrefix::writeFile(upper / "loose file.txt", "not a mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QVERIFY(!std::filesystem::exists(upper));
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("Beta")});
@@ -188,28 +188,28 @@ private slots:
     }
 
     void missingModsFolderIsMade() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
-        QCOMPARE(w.installedModsWindow()->lstCurrentMods->item(0)->text(),
+        QCOMPARE(w.installedModsWindow()->installedModList->item(0)->text(),
                  QStringLiteral("(No mods found.)"));
         // The first load of the installed window enables the commands even so.
-        QVERIFY(w.cmdInstallMod->isEnabled());
-        QVERIFY(w.lstMods->isEnabled());
+        QVERIFY(w.installButton->isEnabled());
+        QVERIFY(w.modList->isEnabled());
     }
 
     // A fresh prefix has no program directory: start-up makes it, and a new
     // mod folder can be made at once.
     void freshPrefixGetsTheProgramDirectory() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.host("C:\\Program Files\\Activision\\Pellor"));
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
         f.prompter.expectInput(QStringLiteral("First"));
-        w.menuModMakeNewFolder->trigger();
+        w.newFolderItem->trigger();
         verifyPrompter(f.prompter);
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost() / "First"));
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("First")});
@@ -217,7 +217,7 @@ private slots:
 
     // What keeps the folders from being made is said, with its reason.
     void programDirectoryThatCannotBeMadeIsReported() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const auto pellor = f.prefix.host(TempPrefix::PellorDirectory);
         std::filesystem::remove_all(pellor);
         TempPrefix::writeFile(pellor, "a file in the way");
@@ -226,7 +226,7 @@ private slots:
                                   PromptAnswer::Ok};
         box.textIsPrefix = true;
         f.prompter.expect(box);
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         verifyPrompter(f.prompter);
         QVERIFY2(f.prompter.shown.front().text.contains(QStringLiteral("Activision\\Pellor")),
                  qPrintable(f.prompter.shown.front().text));
@@ -234,14 +234,14 @@ private slots:
     }
 
     void timerFillsThePanelOnceAfterASecond() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         // Start-up's own selection already filled it; the tick fills it again.
-        setMnemonicCaption(w.lblModsMaker, QStringLiteral("stale"));
-        QVERIFY(w.timClickMod->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(captionOf(w.lblModsMaker), QStringLiteral("Ann"), 3000);
-        QVERIFY(!w.timClickMod->isActive());
+        setMnemonicCaption(w.makerValue, QStringLiteral("stale"));
+        QVERIFY(w.selectionTimer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(captionOf(w.makerValue), QStringLiteral("Ann"), 3000);
+        QVERIFY(!w.selectionTimer->isActive());
     }
 
     // The first mod's ModInfo.txt and ModPic.bmp never end (a FIFO, a link
@@ -255,19 +255,19 @@ private slots:
     }
     void endlessFilesOfTheFirstMod_windowComesUp() {
         QFETCH(int, kind);
-        SelectorFixture f;
+        MainWindowFixture f;
         for (const char* name : {"ModInfo.txt", "ModPic.bmp"}) {
             makeEndless(f.mod("Alpha") / name, static_cast<EndlessKind>(kind));
         }
         f.mod("Beta");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.timClickMod->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.selectionTimer->isActive(), 3000);
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(File does not contain author)"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("(File does not contain author)"));
         QVERIFY(w.bannerLayout());
-        QVERIFY(!w.lblInvalidPic->isHidden());
+        QVERIFY(!w.invalidPictureLabel->isHidden());
     }
 
     void secondCopyEndsAtOnce() {

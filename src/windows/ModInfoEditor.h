@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frmSelector.h"
+#include "app/MainWindow.h"
 
 #include <QWidget>
 
@@ -17,22 +17,22 @@ namespace pellor {
 // text as the details panel will (the panel's own text while a box is
 // blank). Works on the mod selected in the main list; choosing a mod here
 // selects it there.
-class frmEditModInfo : public QWidget, public ModInfoLabels, public ModListListener {
+class ModInfoEditor : public QWidget, public ModInfoLabels, public ModListListener {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 510;
     static constexpr int ClientHeight = 302;
 
-    explicit frmEditModInfo(frmSelector& main);
-    ~frmEditModInfo() override;
+    explicit ModInfoEditor(MainWindow& main);
+    ~ModInfoEditor() override;
 
     // Each time the window becomes active: with no mod chosen, the main list
-    // and cboMod are rebuilt from the mods folder (nothing selected).
-    void Activate();
-    void cboModClick(int index);
-    void cmdClearClick();
-    void cmdMakeFileClick();
+    // and modChooser are rebuilt from the mods folder (nothing selected).
+    void refreshModChoices();
+    void showChosenMod(int index);
+    void clearBoxes();
+    void writeModInfoFile();
 
     // The box texts as they will be written (line breaks as CR LF).
     QString authorText() const;
@@ -47,21 +47,21 @@ public:
     void modListRebuilt() override;
     void panelFilled(const PanelCaptions& captions) override;
 
-    QGroupBox* Frame1 = nullptr;
-    QLabel* lblAuthor = nullptr;
-    QLineEdit* txtAuthor = nullptr;
-    QLabel* lblDescription = nullptr;
-    QPlainTextEdit* txtDescription = nullptr;
-    QLabel* lblOtherHeading = nullptr;
-    QLineEdit* txtOtherHeading = nullptr;
-    QLabel* lblOther = nullptr;
-    QPlainTextEdit* txtOther = nullptr;
-    QLabel* lblVersion = nullptr;
-    QLineEdit* txtVersion = nullptr;
-    QPushButton* cmdMakeFile = nullptr;
-    QPushButton* cmdClear = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* cboMod = nullptr;
+    QGroupBox* editGroup = nullptr;
+    QLabel* authorLabel = nullptr;
+    QLineEdit* authorEdit = nullptr;
+    QLabel* descriptionLabel = nullptr;
+    QPlainTextEdit* descriptionEdit = nullptr;
+    QLabel* otherHeadingLabel = nullptr;
+    QLineEdit* otherHeadingEdit = nullptr;
+    QLabel* otherLabel = nullptr;
+    QPlainTextEdit* otherEdit = nullptr;
+    QLabel* versionLabel = nullptr;
+    QLineEdit* versionEdit = nullptr;
+    QPushButton* makeFileButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QLabel* modCaption = nullptr;
+    QComboBox* modChooser = nullptr;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -76,7 +76,7 @@ private:
     void setBoxText(Field field, const QString& text);
     void giveFocusBack();
 
-    frmSelector& m_main;
+    MainWindow& m_main;
 };
 
 } // namespace pellor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frmSelector.h"
+#include "app/MainWindow.h"
 #include "core/OdfFields.h"
 
 #include <QHash>
@@ -22,15 +22,15 @@ namespace pellor {
 // them for the whole run, so that the current folder and the copied file are
 // still there when the window is opened again.
 struct AnalyzerState {
-    std::string CurrentFolderPath; // node texts from the root down, joined by "\"
-    std::string CopiedFilePath;    // full path of the file remembered by Copy
-    std::string CopiedFileName;    // its name as the list showed it
+    std::string currentFolderPath; // node texts from the root down, joined by "\"
+    std::string copiedFilePath;    // full path of the file remembered by Copy
+    std::string copiedFileName;    // its name as the list showed it
 };
 
 // "Analyze Mod Files": the known game folders of every mod in a tree, the
 // files of the clicked folder, unit statistics of ODF files, a picture
 // preview, and open, copy, paste and remove on the files.
-class frmAnalyzer : public QWidget, private ModListListener {
+class ModAnalyzer : public QWidget, private ModListListener {
     Q_OBJECT
 
 public:
@@ -45,40 +45,40 @@ public:
         "Please select a mod/folder to display a list of files in it.";
 
     // The window's Load: controls in their start state, the tree empty.
-    frmAnalyzer(frmSelector& main, AnalyzerState& state);
-    ~frmAnalyzer() override;
+    ModAnalyzer(MainWindow& main, AnalyzerState& state);
+    ~ModAnalyzer() override;
 
     // Rebuilds the tree from the main window's mod list and empties the list.
-    void SetUpFolders();
-    // Lists the files of CurrentFolderPath.
-    void FillFileList();
+    void rebuildFolderTree();
+    // Lists the files of currentFolderPath.
+    void fillFileList();
 
     // The file operations of the list.
-    void Open();
-    void Copy();
-    void Paste(bool fromKey);
-    void Remove();
+    void openSelectedFile();
+    void copySelectedFile();
+    void pasteCopiedFile(bool fromKey);
+    void removeSelectedFile();
 
-    const std::string& CurrentFolderPath() const { return m_state.CurrentFolderPath; }
-    bool ListScrolled() const { return m_listScrolled; }
-    bool PictureEnlarged() const { return m_pictureEnlarged; }
+    const std::string& currentFolderPath() const { return m_state.currentFolderPath; }
+    bool listScrolled() const { return m_listScrolled; }
+    bool pictureEnlarged() const { return m_pictureEnlarged; }
     QString selectedLine() const;
     // A node's key, unique in the tree; the node of a key.
     static QString nodeKey(const QTreeWidgetItem* node);
     QTreeWidgetItem* nodeByKey(const QString& key) const;
 
-    // Controls, named as the window's design names them.
-    QLabel* lblSelectFolder = nullptr;
-    QTreeWidget* TreeViewer = nullptr;
-    QListWidget* lstFiles = nullptr;
-    std::array<QLabel*, OdfFieldCount> lblOdf{}; // lblOdfUnitName ... lblOdfShieldRate
-    QLabel* picImages = nullptr;
-    QLabel* lblInvalidPic = nullptr;
-    QMenu* menuLstFilesRight = nullptr;
-    QAction* menuLstFilesRightOpen = nullptr;
-    QAction* menuLstFilesRightRemove = nullptr;
-    QAction* menuLstFilesRightCopy = nullptr;
-    QAction* menuLstFilesRightPaste = nullptr;
+    // Controls; each keeps its layout name as its objectName (lstFiles ...).
+    QLabel* folderHintLabel = nullptr;
+    QTreeWidget* folderTree = nullptr;
+    QListWidget* fileList = nullptr;
+    std::array<QLabel*, OdfFieldCount> odfLabels{}; // lblOdfUnitName ... lblOdfShieldRate
+    QLabel* odfPicture = nullptr;
+    QLabel* invalidPictureLabel = nullptr;
+    QMenu* fileMenu = nullptr;
+    QAction* openFileItem = nullptr;
+    QAction* removeFileItem = nullptr;
+    QAction* copyFileItem = nullptr;
+    QAction* pasteFileItem = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,19 +88,19 @@ private:
     void modListRebuilt() override;
 
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text);
-    void nodeClick(QTreeWidgetItem* node);
-    void treeDblClick();
-    void lstFilesClick();
+    void showFolder(QTreeWidgetItem* node);
+    void openFolderInFileBrowser();
+    void showSelectedFile();
     // Typed character codes: 22 Ctrl+V, 3 Ctrl+C, 4 Ctrl+D, 13 Enter.
-    bool lstFilesKeyPress(int code);
-    void lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos, const QPoint& globalPos);
+    bool handleFileListKey(int code);
+    void handleFileListPress(Qt::MouseButton button, const QPoint& pos, const QPoint& globalPos);
     void selectRowAt(const QPoint& pos);
-    void picImagesClick();
+    void toggleEnlargedPicture();
 
     void setListHeight(int height);
     void clearPreview();
     void selectRow(int row);
-    std::string folderText() const; // PellorDirectory\CurrentFolderPath
+    std::string folderText() const; // PellorDirectory\currentFolderPath
     std::string fullPath(const QString& name) const;
     bool copiedFileThere() const;
     QTreeWidgetItem* selectedNode() const;
@@ -109,7 +109,7 @@ private:
     bool folderListed() const;
     void showFailure(const QString& what, const std::string& reason);
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     AnalyzerState& m_state;
     QHash<QString, QTreeWidgetItem*> m_nodes;
     bool m_building = false;

@@ -1,8 +1,8 @@
-#include "windows/frmChanges.h"
+#include "windows/ChangesDialog.h"
 
+#include "app/Labels.h"
+#include "app/MainWindow.h"
 #include "app/ProgramInfo.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -12,7 +12,7 @@ namespace pellor {
 
 namespace {
 
-constexpr std::array<const char*, frmChanges::LineCount> ChangeLines{
+constexpr std::array<const char*, ChangesDialog::LineCount> ChangeLines{
     "- Added Armada II program to launch menu",
     "- Put in a more reliable deletion of mod",
     "- Fixed a visual bug in the progress bar when you refresh the mod list",
@@ -35,7 +35,7 @@ constexpr std::array<const char*, frmChanges::LineCount> ChangeLines{
 
 } // namespace
 
-frmChanges::frmChanges(frmSelector& main)
+ChangesDialog::ChangesDialog(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -44,25 +44,25 @@ frmChanges::frmChanges(frmSelector& main)
     setWindowTitle(QStringLiteral("Changes from last release"));
     setFixedSize(ClientWidth, ClientHeight);
 
-    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), versionText(), {8, 8, 89, 17});
+    versionLabel = makeLabel(this, QStringLiteral("lblVersion"), versionText(), {8, 8, 89, 17});
     for (int n = 1; n <= LineCount; ++n) {
         const auto i = static_cast<std::size_t>(n - 1);
-        lblChanges.at(i) =
+        changeLines.at(i) =
             makeLabel(this, QStringLiteral("lblChanges%1").arg(n),
                       QString::fromLatin1(ChangeLines.at(i)), {8, 28 + 16 * (n - 1), 401, 13});
     }
     setWindowIcon(main.windowIcon());
 
     // Neither default nor cancel button: Enter and Esc leave the window open.
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(332, 324, 81, 25);
-    OKButton->setAutoDefault(false);
-    connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKButton"));
+    okButton->setGeometry(332, 324, 81, 25);
+    okButton->setAutoDefault(false);
+    connect(okButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void frmChanges::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::HelpChanges, false);
+void ChangesDialog::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::Changes, false);
     event->accept();
 }
 

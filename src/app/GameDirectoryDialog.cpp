@@ -1,9 +1,9 @@
-#include "app/frmChangeA2Dir.h"
+#include "app/GameDirectoryDialog.h"
 
 #include "app/DirListBox.h"
+#include "app/MainWindow.h"
 #include "app/Prompter.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -14,7 +14,7 @@
 
 namespace pellor {
 
-frmChangeA2Dir::frmChangeA2Dir(frmSelector& main, bool atStartup)
+GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
     : QDialog(&main, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       m_main(main), m_atStartup(atStartup) {
@@ -24,67 +24,68 @@ frmChangeA2Dir::frmChangeA2Dir(frmSelector& main, bool atStartup)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    lblChangeA2Info = new QLabel(this);
-    lblChangeA2Info->setObjectName(QStringLiteral("lblChangeA2Info"));
-    lblChangeA2Info->setGeometry(4, 4, 345, 69);
-    lblChangeA2Info->setWordWrap(true);
-    lblChangeA2Info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblChangeA2Info->setTextFormat(Qt::PlainText);
-    lblCurrent = new QLabel(this);
-    lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
-    lblCurrent->setGeometry(4, 84, 345, 17);
-    lblCurrent->setTextFormat(Qt::PlainText);
-    txtDir = new QLineEdit(this);
-    txtDir->setObjectName(QStringLiteral("txtDir"));
-    txtDir->setGeometry(4, 112, 345, 21);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(56, 140, 93, 33);
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(156, 140, 93, 33);
-    cmdCancel->setAutoDefault(false);
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdApply->setGeometry(256, 140, 93, 33);
-    cmdApply->setAutoDefault(false);
+    infoLabel = new QLabel(this);
+    infoLabel->setObjectName(QStringLiteral("lblChangeA2Info"));
+    infoLabel->setGeometry(4, 4, 345, 69);
+    infoLabel->setWordWrap(true);
+    infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoLabel->setTextFormat(Qt::PlainText);
+    currentDirectoryLabel = new QLabel(this);
+    currentDirectoryLabel->setObjectName(QStringLiteral("lblCurrent"));
+    currentDirectoryLabel->setGeometry(4, 84, 345, 17);
+    currentDirectoryLabel->setTextFormat(Qt::PlainText);
+    directoryEdit = new QLineEdit(this);
+    directoryEdit->setObjectName(QStringLiteral("txtDir"));
+    directoryEdit->setGeometry(4, 112, 345, 21);
+    okButton = new QPushButton(QStringLiteral("&OK"), this);
+    okButton->setObjectName(QStringLiteral("cmdOK"));
+    okButton->setGeometry(56, 140, 93, 33);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton->setGeometry(156, 140, 93, 33);
+    cancelButton->setAutoDefault(false);
+    applyButton = new QPushButton(QStringLiteral("&Apply"), this);
+    applyButton->setObjectName(QStringLiteral("cmdApply"));
+    applyButton->setGeometry(256, 140, 93, 33);
+    applyButton->setAutoDefault(false);
     dirListBox = new DirListBox(main.fileSystem(), this);
     dirListBox->setObjectName(QStringLiteral("dirListBox"));
     dirListBox->setGeometry(4, 180, 345, 111);
 
     // The folder that holds the running program file is never the program
     // directory here, so the program directory stands for it.
-    const QString drive = qs(main.PellorDirectory()).left(3);
-    lblChangeA2Info->setText(
+    const QString drive = qs(main.pellorDirectory()).left(3);
+    infoLabel->setText(
         QStringLiteral("Info: This is the directory that the mod(s) will be installed to. ") +
         drive +
         QStringLiteral("Program Files\\Activision\\Star Trek Armada II is the default one. Pellor "
                        "automatically detects where Armada II is installed, so only change this "
                        "if you know the directory is wrong or if you have another copy of A2 "
                        "that you want the mod(s) to be installed in. PS: It is case sensative."));
-    lblCurrent->setText(qs(main.A2Directory()));
-    txtDir->setText(qs(main.A2Directory()));
-    txtDir->selectAll();
+    currentDirectoryLabel->setText(qs(main.gameDirectory()));
+    directoryEdit->setText(qs(main.gameDirectory()));
+    directoryEdit->selectAll();
     if (noDirectory()) {
         startListAtDriveRoot();
     } else {
-        dirListBox->setPath(main.A2Directory());
+        dirListBox->setPath(main.gameDirectory());
     }
-    cmdApply->setEnabled(false);
+    applyButton->setEnabled(false);
 
-    connect(txtDir, &QLineEdit::textChanged, this, [this] { cmdApply->setEnabled(true); });
+    connect(directoryEdit, &QLineEdit::textChanged, this,
+            [this] { applyButton->setEnabled(true); });
     connect(dirListBox, &DirListBox::pathChanged, this,
-            [this](const QString& path) { txtDir->setText(path); });
-    connect(cmdApply, &QPushButton::clicked, this, &frmChangeA2Dir::cmdApplyClick);
-    connect(cmdOK, &QPushButton::clicked, this, &frmChangeA2Dir::cmdOKClick);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmChangeA2Dir::cmdCancelClick);
+            [this](const QString& path) { directoryEdit->setText(path); });
+    connect(applyButton, &QPushButton::clicked, this, &GameDirectoryDialog::applyTypedDirectory);
+    connect(okButton, &QPushButton::clicked, this, &GameDirectoryDialog::acceptTypedDirectory);
+    connect(cancelButton, &QPushButton::clicked, this, &GameDirectoryDialog::cancelDirectoryChange);
 }
 
 // Without a directory the list would be empty and the player would have to
 // type a whole path: it shows the drive of the typed path, else C:.
-void frmChangeA2Dir::startListAtDriveRoot() {
-    std::string text = ss(txtDir->text());
+void GameDirectoryDialog::startListAtDriveRoot() {
+    std::string text = ss(directoryEdit->text());
     if (!text.empty() && text.front() == '/') {
         text = m_main.fileSystem().mapper().toWindows(text).value_or(std::string());
     }
@@ -96,15 +97,15 @@ void frmChangeA2Dir::startListAtDriveRoot() {
     }
 }
 
-bool frmChangeA2Dir::noDirectory() const {
-    return m_main.A2Directory() == frmSelector::GameDirectoryNotFound;
+bool GameDirectoryDialog::noDirectory() const {
+    return m_main.gameDirectory() == MainWindow::GameDirectoryNotFound;
 }
 
-frmChangeA2Dir::Acceptance frmChangeA2Dir::acceptText() {
-    QString text = txtDir->text();
+GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
+    QString text = directoryEdit->text();
     if (text.endsWith(u'\\') || (text.startsWith(u'/') && text.endsWith(u'/'))) {
         text.chop(1);
-        txtDir->setText(text);
+        directoryEdit->setText(text);
     }
     // A host path separates with "/"; a Windows text with "\".
     const qsizetype cut = std::max(text.lastIndexOf(u'\\'),
@@ -116,31 +117,31 @@ frmChangeA2Dir::Acceptance frmChangeA2Dir::acceptText() {
     }
     const std::string candidate = ss(text);
     const QString found = qs(m_main.fileSystem().folderTest(candidate));
-    if (candidate != m_main.A2Directory() && part == found) {
-        m_main.setA2Directory(candidate);
-        lblCurrent->setText(text);
+    if (candidate != m_main.gameDirectory() && part == found) {
+        m_main.setGameDirectory(candidate);
+        currentDirectoryLabel->setText(text);
         return Acceptance::Accepted;
     }
     return Acceptance::Refused;
 }
 
-void frmChangeA2Dir::cmdApplyClick() {
+void GameDirectoryDialog::applyTypedDirectory() {
     const Acceptance result = acceptText();
     if (result == Acceptance::Beeped) {
         return;
     }
     if (result == Acceptance::Accepted) {
-        cmdApply->setEnabled(false);
+        applyButton->setEnabled(false);
     }
     if (!noDirectory()) {
         const std::string before = dirListBox->path();
-        if (dirListBox->setPath(m_main.A2Directory()) && dirListBox->path() != before) {
-            txtDir->setText(qs(dirListBox->path()));
+        if (dirListBox->setPath(m_main.gameDirectory()) && dirListBox->path() != before) {
+            directoryEdit->setText(qs(dirListBox->path()));
         }
     }
 }
 
-void frmChangeA2Dir::cmdOKClick() {
+void GameDirectoryDialog::acceptTypedDirectory() {
     // A refused path leaves the dialog up; at start-up closing would end Pellor.
     if (acceptText() == Acceptance::Beeped || noDirectory()) {
         return;
@@ -148,7 +149,7 @@ void frmChangeA2Dir::cmdOKClick() {
     close();
 }
 
-void frmChangeA2Dir::cmdCancelClick() {
+void GameDirectoryDialog::cancelDirectoryChange() {
     if (noDirectory()) {
         m_main.prompter().beep();
         return;
@@ -159,8 +160,8 @@ void frmChangeA2Dir::cmdCancelClick() {
 // Every way of closing (the close box, Escape, OK, Cancel) ends here or in
 // done(). Without a game directory the dialog stays, except at start-up,
 // where closing it is the player's way out: Pellor ends.
-void frmChangeA2Dir::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
+void GameDirectoryDialog::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::GameDirectory, false);
     if (noDirectory()) {
         if (!m_atStartup) {
             event->ignore();
@@ -171,8 +172,8 @@ void frmChangeA2Dir::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void frmChangeA2Dir::done(int result) {
-    m_main.setWindowMenuCheck(WindowItem::ChangeA2Directory, false);
+void GameDirectoryDialog::done(int result) {
+    m_main.setWindowMenuCheck(WindowItem::GameDirectory, false);
     if (noDirectory()) {
         if (!m_atStartup) {
             return;
@@ -183,7 +184,7 @@ void frmChangeA2Dir::done(int result) {
 }
 
 // The close box reaches both closeEvent and done(); Pellor ends once.
-void frmChangeA2Dir::endProgram() {
+void GameDirectoryDialog::endProgram() {
     if (!m_ending) {
         m_ending = true;
         m_main.endProcess();

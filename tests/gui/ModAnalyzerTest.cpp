@@ -1,9 +1,10 @@
 // The analyzer window: its tree, the file list with unit statistics and the
 // picture preview, and the file operations with their keys and pop-up menu.
+#include "windows/ModAnalyzer.h"
+
 #include "GuiSupport.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "support/EndlessFiles.h"
-#include "windows/frmAnalyzer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,9 +34,9 @@ namespace {
 const QString Pellor = QString::fromUtf8(
     TempPrefix::PellorDirectory.data(), static_cast<qsizetype>(TempPrefix::PellorDirectory.size()));
 
-frmAnalyzer& openAnalyzer(frmSelector& w) {
-    w.menuModAnalyzeMod->trigger();
-    frmAnalyzer* a = w.analyzerWindow();
+ModAnalyzer& openAnalyzer(MainWindow& w) {
+    w.analyzeModItem->trigger();
+    ModAnalyzer* a = w.analyzerWindow();
     if (!a) {
         qFatal("no analyzer window");
     }
@@ -77,14 +78,14 @@ QTreeWidgetItem* findNode(const QTreeWidget* tree, const QString& path) {
 }
 
 // A mouse click on the node, its parents expanded so that it shows.
-void clickNode(frmAnalyzer& a, const QString& path) {
-    QTreeWidgetItem* node = findNode(a.TreeViewer, path);
+void clickNode(ModAnalyzer& a, const QString& path) {
+    QTreeWidgetItem* node = findNode(a.folderTree, path);
     QVERIFY2(node, qPrintable(path));
     for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) {
         p->setExpanded(true);
     }
-    const QRect rect = a.TreeViewer->visualItemRect(node);
-    QTest::mouseClick(a.TreeViewer->viewport(), Qt::LeftButton, {}, rect.center());
+    const QRect rect = a.folderTree->visualItemRect(node);
+    QTest::mouseClick(a.folderTree->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 // What a user's double-click delivers: a click, then the double-click
@@ -94,40 +95,40 @@ void doubleClick(QWidget* viewport, QPoint pos) {
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
 }
 
-QStringList lines(const frmAnalyzer& a) {
+QStringList lines(const ModAnalyzer& a) {
     QStringList out;
-    for (int i = 0; i < a.lstFiles->count(); ++i) {
-        out << a.lstFiles->item(i)->text();
+    for (int i = 0; i < a.fileList->count(); ++i) {
+        out << a.fileList->item(i)->text();
     }
     return out;
 }
 
 // The middle of line `row` as the list draws it; past the last line, where
 // such a line would be drawn in a list that was never scrolled.
-QPoint rowPoint(const frmAnalyzer& a, int row) {
-    const QListWidget* list = a.lstFiles;
+QPoint rowPoint(const ModAnalyzer& a, int row) {
+    const QListWidget* list = a.fileList;
     if (row < list->count()) {
         return list->visualItemRect(list->item(row)).center();
     }
     const int height = list->count() > 0 ? list->sizeHintForRow(0) : 13;
     return {20, row * height + height / 2};
 }
-void pressRow(frmAnalyzer& a, int row, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(a.lstFiles->viewport(), button, {}, rowPoint(a, row));
+void pressRow(ModAnalyzer& a, int row, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(a.fileList->viewport(), button, {}, rowPoint(a, row));
 }
-void selectLine(frmAnalyzer& a, const QString& text) {
+void selectLine(ModAnalyzer& a, const QString& text) {
     const int row = static_cast<int>(lines(a).indexOf(text));
     QVERIFY2(row >= 0, qPrintable(text));
     pressRow(a, row);
     QCOMPARE(a.selectedLine(), text);
 }
-void key(frmAnalyzer& a, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
-    QTest::keyClick(a.lstFiles, k, mods);
+void key(ModAnalyzer& a, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+    QTest::keyClick(a.fileList, k, mods);
 }
 
-QStringList labelTexts(const frmAnalyzer& a) {
+QStringList labelTexts(const ModAnalyzer& a) {
     QStringList out;
-    for (const QLabel* label : a.lblOdf) {
+    for (const QLabel* label : a.odfLabels) {
         out << label->text();
     }
     return out;
@@ -209,7 +210,7 @@ QByteArray topDown(QByteArray bmp) {
 
 } // namespace
 
-class AnalyzerTest : public QObject {
+class ModAnalyzerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -218,68 +219,69 @@ private slots:
     // --- the window and its tree ---------------------------------------
 
     void window_layoutAndOpening() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
-        QVERIFY(w.menuModAnalyzeMod->isChecked());
-        QCOMPARE(a.focusProxy(), a.TreeViewer);
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
+        QVERIFY(w.analyzeModItem->isChecked());
+        QCOMPARE(a.focusProxy(), a.folderTree);
         QCOMPARE(a.windowTitle(), QStringLiteral("Analyze Mod Files"));
         QCOMPARE(a.size(), QSize(569, 367));
         QCOMPARE(a.minimumSize(), a.maximumSize());
         QVERIFY(!a.windowIcon().isNull());
-        QCOMPARE(a.TreeViewer->geometry(), QRect(0, 24, 283, 342));
-        QCOMPARE(a.lstFiles->geometry(), QRect(285, 24, 283, 342));
-        QCOMPARE(a.lblSelectFolder->geometry(), QRect(4, 4, 277, 17));
-        QCOMPARE(a.picImages->geometry(), QRect(288, 200, 277, 161));
-        QCOMPARE(a.lblInvalidPic->geometry(), QRect(288, 227, 277, 133));
-        QVERIFY(a.picImages->isHidden() && a.lblInvalidPic->isHidden());
-        QCOMPARE(a.lblInvalidPic->font().pointSize(), 24);
-        QVERIFY(a.lblInvalidPic->font().bold());
-        QCOMPARE(a.lblOdf[0]->geometry(), QRect(288, 200, 277, 17));
-        QCOMPARE(a.lblOdf[9]->geometry(), QRect(288, 344, 277, 13));
-        QCOMPARE(a.lblOdf[2]->text(), QStringLiteral("BuildTime ="));
-        QCOMPARE(a.lblOdf[9]->toolTip(),
+        QCOMPARE(a.folderTree->geometry(), QRect(0, 24, 283, 342));
+        QCOMPARE(a.fileList->geometry(), QRect(285, 24, 283, 342));
+        QCOMPARE(a.folderHintLabel->geometry(), QRect(4, 4, 277, 17));
+        QCOMPARE(a.odfPicture->geometry(), QRect(288, 200, 277, 161));
+        QCOMPARE(a.invalidPictureLabel->geometry(), QRect(288, 227, 277, 133));
+        QVERIFY(a.odfPicture->isHidden() && a.invalidPictureLabel->isHidden());
+        QCOMPARE(a.invalidPictureLabel->font().pointSize(), 24);
+        QVERIFY(a.invalidPictureLabel->font().bold());
+        QCOMPARE(a.odfLabels[0]->geometry(), QRect(288, 200, 277, 17));
+        QCOMPARE(a.odfLabels[9]->geometry(), QRect(288, 344, 277, 13));
+        QCOMPARE(a.odfLabels[2]->text(), QStringLiteral("BuildTime ="));
+        QCOMPARE(a.odfLabels[9]->toolTip(),
                  QStringLiteral("How fast the shields recharge (points per second)"));
-        QCOMPARE(a.lblOdf[0]->objectName(), QStringLiteral("lblOdfUnitName"));
+        QCOMPARE(a.odfLabels[0]->objectName(), QStringLiteral("lblOdfUnitName"));
         const QStringList items{"&Open", "&Remove", "&Copy", "&Paste"};
         QStringList shown;
-        for (const QAction* action : a.menuLstFilesRight->actions()) {
+        for (const QAction* action : a.fileMenu->actions()) {
             shown << action->text();
         }
         QCOMPARE(shown, items);
 
         // Every text fits its label: the hint, the longest statistics, and the
         // invalid-picture message within its lines.
-        const QFontMetrics metrics(a.lblSelectFolder->font());
-        QVERIFY(metrics.horizontalAdvance(a.lblSelectFolder->text()) <= 277);
+        const QFontMetrics metrics(a.folderHintLabel->font());
+        QVERIFY(metrics.horizontalAdvance(a.folderHintLabel->text()) <= 277);
         for (const char* k : {"dilithiumCost", "officerCost", "shieldRate", "latinumCost"}) {
             QVERIFY2(metrics.horizontalAdvance(absent(k)) <= 277, k);
         }
-        const QFontMetrics big(a.lblInvalidPic->font());
-        const QRect needed = big.boundingRect(
-            QRect(0, 0, 277, 10000), Qt::TextWordWrap | Qt::AlignHCenter, a.lblInvalidPic->text());
+        const QFontMetrics big(a.invalidPictureLabel->font());
+        const QRect needed =
+            big.boundingRect(QRect(0, 0, 277, 10000), Qt::TextWordWrap | Qt::AlignHCenter,
+                             a.invalidPictureLabel->text());
         QVERIFY2(needed.height() <= 133 && needed.width() <= 277,
                  qPrintable(QStringLiteral("%1x%2").arg(needed.width()).arg(needed.height())));
 
         a.close();
-        QVERIFY(!w.menuModAnalyzeMod->isChecked());
+        QVERIFY(!w.analyzeModItem->isChecked());
         verifyPrompter(f.prompter);
     }
 
     void tree_noMods_rootAloneListsTheModsFolder() {
-        SelectorFixture f;
+        MainWindowFixture f;
         TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
-        frmAnalyzer& a = openAnalyzer(f.start());
-        QCOMPARE(treeLines(a.TreeViewer), QStringList{"mods"});
-        QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->topLevelItem(0)), QStringLiteral("Mods"));
-        QVERIFY(a.lstFiles->count() == 0);
+        ModAnalyzer& a = openAnalyzer(f.start());
+        QCOMPARE(treeLines(a.folderTree), QStringList{"mods"});
+        QCOMPARE(ModAnalyzer::nodeKey(a.folderTree->topLevelItem(0)), QStringLiteral("Mods"));
+        QVERIFY(a.fileList->count() == 0);
         clickNode(a, QStringLiteral("mods"));
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods"));
+        QCOMPARE(a.currentFolderPath(), std::string("mods"));
         QCOMPARE(lines(a), QStringList{"stray.txt"});
     }
 
     void tree_shapes() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Plain", "ModInfo.txt", "Author: x\r\n");
         f.modFile("Plain", "docs/notes.txt"); // not a game folder
         f.modFile("Ships Only", "odf/ships/fdestroy.odf");
@@ -290,27 +292,27 @@ private slots:
         f.modFile("Upper", "sounds/hidden.wav");
         TempPrefix::setHidden(f.mod("Upper") / "sounds"); // never installed, not shown
         f.modFile("Upper", "Sprites");                    // a file, not the folder
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         const QStringList want{
             "mods",    "  Plain",     "  Ships Only",      "    odf",         "      ships",
             "  Upper", "    bitmaps", "      AdmiralsLog", "        buttons", "    logs",
             "    odf", "      ships",
         };
-        QCOMPARE(treeLines(a.TreeViewer), want);
+        QCOMPARE(treeLines(a.folderTree), want);
         // Collapsed: only the root shows.
-        QVERIFY(!a.TreeViewer->topLevelItem(0)->isExpanded());
+        QVERIFY(!a.folderTree->topLevelItem(0)->isExpanded());
 
         clickNode(a, QStringLiteral("mods\\Plain"));
         QCOMPARE(lines(a), QStringList{"ModInfo.txt"});
         clickNode(a, QStringLiteral("mods\\Ships Only\\odf"));
         QCOMPARE(lines(a), QStringList{"(No files found.)"});
         clickNode(a, QStringLiteral("mods\\Upper\\logs"));
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\Upper\\logs"));
+        QCOMPARE(a.currentFolderPath(), std::string("mods\\Upper\\logs"));
         QCOMPARE(lines(a), QStringList{"game.log"});
         clickNode(a, QStringLiteral("mods\\Upper\\bitmaps\\AdmiralsLog\\buttons"));
         QCOMPARE(lines(a), QStringList{"b1.bmp"});
-        QCOMPARE(frmAnalyzer::nodeKey(a.TreeViewer->currentItem()),
+        QCOMPARE(ModAnalyzer::nodeKey(a.folderTree->currentItem()),
                  QStringLiteral("bitmaps\\AdmiralsLog\\buttons2"));
         clickNode(a, QStringLiteral("mods\\Upper\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"u.odf"});
@@ -323,78 +325,78 @@ private slots:
     }
 
     void tree_keysStayUnique() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("A", "Ai/x.aip");
         f.modFile("A", "odf/ships/a.odf");
         f.modFile("Ai0", "odf/ships/b.odf");  // the key of mod 0's "Ai"
         f.modFile("Mods", "odf/ships/c.odf"); // the root's key
-        frmAnalyzer& a = openAnalyzer(f.start());
-        QCOMPARE(treeLines(a.TreeViewer).size(), 11);
+        ModAnalyzer& a = openAnalyzer(f.start());
+        QCOMPARE(treeLines(a.folderTree).size(), 11);
         std::set<QString> keys;
         int nodes = 0;
-        for (QTreeWidgetItemIterator it(a.TreeViewer); *it; ++it, ++nodes) {
-            keys.insert(frmAnalyzer::nodeKey(*it));
+        for (QTreeWidgetItemIterator it(a.folderTree); *it; ++it, ++nodes) {
+            keys.insert(ModAnalyzer::nodeKey(*it));
         }
         QCOMPARE(static_cast<int>(keys.size()), nodes);
         // Two mods with the same folders: their own nodes, keys by position.
-        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\A\\odf\\ships")),
+        QCOMPARE(findNode(a.folderTree, QStringLiteral("mods\\A\\odf\\ships")),
                  a.nodeByKey(QStringLiteral("odf\\ships0")));
-        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\Ai0\\odf\\ships")),
+        QCOMPARE(findNode(a.folderTree, QStringLiteral("mods\\Ai0\\odf\\ships")),
                  a.nodeByKey(QStringLiteral("odf\\ships1")));
-        QCOMPARE(findNode(a.TreeViewer, QStringLiteral("mods\\A\\Ai"))->parent()->text(0),
+        QCOMPARE(findNode(a.folderTree, QStringLiteral("mods\\A\\Ai"))->parent()->text(0),
                  QStringLiteral("A"));
         clickNode(a, QStringLiteral("mods\\Mods\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"c.odf"});
     }
 
     void tree_rebuildKeepsCurrentFolder_andFollowsTheScan() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("One", "odf/ships/a.odf");
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         clickNode(a, QStringLiteral("mods\\One\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"a.odf"});
 
         // The menu again: one window, rebuilt, collapsed, list empty.
-        w.menuModAnalyzeMod->trigger();
+        w.analyzeModItem->trigger();
         QCOMPARE(w.analyzerWindow(), &a);
-        QVERIFY(!a.TreeViewer->topLevelItem(0)->isExpanded());
-        QCOMPARE(a.lstFiles->count(), 0);
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+        QVERIFY(!a.folderTree->topLevelItem(0)->isExpanded());
+        QCOMPARE(a.fileList->count(), 0);
+        QCOMPARE(a.currentFolderPath(), std::string("mods\\One\\odf\\ships"));
 
         // A scan while the window is open rebuilds its tree.
         f.modFile("Two", "sounds/x.wav");
-        w.cmdRefreshClick({});
-        QVERIFY(findNode(a.TreeViewer, QStringLiteral("mods\\Two\\sounds")));
-        QCOMPARE(a.CurrentFolderPath(), std::string("mods\\One\\odf\\ships"));
+        w.rescanModLibrary({});
+        QVERIFY(findNode(a.folderTree, QStringLiteral("mods\\Two\\sounds")));
+        QCOMPARE(a.currentFolderPath(), std::string("mods\\One\\odf\\ships"));
 
         // The nodes go into the view in one insertion below the root, not
         // one by one.
-        QSignalSpy inserted(a.TreeViewer->model(), &QAbstractItemModel::rowsInserted);
-        w.cmdRefreshClick({});
+        QSignalSpy inserted(a.folderTree->model(), &QAbstractItemModel::rowsInserted);
+        w.rescanModLibrary({});
         QCOMPARE(inserted.count(), 2);
-        QCOMPARE(treeLines(a.TreeViewer).size(), 6);
+        QCOMPARE(treeLines(a.folderTree).size(), 6);
     }
 
     // A mouse click on a node lists what the arrow keys list when they
     // reach it; a click on the node selected already reads it again.
     void tree_clicksListWhatTheKeysList() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("A", "ModInfo.txt");
         f.modFile("B", "odf/ships/b.odf");
         f.modFile("B", "b.txt");
-        frmAnalyzer& a = openAnalyzer(f.start());
-        a.TreeViewer->topLevelItem(0)->setExpanded(true);
+        ModAnalyzer& a = openAnalyzer(f.start());
+        a.folderTree->topLevelItem(0)->setExpanded(true);
         std::vector<std::pair<std::string, QStringList>> byKeys;
         for (const char* path : {"mods", "mods\\A", "mods\\B"}) {
-            QTest::keyClick(a.TreeViewer, Qt::Key_Down);
-            QCOMPARE(a.CurrentFolderPath(), std::string(path));
+            QTest::keyClick(a.folderTree, Qt::Key_Down);
+            QCOMPARE(a.currentFolderPath(), std::string(path));
             byKeys.emplace_back(path, lines(a));
         }
         QCOMPARE(byKeys.back().second, QStringList{"b.txt"});
         for (const auto& [path, listed] : byKeys) {
             clickNode(a, qs(path));
-            QCOMPARE(a.CurrentFolderPath(), path);
+            QCOMPARE(a.currentFolderPath(), path);
             QCOMPARE(lines(a), listed);
         }
         f.modFile("B", "c.txt");
@@ -403,33 +405,33 @@ private slots:
     }
 
     void tree_doubleClickOpensTheFolder_renameRefused() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("One", "odf/ships/a.odf");
-        frmSelector& w = f.start();
-        frmAnalyzer* a = &openAnalyzer(w);
-        doubleClick(a->TreeViewer->viewport(), QPoint(100, 300));
+        MainWindow& w = f.start();
+        ModAnalyzer* a = &openAnalyzer(w);
+        doubleClick(a->folderTree->viewport(), QPoint(100, 300));
         QVERIFY(f.shell.opened.empty()); // no node clicked yet
 
-        QTreeWidgetItem* root = a->TreeViewer->topLevelItem(0);
+        QTreeWidgetItem* root = a->folderTree->topLevelItem(0);
         root->setExpanded(true);
-        doubleClick(a->TreeViewer->viewport(),
-                    a->TreeViewer->visualItemRect(root->child(0)).center());
+        doubleClick(a->folderTree->viewport(),
+                    a->folderTree->visualItemRect(root->child(0)).center());
         QCOMPARE(f.shell.opened, std::vector<std::string>{ss(Pellor) + "\\mods\\One"});
 
         // F2 or a slow second click never opens an editor.
-        QTest::keyClick(a->TreeViewer, Qt::Key_F2);
-        QTest::mouseClick(a->TreeViewer->viewport(), Qt::LeftButton, {},
-                          a->TreeViewer->visualItemRect(root->child(0)).center());
+        QTest::keyClick(a->folderTree, Qt::Key_F2);
+        QTest::mouseClick(a->folderTree->viewport(), Qt::LeftButton, {},
+                          a->folderTree->visualItemRect(root->child(0)).center());
         QTest::qWait(50);
-        QVERIFY(!a->TreeViewer->findChild<QLineEdit*>());
+        QVERIFY(!a->folderTree->findChild<QLineEdit*>());
         QCOMPARE(root->child(0)->text(0), QStringLiteral("One"));
 
         // The current folder survives closing and opening.
         a->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         a = &openAnalyzer(w);
-        QCOMPARE(a->CurrentFolderPath(), std::string("mods\\One"));
-        doubleClick(a->TreeViewer->viewport(), QPoint(100, 300));
+        QCOMPARE(a->currentFolderPath(), std::string("mods\\One"));
+        doubleClick(a->folderTree->viewport(), QPoint(100, 300));
         QCOMPARE(f.shell.opened.size(), 2u);
     }
 
@@ -469,87 +471,87 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, firstThree);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", ss(folder + u'/' + name), bytes.toStdString());
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\") + QString(folder).replace(u'/', u'\\'));
         selectLine(a, name);
         QCOMPARE(labelTexts(a).mid(0, 3), firstThree);
-        QCOMPARE(a.lblOdf[9]->text(), absent("shieldRate"));
-        QCOMPARE(a.lstFiles->height(), 173);
+        QCOMPARE(a.odfLabels[9]->text(), absent("shieldRate"));
+        QCOMPARE(a.fileList->height(), 173);
     }
 
     void odfView_heightRules() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "race = r\r\n");
         f.modFile("M", "odf/ships/B.ODF", "race = r\r\n");
         f.modFile("M", "odf/ships/c.txt", "race = r\r\n");
         f.modFile("M", "bitmaps/readme.txt", "race = r\r\n");
         f.modFile("M", "bitmaps/x.odf", "race = r\r\n");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("B.ODF")); // not viewed; the node is "ships"
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
         selectLine(a, QStringLiteral("a.odf"));
-        QCOMPARE(a.lstFiles->height(), 173);
+        QCOMPARE(a.fileList->height(), 173);
         for (const char* keeps : {"B.ODF", "c.txt"}) {
             selectLine(a, QString::fromLatin1(keeps));
-            QCOMPARE(a.lstFiles->height(), 173);
+            QCOMPARE(a.fileList->height(), 173);
             QCOMPARE(labelTexts(a), QStringList(10, QString()));
         }
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
         selectLine(a, QStringLiteral("readme.txt"));
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
         QCOMPARE(labelTexts(a), QStringList(10, QString()));
         // An ".odf" outside the unit folders keeps the height it had.
         selectLine(a, QStringLiteral("x.odf"));
-        QCOMPARE(a.lstFiles->height(), 342);
+        QCOMPARE(a.fileList->height(), 342);
     }
 
     void picture_validThenDamaged_enlargedAndBack() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeBmp(f.mod("M") / "bitmaps" / "good.BMP", {40, 30});
         f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
         f.modFile("M", "bitmaps/photo.jpeg", "x");
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("good.BMP"));
-        QVERIFY(a.picImages->isVisible());
-        QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
-        QVERIFY(!a.lblInvalidPic->isVisible());
-        QCOMPARE(a.lstFiles->height(), 173);
+        QVERIFY(a.odfPicture->isVisible());
+        QCOMPARE(a.odfPicture->pixmap().size(), QSize(40, 30));
+        QVERIFY(!a.invalidPictureLabel->isVisible());
+        QCOMPARE(a.fileList->height(), 173);
 
         // Enlarged: the picture's own size in the middle, tree and list gone.
-        QTest::mouseClick(a.picImages, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(a.PictureEnlarged());
-        QCOMPARE(a.picImages->size(), QSize(40, 30));
-        QCOMPARE(a.picImages->x(), a.frameGeometry().width() / 2 - 20);
-        QVERIFY(!a.TreeViewer->isVisible() && !a.lstFiles->isVisible());
-        QCOMPARE(a.lblOdf[0]->toolTip(), QString());
+        QTest::mouseClick(a.odfPicture, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(a.pictureEnlarged());
+        QCOMPARE(a.odfPicture->size(), QSize(40, 30));
+        QCOMPARE(a.odfPicture->x(), a.frameGeometry().width() / 2 - 20);
+        QVERIFY(!a.folderTree->isVisible() && !a.fileList->isVisible());
+        QCOMPARE(a.odfLabels[0]->toolTip(), QString());
         // A rebuild from the main window leaves the enlarged view on.
-        w.menuModAnalyzeMod->trigger();
-        QVERIFY(a.PictureEnlarged() && !a.TreeViewer->isVisible());
-        QTest::mouseClick(a.picImages, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(!a.PictureEnlarged());
-        QCOMPARE(a.picImages->geometry(), QRect(288, 200, 277, 161));
-        QVERIFY(a.TreeViewer->isVisible() && a.lstFiles->isVisible());
-        QCOMPARE(a.lblOdf[0]->toolTip(), QStringLiteral("Name of unit"));
+        w.analyzeModItem->trigger();
+        QVERIFY(a.pictureEnlarged() && !a.folderTree->isVisible());
+        QTest::mouseClick(a.odfPicture, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!a.pictureEnlarged());
+        QCOMPARE(a.odfPicture->geometry(), QRect(288, 200, 277, 161));
+        QVERIFY(a.folderTree->isVisible() && a.fileList->isVisible());
+        QCOMPARE(a.odfLabels[0]->toolTip(), QStringLiteral("Name of unit"));
 
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("good.BMP"));
         selectLine(a, QStringLiteral("bad.bmp"));
-        QVERIFY(!a.picImages->isVisible());
-        QVERIFY(a.picImages->pixmap().isNull());
-        QVERIFY(a.lblInvalidPic->isVisible());
-        QCOMPARE(a.lblInvalidPic->text(),
+        QVERIFY(!a.odfPicture->isVisible());
+        QVERIFY(a.odfPicture->pixmap().isNull());
+        QVERIFY(a.invalidPictureLabel->isVisible());
+        QCOMPARE(a.invalidPictureLabel->text(),
                  QStringLiteral("File is not a valid bitmap or it is corrupted."));
-        QCOMPARE(a.lstFiles->height(), 173);
+        QCOMPARE(a.fileList->height(), 173);
 
         selectLine(a, QStringLiteral("photo.jpeg")); // a five-letter extension
-        QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
-        QCOMPARE(a.lstFiles->height(), 342);
+        QVERIFY(!a.odfPicture->isVisible() && !a.invalidPictureLabel->isVisible());
+        QCOMPARE(a.fileList->height(), 342);
     }
 
     // Files that never end, claim gigabytes or are cut off show as invalid at
@@ -585,22 +587,22 @@ private slots:
         QFETCH(int, endless);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, shows);
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path file = f.mod("M") / "bitmaps" / name.toStdString();
         if (endless >= 0) {
             makeEndless(file, static_cast<EndlessKind>(endless));
         } else {
             f.modFile("M", "bitmaps/" + name.toStdString(), bytes.toStdString());
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, name);
-        QCOMPARE(a.picImages->isVisible(), shows);
-        QCOMPARE(a.lblInvalidPic->isVisible(), !shows);
+        QCOMPARE(a.odfPicture->isVisible(), shows);
+        QCOMPARE(a.invalidPictureLabel->isVisible(), !shows);
         if (shows) {
-            QCOMPARE(a.picImages->pixmap().size(), QSize(40, 30));
+            QCOMPARE(a.odfPicture->pixmap().size(), QSize(40, 30));
             if (name.endsWith(QStringLiteral(".bmp"))) {
-                QCOMPARE(a.picImages->pixmap().toImage().pixelColor(39, 29), QColor(Qt::darkCyan));
+                QCOMPARE(a.odfPicture->pixmap().toImage().pixelColor(39, 29), QColor(Qt::darkCyan));
             }
         }
     }
@@ -608,7 +610,7 @@ private slots:
     // Pixels a run-length-coded bitmap leaves out show as its colour 0, not
     // as whatever the previous picture left in memory.
     void picture_pixelsLeftOutAreColourZero() {
-        SelectorFixture f;
+        MainWindowFixture f;
         QImage noise(40, 30, QImage::Format_Indexed8);
         noise.setColorCount(256);
         for (int i = 0; i < 256; ++i) {
@@ -625,13 +627,13 @@ private slots:
         QVERIFY(noise.save(&buffer, "BMP"));
         f.modFile("M", "bitmaps/a.bmp", noiseBmp.toStdString());
         f.modFile("M", "bitmaps/b.bmp", rleBmpEndingAtOnce({40, 30}).toStdString());
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         for (int round = 0; round < 3; ++round) {
             selectLine(a, QStringLiteral("a.bmp"));
             selectLine(a, QStringLiteral("b.bmp"));
-            QVERIFY(a.picImages->isVisible());
-            const QImage shown = a.picImages->pixmap().toImage();
+            QVERIFY(a.odfPicture->isVisible());
+            const QImage shown = a.odfPicture->pixmap().toImage();
             QCOMPARE(shown.size(), QSize(40, 30));
             for (int y = 0; y < 30; ++y) {
                 for (int x = 0; x < 40; ++x) {
@@ -643,7 +645,7 @@ private slots:
 
     // A unit file that never ends gives the absent texts at once.
     void odfView_fileThatNeverEnds_readsAsAbsent() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const std::pair<const char*, EndlessKind> files[] = {
             {"fifo.odf", EndlessKind::Fifo},
             {"zero.odf", EndlessKind::LinkToDevZero},
@@ -651,7 +653,7 @@ private slots:
         for (const auto& [name, kind] : files) {
             makeEndless(f.mod("M") / "odf" / "ships" / name, kind);
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         for (const auto& [name, kind] : files) {
             selectLine(a, QString::fromLatin1(name));
@@ -662,19 +664,19 @@ private slots:
     // The picture box hides what lies under it; a rebuild of the tree takes
     // the preview away with the list it belonged to.
     void picture_opaqueAndGoneWithTheList() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeBmp(f.mod("M") / "odf" / "stations" / "small.bmp", {20, 10});
         writeBmp(f.mod("M") / "bitmaps" / "big.bmp", {200, 100});
         f.modFile("M", "bitmaps/bad.bmp", "BM not really a bitmap");
-        frmSelector& w = f.start();
-        frmAnalyzer& a = openAnalyzer(w);
+        MainWindow& w = f.start();
+        ModAnalyzer& a = openAnalyzer(w);
         QVERIFY(QTest::qWaitForWindowExposed(&a));
         clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
         selectLine(a, QStringLiteral("small.bmp"));
-        QVERIFY(a.picImages->isVisible());
-        QCOMPARE(a.lblOdf[0]->text(), absent("unitName"));
+        QVERIFY(a.odfPicture->isVisible());
+        QCOMPARE(a.odfLabels[0]->text(), absent("unitName"));
         // Right of the picture the box is one colour: no label shows through.
-        const QImage box = a.grab(frmAnalyzer::PictureBox).toImage();
+        const QImage box = a.grab(ModAnalyzer::PictureBox).toImage();
         const QRgb background = box.pixel(box.width() - 1, box.height() - 1);
         for (int y = 0; y < box.height(); ++y) {
             for (int x = 30; x < box.width(); ++x) {
@@ -686,23 +688,23 @@ private slots:
         for (const char* name : {"big.bmp", "bad.bmp"}) {
             clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
             selectLine(a, QString::fromLatin1(name));
-            QVERIFY(a.picImages->isVisible() || a.lblInvalidPic->isVisible());
-            w.cmdRefreshClick({});
-            QCOMPARE(a.lstFiles->count(), 0);
-            QVERIFY(!a.picImages->isVisible() && !a.lblInvalidPic->isVisible());
-            QCOMPARE(a.lstFiles->height(), 342);
+            QVERIFY(a.odfPicture->isVisible() || a.invalidPictureLabel->isVisible());
+            w.rescanModLibrary({});
+            QCOMPARE(a.fileList->count(), 0);
+            QVERIFY(!a.odfPicture->isVisible() && !a.invalidPictureLabel->isVisible());
+            QCOMPARE(a.fileList->height(), 342);
         }
     }
 
     // --- file operations ------------------------------------------------
 
     void open_wavePlaysOtherFilesGoToTheShell() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path boom = f.modFile("M", "sounds/boom.wav", "RIFF");
         f.modFile("M", "sounds/Bang.wav", "RIFF");
         f.modFile("M", "sounds/hiss.WAV", "RIFF");
         f.modFile("M", "sounds/notes.txt", "x");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\sounds"));
         const std::string folder = ss(Pellor) + "\\mods\\M\\sounds\\";
 
@@ -713,7 +715,7 @@ private slots:
         QVERIFY(f.shell.opened.empty());
 
         for (const char* name : {"Bang.wav", "hiss.WAV", "notes.txt"}) {
-            doubleClick(a.lstFiles->viewport(),
+            doubleClick(a.fileList->viewport(),
                         rowPoint(a, static_cast<int>(lines(a).indexOf(QString::fromLatin1(name)))));
         }
         key(a, Qt::Key_Enter, Qt::KeypadModifier);
@@ -725,10 +727,10 @@ private slots:
     }
 
     void copyPaste_acrossFolders_keepsTheSelection() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "original");
         const fs::path other = f.modFile("M", "odf/stations/s.odf", "s");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("a.odf"));
         key(a, Qt::Key_C);
@@ -738,7 +740,7 @@ private slots:
         QCOMPARE(lines(a), (QStringList{"a.odf", "s.odf"}));
         QCOMPARE(a.selectedLine(), QStringLiteral("s.odf"));
         QCOMPARE(TempPrefix::readFile(other.parent_path() / "a.odf"), std::string("original"));
-        QCOMPARE(a.lstFiles->height(), 173); // s.odf's details are shown again
+        QCOMPARE(a.fileList->height(), 173); // s.odf's details are shown again
 
         // The same again, and into the folder it came from: it exists.
         for (const char* node : {"mods\\M\\odf\\stations", "mods\\M\\odf\\ships"}) {
@@ -752,12 +754,12 @@ private slots:
     }
 
     void paste_neverReplaces() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/Fdestroy.odf", "mine");
         const fs::path upper = f.modFile("M", "odf/other/FDESTROY.ODF", "theirs");
         const fs::path target = f.mod("M") / "odf" / "weapons";
         fs::create_directories(target);
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("Fdestroy.odf"));
         key(a, Qt::Key_C);
@@ -789,10 +791,10 @@ private slots:
     }
 
     void keys_onThePlaceholder_andWithNothingToPaste() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "a");
         fs::create_directories(f.mod("M") / "odf" / "stations");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         key(a, Qt::Key_V); // nothing remembered: nothing happens
         selectLine(a, QStringLiteral("a.odf"));
@@ -815,33 +817,33 @@ private slots:
     }
 
     void remove_refillsAndHidesThePicture() {
-        SelectorFixture f;
+        MainWindowFixture f;
         writeBmp(f.mod("M") / "bitmaps" / "pic.bmp", {10, 10});
         f.modFile("M", "bitmaps/other.txt");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\bitmaps"));
         selectLine(a, QStringLiteral("pic.bmp"));
-        QVERIFY(a.picImages->isVisible());
+        QVERIFY(a.odfPicture->isVisible());
         key(a, Qt::Key_D);
         QVERIFY(!fs::exists(f.mod("M") / "bitmaps" / "pic.bmp"));
         QCOMPARE(lines(a), QStringList{"other.txt"});
         QCOMPARE(a.selectedLine(), QString());
-        QVERIFY(!a.picImages->isVisible());
-        QCOMPARE(a.lstFiles->height(), 342);
+        QVERIFY(!a.odfPicture->isVisible());
+        QCOMPARE(a.fileList->height(), 342);
         verifyPrompter(f.prompter);
     }
 
     // Names from a zip made on Windows (cp1252 bytes) show readably and work
     // in the preview and in Remove; a name with "\\" is not listed, told once.
     void cp1252Names_previewAndRemove_otherNamesNotListed() {
-        SelectorFixture f;
+        MainWindowFixture f;
         // Qt would spell the names in UTF-8: they get their bytes afterwards.
         writeBmp(f.mod("Plain") / "bitmaps" / "plain.bmp", {12, 8});
         const fs::path bitmaps = f.prefix.modsHost() / "D\351fiant" / "bitmaps";
         fs::rename(f.mod("Plain"), bitmaps.parent_path());
         fs::rename(bitmaps / "plain.bmp", bitmaps / "caf\351.bmp");
         f.modFile("D\351fiant", "bitmaps/x\\..\\..\\y.bmp");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         f.prompter.expect({QStringLiteral("Not listed: \"x\\..\\..\\y.bmp\" in ") + Pellor +
                                QStringLiteral("\\mods\\D\u00E9fiant\\bitmaps: Windows does not "
                                               "allow \"\\\" in a name"),
@@ -854,9 +856,9 @@ private slots:
         verifyPrompter(f.prompter);
 
         selectLine(a, QStringLiteral("caf\u00E9.bmp"));
-        QVERIFY(a.picImages->isVisible());
-        QCOMPARE(a.picImages->pixmap().size(), QSize(12, 8));
-        QVERIFY(!a.lblInvalidPic->isVisible());
+        QVERIFY(a.odfPicture->isVisible());
+        QCOMPARE(a.odfPicture->pixmap().size(), QSize(12, 8));
+        QVERIFY(!a.invalidPictureLabel->isVisible());
         key(a, Qt::Key_D);
         verifyPrompter(f.prompter);
         QVERIFY(!fs::exists(bitmaps / "caf\351.bmp"));
@@ -864,12 +866,12 @@ private slots:
     }
 
     void failedRemoveAndPaste_warnWithTheReason() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const fs::path locked = f.modFile("M", "odf/ships/locked.odf", "keep");
         f.modFile("M", "odf/ships/b.odf", "b");
         f.modFile("M", "odf/stations/s.odf", "s");
         TempPrefix::setReadOnly(locked);
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("locked.odf"));
         const std::string ships = ss(Pellor) + "\\mods\\M\\odf\\ships\\";
@@ -904,18 +906,19 @@ private slots:
 
     // Another Pellor writing: neither Paste nor Remove touches the mod.
     void pasteAndRemove_whileAnotherPellorWrites() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf", "a");
         const fs::path s = f.modFile("M", "odf/stations/s.odf", "s");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("a.odf"));
         key(a, Qt::Key_C);
         clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
         selectLine(a, QStringLiteral("s.odf"));
         const auto held = f.holdWriteLock();
-        const ScriptedPrompter::Box refused{QString::fromLatin1(SelectorFixture::WriteLockRefusal),
-                                            "Pellor", PromptIcon::Warning, PromptButtons::Ok};
+        const ScriptedPrompter::Box refused{
+            QString::fromLatin1(MainWindowFixture::WriteLockRefusal), "Pellor", PromptIcon::Warning,
+            PromptButtons::Ok};
         f.prompter.expect(refused);
         key(a, Qt::Key_V);
         f.prompter.expect(refused);
@@ -927,21 +930,21 @@ private slots:
     }
 
     void mouse_rowsAndPopUpMenu() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 40; ++i) {
             f.modFile("M",
                       "odf/ships/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".odf");
         }
         fs::create_directories(f.mod("M") / "odf" / "stations");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
-        QMenu* menu = a.menuLstFilesRight;
+        QMenu* menu = a.fileMenu;
 
         // The rows as drawn: the last pixel of line 0 is line 0, the next line 1.
-        const int bottom = a.lstFiles->visualItemRect(a.lstFiles->item(0)).bottom();
-        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
+        const int bottom = a.fileList->visualItemRect(a.fileList->item(0)).bottom();
+        QTest::mouseClick(a.fileList->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
         QCOMPARE(a.selectedLine(), QStringLiteral("f00.odf"));
-        QTest::mouseClick(a.lstFiles->viewport(), Qt::LeftButton, {}, QPoint(20, bottom + 1));
+        QTest::mouseClick(a.fileList->viewport(), Qt::LeftButton, {}, QPoint(20, bottom + 1));
         QCOMPARE(a.selectedLine(), QStringLiteral("f01.odf"));
         QVERIFY(!menu->isVisible()); // no menu for the left button
 
@@ -949,48 +952,48 @@ private slots:
         pressRow(a, 2, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QStringLiteral("f02.odf"));
         QVERIFY(menu->isVisible());
-        QCOMPARE(menu->defaultAction(), a.menuLstFilesRightOpen);
-        QVERIFY(a.menuLstFilesRightOpen->isEnabled() && a.menuLstFilesRightCopy->isEnabled());
-        QVERIFY(!a.menuLstFilesRightPaste->isEnabled());
-        a.menuLstFilesRightCopy->trigger();
+        QCOMPARE(menu->defaultAction(), a.openFileItem);
+        QVERIFY(a.openFileItem->isEnabled() && a.copyFileItem->isEnabled());
+        QVERIFY(!a.pasteFileItem->isEnabled());
+        a.copyFileItem->trigger();
         menu->hide();
 
         // After a scroll the right button still selects the line under the
         // pointer, as a list box does.
-        a.lstFiles->verticalScrollBar()->setValue(10);
-        QVERIFY(a.ListScrolled());
+        a.fileList->verticalScrollBar()->setValue(10);
+        QVERIFY(a.listScrolled());
         pressRow(a, 15, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QStringLiteral("f15.odf"));
         QVERIFY(menu->isVisible());
-        QVERIFY(a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(a.pasteFileItem->isEnabled());
         menu->hide();
 
         // A node click clears the flag; the placeholder disables three items.
         clickNode(a, QStringLiteral("mods\\M\\odf\\stations"));
-        QVERIFY(!a.ListScrolled());
+        QVERIFY(!a.listScrolled());
         pressRow(a, 0, Qt::RightButton);
         QVERIFY(menu->isVisible());
-        QVERIFY(!a.menuLstFilesRightOpen->isEnabled() && !a.menuLstFilesRightRemove->isEnabled() &&
-                !a.menuLstFilesRightCopy->isEnabled());
-        QVERIFY(a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(!a.openFileItem->isEnabled() && !a.removeFileItem->isEnabled() &&
+                !a.copyFileItem->isEnabled());
+        QVERIFY(a.pasteFileItem->isEnabled());
         menu->hide();
 
         // Below the last line with a file remembered: Paste alone, no default.
         pressRow(a, 8, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QString());
         QVERIFY(menu->isVisible());
-        QVERIFY(!a.menuLstFilesRightOpen->isVisible() && !a.menuLstFilesRightCopy->isVisible() &&
-                !a.menuLstFilesRightRemove->isVisible());
-        QVERIFY(a.menuLstFilesRightPaste->isVisible() && a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(!a.openFileItem->isVisible() && !a.copyFileItem->isVisible() &&
+                !a.removeFileItem->isVisible());
+        QVERIFY(a.pasteFileItem->isVisible() && a.pasteFileItem->isEnabled());
         QCOMPARE(menu->defaultAction(), nullptr);
-        a.menuLstFilesRightPaste->trigger();
+        a.pasteFileItem->trigger();
         menu->hide();
         QCOMPARE(lines(a), QStringList{"f02.odf"});
 
         // The remembered file has gone: Paste is offered greyed.
         fs::remove(f.mod("M") / "odf" / "ships" / "f02.odf");
         pressRow(a, 8, Qt::RightButton);
-        QVERIFY(menu->isVisible() && !a.menuLstFilesRightPaste->isEnabled());
+        QVERIFY(menu->isVisible() && !a.pasteFileItem->isEnabled());
         menu->hide();
         verifyPrompter(f.prompter);
     }
@@ -998,14 +1001,14 @@ private slots:
     // The main window's shortcuts stay in the main window: in the analyzer
     // the keys are the analyzer's own or the controls' ordinary ones.
     void mainWindowShortcuts_doNothingInTheAnalyzer() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf");
         f.modFile("M", "odf/ships/b.odf");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.selectMod(QStringLiteral("M")));
-        frmAnalyzer& a = openAnalyzer(w);
+        ModAnalyzer& a = openAnalyzer(w);
         // The analyzer itself active (a tool window counts as active already
         // while its parent is).
         a.activateWindow();
@@ -1030,7 +1033,7 @@ private slots:
             {Qt::Key_F1, {}},
         };
         for (QWidget* target :
-             {static_cast<QWidget*>(a.lstFiles), static_cast<QWidget*>(a.TreeViewer)}) {
+             {static_cast<QWidget*>(a.fileList), static_cast<QWidget*>(a.folderTree)}) {
             target->setFocus();
             for (const auto& [k, mods] : keys) {
                 QTest::keyClick(target, k, mods);
@@ -1038,7 +1041,7 @@ private slots:
         }
         // Ctrl+C, Ctrl+V and Ctrl+D in the tree are no file operations either.
         for (Qt::Key k : {Qt::Key_C, Qt::Key_V, Qt::Key_D, Qt::Key_L}) {
-            QTest::keyClick(a.TreeViewer, k, Qt::ControlModifier);
+            QTest::keyClick(a.folderTree, k, Qt::ControlModifier);
         }
         QCOMPARE(triggered, 0);
         QCOMPARE(w.findChildren<QWidget*>().size(), before.size());
@@ -1049,8 +1052,8 @@ private slots:
         // In the main window they still work.
         w.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &w);
-        w.lstMods->setFocus();
-        QTest::keyClick(w.lstMods, Qt::Key_F1, {});
+        w.modList->setFocus();
+        QTest::keyClick(w.modList, Qt::Key_F1, {});
         QCOMPARE(triggered, 1);
     }
 
@@ -1058,7 +1061,7 @@ private slots:
     // double-click, Enter and the menu act on that line, not on one that
     // was selected before and has scrolled out of sight.
     void scrolledList_clicksActOnTheLineUnderThePointer() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 200; ++i) {
             f.modFile("M",
                       QStringLiteral("odf/ships/ship%1.odf")
@@ -1066,15 +1069,15 @@ private slots:
                           .toStdString(),
                       "unitName = \"Ship " + std::to_string(i) + "\"\r\n");
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         selectLine(a, QStringLiteral("ship001.odf"));
-        a.lstFiles->verticalScrollBar()->setValue(10);
-        QVERIFY(a.ListScrolled());
+        a.fileList->verticalScrollBar()->setValue(10);
+        QVERIFY(a.listScrolled());
 
         pressRow(a, 12);
         QCOMPARE(a.selectedLine(), QStringLiteral("ship012.odf"));
-        QCOMPARE(a.lblOdf[0]->text(), QStringLiteral("unitName = \"Ship 12\""));
+        QCOMPARE(a.odfLabels[0]->text(), QStringLiteral("unitName = \"Ship 12\""));
         // The arrow keys show the next line as a click on it does.
         key(a, Qt::Key_Down, {});
         QCOMPARE(a.selectedLine(), QStringLiteral("ship013.odf"));
@@ -1083,7 +1086,7 @@ private slots:
         pressRow(a, 13);
         QCOMPARE(labelTexts(a), byKey);
         QCOMPARE(byKey.front(), QStringLiteral("unitName = \"Ship 13\""));
-        doubleClick(a.lstFiles->viewport(), rowPoint(a, 15));
+        doubleClick(a.fileList->viewport(), rowPoint(a, 15));
         QCOMPARE(a.selectedLine(), QStringLiteral("ship015.odf"));
         key(a, Qt::Key_Return, {});
         const std::string folder = ss(Pellor) + "\\mods\\M\\odf\\ships\\";
@@ -1092,9 +1095,9 @@ private slots:
 
         pressRow(a, 20, Qt::RightButton);
         QCOMPARE(a.selectedLine(), QStringLiteral("ship020.odf"));
-        QTRY_VERIFY(a.menuLstFilesRight->isVisible());
-        a.menuLstFilesRightRemove->trigger();
-        a.menuLstFilesRight->hide();
+        QTRY_VERIFY(a.fileMenu->isVisible());
+        a.removeFileItem->trigger();
+        a.fileMenu->hide();
         QVERIFY(!fs::exists(f.mod("M") / "odf/ships/ship020.odf"));
         QVERIFY(fs::exists(f.mod("M") / "odf/ships/ship001.odf"));
         QCOMPARE(lines(a).size(), 199);
@@ -1120,26 +1123,26 @@ private slots:
         QFETCH(QString, extension);
         QFETCH(int, height);
         QFETCH(int, files);
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < files; ++i) {
             f.modFile("M", ss(QString(folder).replace(u'\\', u'/') +
                               QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0')) + extension));
         }
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\") + folder);
         pressRow(a, 0);
-        QCOMPARE(a.lstFiles->height(), height);
+        QCOMPARE(a.fileList->height(), height);
         for (int scroll : {0, 7}) {
-            if (scroll > 0 && a.lstFiles->verticalScrollBar()->maximum() < scroll) {
+            if (scroll > 0 && a.fileList->verticalScrollBar()->maximum() < scroll) {
                 continue;
             }
-            a.lstFiles->verticalScrollBar()->setValue(scroll);
-            QWidget* viewport = a.lstFiles->viewport();
+            a.fileList->verticalScrollBar()->setValue(scroll);
+            QWidget* viewport = a.fileList->viewport();
             for (int y = 0; y < viewport->height(); ++y) {
-                const QModelIndex under = a.lstFiles->indexAt(QPoint(20, y));
+                const QModelIndex under = a.fileList->indexAt(QPoint(20, y));
                 QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, y));
                 const QString want = under.isValid() ? under.data().toString() : QString();
-                if (under.isValid() || !a.ListScrolled()) {
+                if (under.isValid() || !a.listScrolled()) {
                     QVERIFY2(a.selectedLine() == want,
                              qPrintable(QStringLiteral("y %1, scroll %2: %3 instead of %4")
                                             .arg(y)
@@ -1154,25 +1157,25 @@ private slots:
     // node: nothing is selected, the list is empty, a double-click on the
     // tree's empty space opens nothing and Ctrl+V pastes nowhere.
     void opening_selectsNoNode() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf");
         TempPrefix::writeFile(f.prefix.modsHost() / "stray.txt", "x");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int round = 0; round < 2; ++round) {
-            frmAnalyzer& a = openAnalyzer(w);
+            ModAnalyzer& a = openAnalyzer(w);
             QVERIFY(QTest::qWaitForWindowActive(&a));
-            QTRY_VERIFY(a.TreeViewer->hasFocus());
-            QVERIFY(a.TreeViewer->selectedItems().isEmpty());
-            QCOMPARE(a.lstFiles->count(), 0);
-            QCOMPARE(a.CurrentFolderPath(), std::string(round == 0 ? "" : "mods\\M\\odf\\ships"));
+            QTRY_VERIFY(a.folderTree->hasFocus());
+            QVERIFY(a.folderTree->selectedItems().isEmpty());
+            QCOMPARE(a.fileList->count(), 0);
+            QCOMPARE(a.currentFolderPath(), std::string(round == 0 ? "" : "mods\\M\\odf\\ships"));
             key(a, Qt::Key_V);
             pressRow(a, 2, Qt::RightButton);
-            QVERIFY(!a.menuLstFilesRight->isVisible());
-            QCOMPARE(a.lstFiles->count(), 0);
+            QVERIFY(!a.fileMenu->isVisible());
+            QCOMPARE(a.fileList->count(), 0);
             // On empty space: the last clicked folder, and none before a click.
-            doubleClick(a.TreeViewer->viewport(), QPoint(100, 300));
+            doubleClick(a.folderTree->viewport(), QPoint(100, 300));
             QCOMPARE(f.shell.opened,
                      round == 0 ? std::vector<std::string>{}
                                 : std::vector<std::string>{ss(Pellor) + "\\mods\\M\\odf\\ships"});
@@ -1180,7 +1183,7 @@ private slots:
                 clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
                 selectLine(a, QStringLiteral("a.odf"));
                 key(a, Qt::Key_C);
-                w.menuModAnalyzeMod->trigger(); // the same window, rebuilt
+                w.analyzeModItem->trigger(); // the same window, rebuilt
             }
         }
         std::set<std::string> pellorFiles;
@@ -1196,14 +1199,14 @@ private slots:
     }
 
     void mouse_belowTheLinesWithNothingRemembered_noMenu() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("M", "odf/ships/a.odf");
-        frmAnalyzer& a = openAnalyzer(f.start());
+        ModAnalyzer& a = openAnalyzer(f.start());
         clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
         pressRow(a, 5, Qt::RightButton);
-        QVERIFY(!a.menuLstFilesRight->isVisible());
+        QVERIFY(!a.fileMenu->isVisible());
     }
 };
 
-QTEST_MAIN(AnalyzerTest)
-#include "AnalyzerTest.moc"
+QTEST_MAIN(ModAnalyzerTest)
+#include "ModAnalyzerTest.moc"

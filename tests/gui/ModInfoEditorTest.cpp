@@ -1,8 +1,9 @@
 // The ModInfo editor: opening, choosing a mod, the preview, writing the file.
+#include "windows/ModInfoEditor.h"
+
 #include "GuiSupport.h"
-#include "app/modMisc.h"
+#include "app/Captions.h"
 #include "support/TempPrefix.h"
-#include "windows/frmEditModInfo.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,25 +28,25 @@ QString shown(const QLabel* label) {
     return doc.toPlainText();
 }
 
-frmEditModInfo* openEditor(frmSelector& w) {
-    w.menuModEdit->trigger();
-    frmEditModInfo* editor = w.editModInfoWindow();
+ModInfoEditor* openEditor(MainWindow& w) {
+    w.editModInfoItem->trigger();
+    ModInfoEditor* editor = w.modInfoEditor();
     if (editor) {
         (void)QTest::qWaitForWindowActive(editor);
     }
     return editor;
 }
 
-void choose(frmEditModInfo* editor, const QString& mod) {
-    const int index = editor->cboMod->findText(mod);
+void choose(ModInfoEditor* editor, const QString& mod) {
+    const int index = editor->modChooser->findText(mod);
     QVERIFY2(index >= 0, qPrintable(mod));
-    editor->cboMod->setCurrentIndex(index);
-    emit editor->cboMod->activated(index);
+    editor->modChooser->setCurrentIndex(index);
+    emit editor->modChooser->activated(index);
 }
 
-QStringList boxes(const frmEditModInfo* e) {
-    return {e->txtAuthor->text(), e->txtDescription->toPlainText(), e->txtVersion->text(),
-            e->txtOtherHeading->text(), e->txtOther->toPlainText()};
+QStringList boxes(const ModInfoEditor* e) {
+    return {e->authorEdit->text(), e->descriptionEdit->toPlainText(), e->versionEdit->text(),
+            e->otherHeadingEdit->text(), e->otherEdit->toPlainText()};
 }
 
 ScriptedPrompter::Box question(PromptAnswer answer) {
@@ -71,7 +72,7 @@ std::string everyLineByte() {
 
 } // namespace
 
-class EditModInfoTest : public QObject {
+class ModInfoEditorTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -80,120 +81,119 @@ private slots:
     // Opening rebuilds the main list without a selection; Make then asks
     // for a mod even when one is selected in the main list afterwards.
     void opening_clearsTheSelectionAndAsksForAMod() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
         f.mod("Beta");
         TempPrefix::writeFile(f.prefix.modsHost() / "loose.txt", "not a mod");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
 
-        frmEditModInfo* e = openEditor(w);
+        ModInfoEditor* e = openEditor(w);
         QVERIFY(e);
-        QVERIFY(w.menuModEdit->isChecked());
+        QVERIFY(w.editModInfoItem->isChecked());
         QCOMPARE(e->windowTitle(), QStringLiteral("Edit ModInfo.txt file"));
         QCOMPARE(e->size(), QSize(510, 302));
         QCOMPARE(w.selectedModText(), QString());
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("(No mod selected)"));
-        QCOMPARE(e->cboMod->count(), 2);
-        QCOMPARE(e->cboMod->currentText(), QString());
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("(No mod selected)"));
+        QCOMPARE(e->modChooser->count(), 2);
+        QCOMPARE(e->modChooser->currentText(), QString());
         QCOMPARE(boxes(e), QStringList(5, QString()));
 
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         // The main list fills the boxes.
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
         f.prompter.expect(SelectAMod);
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(!std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
 
         // One window, whose closing clears the mark.
-        w.menuModEdit->trigger();
-        QCOMPARE(w.findChildren<frmEditModInfo*>().size(), 1);
+        w.editModInfoItem->trigger();
+        QCOMPARE(w.findChildren<ModInfoEditor*>().size(), 1);
         e->close();
-        QVERIFY(!w.menuModEdit->isChecked());
+        QVERIFY(!w.editModInfoItem->isChecked());
     }
 
     // The mods folder once showed at most its first 1,000 entries here.
     void activate_listsEveryMod() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 1005; ++i) {
             f.mod("Mod " + std::to_string(1000 + i));
         }
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
-        QCOMPARE(e->cboMod->count(), 1005);
-        QCOMPARE(w.lstMods->count(), 1005);
-        QCOMPARE(e->cboMod->itemText(1004), QStringLiteral("Mod 2004"));
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
+        QCOMPARE(e->modChooser->count(), 1005);
+        QCOMPARE(w.modList->count(), 1005);
+        QCOMPARE(e->modChooser->itemText(1004), QStringLiteral("Mod 2004"));
     }
 
     void activate_withoutModsShowsThePlaceholderInTheMainListOnly() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         QCOMPARE(w.modNames(), QStringList{QStringLiteral("(No mods found.)")});
-        QCOMPARE(e->cboMod->count(), 0);
+        QCOMPARE(e->modChooser->count(), 0);
     }
 
-    // cboMod keeps what was typed; the main list replaces it.
+    // modChooser keeps what was typed; the main list replaces it.
     void choosing_keepsTypedTextsWhileTheMainListReplacesThem() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt",
                   "Author: Ann\r\nDescription: First\r\nVersion: 1\r\nOther: o\r\n");
         f.modFile("Beta", "ModInfo.txt", "Author: Bob\r\nDescription: Second\r\n");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
 
-        QTest::keyClicks(e->txtAuthor, QStringLiteral("Zed"));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Zed")); // at every keystroke
-        e->txtVersion->setText(QStringLiteral("   "));
+        QTest::keyClicks(e->authorEdit, QStringLiteral("Zed"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Zed")); // at every keystroke
+        e->versionEdit->setText(QStringLiteral("   "));
         choose(e, QStringLiteral("Beta"));
         QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
         QCOMPARE(boxes(e), (QStringList{QStringLiteral("Zed"), {}, QStringLiteral("   "), {}, {}}));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Zed"));
-        QCOMPARE(shown(e->lblModsDescription), QStringLiteral("Second"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Zed"));
+        QCOMPARE(shown(e->descriptionValue), QStringLiteral("Second"));
         // Spaces only fall back to the panel.
-        QCOMPARE(shown(e->lblModsVersion),
-                 QStringLiteral("(File does not contain version number)"));
-        QCOMPARE(shown(e->lblModsOtherHeading), QStringLiteral("Other: "));
+        QCOMPARE(shown(e->versionValue), QStringLiteral("(File does not contain version number)"));
+        QCOMPARE(shown(e->otherHeadingValue), QStringLiteral("Other: "));
 
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         QCOMPARE(boxes(e),
                  (QStringList{QStringLiteral("Ann"), QStringLiteral("First"), QStringLiteral("1"),
                               QStringLiteral("Other: "), QStringLiteral("o")}));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Ann"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Ann"));
 
-        e->cmdClear->click();
+        e->clearButton->click();
         QCOMPARE(boxes(e), QStringList(5, QString()));
-        QCOMPARE(shown(e->lblModsDescription), QStringLiteral("First"));
+        QCOMPARE(shown(e->descriptionValue), QStringLiteral("First"));
     }
 
     void answeringNo_writesNothing() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(QStringLiteral("Ann"));
+        e->authorEdit->setText(QStringLiteral("Ann"));
         f.prompter.expect(question(PromptAnswer::No));
-        e->cmdMakeFile->click();
+        e->makeFileButton->click();
         verifyPrompter(f.prompter);
         QVERIFY(!std::filesystem::exists(f.mod("Alpha") / "ModInfo.txt"));
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
-        QCOMPARE(captionOf(w.lblModsMaker), NotFound);
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
+        QCOMPARE(captionOf(w.makerValue), NotFound);
     }
 
     // Nothing typed: the nine-line empty form, read back as the blank texts.
     void emptyForm_isWrittenAndReadBack() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         QCOMPARE(boxes(e), QStringList(5, QString()));
-        QCOMPARE(shown(e->lblModsMaker), NotFound);
+        QCOMPARE(shown(e->makerValue), NotFound);
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        e->cmdMakeFile->click();
+        e->makeFileButton->click();
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
                  std::string("Author: \r\n\r\nDescription: \r\n\r\nVersion: \r\n\r\n"
@@ -203,36 +203,36 @@ private slots:
                                         QStringLiteral("(File does not contain version number)"),
                                         QStringLiteral("(File does not contain OtherHeading)"),
                                         QStringLiteral("(File does not contain Other)")}));
-        QCOMPARE(captionOf(w.lblModsOther), QStringLiteral("(File does not contain Other)"));
+        QCOMPARE(captionOf(w.otherValue), QStringLiteral("(File does not contain Other)"));
     }
 
     // "&&" previews as one "&" and reaches the file as typed; a line break
     // put in with Ctrl+Enter is written as one; plain Enter is the Make key.
     void ampersandsAndLineBreaks() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(QStringLiteral("Tom && Jerry"));
-        QCOMPARE(shown(e->lblModsMaker), QStringLiteral("Tom & Jerry"));
-        e->txtDescription->setFocus();
-        QTest::keyClicks(e->txtDescription, QStringLiteral("one"));
-        QTest::keyClick(e->txtDescription, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClicks(e->txtDescription, QStringLiteral("two"));
+        e->authorEdit->setText(QStringLiteral("Tom && Jerry"));
+        QCOMPARE(shown(e->makerValue), QStringLiteral("Tom & Jerry"));
+        e->descriptionEdit->setFocus();
+        QTest::keyClicks(e->descriptionEdit, QStringLiteral("one"));
+        QTest::keyClick(e->descriptionEdit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(e->descriptionEdit, QStringLiteral("two"));
         QCOMPARE(e->descriptionText(), QStringLiteral("one\r\ntwo"));
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        QTest::keyClick(e->txtDescription, Qt::Key_Return);
+        QTest::keyClick(e->descriptionEdit, Qt::Key_Return);
         verifyPrompter(f.prompter);
         const std::string file = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
         QVERIFY(file.starts_with("Author: Tom && Jerry\r\n\r\nDescription: one\r\ntwo\r\n\r\n"));
-        QCOMPARE(captionOf(w.lblModsMaker), QStringLiteral("Tom && Jerry"));
-        QCOMPARE(e->txtDescription->toPlainText(), QStringLiteral("one"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Tom && Jerry"));
+        QCOMPARE(e->descriptionEdit->toPlainText(), QStringLiteral("one"));
 
         // Enter in a single-line box presses Make as well.
         f.prompter.expect(question(PromptAnswer::No));
-        QTest::keyClick(e->txtVersion, Qt::Key_Return);
+        QTest::keyClick(e->versionEdit, Qt::Key_Return);
         verifyPrompter(f.prompter);
     }
 
@@ -240,7 +240,7 @@ private slots:
     // values past the line edit's default length and every character of
     // the code page, the non-breaking space among them.
     void roundTrip_keepsEveryCharacterOfTheFile() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::string longValue;
         while (longValue.size() < 40000) {
             longValue += everyLineByte();
@@ -252,16 +252,16 @@ private slots:
                                  " \xA0\xA0\r\n";
         f.modFile("Alpha", "ModInfo.txt", file);
         f.mod("Beta");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Beta"));
         // The main list's selection fills the boxes with the file's texts.
-        w.lstMods->setFocus();
-        QTest::keyClick(w.lstMods, Qt::Key_Up);
+        w.modList->setFocus();
+        QTest::keyClick(w.modList, Qt::Key_Up);
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         const std::string written = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
         QCOMPARE(written.size(), file.size());
@@ -270,19 +270,19 @@ private slots:
 
     // A non-breaking space typed into a multi-line box is written as one.
     void typedNonBreakingSpace_reachesTheFile() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtOther->setFocus();
-        QTest::keyClicks(e->txtOther, QStringLiteral("10\u00A0km"));
-        QTest::keyClick(e->txtOther, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClicks(e->txtOther, QStringLiteral("\u00A0"));
+        e->otherEdit->setFocus();
+        QTest::keyClicks(e->otherEdit, QStringLiteral("10\u00A0km"));
+        QTest::keyClick(e->otherEdit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(e->otherEdit, QStringLiteral("\u00A0"));
         QCOMPARE(e->otherText(), QStringLiteral("10\u00A0km\r\n\u00A0"));
 
         f.prompter.expect(question(PromptAnswer::Yes));
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         const std::string file = TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt");
         QVERIFY2(file.ends_with("Other: 10\xA0km\r\n\xA0\r\n"), file.c_str());
@@ -305,13 +305,13 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, author);
         QFETCH(QString, reason);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(author);
-        e->txtVersion->setText(QStringLiteral("2"));
+        e->authorEdit->setText(author);
+        e->versionEdit->setText(QStringLiteral("2"));
         if (fault == u"gone") {
             std::filesystem::remove_all(f.mod("Alpha"));
         } else if (fault == u"readonly") {
@@ -319,7 +319,7 @@ private slots:
         }
         f.prompter.expect(question(PromptAnswer::Yes));
         f.prompter.expect({{}, QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok});
-        e->cmdMakeFile->click();
+        e->makeFileButton->click();
         QCOMPARE(f.prompter.shown.size(), std::size_t{2});
         const auto& warning = f.prompter.shown.back();
         QVERIFY2(
@@ -332,8 +332,8 @@ private slots:
         f.prompter.failures.clear();
         verifyPrompter(f.prompter);
         QVERIFY(e->isVisible());
-        QCOMPARE(e->txtAuthor->text(), author);
-        QCOMPARE(e->txtVersion->text(), QStringLiteral("2"));
+        QCOMPARE(e->authorEdit->text(), author);
+        QCOMPARE(e->versionEdit->text(), QStringLiteral("2"));
         if (fault != u"gone") {
             QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
                      std::string("Author: Old\r\n"));
@@ -343,39 +343,39 @@ private slots:
     // Another Pellor writing: the file stays as it was, the boxes keep
     // what was typed.
     void whileAnotherPellorWrites_writesNothing() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Old\r\n");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
-        e->txtAuthor->setText(QStringLiteral("Ann"));
+        e->authorEdit->setText(QStringLiteral("Ann"));
         const auto held = f.holdWriteLock();
         f.prompter.expect(question(PromptAnswer::Yes));
-        f.prompter.expect({QString::fromLatin1(SelectorFixture::WriteLockRefusal),
+        f.prompter.expect({QString::fromLatin1(MainWindowFixture::WriteLockRefusal),
                            QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok});
-        QTest::mouseClick(e->cmdMakeFile, Qt::LeftButton);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(e->isVisible());
-        QCOMPARE(e->txtAuthor->text(), QStringLiteral("Ann"));
+        QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
         QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
                  std::string("Author: Old\r\n"));
     }
 
-    // A rescan while the editor is open refills cboMod and leaves no choice.
+    // A rescan while the editor is open refills modChooser and leaves no choice.
     void rescan_refillsTheDropDown() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
-        frmEditModInfo* e = openEditor(w);
+        MainWindow& w = f.start();
+        ModInfoEditor* e = openEditor(w);
         choose(e, QStringLiteral("Alpha"));
         f.mod("Beta");
-        w.cmdRefreshClick({true, true, true});
-        QCOMPARE(e->cboMod->count(), 2);
-        QCOMPARE(e->cboMod->itemText(1), QStringLiteral("Beta"));
-        QCOMPARE(e->cboMod->currentText(), QString());
+        w.rescanModLibrary(RescanOptions::listOnly());
+        QCOMPARE(e->modChooser->count(), 2);
+        QCOMPARE(e->modChooser->itemText(1), QStringLiteral("Beta"));
+        QCOMPARE(e->modChooser->currentText(), QString());
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
     }
 };
 
-QTEST_MAIN(EditModInfoTest)
-#include "EditModInfoTest.moc"
+QTEST_MAIN(ModInfoEditorTest)
+#include "ModInfoEditorTest.moc"

@@ -1,7 +1,9 @@
-#include "windows/frmEditModInfo.h"
+#include "windows/ModInfoEditor.h"
 
+#include "app/Captions.h"
+#include "app/Labels.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 
@@ -71,7 +73,7 @@ bool isEnter(const QKeyEvent* key) {
 
 } // namespace
 
-frmEditModInfo::frmEditModInfo(frmSelector& main)
+ModInfoEditor::ModInfoEditor(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -81,162 +83,163 @@ frmEditModInfo::frmEditModInfo(frmSelector& main)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    Frame1 = new QGroupBox(QStringLiteral("Edit"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(4, 4, 297, 253);
+    editGroup = new QGroupBox(QStringLiteral("Edit"), this);
+    editGroup->setObjectName(QStringLiteral("Frame1"));
+    editGroup->setGeometry(4, 4, 297, 253);
 
-    lblAuthor = makeLabel(Frame1, "lblAuthor", QStringLiteral("Author:"), {12, 36, 77, 13});
-    txtAuthor = makeLine(Frame1, "txtAuthor", {92, 32, 185, 21});
-    lblDescription =
-        makeLabel(Frame1, "lblDescription", QStringLiteral("Description:"), {12, 76, 77, 13});
-    txtDescription = makeMultiLine(Frame1, "txtDescription", {92, 72, 189, 49});
-    lblOtherHeading =
-        makeLabel(Frame1, "lblOtherHeading", QStringLiteral("Other Heading:"), {12, 128, 77, 13});
-    txtOtherHeading = makeLine(Frame1, "txtOtherHeading", {92, 124, 81, 21});
-    lblOther = makeLabel(Frame1, "lblOther", QStringLiteral("Other:"), {12, 152, 77, 13});
-    txtOther = makeMultiLine(Frame1, "txtOther", {92, 148, 189, 61});
-    lblVersion = makeLabel(Frame1, "lblVersion", QStringLiteral("Version:"), {12, 216, 77, 13});
-    txtVersion = makeLine(Frame1, "txtVersion", {92, 212, 185, 21});
+    authorLabel = makeLabel(editGroup, "lblAuthor", QStringLiteral("Author:"), {12, 36, 77, 13});
+    authorEdit = makeLine(editGroup, "txtAuthor", {92, 32, 185, 21});
+    descriptionLabel =
+        makeLabel(editGroup, "lblDescription", QStringLiteral("Description:"), {12, 76, 77, 13});
+    descriptionEdit = makeMultiLine(editGroup, "txtDescription", {92, 72, 189, 49});
+    otherHeadingLabel = makeLabel(editGroup, "lblOtherHeading", QStringLiteral("Other Heading:"),
+                                  {12, 128, 77, 13});
+    otherHeadingEdit = makeLine(editGroup, "txtOtherHeading", {92, 124, 81, 21});
+    otherLabel = makeLabel(editGroup, "lblOther", QStringLiteral("Other:"), {12, 152, 77, 13});
+    otherEdit = makeMultiLine(editGroup, "txtOther", {92, 148, 189, 61});
+    versionLabel =
+        makeLabel(editGroup, "lblVersion", QStringLiteral("Version:"), {12, 216, 77, 13});
+    versionEdit = makeLine(editGroup, "txtVersion", {92, 212, 185, 21});
 
     // The panel's text block, 72 pixels higher, with its sizes and wrapping.
     static_cast<ModInfoLabels&>(*this) = makeModInfoLabels(this, {312, 24});
 
-    cmdMakeFile = new QPushButton(QStringLiteral("&Make ModInfo.txt file"), this);
-    cmdMakeFile->setObjectName(QStringLiteral("cmdMakeFile"));
-    cmdMakeFile->setGeometry(4, 264, 165, 33);
-    cmdMakeFile->setDefault(true);
-    cmdClear = new QPushButton(QStringLiteral("&Clear"), this);
-    cmdClear->setObjectName(QStringLiteral("cmdClear"));
-    cmdClear->setGeometry(176, 264, 81, 33);
+    makeFileButton = new QPushButton(QStringLiteral("&Make ModInfo.txt file"), this);
+    makeFileButton->setObjectName(QStringLiteral("cmdMakeFile"));
+    makeFileButton->setGeometry(4, 264, 165, 33);
+    makeFileButton->setDefault(true);
+    clearButton = new QPushButton(QStringLiteral("&Clear"), this);
+    clearButton->setObjectName(QStringLiteral("cmdClear"));
+    clearButton->setGeometry(176, 264, 81, 33);
     // Enter on a focused button presses that button, elsewhere the default.
-    cmdClear->setAutoDefault(true);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Change mod:"), {428, 260, 65, 13});
-    cboMod = new QComboBox(this);
-    cboMod->setObjectName(QStringLiteral("cboMod"));
-    cboMod->setGeometry(264, 276, 230, 21);
-    cboMod->setEditable(false);
+    clearButton->setAutoDefault(true);
+    modCaption = makeLabel(this, "Label1", QStringLiteral("Change mod:"), {428, 260, 65, 13});
+    modChooser = new QComboBox(this);
+    modChooser->setObjectName(QStringLiteral("cboMod"));
+    modChooser->setGeometry(264, 276, 230, 21);
+    modChooser->setEditable(false);
 
-    connect(cmdMakeFile, &QPushButton::clicked, this, &frmEditModInfo::cmdMakeFileClick);
-    connect(cmdClear, &QPushButton::clicked, this, &frmEditModInfo::cmdClearClick);
-    connect(cboMod, &QComboBox::activated, this, &frmEditModInfo::cboModClick);
-    connect(txtAuthor, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Author); });
-    connect(txtDescription, &QPlainTextEdit::textChanged, this,
+    connect(makeFileButton, &QPushButton::clicked, this, &ModInfoEditor::writeModInfoFile);
+    connect(clearButton, &QPushButton::clicked, this, &ModInfoEditor::clearBoxes);
+    connect(modChooser, &QComboBox::activated, this, &ModInfoEditor::showChosenMod);
+    connect(authorEdit, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Author); });
+    connect(descriptionEdit, &QPlainTextEdit::textChanged, this,
             [this] { applyPreview(Field::Description); });
-    connect(txtOther, &QPlainTextEdit::textChanged, this, [this] { applyPreview(Field::Other); });
-    connect(txtOtherHeading, &QLineEdit::textChanged, this,
+    connect(otherEdit, &QPlainTextEdit::textChanged, this, [this] { applyPreview(Field::Other); });
+    connect(otherHeadingEdit, &QLineEdit::textChanged, this,
             [this] { applyPreview(Field::OtherHeading); });
-    connect(txtVersion, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Version); });
-    txtDescription->installEventFilter(this);
-    txtOther->installEventFilter(this);
+    connect(versionEdit, &QLineEdit::textChanged, this, [this] { applyPreview(Field::Version); });
+    descriptionEdit->installEventFilter(this);
+    otherEdit->installEventFilter(this);
 
     m_main.addModListListener(this);
 }
 
-frmEditModInfo::~frmEditModInfo() {
+ModInfoEditor::~ModInfoEditor() {
     m_main.removeModListListener(this);
 }
 
-QString frmEditModInfo::boxText(Field field) const {
+QString ModInfoEditor::boxText(Field field) const {
     switch (field) {
     case Field::Author:
-        return txtAuthor->text();
+        return authorEdit->text();
     case Field::Description:
-        return rawText(txtDescription);
+        return rawText(descriptionEdit);
     case Field::Other:
-        return rawText(txtOther);
+        return rawText(otherEdit);
     case Field::OtherHeading:
-        return txtOtherHeading->text();
+        return otherHeadingEdit->text();
     case Field::Version:
-        return txtVersion->text();
+        return versionEdit->text();
     }
     return {};
 }
 
-void frmEditModInfo::setBoxText(Field field, const QString& text) {
+void ModInfoEditor::setBoxText(Field field, const QString& text) {
     switch (field) {
     case Field::Author:
-        txtAuthor->setText(text);
+        authorEdit->setText(text);
         break;
     case Field::Description:
-        txtDescription->setPlainText(text);
+        descriptionEdit->setPlainText(text);
         break;
     case Field::Other:
-        txtOther->setPlainText(text);
+        otherEdit->setPlainText(text);
         break;
     case Field::OtherHeading:
-        txtOtherHeading->setText(text);
+        otherHeadingEdit->setText(text);
         break;
     case Field::Version:
-        txtVersion->setText(text);
+        versionEdit->setText(text);
         break;
     }
 }
 
-QString frmEditModInfo::authorText() const {
+QString ModInfoEditor::authorText() const {
     return withCrLf(boxText(Field::Author));
 }
-QString frmEditModInfo::descriptionText() const {
+QString ModInfoEditor::descriptionText() const {
     return withCrLf(boxText(Field::Description));
 }
-QString frmEditModInfo::versionText() const {
+QString ModInfoEditor::versionText() const {
     return withCrLf(boxText(Field::Version));
 }
-QString frmEditModInfo::otherHeadingText() const {
+QString ModInfoEditor::otherHeadingText() const {
     return withCrLf(boxText(Field::OtherHeading));
 }
-QString frmEditModInfo::otherText() const {
+QString ModInfoEditor::otherText() const {
     return withCrLf(boxText(Field::Other));
 }
 
 // The preview shows the box's text, or the panel's while the box is blank.
-void frmEditModInfo::applyPreview(Field field) {
+void ModInfoEditor::applyPreview(Field field) {
     const PanelCaptions panel = m_main.panelCaptions();
     QLabel* preview = nullptr;
     QString fallback;
     switch (field) {
     case Field::Author:
-        preview = lblModsMaker;
-        fallback = panel.lblModsMaker;
+        preview = makerValue;
+        fallback = panel.makerValue;
         break;
     case Field::Description:
-        preview = lblModsDescription;
-        fallback = panel.lblModsDescription;
+        preview = descriptionValue;
+        fallback = panel.descriptionValue;
         break;
     case Field::Other:
-        preview = lblModsOther;
-        fallback = panel.lblModsOther;
+        preview = otherValue;
+        fallback = panel.otherValue;
         break;
     case Field::OtherHeading:
-        preview = lblModsOtherHeading;
-        fallback = panel.lblModsOtherHeading;
+        preview = otherHeadingValue;
+        fallback = panel.otherHeadingValue;
         break;
     case Field::Version:
-        preview = lblModsVersion;
-        fallback = panel.lblModsVersion;
+        preview = versionValue;
+        fallback = panel.versionValue;
         break;
     }
     const QString text = boxText(field);
     setMnemonicCaption(preview, isBlank(text) ? fallback : text);
 }
 
-void frmEditModInfo::giveFocusBack() {
+void ModInfoEditor::giveFocusBack() {
     if (isVisible()) {
         raise();
         activateWindow();
     }
 }
 
-void frmEditModInfo::Activate() {
-    if (!cboMod->currentText().isEmpty()) {
+void ModInfoEditor::refreshModChoices() {
+    if (!modChooser->currentText().isEmpty()) {
         return;
     }
     QStringList names;
-    for (const std::string& mod : listMods(m_main.fileSystem(), m_main.PellorDirectory())) {
+    for (const std::string& mod : listMods(m_main.fileSystem(), m_main.pellorDirectory())) {
         names << qs(mod);
     }
-    cboMod->clear();
-    cboMod->addItems(names);
-    cboMod->setCurrentIndex(-1);
+    modChooser->clear();
+    modChooser->addItems(names);
+    modChooser->setCurrentIndex(-1);
     m_main.setModList(names.isEmpty() ? QStringList{qs(NoModsFound)} : names);
     for (Field field :
          {Field::Author, Field::Description, Field::Other, Field::OtherHeading, Field::Version}) {
@@ -247,7 +250,7 @@ void frmEditModInfo::Activate() {
 
 // Choosing a mod here keeps what was typed; the main list's selection (and
 // so the panel and the preview's fallbacks) follows the choice.
-void frmEditModInfo::cboModClick(int index) {
+void ModInfoEditor::showChosenMod(int index) {
     if (index < 0) {
         return;
     }
@@ -257,26 +260,26 @@ void frmEditModInfo::cboModClick(int index) {
     for (Field field : order) {
         kept << boxText(field);
     }
-    m_main.selectMod(cboMod->itemText(index));
+    m_main.selectMod(modChooser->itemText(index));
     for (std::size_t i = 0; i < std::size(order); ++i) {
         setBoxText(order[i], kept[static_cast<qsizetype>(i)]);
     }
     giveFocusBack();
 }
 
-void frmEditModInfo::cmdClearClick() {
+void ModInfoEditor::clearBoxes() {
     for (Field field :
          {Field::Author, Field::Description, Field::Version, Field::OtherHeading, Field::Other}) {
         setBoxText(field, {});
     }
 }
 
-void frmEditModInfo::cmdMakeFileClick() {
+void ModInfoEditor::writeModInfoFile() {
     Prompter& prompter = m_main.prompter();
     const QString mod = m_main.selectedModText();
     // The file goes to the main list's selection; with none there would be
     // no mod folder to write into.
-    if (cboMod->currentText().isEmpty() || mod.isEmpty() || mod == qs(NoModsFound)) {
+    if (modChooser->currentText().isEmpty() || mod.isEmpty() || mod == qs(NoModsFound)) {
         prompter.message(QStringLiteral("Please select a mod."), {}, PromptIcon::None,
                          PromptButtons::Ok);
         return;
@@ -286,12 +289,12 @@ void frmEditModInfo::cmdMakeFileClick() {
                          PromptButtons::YesNo) != PromptAnswer::Yes) {
         return;
     }
-    const auto lock = m_main.lockForWriting(WriteActivity::WriteModInfo, mod);
+    const auto lock = m_main.lockForWriting(WriteActivity::writeModInfo, mod);
     if (!lock) {
         giveFocusBack();
         return;
     }
-    const Status status = WriteModInfo(m_main.fileSystem(), m_main.PellorDirectory(), ss(mod),
+    const Status status = writeModInfo(m_main.fileSystem(), m_main.pellorDirectory(), ss(mod),
                                        ss(authorText()), ss(descriptionText()), ss(versionText()),
                                        ss(otherHeadingText()), ss(otherText()));
     if (!status) {
@@ -302,56 +305,56 @@ void frmEditModInfo::cmdMakeFileClick() {
         giveFocusBack();
         return;
     }
-    m_main.lstModsClick();
+    m_main.showSelectedMod();
     giveFocusBack();
 }
 
-void frmEditModInfo::modListCleared() {
-    cboMod->clear();
+void ModInfoEditor::modListCleared() {
+    modChooser->clear();
 }
 
-void frmEditModInfo::modListed(const QString& name) {
-    cboMod->addItem(name);
+void ModInfoEditor::modListed(const QString& name) {
+    modChooser->addItem(name);
 }
 
-void frmEditModInfo::modListRebuilt() {
+void ModInfoEditor::modListRebuilt() {
     // A rescan leaves no mod chosen.
-    cboMod->setCurrentIndex(-1);
+    modChooser->setCurrentIndex(-1);
 }
 
-void frmEditModInfo::panelFilled(const PanelCaptions& captions) {
+void ModInfoEditor::panelFilled(const PanelCaptions& captions) {
     if (!isVisible()) {
         return;
     }
-    setMnemonicCaption(lblModsMaker, captions.lblModsMaker);
-    setMnemonicCaption(lblModsDescription, captions.lblModsDescription);
-    setMnemonicCaption(lblModsOther, captions.lblModsOther);
-    setMnemonicCaption(lblModsOtherHeading, captions.lblModsOtherHeading);
-    setMnemonicCaption(lblModsVersion, captions.lblModsVersion);
-    setBoxText(Field::Author, captions.lblModsMaker);
-    setBoxText(Field::Description, captions.lblModsDescription);
-    setBoxText(Field::Other, captions.lblModsOther);
-    setBoxText(Field::OtherHeading, captions.lblModsOtherHeading);
-    setBoxText(Field::Version, captions.lblModsVersion);
+    setMnemonicCaption(makerValue, captions.makerValue);
+    setMnemonicCaption(descriptionValue, captions.descriptionValue);
+    setMnemonicCaption(otherValue, captions.otherValue);
+    setMnemonicCaption(otherHeadingValue, captions.otherHeadingValue);
+    setMnemonicCaption(versionValue, captions.versionValue);
+    setBoxText(Field::Author, captions.makerValue);
+    setBoxText(Field::Description, captions.descriptionValue);
+    setBoxText(Field::Other, captions.otherValue);
+    setBoxText(Field::OtherHeading, captions.otherHeadingValue);
+    setBoxText(Field::Version, captions.versionValue);
 }
 
-void frmEditModInfo::changeEvent(QEvent* event) {
+void ModInfoEditor::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        Activate();
+        refreshModChoices();
     }
 }
 
-void frmEditModInfo::closeEvent(QCloseEvent* event) {
+void ModInfoEditor::closeEvent(QCloseEvent* event) {
     m_main.removeModListListener(this);
-    m_main.setWindowMenuCheck(WindowItem::EditModInfo, false);
+    m_main.setWindowMenuCheck(WindowItem::ModInfoEditor, false);
     event->accept();
 }
 
-void frmEditModInfo::keyPressEvent(QKeyEvent* event) {
+void ModInfoEditor::keyPressEvent(QKeyEvent* event) {
     // Enter anywhere else in the window is the default button's.
     if (isEnter(event)) {
-        cmdMakeFile->click();
+        makeFileButton->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -359,7 +362,7 @@ void frmEditModInfo::keyPressEvent(QKeyEvent* event) {
 
 // In the multi-line boxes Enter presses the default button too; Ctrl+Enter
 // (or pasting) still puts a line break in.
-bool frmEditModInfo::eventFilter(QObject* watched, QEvent* event) {
+bool ModInfoEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* box = qobject_cast<QPlainTextEdit*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -367,7 +370,7 @@ bool frmEditModInfo::eventFilter(QObject* watched, QEvent* event) {
             if (key->modifiers() & Qt::ControlModifier) {
                 box->insertPlainText(QStringLiteral("\n"));
             } else {
-                cmdMakeFile->click();
+                makeFileButton->click();
             }
             return true;
         }

@@ -1,7 +1,8 @@
-#include "windows/frmAnalyzer.h"
+#include "windows/ModAnalyzer.h"
 
+#include "app/Labels.h"
 #include "app/Prompter.h"
-#include "app/modMisc.h"
+#include "app/Strings.h"
 #include "core/AnalyzerFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
@@ -71,7 +72,7 @@ int characterCode(const QKeyEvent* key) {
 
 } // namespace
 
-frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
+ModAnalyzer::ModAnalyzer(MainWindow& main, AnalyzerState& state)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main), m_state(state) {
@@ -81,113 +82,113 @@ frmAnalyzer::frmAnalyzer(frmSelector& main, AnalyzerState& state)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    lblSelectFolder =
+    folderHintLabel =
         makeLabel(this, QStringLiteral("lblSelectFolder"), qs(SelectFolderHint), {4, 4, 277, 17});
 
     // The statistics labels lie under the long list; the picture over them.
     const auto& fields = odfFields();
     for (std::size_t i = 0; i < OdfFieldCount; ++i) {
         const int top = 200 + 16 * static_cast<int>(i);
-        lblOdf[i] = makeLabel(this, qs(fields[i].label), qs(fields[i].designCaption),
-                              {288, top, 277, i == 0 ? 17 : 13});
-        lblOdf[i]->setToolTip(qs(fields[i].toolTip));
+        odfLabels[i] = makeLabel(this, qs(fields[i].label), qs(fields[i].designCaption),
+                                 {288, top, 277, i == 0 ? 17 : 13});
+        odfLabels[i]->setToolTip(qs(fields[i].toolTip));
     }
 
-    lblInvalidPic = makeInvalidPictureLabel(this, qs(InvalidPicture), {288, 227, 277, 133});
+    invalidPictureLabel = makeInvalidPictureLabel(this, qs(InvalidPicture), {288, 227, 277, 133});
 
-    picImages = new QLabel(this);
-    picImages->setObjectName(QStringLiteral("picImages"));
-    picImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picImages->setFrameShape(QFrame::NoFrame);
+    odfPicture = new QLabel(this);
+    odfPicture->setObjectName(QStringLiteral("picImages"));
+    odfPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    odfPicture->setFrameShape(QFrame::NoFrame);
     // Opaque: in a "stations" folder the statistics labels lie under it.
-    picImages->setAutoFillBackground(true);
-    picImages->setGeometry(PictureBox);
-    picImages->hide();
+    odfPicture->setAutoFillBackground(true);
+    odfPicture->setGeometry(PictureBox);
+    odfPicture->hide();
 
-    TreeViewer = new QTreeWidget(this);
-    TreeViewer->setObjectName(QStringLiteral("TreeViewer"));
-    TreeViewer->setGeometry(0, 24, 283, TreeHeight);
-    TreeViewer->setHeaderHidden(true);
-    TreeViewer->setColumnCount(1);
-    TreeViewer->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeViewer->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeViewer->setIndentation(16);
-    TreeViewer->setItemDelegate(new RowDelegate(TreeViewer));
+    folderTree = new QTreeWidget(this);
+    folderTree->setObjectName(QStringLiteral("TreeViewer"));
+    folderTree->setGeometry(0, 24, 283, TreeHeight);
+    folderTree->setHeaderHidden(true);
+    folderTree->setColumnCount(1);
+    folderTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    folderTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    folderTree->setIndentation(16);
+    folderTree->setItemDelegate(new RowDelegate(folderTree));
     // A node click is a node becoming selected, by the mouse or the keys; not
     // the current node changing, which a mouse press does before it selects
     // and the tree's taking the focus does without selecting anything.
-    connect(TreeViewer, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(folderTree, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (QTreeWidgetItem* node = selectedNode(); !m_building && node) {
-            nodeClick(node);
+            showFolder(node);
         }
     });
     // A click on the node that was selected already is a node click too.
-    connect(TreeViewer, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    connect(folderTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         if (!m_building && item && item == m_selectedAtPress) {
-            nodeClick(item);
+            showFolder(item);
         }
     });
 
-    lstFiles = new QListWidget(this);
-    lstFiles->setObjectName(QStringLiteral("lstFiles"));
-    lstFiles->setGeometry(285, 24, 283, ShortListHeight);
-    lstFiles->setSortingEnabled(false);
-    lstFiles->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstFiles->setItemDelegate(new RowDelegate(lstFiles));
-    lstFiles->setUniformItemSizes(true);
-    connect(lstFiles, &QListWidget::itemSelectionChanged, this, [this] {
+    fileList = new QListWidget(this);
+    fileList->setObjectName(QStringLiteral("lstFiles"));
+    fileList->setGeometry(285, 24, 283, ShortListHeight);
+    fileList->setSortingEnabled(false);
+    fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fileList->setItemDelegate(new RowDelegate(fileList));
+    fileList->setUniformItemSizes(true);
+    connect(fileList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
-            lstFilesClick();
+            showSelectedFile();
         }
     });
     // A refill starts the list at its top; the list's own later layout can
     // only bring the bar back towards 0, which is no scroll by the user.
-    connect(lstFiles->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    connect(fileList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_filling && value != 0) {
             m_listScrolled = true;
         }
     });
 
-    menuLstFilesRight = new QMenu(this);
-    menuLstFilesRight->setObjectName(QStringLiteral("menuLstFilesRight"));
+    fileMenu = new QMenu(this);
+    fileMenu->setObjectName(QStringLiteral("menuLstFilesRight"));
     const auto addItem = [this](const char* name, const char* caption) {
-        QAction* action = menuLstFilesRight->addAction(QString::fromLatin1(caption));
+        QAction* action = fileMenu->addAction(QString::fromLatin1(caption));
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    menuLstFilesRightOpen = addItem("menuLstFilesRightOpen", "&Open");
-    menuLstFilesRightRemove = addItem("menuLstFilesRightRemove", "&Remove");
-    menuLstFilesRightCopy = addItem("menuLstFilesRightCopy", "&Copy");
-    menuLstFilesRightPaste = addItem("menuLstFilesRightPaste", "&Paste");
-    connect(menuLstFilesRightOpen, &QAction::triggered, this, [this] { Open(); });
-    connect(menuLstFilesRightRemove, &QAction::triggered, this, [this] { Remove(); });
-    connect(menuLstFilesRightCopy, &QAction::triggered, this, [this] { Copy(); });
-    connect(menuLstFilesRightPaste, &QAction::triggered, this, [this] { Paste(false); });
+    openFileItem = addItem("menuLstFilesRightOpen", "&Open");
+    removeFileItem = addItem("menuLstFilesRightRemove", "&Remove");
+    copyFileItem = addItem("menuLstFilesRightCopy", "&Copy");
+    pasteFileItem = addItem("menuLstFilesRightPaste", "&Paste");
+    connect(openFileItem, &QAction::triggered, this, [this] { openSelectedFile(); });
+    connect(removeFileItem, &QAction::triggered, this, [this] { removeSelectedFile(); });
+    connect(copyFileItem, &QAction::triggered, this, [this] { copySelectedFile(); });
+    connect(pasteFileItem, &QAction::triggered, this, [this] { pasteCopiedFile(false); });
 
     // The window's focus goes to its first control, the tree.
-    setFocusProxy(TreeViewer);
+    setFocusProxy(folderTree);
     // Filters go in once every control they look at is there.
-    picImages->installEventFilter(this);
-    TreeViewer->viewport()->installEventFilter(this);
-    lstFiles->installEventFilter(this);
-    lstFiles->viewport()->installEventFilter(this);
+    odfPicture->installEventFilter(this);
+    folderTree->viewport()->installEventFilter(this);
+    fileList->installEventFilter(this);
+    fileList->viewport()->installEventFilter(this);
     setListHeight(TreeHeight);
     m_main.addModListListener(this);
 }
 
-frmAnalyzer::~frmAnalyzer() {
+ModAnalyzer::~ModAnalyzer() {
     m_main.removeModListListener(this);
 }
 
 // The scan rebuilt the mod list: an open analyzer follows it.
-void frmAnalyzer::modListRebuilt() {
+void ModAnalyzer::modListRebuilt() {
     if (isVisible()) {
-        SetUpFolders();
+        rebuildFolderTree();
     }
 }
 
-QTreeWidgetItem* frmAnalyzer::addNode(QTreeWidgetItem* parent, const QString& key,
+QTreeWidgetItem* ModAnalyzer::addNode(QTreeWidgetItem* parent, const QString& key,
                                       const QString& text) {
     // A mod may be named like another node's key ("Mods", or "Ai" and a
     // position): such a key gets a suffix, so that every node is kept.
@@ -204,21 +205,21 @@ QTreeWidgetItem* frmAnalyzer::addNode(QTreeWidgetItem* parent, const QString& ke
     return node;
 }
 
-QString frmAnalyzer::nodeKey(const QTreeWidgetItem* node) {
+QString ModAnalyzer::nodeKey(const QTreeWidgetItem* node) {
     return node ? node->data(0, KeyRole).toString() : QString();
 }
 
-QTreeWidgetItem* frmAnalyzer::nodeByKey(const QString& key) const {
+QTreeWidgetItem* ModAnalyzer::nodeByKey(const QString& key) const {
     return m_nodes.value(key, nullptr);
 }
 
-void frmAnalyzer::SetUpFolders() {
+void ModAnalyzer::rebuildFolderTree() {
     m_building = true;
-    TreeViewer->clear();
+    folderTree->clear();
     m_nodes.clear();
     m_selectedAtPress = nullptr;
     m_filling = true;
-    lstFiles->clear();
+    fileList->clear();
     m_filling = false;
     // The preview goes with the list it belonged to; an enlarged picture
     // stays, since its click is the way back to the tree and the list.
@@ -228,7 +229,7 @@ void frmAnalyzer::SetUpFolders() {
     setListHeight(TreeHeight);
 
     QTreeWidgetItem* root = addNode(nullptr, QStringLiteral("Mods"), QStringLiteral("mods"));
-    TreeViewer->addTopLevelItem(root);
+    folderTree->addTopLevelItem(root);
     if (isVisible()) {
         repaint();
     }
@@ -245,14 +246,14 @@ void frmAnalyzer::SetUpFolders() {
     // folders, which no install copies, get no node.
     QList<QTreeWidgetItem*> modNodes;
     FileSystemService& fs = m_main.fileSystem();
-    const auto& folders = AnalyzerFolders();
+    const auto& folders = analyzerFolders();
     for (const QString& line : lines) {
         if (line.isEmpty()) {
             break;
         }
         QTreeWidgetItem* mod = addNode(nullptr, line, line);
         modNodes.append(mod);
-        const std::string base = m_main.PellorDirectory() + "\\mods\\" + ss(line) + "\\";
+        const std::string base = m_main.pellorDirectory() + "\\mods\\" + ss(line) + "\\";
         const QString position = QString::number(modNodes.size() - 1);
         // Folder nodes of this mod by their path, for finding a parent; the
         // subfolders of each folder listed, by the table's spelling.
@@ -285,7 +286,7 @@ void frmAnalyzer::SetUpFolders() {
                 }
             }
             // For odf\ships\ the parent odf\ and the name ships.
-            const std::string_view entry = GameFolders()[k];
+            const std::string_view entry = gameFolders()[k];
             const std::string_view folder = entry.substr(0, entry.size() - 1);
             const std::size_t cut = folder.find_last_of('\\') + 1;
             if (hasSubfolder(folder.substr(0, cut), folder.substr(cut))) {
@@ -297,97 +298,97 @@ void frmAnalyzer::SetUpFolders() {
     m_building = false;
 }
 
-QTreeWidgetItem* frmAnalyzer::selectedNode() const {
-    const QList<QTreeWidgetItem*> selected = TreeViewer->selectedItems();
+QTreeWidgetItem* ModAnalyzer::selectedNode() const {
+    const QList<QTreeWidgetItem*> selected = folderTree->selectedItems();
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
-QString frmAnalyzer::selectedNodeText() const {
+QString ModAnalyzer::selectedNodeText() const {
     const QTreeWidgetItem* node = selectedNode();
     return node ? node->text(0) : QString();
 }
 
-void frmAnalyzer::nodeClick(QTreeWidgetItem* node) {
+void ModAnalyzer::showFolder(QTreeWidgetItem* node) {
     QStringList texts;
     for (const QTreeWidgetItem* n = node; n; n = n->parent()) {
         texts.prepend(n->text(0));
     }
-    m_state.CurrentFolderPath = ss(texts.join(u'\\'));
+    m_state.currentFolderPath = ss(texts.join(u'\\'));
     m_listScrolled = false;
-    FillFileList();
+    fillFileList();
 }
 
-std::string frmAnalyzer::folderText() const {
-    return m_main.PellorDirectory() + "\\" + m_state.CurrentFolderPath;
+std::string ModAnalyzer::folderText() const {
+    return m_main.pellorDirectory() + "\\" + m_state.currentFolderPath;
 }
 
-std::string frmAnalyzer::fullPath(const QString& name) const {
+std::string ModAnalyzer::fullPath(const QString& name) const {
     return folderText() + "\\" + ss(name);
 }
 
-void frmAnalyzer::clearPreview() {
-    picImages->hide();
-    lblInvalidPic->hide();
+void ModAnalyzer::clearPreview() {
+    odfPicture->hide();
+    invalidPictureLabel->hide();
 }
 
-void frmAnalyzer::FillFileList() {
+void ModAnalyzer::fillFileList() {
     clearPreview();
     setListHeight(TreeHeight);
     m_filling = true;
-    lstFiles->clear();
-    lstFiles->verticalScrollBar()->setValue(0);
+    fileList->clear();
+    fileList->verticalScrollBar()->setValue(0);
     // "buttons" and "logs" find their folders in any letter case through
     // the file system's own lookup.
     std::vector<std::string> notListed;
     for (const std::string& name :
          m_main.fileSystem().listNames(folderText() + "\\", ListMode::FilesOnly, &notListed)) {
-        lstFiles->addItem(qs(name));
+        fileList->addItem(qs(name));
     }
-    if (lstFiles->count() == 0) {
-        lstFiles->addItem(qs(NoFilesFound));
+    if (fileList->count() == 0) {
+        fileList->addItem(qs(NoFilesFound));
     }
     m_filling = false;
     m_main.sayNotListed(notListed);
 }
 
-void frmAnalyzer::treeDblClick() {
-    if (m_state.CurrentFolderPath.empty()) {
+void ModAnalyzer::openFolderInFileBrowser() {
+    if (m_state.currentFolderPath.empty()) {
         return;
     }
     // The desktop's file browser, through the shell's open action.
-    m_main.ShellOpen(folderText());
+    m_main.openWithShell(folderText());
 }
 
-void frmAnalyzer::setListHeight(int height) {
+void ModAnalyzer::setListHeight(int height) {
     const bool filling = m_filling;
     // A list that grows may move its scroll bar; that is no scroll by the user.
     m_filling = true;
-    lstFiles->resize(lstFiles->width(), height);
+    fileList->resize(fileList->width(), height);
     m_filling = filling;
 }
 
-QString frmAnalyzer::selectedLine() const {
-    const QListWidgetItem* item = lstFiles->currentItem();
+QString ModAnalyzer::selectedLine() const {
+    const QListWidgetItem* item = fileList->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
-void frmAnalyzer::selectRow(int row) {
-    if (row >= 0 && row < lstFiles->count()) {
-        lstFiles->setCurrentRow(row);
+void ModAnalyzer::selectRow(int row) {
+    if (row >= 0 && row < fileList->count()) {
+        fileList->setCurrentRow(row);
     } else {
-        lstFiles->setCurrentRow(-1);
-        lstFiles->clearSelection();
+        fileList->setCurrentRow(-1);
+        fileList->clearSelection();
     }
 }
 
-void frmAnalyzer::lstFilesClick() {
+void ModAnalyzer::showSelectedFile() {
     const QString name = selectedLine();
     if (name.isEmpty() || name == qs(NoFilesFound)) {
         return;
     }
-    picImages->hide();
-    lblInvalidPic->hide();
-    for (QLabel* label : lblOdf) {
+    odfPicture->hide();
+    invalidPictureLabel->hide();
+    for (QLabel* label : odfLabels) {
         label->clear();
     }
     const QString node = selectedNodeText();
@@ -395,9 +396,9 @@ void frmAnalyzer::lstFilesClick() {
     const bool odfView = (extension == QStringLiteral(".odf") && node == QStringLiteral("ships")) ||
                          node == QStringLiteral("stations");
     if (odfView) {
-        const OdfFieldTexts texts = ReadOdfFields(m_main.fileSystem(), fullPath(name));
+        const OdfFieldTexts texts = readOdfFields(m_main.fileSystem(), fullPath(name));
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
-            lblOdf[i]->setText(qs(texts[i]));
+            odfLabels[i]->setText(qs(texts[i]));
         }
         setListHeight(ShortListHeight);
     }
@@ -405,65 +406,66 @@ void frmAnalyzer::lstFilesClick() {
     const bool picture = lower == QStringLiteral(".bmp") || lower == QStringLiteral(".jpg") ||
                          lower == QStringLiteral(".gif");
     if (picture) {
-        picImages->clear();
-        picImages->show();
-        picImages->raise();
+        odfPicture->clear();
+        odfPicture->show();
+        odfPicture->raise();
         // By content, and only the three formats of the preview.
         const QImage image =
             readPicture(m_main.fileSystem(), fullPath(name), PictureFormats::Preview);
         if (image.isNull()) {
-            picImages->hide();
-            lblInvalidPic->show();
+            odfPicture->hide();
+            invalidPictureLabel->show();
         } else {
-            picImages->setPixmap(QPixmap::fromImage(image));
+            odfPicture->setPixmap(QPixmap::fromImage(image));
         }
         setListHeight(ShortListHeight);
     } else if (extension != QStringLiteral(".odf") && node != QStringLiteral("ships") &&
                node != QStringLiteral("stations")) {
-        picImages->hide();
+        odfPicture->hide();
         setListHeight(TreeHeight);
     }
 }
 
-void frmAnalyzer::picImagesClick() {
+void ModAnalyzer::toggleEnlargedPicture() {
     if (!m_pictureEnlarged) {
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
-            m_savedToolTips[i] = lblOdf[i]->toolTip();
-            lblOdf[i]->setToolTip(QString());
+            m_savedToolTips[i] = odfLabels[i]->toolTip();
+            odfLabels[i]->setToolTip(QString());
         }
-        const QSize size = picImages->pixmap().size();
+        const QSize size = odfPicture->pixmap().size();
         const QRect outer = frameGeometry();
-        picImages->setGeometry(outer.width() / 2 - size.width() / 2,
-                               outer.height() / 2 - size.height() / 2, size.width(), size.height());
-        picImages->raise();
-        TreeViewer->hide();
-        lstFiles->hide();
+        odfPicture->setGeometry(outer.width() / 2 - size.width() / 2,
+                                outer.height() / 2 - size.height() / 2, size.width(),
+                                size.height());
+        odfPicture->raise();
+        folderTree->hide();
+        fileList->hide();
         m_pictureEnlarged = true;
     } else {
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
-            lblOdf[i]->setToolTip(m_savedToolTips[i]);
+            odfLabels[i]->setToolTip(m_savedToolTips[i]);
         }
-        picImages->setGeometry(PictureBox);
-        TreeViewer->show();
-        lstFiles->show();
-        lstFiles->setFocus();
+        odfPicture->setGeometry(PictureBox);
+        folderTree->show();
+        fileList->show();
+        fileList->setFocus();
         m_pictureEnlarged = false;
     }
 }
 
-bool frmAnalyzer::folderListed() const {
-    // FillFileList leaves at least its placeholder line; only the tree's
+bool ModAnalyzer::folderListed() const {
+    // fillFileList leaves at least its placeholder line; only the tree's
     // rebuild empties the list.
-    return lstFiles->count() > 0;
+    return fileList->count() > 0;
 }
 
-bool frmAnalyzer::copiedFileThere() const {
-    if (m_state.CopiedFilePath.empty()) {
+bool ModAnalyzer::copiedFileThere() const {
+    if (m_state.copiedFilePath.empty()) {
         return false;
     }
-    const QString copied = qs(m_state.CopiedFileName);
+    const QString copied = qs(m_state.copiedFileName);
     for (const std::string& name :
-         m_main.fileSystem().listNames(m_state.CopiedFilePath, ListMode::FilesOnly)) {
+         m_main.fileSystem().listNames(m_state.copiedFilePath, ListMode::FilesOnly)) {
         if (qs(name) == copied) {
             return true;
         }
@@ -471,7 +473,7 @@ bool frmAnalyzer::copiedFileThere() const {
     return false;
 }
 
-void frmAnalyzer::Open() {
+void ModAnalyzer::openSelectedFile() {
     const QString line = selectedLine();
     if (line.isEmpty()) {
         return;
@@ -494,37 +496,37 @@ void frmAnalyzer::Open() {
             return;
         }
     }
-    m_main.ShellOpen(path);
+    m_main.openWithShell(path);
 }
 
-void frmAnalyzer::Copy() {
+void ModAnalyzer::copySelectedFile() {
     const QString line = selectedLine();
-    m_state.CopiedFilePath = fullPath(line);
-    m_state.CopiedFileName = ss(line);
+    m_state.copiedFilePath = fullPath(line);
+    m_state.copiedFileName = ss(line);
 }
 
-void frmAnalyzer::showFailure(const QString& what, const std::string& reason) {
+void ModAnalyzer::showFailure(const QString& what, const std::string& reason) {
     m_main.prompter().message(what + QStringLiteral("\n\n") + qs(reason),
                               QString::fromLatin1(Prompter::ProgramTitle), PromptIcon::Warning,
                               PromptButtons::Ok);
 }
 
-void frmAnalyzer::Paste(bool fromKey) {
+void ModAnalyzer::pasteCopiedFile(bool fromKey) {
     // Only into the folder the list shows: before any node is clicked there
     // is none, and the remembered folder is not on the screen.
     if (!folderListed() || (fromKey && !copiedFileThere())) {
         return;
     }
     const auto lock =
-        m_main.lockForWriting(WriteActivity::PasteFile, qs(m_state.CurrentFolderPath));
+        m_main.lockForWriting(WriteActivity::PasteFile, qs(m_state.currentFolderPath));
     if (!lock) {
         return;
     }
     const QString previous = selectedLine();
-    const QString copied = qs(m_state.CopiedFileName);
+    const QString copied = qs(m_state.copiedFileName);
     bool exists = false;
-    for (int i = 0; i < lstFiles->count(); ++i) {
-        if (lstFiles->item(i)->text().compare(copied, Qt::CaseInsensitive) == 0) {
+    for (int i = 0; i < fileList->count(); ++i) {
+        if (fileList->item(i)->text().compare(copied, Qt::CaseInsensitive) == 0) {
             exists = true;
         }
     }
@@ -532,19 +534,19 @@ void frmAnalyzer::Paste(bool fromKey) {
     // hidden files included, so that a paste never replaces anything.
     FileSystemService& fs = m_main.fileSystem();
     if (!exists) {
-        exists = !nameTakenInFolder(fs, folderText(), m_state.CopiedFileName).empty();
+        exists = !nameTakenInFolder(fs, folderText(), m_state.copiedFileName).empty();
     }
     if (exists) {
         m_main.prompter().message(QStringLiteral("File already exists."),
                                   QStringLiteral("File exists"), PromptIcon::Warning,
                                   PromptButtons::Ok);
-    } else if (const Status copiedHere = fs.copyFile(m_state.CopiedFilePath, fullPath(copied));
+    } else if (const Status copiedHere = fs.copyFile(m_state.copiedFilePath, fullPath(copied));
                !copiedHere) {
         showFailure(QStringLiteral("The file could not be pasted."), copiedHere.reason());
     }
-    FillFileList();
-    for (int i = 0; i < lstFiles->count(); ++i) {
-        if (!previous.isEmpty() && lstFiles->item(i)->text() == previous) {
+    fillFileList();
+    for (int i = 0; i < fileList->count(); ++i) {
+        if (!previous.isEmpty() && fileList->item(i)->text() == previous) {
             selectRow(i);
             return;
         }
@@ -552,26 +554,26 @@ void frmAnalyzer::Paste(bool fromKey) {
     selectRow(-1);
 }
 
-void frmAnalyzer::Remove() {
+void ModAnalyzer::removeSelectedFile() {
     const QString line = selectedLine();
     if (line.isEmpty()) {
         return;
     }
     const auto lock =
-        m_main.lockForWriting(WriteActivity::RemoveFile, qs(m_state.CurrentFolderPath));
+        m_main.lockForWriting(WriteActivity::RemoveFile, qs(m_state.currentFolderPath));
     if (!lock) {
         return;
     }
     if (const Status removed = deleteSingleFile(m_main.fileSystem(), fullPath(line)); !removed) {
         showFailure(QStringLiteral("The file could not be removed."), removed.reason());
     }
-    FillFileList();
+    fillFileList();
     selectRow(-1);
 }
 
-bool frmAnalyzer::lstFilesKeyPress(int code) {
+bool ModAnalyzer::handleFileListKey(int code) {
     if (code == 22) {
-        Paste(true);
+        pasteCopiedFile(true);
         return true;
     }
     if (code != 3 && code != 4 && code != 13) {
@@ -582,11 +584,11 @@ bool frmAnalyzer::lstFilesKeyPress(int code) {
         return true;
     }
     if (code == 3) {
-        Copy();
+        copySelectedFile();
     } else if (code == 4) {
-        Remove();
+        removeSelectedFile();
     } else {
-        Open();
+        openSelectedFile();
     }
     return true;
 }
@@ -594,8 +596,8 @@ bool frmAnalyzer::lstFilesKeyPress(int code) {
 // Any button selects the row drawn under the pointer. Below the last line
 // nothing is selected until the list has been scrolled; after that such a
 // press leaves the selection as a list box does.
-void frmAnalyzer::selectRowAt(const QPoint& pos) {
-    const QModelIndex index = lstFiles->indexAt(pos);
+void ModAnalyzer::selectRowAt(const QPoint& pos) {
+    const QModelIndex index = fileList->indexAt(pos);
     if (index.isValid()) {
         selectRow(index.row());
     } else if (!m_listScrolled) {
@@ -603,12 +605,11 @@ void frmAnalyzer::selectRowAt(const QPoint& pos) {
     }
 }
 
-void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos,
-                                    const QPoint& globalPos) {
+void ModAnalyzer::handleFileListPress(Qt::MouseButton button, const QPoint& pos,
+                                      const QPoint& globalPos) {
     selectRowAt(pos);
     const QString line = selectedLine();
-    for (QAction* action :
-         {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
+    for (QAction* action : {removeFileItem, copyFileItem, openFileItem}) {
         action->setVisible(true);
         action->setEnabled(line != qs(NoFilesFound));
     }
@@ -617,23 +618,22 @@ void frmAnalyzer::lstFilesMouseDown(Qt::MouseButton button, const QPoint& pos,
     }
     // Paste only while the remembered file is still there under its name.
     if (!line.isEmpty()) {
-        menuLstFilesRightPaste->setEnabled(copiedFileThere());
-        menuLstFilesRight->setDefaultAction(menuLstFilesRightOpen);
-        menuLstFilesRight->popup(globalPos);
-    } else if (!m_state.CopiedFilePath.empty() && folderListed()) {
-        for (QAction* action :
-             {menuLstFilesRightRemove, menuLstFilesRightCopy, menuLstFilesRightOpen}) {
+        pasteFileItem->setEnabled(copiedFileThere());
+        fileMenu->setDefaultAction(openFileItem);
+        fileMenu->popup(globalPos);
+    } else if (!m_state.copiedFilePath.empty() && folderListed()) {
+        for (QAction* action : {removeFileItem, copyFileItem, openFileItem}) {
             action->setVisible(false);
         }
-        menuLstFilesRightPaste->setEnabled(copiedFileThere());
-        menuLstFilesRight->setDefaultAction(nullptr);
-        menuLstFilesRight->popup(globalPos);
+        pasteFileItem->setEnabled(copiedFileThere());
+        fileMenu->setDefaultAction(nullptr);
+        fileMenu->popup(globalPos);
     }
 }
 
-bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
+bool ModAnalyzer::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == lstFiles && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
+    if (watched == fileList && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int code = characterCode(key);
         const bool ours = code == 22 || code == 3 || code == 4 || code == 13;
@@ -646,17 +646,17 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         if (ours) {
-            lstFilesKeyPress(code);
+            handleFileListKey(code);
             return true;
         }
         return false;
     }
-    if (watched == lstFiles->viewport()) {
+    if (watched == fileList->viewport()) {
         if (type == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            lstFiles->setFocus(Qt::MouseFocusReason);
-            lstFilesMouseDown(mouse->button(), mouse->position().toPoint(),
-                              mouse->globalPosition().toPoint());
+            fileList->setFocus(Qt::MouseFocusReason);
+            handleFileListPress(mouse->button(), mouse->position().toPoint(),
+                                mouse->globalPosition().toPoint());
             return true;
         }
         // The second press of a double-click: Open acts on the row under
@@ -664,9 +664,9 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonDblClick) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
-                lstFiles->setFocus(Qt::MouseFocusReason);
+                fileList->setFocus(Qt::MouseFocusReason);
                 selectRowAt(mouse->position().toPoint());
-                Open();
+                openSelectedFile();
             }
             return true;
         }
@@ -676,24 +676,24 @@ bool frmAnalyzer::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == TreeViewer->viewport()) {
+    if (watched == folderTree->viewport()) {
         if (type == QEvent::MouseButtonPress) {
             m_selectedAtPress = selectedNode();
         } else if (type == QEvent::MouseButtonDblClick) {
-            treeDblClick();
+            openFolderInFileBrowser();
         }
     }
-    if (watched == picImages && type == QEvent::MouseButtonRelease &&
+    if (watched == odfPicture && type == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        picImages->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        picImagesClick();
+        odfPicture->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        toggleEnlargedPicture();
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void frmAnalyzer::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::AnalyzeMod, false);
+void ModAnalyzer::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::ModAnalyzer, false);
     event->accept();
 }
 

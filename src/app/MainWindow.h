@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modMisc.h"
+#include "app/Labels.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "core/WriteLock.h"
@@ -30,31 +30,36 @@ namespace pellor {
 
 class Prompter;
 class Shell;
-class frmInstalledMods;
-class frmChangeA2Dir;
-class frmEditModInfo;
-class frmCompatability;
-class frmAbout;
-class frmChanges;
-class frmReadme;
-class frmAnalyzer;
+class InstalledModsWindow;
+class GameDirectoryDialog;
+class ModInfoEditor;
+class CompatibilityChecker;
+class AboutDialog;
+class ChangesDialog;
+class ReadmeWindow;
+class ModAnalyzer;
 class SoundPlayer;
 struct AnalyzerState;
 
-// The three switches of the mod list scan; each is off unless set.
-struct ScanOptions {
-    bool DontShowProgress = false;
-    bool DontChangeCaption = false;
-    bool SkipEnnumeration = false;
+// What a rescan of the mod library does besides rebuilding the list.
+struct RescanOptions {
+    bool showProgress = true;     // the progress bar while the game files are counted
+    bool showBusy = true;         // controls disabled, wait cursor, button captions
+    bool recountGameFiles = true; // count the files of the game folders again
+
+    // Behind the scenes: the list and the counts only, nothing shown busy.
+    static constexpr RescanOptions quiet() { return {false, false, true}; }
+    // Quiet, and the game files keep their last count.
+    static constexpr RescanOptions listOnly() { return {false, false, false}; }
 };
 
 // The five panel captions, as set (with their "&" marks unprocessed).
 struct PanelCaptions {
-    QString lblModsMaker;
-    QString lblModsDescription;
-    QString lblModsOther;
-    QString lblModsOtherHeading;
-    QString lblModsVersion;
+    QString makerValue;
+    QString descriptionValue;
+    QString otherValue;
+    QString otherHeadingValue;
+    QString versionValue;
 };
 
 // What the scan and the details panel tell the windows that mirror the mod
@@ -70,14 +75,14 @@ public:
 
 // The secondary windows whose menu items carry a check mark while open.
 enum class WindowItem {
-    ChangeA2Directory,
+    GameDirectory,
     InstalledMods,
-    Compatability,
-    EditModInfo,
-    AnalyzeMod,
-    HelpAbout,
-    HelpReadme,
-    HelpChanges,
+    CompatibilityChecker,
+    ModInfoEditor,
+    ModAnalyzer,
+    About,
+    Readme,
+    Changes,
 };
 
 // What the main window needs from its surroundings; tests pass their own.
@@ -93,7 +98,7 @@ struct AppServices {
     std::chrono::milliseconds writeLockWait = DirectoryLock::DefaultWait;
 };
 
-class frmSelector : public QMainWindow, public ModInfoLabels {
+class MainWindow : public QMainWindow, public ModInfoLabels {
     Q_OBJECT
 
 public:
@@ -102,34 +107,36 @@ public:
     static constexpr int BannerHeight = 89;
     static constexpr const char* GameDirectoryNotFound = "(Armada II directory not found)";
 
-    explicit frmSelector(AppServices services, QWidget* parent = nullptr);
-    ~frmSelector() override;
+    explicit MainWindow(AppServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence; returns when start-up has ended (after the
     // modal change-directory dialog when it was needed).
-    void Load();
+    void runStartup();
 
     // Shared state.
-    const std::string& A2Directory() const { return m_a2Directory; }
-    void setA2Directory(std::string directory) { m_a2Directory = std::move(directory); }
-    const std::string& PellorDirectory() const { return m_pellorDirectory; }
+    const std::string& gameDirectory() const { return m_gameDirectory; }
+    void setGameDirectory(std::string directory) { m_gameDirectory = std::move(directory); }
+    const std::string& pellorDirectory() const { return m_pellorDirectory; }
     FileSystemService& fileSystem() { return m_fs; }
     Prompter& prompter() { return *m_services.prompter; }
     Shell& shell() { return *m_services.shell; }
     SoundPlayer* sound() const { return m_services.sound; }
     // Why names on the disk are not listed, told once per name in the process.
     void sayNotListed(const std::vector<std::string>& reasons);
-    std::int32_t TotalFilesA = 0;
-    bool NoPromptUnin = false;
+    std::int32_t gameFileCount() const { return m_gameFileCount; }
 
     // Public operations.
-    void cmdRefreshClick(ScanOptions options = {});
-    void lstModsClick();
-    void lstModsDblClick(); // install
-    void UninstallMod();
-    void RemoveMod();
-    void menuModMakeNewFolderClick();
-    void ShellOpen(const std::string& target);
+    void rescanModLibrary(RescanOptions options = {});
+    void showSelectedMod();
+    void installSelectedMod(); // install
+    // Skip: as the install calls it, with no questions and no re-check; what
+    // failed is told by the install.
+    enum class Confirmation { Ask, Skip };
+    void uninstallSelectedMod(Confirmation confirmation = Confirmation::Ask);
+    void removeSelectedMod();
+    void makeNewModFolder();
+    void openWithShell(const std::string& target);
     // The lock every writing operation holds for its whole run (its own or a
     // secondary window's); an operation started inside another shares the
     // outer one's. Null after a warning box when another Pellor writes.
@@ -139,13 +146,13 @@ public:
     // The mod list.
     QString selectedModText() const;
     QStringList modNames() const;
-    // Selects the entry of exactly this text (runs lstModsClick when the
+    // Selects the entry of exactly this text (runs showSelectedMod when the
     // selection changes); false when there is none.
     bool selectMod(const QString& text);
-    // Replaces the entries of lstMods, selecting none and filling no panel
+    // Replaces the entries of modList, selecting none and filling no panel
     // (the editor's own rebuild of the list).
     void setModList(const QStringList& names);
-    // Enables lstMods, cmdRefresh, cmdInstallMod and cmdUninstallMod.
+    // Enables modList, refreshButton, installButton and uninstallButton.
     void enableModCommands();
 
     void setWindowMenuCheck(WindowItem item, bool checked);
@@ -153,14 +160,14 @@ public:
     void removeModListListener(ModListListener* listener);
 
     // The installed mods window, loaded (hidden) when it is not.
-    frmInstalledMods* loadInstalledMods();
-    frmInstalledMods* installedModsWindow() const;
-    frmChangeA2Dir* changeA2DirWindow() const;
-    frmEditModInfo* editModInfoWindow() const;
-    frmCompatability* compatabilityWindow() const;
+    InstalledModsWindow* loadInstalledMods();
+    InstalledModsWindow* installedModsWindow() const;
+    GameDirectoryDialog* gameDirectoryDialog() const;
+    ModInfoEditor* modInfoEditor() const;
+    CompatibilityChecker* compatibilityChecker() const;
     // The analyzer: shown, its tree rebuilt, given the focus.
-    void menuModAnalyzeModClick();
-    frmAnalyzer* analyzerWindow() const;
+    void showAnalyzer();
+    ModAnalyzer* analyzerWindow() const;
 
     bool bannerLayout() const;
     bool scrollFlag() const { return m_scrollFlag; }
@@ -175,11 +182,11 @@ private:
     void buildControls();
     void buildMenus();
     void applyLayout(bool banner);
-    void setLstModsHeight(int height);
+    void setModListHeight(int height);
     void countGameFiles(bool inSteps, bool showProgress);
     void fillModList();
     void rebuildInstalledList();
-    void lstModsRightButton(const QPoint& posInViewport, const QPoint& globalPos);
+    void showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos);
     // Install, uninstall and removal.
     class BusyScope;
     friend class WindowProgress;
@@ -192,32 +199,33 @@ private:
     // No mod selected, or only the placeholder: says so (install and
     // uninstall share the two messages) and returns true.
     bool refuseWithoutMod(const QString& selectedText);
-    void timClickModTimer();
-    void menuSelectorOpened();
-    void menuManagerLaunchA2Click();
-    void modChangeA2DirectoryClick();
-    void menuManagerCheckInstalledModsClick();
-    void menuModCurrentModViewReadmeClick();
-    void menuModEditClick();
-    void menuModCompatablilityClick();
+    void showPendingSelection();
+    void updateLaunchGameItem();
+    void launchGame();
+    void showGameDirectoryDialog();
+    void showInstalledMods();
+    void openSelectedModReadme();
+    void showModInfoEditor();
+    void showCompatibilityChecker();
     // The Help menu's three windows.
     void connectHelpMenu();
-    void menuHelpAboutClick();
-    void menuHelpViewReadmeClick();
-    void menuHelpChangesClick();
+    void showAbout();
+    void showReadme();
+    void showChanges();
     QAction* windowMenuItem(WindowItem item) const;
 
     AppServices m_services;
     FileSystemService m_fs;
-    std::string m_a2Directory;
+    std::string m_gameDirectory;
     std::string m_pellorDirectory;
+    std::int32_t m_gameFileCount = 0; // files in the game folders at the last count
     bool m_scrollFlag = false;
     bool m_loading = false;
     bool m_clickPending = false;
     bool m_inPanel = false;
     bool m_filling = false;
     int m_listHeight = 316;
-    int m_barListHeight = 0;       // lstMods' height while the bar is not shown
+    int m_barListHeight = 0;       // modList' height while the bar is not shown
     int m_busy = 0;                // install, uninstall or removal running
     bool m_closePending = false;   // closed while busy: ends when the work has
     QElapsedTimer m_paintClock;    // paint events handled during the work
@@ -225,59 +233,59 @@ private:
     std::vector<ModListListener*> m_listeners;
     QStringList m_notListedSaid;
     std::weak_ptr<WriteLock> m_writeLock; // the one an operation in progress holds
-    QPointer<frmInstalledMods> m_installedMods;
-    QPointer<frmChangeA2Dir> m_changeA2Dir;
-    QPointer<frmEditModInfo> m_editModInfo;
-    QPointer<frmCompatability> m_compatability;
-    QPointer<frmAbout> m_about;
-    QPointer<frmReadme> m_readme;
-    QPointer<frmChanges> m_changes;
-    QPointer<frmAnalyzer> m_analyzer;
+    QPointer<InstalledModsWindow> m_installedMods;
+    QPointer<GameDirectoryDialog> m_gameDirectoryDialog;
+    QPointer<ModInfoEditor> m_modInfoEditor;
+    QPointer<CompatibilityChecker> m_compatibilityChecker;
+    QPointer<AboutDialog> m_about;
+    QPointer<ReadmeWindow> m_readme;
+    QPointer<ChangesDialog> m_changes;
+    QPointer<ModAnalyzer> m_analyzer;
     std::unique_ptr<AnalyzerState> m_analyzerState; // outlives the window
 
 public:
-    // Controls, named as the window's design names them.
+    // Controls; each keeps its layout name as its objectName (lstMods ...).
     QWidget* central = nullptr;
-    QLabel* picModsPic = nullptr;
-    QLabel* lblInvalidPic = nullptr;
-    QListWidget* lstMods = nullptr;
-    QProgressBar* pgbPercent = nullptr;
-    QPushButton* cmdRefresh = nullptr;
-    QPushButton* cmdInstallMod = nullptr;
-    QPushButton* cmdUninstallMod = nullptr;
-    QLabel* lblStats = nullptr;
-    QLabel* lblA2NumOfFile = nullptr;
-    QLabel* lblA2NumOfFiles = nullptr;
-    QLabel* lblModNumOfFiles = nullptr;
-    QLabel* lblModSize = nullptr;
-    QTimer* timClickMod = nullptr;
+    QLabel* modPicture = nullptr;
+    QLabel* invalidPictureLabel = nullptr;
+    QListWidget* modList = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* installButton = nullptr;
+    QPushButton* uninstallButton = nullptr;
+    QLabel* statsLabel = nullptr;
+    QLabel* gameFileCountCaption = nullptr;
+    QLabel* gameFileCountLabel = nullptr;
+    QLabel* modFileCountLabel = nullptr;
+    QLabel* modSizeLabel = nullptr;
+    QTimer* selectionTimer = nullptr;
 
-    QMenu* menuSelector = nullptr;
-    QAction* modChangeA2Directory = nullptr;
-    QAction* menuManagerCheckInstalledMods = nullptr;
-    QMenu* menuManagerLaunch = nullptr;
-    QAction* menuManagerLaunchA2 = nullptr;
-    QAction* menuManagarLaunchA2Dir = nullptr;
-    QAction* menuManagerLaunchPellorDir = nullptr;
-    QAction* menuManagerLaunchAU = nullptr;
-    QAction* menuManagerLaunchAFC = nullptr;
-    QAction* menuManagerLaunchModCentral = nullptr;
-    QAction* menuQuit = nullptr;
-    QMenu* menuMod = nullptr;
-    QAction* menuModCompatablility = nullptr;
-    QAction* menuModEdit = nullptr;
-    QAction* menuModAnalyzeMod = nullptr;
-    QMenu* menuModCurrentMod = nullptr;
-    QAction* menuModInstall = nullptr;
-    QAction* menuModRefreshModList = nullptr;
-    QAction* menuModUninstall = nullptr;
-    QAction* menuModCurrentModViewReadme = nullptr;
-    QAction* menuModCurrentModRemoveMod = nullptr;
-    QAction* menuModMakeNewFolder = nullptr;
-    QMenu* menuHelp = nullptr;
-    QAction* menuHelpAbout = nullptr;
-    QAction* menuHelpViewReadme = nullptr;
-    QAction* menuHelpChanges = nullptr;
+    QMenu* managerMenu = nullptr;
+    QAction* changeGameDirectoryItem = nullptr;
+    QAction* installedModsItem = nullptr;
+    QMenu* launchMenu = nullptr;
+    QAction* launchGameItem = nullptr;
+    QAction* openGameFolderItem = nullptr;
+    QAction* openPellorFolderItem = nullptr;
+    QAction* armadaUniverseItem = nullptr;
+    QAction* armadaFleetCommandItem = nullptr;
+    QAction* modCentralItem = nullptr;
+    QAction* quitItem = nullptr;
+    QMenu* modMenu = nullptr;
+    QAction* compatibilityItem = nullptr;
+    QAction* editModInfoItem = nullptr;
+    QAction* analyzeModItem = nullptr;
+    QMenu* currentModMenu = nullptr;
+    QAction* installItem = nullptr;
+    QAction* refreshItem = nullptr;
+    QAction* uninstallItem = nullptr;
+    QAction* modReadmeItem = nullptr;
+    QAction* removeModItem = nullptr;
+    QAction* newFolderItem = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* aboutItem = nullptr;
+    QAction* readmeItem = nullptr;
+    QAction* changesItem = nullptr;
 };
 
 } // namespace pellor

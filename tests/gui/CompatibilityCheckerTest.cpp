@@ -1,9 +1,10 @@
 // The compatibility checker: its lists, the selection messages, the result,
 // the progress mode and the error path.
+#include "windows/CompatibilityChecker.h"
+
 #include "GuiSupport.h"
 #include "support/NobodyAccess.h"
 #include "support/TempPrefix.h"
-#include "windows/frmCompatability.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,9 +22,9 @@ namespace {
 
 const QString Game = QStringLiteral("(Armada II Directory)");
 
-frmCompatability* openChecker(frmSelector& w) {
-    w.menuModCompatablility->trigger();
-    return w.compatabilityWindow();
+CompatibilityChecker* openChecker(MainWindow& w) {
+    w.compatibilityItem->trigger();
+    return w.compatibilityChecker();
 }
 
 void select(QListWidget* list, const QString& text) {
@@ -32,12 +33,12 @@ void select(QListWidget* list, const QString& text) {
     list->setCurrentItem(found.front());
 }
 
-// Runs a check of the two sides and waits for timAfter to finish it.
-QString check(frmCompatability* c, const QString& first, const QString& second) {
-    select(c->lstBox1, first);
-    select(c->lstBox2, second);
-    QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
-    if (!QTest::qWaitFor([c] { return c->lstIncompatable->isReadOnly(); })) {
+// Runs a check of the two sides and waits for resultsTimer to finish it.
+QString check(CompatibilityChecker* c, const QString& first, const QString& second) {
+    select(c->firstModList, first);
+    select(c->secondModList, second);
+    QTest::mouseClick(c->checkButton, Qt::LeftButton);
+    if (!QTest::qWaitFor([c] { return c->conflictList->isReadOnly(); })) {
         return QStringLiteral("(check did not finish)");
     }
     return c->resultText();
@@ -45,7 +46,7 @@ QString check(frmCompatability* c, const QString& first, const QString& second) 
 
 } // namespace
 
-class CompatabilityTest : public QObject {
+class CompatibilityCheckerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -54,30 +55,30 @@ private slots:
     // Every mod of the program directory's mods folder, once capped at
     // 1,000 entries; the main list's selection is preselected on the left.
     void load_listsTheGameAndEveryMod() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 1001; ++i) {
             f.mod("Mod " + std::to_string(1000 + i));
         }
         TempPrefix::writeFile(f.prefix.modsHost() / "loose.txt", "");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Mod 1500")));
-        frmCompatability* c = openChecker(w);
+        CompatibilityChecker* c = openChecker(w);
         QVERIFY(c);
-        QVERIFY(w.menuModCompatablility->isChecked());
+        QVERIFY(w.compatibilityItem->isChecked());
         QCOMPARE(c->windowTitle(), QStringLiteral("Check Compatability"));
         QCOMPARE(c->size(), QSize(574, 277));
-        for (QListWidget* list : {c->lstBox1, c->lstBox2}) {
+        for (QListWidget* list : {c->firstModList, c->secondModList}) {
             QCOMPARE(list->count(), 1002);
             QCOMPARE(list->item(0)->text(), Game);
             QCOMPARE(list->item(1001)->text(), QStringLiteral("Mod 2000"));
         }
-        QCOMPARE(c->lstBox1->currentItem()->text(), QStringLiteral("Mod 1500"));
-        QVERIFY(c->lstBox2->selectedItems().isEmpty());
+        QCOMPARE(c->firstModList->currentItem()->text(), QStringLiteral("Mod 1500"));
+        QVERIFY(c->secondModList->selectedItems().isEmpty());
 
-        w.menuModCompatablility->trigger();
-        QCOMPARE(w.findChildren<frmCompatability*>().size(), 1);
+        w.compatibilityItem->trigger();
+        QCOMPARE(w.findChildren<CompatibilityChecker*>().size(), 1);
         c->close();
-        QVERIFY(!w.menuModCompatablility->isChecked());
+        QVERIFY(!w.compatibilityItem->isChecked());
     }
 
     void selectionMessages_data() {
@@ -107,23 +108,23 @@ private slots:
         QFETCH(QString, second);
         QFETCH(QString, text);
         QFETCH(QString, title);
-        SelectorFixture f;
+        MainWindowFixture f;
         f.mod("Alpha");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.setModList({QStringLiteral("Alpha")}); // nothing selected in the main list
-        frmCompatability* c = openChecker(w);
+        CompatibilityChecker* c = openChecker(w);
         if (!first.isEmpty()) {
-            select(c->lstBox1, first);
+            select(c->firstModList, first);
         }
         if (!second.isEmpty()) {
-            select(c->lstBox2, second);
+            select(c->secondModList, second);
         }
         f.prompter.expect({text, title, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok});
         // Enter in a list checks as the button does.
-        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        QTest::keyClick(c->secondModList, Qt::Key_Return);
         verifyPrompter(f.prompter);
-        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods:"));
-        QVERIFY(!c->timAfter->isActive());
+        QCOMPARE(c->modsCaption->text(), QStringLiteral("Mods:"));
+        QVERIFY(!c->resultsTimer->isActive());
     }
 
     void results_data() {
@@ -154,78 +155,79 @@ private slots:
         QFETCH(QStringList, first);
         QFETCH(QStringList, second);
         QFETCH(QString, result);
-        SelectorFixture f;
+        MainWindowFixture f;
         for (const QString& file : first) {
             f.modFile("Alpha", file.toStdString());
         }
         for (const QString& file : second) {
             f.modFile("Beta", file.toStdString());
         }
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
         QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")), result);
-        QVERIFY(c->lstIncompatable->isReadOnly());
-        QCOMPARE(c->lstIncompatable->textCursor().position(), 0);
-        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods: Alpha and"));
-        QCOMPARE(c->lblMod2->text(), QStringLiteral("           Beta"));
-        QVERIFY(c->cmdCheck->isEnabled());
-        QVERIFY(c->pgbProgress->isHidden());
+        QVERIFY(c->conflictList->isReadOnly());
+        QCOMPARE(c->conflictList->textCursor().position(), 0);
+        QCOMPARE(c->modsCaption->text(), QStringLiteral("Mods: Alpha and"));
+        QCOMPARE(c->checkedModsLabel->text(), QStringLiteral("           Beta"));
+        QVERIFY(c->checkButton->isEnabled());
+        QVERIFY(c->progressBar->isHidden());
     }
 
     // The mod's files that would overwrite game files; the next check makes
     // the box editable again and replaces its text.
     void gameSide() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.gameFile("odf/ships/fdestroy.odf");
         f.gameFile("Armada2.exe");
         f.modFile("Alpha", "odf/ships/fdestroy.odf");
         f.modFile("Alpha", "odf/ships/new.odf");
         f.modFile("Beta", "odf/ships/other.odf");
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
         QCOMPARE(check(c, QStringLiteral("Alpha"), Game),
                  QStringLiteral("odf\\ships\\fdestroy.odf"));
         QCOMPARE(check(c, Game, QStringLiteral("Beta")), QStringLiteral("(Mods are compatable)"));
-        QCOMPARE(c->lblMod1->text(), QStringLiteral("Mods: (Armada II Directory) and"));
+        QCOMPARE(c->modsCaption->text(), QStringLiteral("Mods: (Armada II Directory) and"));
     }
 
     // Mods chosen with the mouse are checked as those chosen with the keys:
     // a click in each list and Check, or a double-click in the second.
     void mouseAndKeys_checkTheSameMods() {
-        SelectorFixture f;
+        MainWindowFixture f;
         f.modFile("Alpha", "odf/ships/a.odf");
         f.modFile("Beta", "odf/ships/a.odf");
         f.modFile("Gamma", "odf/ships/g.odf");
-        frmSelector& w = f.start();
+        MainWindow& w = f.start();
         w.setModList({QStringLiteral("Alpha")});
-        frmCompatability* c = openChecker(w);
+        CompatibilityChecker* c = openChecker(w);
         c->show();
         QVERIFY(QTest::qWaitForWindowExposed(c));
         const auto finished = [c] {
-            return QTest::qWaitFor([c] { return c->lstIncompatable->isReadOnly(); });
+            return QTest::qWaitFor([c] { return c->conflictList->isReadOnly(); });
         };
         const auto outcome = [c] {
-            return QStringList{c->lblMod1->text(), c->lblMod2->text(), c->resultText()};
+            return QStringList{c->modsCaption->text(), c->checkedModsLabel->text(),
+                               c->resultText()};
         };
 
-        clickRow(c->lstBox1, 1);
-        clickRow(c->lstBox2, 2);
-        QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
+        clickRow(c->firstModList, 1);
+        clickRow(c->secondModList, 2);
+        QTest::mouseClick(c->checkButton, Qt::LeftButton);
         QVERIFY(finished());
         const QStringList clicked = outcome();
         QCOMPARE(clicked, (QStringList{"Mods: Alpha and", "           Beta", "odf\\ships\\a.odf"}));
-        clickRow(c->lstBox2, 3, true);
+        clickRow(c->secondModList, 3, true);
         QVERIFY(finished());
         const QStringList doubleClicked = outcome();
         QCOMPARE(doubleClicked.at(2), QStringLiteral("(Mods are compatable)"));
 
-        c->lstBox2->setFocus();
-        QTest::keyClick(c->lstBox2, Qt::Key_Up);
-        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        c->secondModList->setFocus();
+        QTest::keyClick(c->secondModList, Qt::Key_Up);
+        QTest::keyClick(c->secondModList, Qt::Key_Return);
         QVERIFY(finished());
         QCOMPARE(outcome(), clicked);
-        QTest::keyClick(c->lstBox2, Qt::Key_Down);
-        QTest::keyClick(c->lstBox2, Qt::Key_Return);
+        QTest::keyClick(c->secondModList, Qt::Key_Down);
+        QTest::keyClick(c->secondModList, Qt::Key_Return);
         QVERIFY(finished());
         QCOMPARE(outcome(), doubleClicked);
         verifyPrompter(f.prompter);
@@ -234,21 +236,21 @@ private slots:
     // 151 files on the first side: the bar shows below shorter, disabled
     // lists while the comparison runs; afterwards all is as it was.
     void progressMode_above150Files() {
-        SelectorFixture f;
+        MainWindowFixture f;
         for (int i = 0; i < 151; ++i) {
             f.modFile("Alpha", "Textures/t" + std::to_string(i) + ".tga");
         }
         f.modFile("Beta", "Textures/t7.tga");
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
         struct Seen {
             int height1, height2;
             bool listsEnabled, barVisible;
         };
         std::vector<Seen> seen;
-        QObject::connect(c->pgbProgress, &QProgressBar::valueChanged, c, [&] {
-            seen.push_back({c->lstBox1->height(), c->lstBox2->height(), c->lstBox1->isEnabled(),
-                            c->pgbProgress->isVisible()});
+        QObject::connect(c->progressBar, &QProgressBar::valueChanged, c, [&] {
+            seen.push_back({c->firstModList->height(), c->secondModList->height(),
+                            c->firstModList->isEnabled(), c->progressBar->isVisible()});
         });
         QCOMPARE(check(c, QStringLiteral("Alpha"), QStringLiteral("Beta")),
                  QStringLiteral("Textures\\t7.tga"));
@@ -259,11 +261,11 @@ private slots:
             QVERIFY(!s.listsEnabled);
             QVERIFY(s.barVisible);
         }
-        QCOMPARE(c->pgbProgress->value(), 100);
-        QCOMPARE(c->lstBox1->height(), 212);
-        QCOMPARE(c->lstBox2->height(), 212);
-        QVERIFY(c->lstBox1->isEnabled() && c->lstBox2->isEnabled());
-        QVERIFY(c->pgbProgress->isHidden());
+        QCOMPARE(c->progressBar->value(), 100);
+        QCOMPARE(c->firstModList->height(), 212);
+        QCOMPARE(c->secondModList->height(), 212);
+        QVERIFY(c->firstModList->isEnabled() && c->secondModList->isEnabled());
+        QVERIFY(c->progressBar->isHidden());
         QVERIFY(c->updatesEnabled());
 
         // 150 files: no progress mode.
@@ -280,17 +282,17 @@ private slots:
         if (!NobodyAccess::available()) {
             QSKIP("needs root to act as an unprivileged user");
         }
-        SelectorFixture f;
+        MainWindowFixture f;
         NobodyAccess::openToOthers(f.prefix.path());
         for (int i = 0; i < 160; ++i) {
             f.modFile("Alpha", "Textures/t" + std::to_string(i) + ".tga");
         }
         f.modFile("Beta", "odf/ships/a.odf");
         std::filesystem::permissions(f.mod("Beta") / "odf" / "ships", std::filesystem::perms::none);
-        frmSelector& w = f.start();
-        frmCompatability* c = openChecker(w);
-        select(c->lstBox1, QStringLiteral("Alpha"));
-        select(c->lstBox2, QStringLiteral("Beta"));
+        MainWindow& w = f.start();
+        CompatibilityChecker* c = openChecker(w);
+        select(c->firstModList, QStringLiteral("Alpha"));
+        select(c->secondModList, QStringLiteral("Beta"));
         f.prompter.expect(
             {QStringLiteral(
                  "Error: Permission denied: C:\\Program Files\\Activision\\Pellor\\mods\\"
@@ -298,19 +300,19 @@ private slots:
              QStringLiteral("Error!"), PromptIcon::Error, PromptButtons::Ok, PromptAnswer::Ok});
         {
             NobodyAccess nobody;
-            QTest::mouseClick(c->cmdCheck, Qt::LeftButton);
+            QTest::mouseClick(c->checkButton, Qt::LeftButton);
         }
         verifyPrompter(f.prompter);
-        QVERIFY(c->cmdCheck->isEnabled());
-        QVERIFY(c->lstBox1->isEnabled() && c->lstBox2->isEnabled());
-        QCOMPARE(c->lstBox1->height(), 212);
-        QCOMPARE(c->lstBox2->height(), 212);
-        QVERIFY(c->pgbProgress->isHidden());
-        QVERIFY(!c->lstIncompatable->isReadOnly());
-        QVERIFY(!c->timAfter->isActive());
+        QVERIFY(c->checkButton->isEnabled());
+        QVERIFY(c->firstModList->isEnabled() && c->secondModList->isEnabled());
+        QCOMPARE(c->firstModList->height(), 212);
+        QCOMPARE(c->secondModList->height(), 212);
+        QVERIFY(c->progressBar->isHidden());
+        QVERIFY(!c->conflictList->isReadOnly());
+        QVERIFY(!c->resultsTimer->isActive());
         QVERIFY(c->updatesEnabled());
     }
 };
 
-QTEST_MAIN(CompatabilityTest)
-#include "CompatabilityTest.moc"
+QTEST_MAIN(CompatibilityCheckerTest)
+#include "CompatibilityCheckerTest.moc"

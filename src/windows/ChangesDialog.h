@@ -9,10 +9,10 @@ class QPushButton;
 
 namespace pellor {
 
-class frmSelector;
+class MainWindow;
 
 // What changed since the previous release, one line a label.
-class frmChanges : public QWidget {
+class ChangesDialog : public QWidget {
     Q_OBJECT
 
 public:
@@ -20,18 +20,18 @@ public:
     static constexpr int ClientHeight = 353;
     static constexpr int LineCount = 18;
 
-    explicit frmChanges(frmSelector& main);
+    explicit ChangesDialog(MainWindow& main);
 
-    QLabel* lblVersion = nullptr;
-    // lblChanges[0] is lblChanges1, the top line.
-    std::array<QLabel*, LineCount> lblChanges{};
-    QPushButton* OKButton = nullptr;
+    QLabel* versionLabel = nullptr;
+    // changeLines[0] is lblChanges1, the top line.
+    std::array<QLabel*, LineCount> changeLines{};
+    QPushButton* okButton = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    frmSelector& m_main;
+    MainWindow& m_main;
 };
 
 } // namespace pellor

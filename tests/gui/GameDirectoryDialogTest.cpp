@@ -1,7 +1,8 @@
 // The change-directory dialog: its acceptance rules and its folder list.
+#include "app/GameDirectoryDialog.h"
+
 #include "GuiSupport.h"
 #include "app/DirListBox.h"
-#include "app/frmChangeA2Dir.h"
 
 #include <QAction>
 #include <QLabel>
@@ -12,33 +13,33 @@
 using namespace pellor;
 using namespace pellor::test;
 
-class ChangeA2DirTest : public QObject {
+class GameDirectoryDialogTest : public QObject {
     Q_OBJECT
 
     static QString game() { return QString::fromLatin1(TempPrefix::GameDirectory.data()); }
 
-    static frmChangeA2Dir& open(frmSelector& w) {
-        w.modChangeA2Directory->trigger();
-        return *w.changeA2DirWindow();
+    static GameDirectoryDialog& open(MainWindow& w) {
+        w.changeGameDirectoryItem->trigger();
+        return *w.gameDirectoryDialog();
     }
 
 private slots:
     void initTestCase() { prepareApplication(); }
 
     void loadsTheCurrentDirectory() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
-        QVERIFY(w.modChangeA2Directory->isChecked());
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
+        QVERIFY(w.changeGameDirectoryItem->isChecked());
         QCOMPARE(d.windowTitle(), QStringLiteral("Change A2 Directory"));
         QCOMPARE(d.size(), QSize(354, 295));
-        QVERIFY(d.lblChangeA2Info->text().startsWith(
+        QVERIFY(d.infoLabel->text().startsWith(
             QStringLiteral("Info: This is the directory that the mod(s) will be installed to. "
                            "C:\\Program Files\\Activision\\Star Trek Armada II is the default")));
-        QCOMPARE(d.lblCurrent->text(), game());
-        QCOMPARE(d.txtDir->selectedText(), game());
+        QCOMPARE(d.currentDirectoryLabel->text(), game());
+        QCOMPARE(d.directoryEdit->selectedText(), game());
         QCOMPARE(QString::fromStdString(d.dirListBox->path()), game());
-        QVERIFY(!d.cmdApply->isEnabled());
+        QVERIFY(!d.applyButton->isEnabled());
         QVERIFY(!d.isModal());
     }
 
@@ -68,42 +69,42 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, beeps);
         QFETCH(bool, applyAfter);
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::create_directories(f.prefix.host("C:\\Games\\Other A2"));
         TempPrefix::writeFile(f.prefix.host("C:\\Games\\Readme.txt"), "r");
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
-        d.txtDir->setText(QStringLiteral("typing"));
-        d.txtDir->setText(text);
-        QVERIFY(d.cmdApply->isEnabled());
-        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
-        QCOMPARE(QString::fromStdString(w.A2Directory()), expected);
-        QCOMPARE(d.lblCurrent->text(), expected);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
+        d.directoryEdit->setText(QStringLiteral("typing"));
+        d.directoryEdit->setText(text);
+        QVERIFY(d.applyButton->isEnabled());
+        QTest::mouseClick(d.applyButton, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(w.gameDirectory()), expected);
+        QCOMPARE(d.currentDirectoryLabel->text(), expected);
         QCOMPARE(f.prompter.beeps, beeps);
         // Accepted: Apply goes grey, unless the folder list then spells the
         // path as stored, which puts that text into the box.
-        QCOMPARE(d.cmdApply->isEnabled(), applyAfter);
+        QCOMPARE(d.applyButton->isEnabled(), applyAfter);
     }
 
     void hostPathIsAccepted() {
-        SelectorFixture f;
+        MainWindowFixture f;
         const auto folder = f.prefix.path() / "elsewhere" / "Armada";
         std::filesystem::create_directories(folder);
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
-        d.txtDir->setText(QString::fromStdString(folder.string()));
-        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-        QCOMPARE(w.A2Directory(), folder.string());
-        QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
-        QVERIFY(!w.modChangeA2Directory->isChecked());
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
+        d.directoryEdit->setText(QString::fromStdString(folder.string()));
+        QTest::mouseClick(d.okButton, Qt::LeftButton);
+        QCOMPARE(w.gameDirectory(), folder.string());
+        QTRY_VERIFY(w.gameDirectoryDialog() == nullptr);
+        QVERIFY(!w.changeGameDirectoryItem->isChecked());
     }
 
     void folderList_showsTheTreeAndMovesOnDoubleClick() {
-        SelectorFixture f;
+        MainWindowFixture f;
         std::filesystem::create_directories(f.prefix.gameHost() / "odf");
         std::filesystem::create_directories(f.prefix.gameHost() / "Sounds");
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
         DirListBox& list = *d.dirListBox;
         QCOMPARE(list.count(), 6);
         QCOMPARE(QString::fromStdString(list.rowPath(0)), QStringLiteral("C:\\"));
@@ -116,24 +117,24 @@ private slots:
         const QRect row = list.visualItemRect(list.item(5));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(d.txtDir->text(), game() + "\\Sounds");
-        QVERIFY(d.cmdApply->isEnabled());
+        QCOMPARE(d.directoryEdit->text(), game() + "\\Sounds");
+        QVERIFY(d.applyButton->isEnabled());
         QCOMPARE(list.count(), 5); // root, three levels, Sounds itself
     }
 
     void cancelAndCloseFromTheMenu() {
-        SelectorFixture f;
-        frmSelector& w = f.start();
-        frmChangeA2Dir& d = open(w);
-        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
-        QTRY_VERIFY(w.changeA2DirWindow() == nullptr);
-        QVERIFY(!w.modChangeA2Directory->isChecked());
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
+        QTest::mouseClick(d.cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(w.gameDirectoryDialog() == nullptr);
+        QVERIFY(!w.changeGameDirectoryItem->isChecked());
         QCOMPARE(f.prompter.beeps, 0);
-        frmChangeA2Dir& again = open(w);
+        GameDirectoryDialog& again = open(w);
         QVERIFY(again.close());
-        QVERIFY(!w.modChangeA2Directory->isChecked());
+        QVERIFY(!w.changeGameDirectoryItem->isChecked());
     }
 };
 
-QTEST_MAIN(ChangeA2DirTest)
-#include "ChangeA2DirTest.moc"
+QTEST_MAIN(GameDirectoryDialogTest)
+#include "GameDirectoryDialogTest.moc"

@@ -10,11 +10,11 @@ class QListWidget;
 
 namespace pellor {
 
-class frmSelector;
+class MainWindow;
 
 // The built-in help: topic titles above, the selected topic's text below.
 // The bug-report topic also shows the maintainer's address as a mail link.
-class frmReadme : public QWidget {
+class ReadmeWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -29,24 +29,24 @@ public:
     // The topics in list order.
     static std::vector<Topic> topics();
     // The bug-report text's first line up to the address, which lies under
-    // lblEmail.
+    // emailLabel.
     static QString bugReportLead();
 
-    explicit frmReadme(frmSelector& main);
+    explicit ReadmeWindow(MainWindow& main);
 
-    QListWidget* lstChoices = nullptr;
-    QLabel* lblDisplay = nullptr;
-    QLabel* lblEmail = nullptr;
+    QListWidget* topicList = nullptr;
+    QLabel* topicText = nullptr;
+    QLabel* emailLabel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void lstChoicesClick();
-    void lblEmailClick();
+    void showChosenTopic();
+    void writeToAuthor();
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     std::vector<Topic> m_topics;
 };
 

@@ -14,11 +14,11 @@ class QTimer;
 
 namespace pellor {
 
-class frmSelector;
+class MainWindow;
 
 // Compares two mods, or a mod and the game directory, and lists the files
 // both would put into the same place of the game's tree.
-class frmCompatability : public QWidget {
+class CompatibilityChecker : public QWidget {
     Q_OBJECT
 
 public:
@@ -27,34 +27,34 @@ public:
     // Above this many files on the first side the check shows its progress.
     static constexpr std::size_t ProgressThreshold = 150;
 
-    explicit frmCompatability(frmSelector& main);
-    ~frmCompatability() override;
+    explicit CompatibilityChecker(MainWindow& main);
+    ~CompatibilityChecker() override;
 
-    void cmdCheckClick();
+    void checkSelectedMods();
 
     // The result as the window holds it: lines separated by CR LF.
     QString resultText() const;
 
-    QGroupBox* frameMods = nullptr;
-    QListWidget* lstBox1 = nullptr;
-    QListWidget* lstBox2 = nullptr;
-    QProgressBar* pgbProgress = nullptr;
-    QPushButton* cmdCheck = nullptr;
-    QLabel* Label1 = nullptr;
-    QPlainTextEdit* lstIncompatable = nullptr;
-    QLabel* lblMod1 = nullptr;
-    QLabel* lblMod2 = nullptr;
-    QTimer* timAfter = nullptr;
+    QGroupBox* modsGroup = nullptr;
+    QListWidget* firstModList = nullptr;
+    QListWidget* secondModList = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* checkButton = nullptr;
+    QLabel* conflictsHeading = nullptr;
+    QPlainTextEdit* conflictList = nullptr;
+    QLabel* modsCaption = nullptr;
+    QLabel* checkedModsLabel = nullptr;
+    QTimer* resultsTimer = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void timAfterTimer();
+    void finishCheckResults();
     QString selectedText(const QListWidget* list) const;
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     std::string m_gameDirectory;
     std::string m_pellorDirectory;
 };

@@ -1,8 +1,10 @@
-#include "windows/frmAbout.h"
+#include "windows/AboutDialog.h"
 
+#include "app/Appearance.h"
+#include "app/Captions.h"
+#include "app/Labels.h"
+#include "app/MainWindow.h"
 #include "app/ProgramInfo.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,7 +28,7 @@ QWidget* makeLine(QWidget* parent, const char* name, QColor colour, QRect place)
 
 } // namespace
 
-frmAbout::frmAbout(frmSelector& main)
+AboutDialog::AboutDialog(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -36,54 +38,54 @@ frmAbout::frmAbout(frmSelector& main)
     setWindowIcon(main.windowIcon());
     setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(ApplicationTitle));
 
-    picIcon = makeLabel(this, QStringLiteral("picIcon"), {}, {16, 16, 32, 32});
-    picIcon->setPixmap(programIcon().pixmap(32, 32));
+    iconPicture = makeLabel(this, QStringLiteral("picIcon"), {}, {16, 16, 32, 32});
+    iconPicture->setPixmap(programIcon().pixmap(32, 32));
 
-    lblTitle = makeLabel(this, QStringLiteral("lblTitle"), {}, {70, 16, 259, 16});
-    lblTitle->setText(QStringLiteral("Name: Star Trek: Armada II ") +
-                      QString::fromLatin1(ApplicationTitle));
-    lblVersion = makeLabel(this, QStringLiteral("lblVersion"), {}, {70, 44, 259, 15});
-    lblVersion->setText(versionText());
+    titleLabel = makeLabel(this, QStringLiteral("lblTitle"), {}, {70, 16, 259, 16});
+    titleLabel->setText(QStringLiteral("Name: Star Trek: Armada II ") +
+                        QString::fromLatin1(ApplicationTitle));
+    versionLabel = makeLabel(this, QStringLiteral("lblVersion"), {}, {70, 44, 259, 15});
+    versionLabel->setText(versionText());
 
-    lblDescription = makeLabel(this, QStringLiteral("lblDescription"), {}, {70, 75, 259, 78});
-    lblDescription->setWordWrap(true);
-    QPalette black = lblDescription->palette();
+    descriptionLabel = makeLabel(this, QStringLiteral("lblDescription"), {}, {70, 75, 259, 78});
+    descriptionLabel->setWordWrap(true);
+    QPalette black = descriptionLabel->palette();
     black.setColor(QPalette::WindowText, Qt::black);
-    lblDescription->setPalette(black);
-    lblDescription->setText(QStringLiteral(
+    descriptionLabel->setPalette(black);
+    descriptionLabel->setText(QStringLiteral(
         "Pellor is a program that allows you to install, uninstall, and compare compatability of "
         "mods for Star Trek: Armada II, without any extra files. Information can be passed on by "
         "including a file called ModInfo.txt, but it is not needed. A picture can also be "
         "included in the mod (like a banner) although that isn't needed either."));
-    setLineHeight(lblDescription, 13);
+    setLineHeight(descriptionLabel, 13);
 
     // Grey over white reads as a groove cut into the window.
-    Line1_1 = makeLine(this, "Line1_1", QColor(128, 128, 128), {6, 163, 372, 1});
-    Line1_0 = makeLine(this, "Line1_0", Qt::white, {6, 164, 372, 2});
+    lineShadow = makeLine(this, "Line1_1", QColor(128, 128, 128), {6, 163, 372, 1});
+    lineHighlight = makeLine(this, "Line1_0", Qt::white, {6, 164, 372, 2});
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(283, 175, 84, 27);
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("cmdOK"));
+    okButton->setGeometry(283, 175, 84, 27);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 // OK is both the default and the cancel button: Enter and Esc press it
 // wherever the focus is.
-void frmAbout::keyPressEvent(QKeyEvent* event) {
+void AboutDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
-        cmdOK->click();
+        okButton->click();
         return;
     default:
         QWidget::keyPressEvent(event);
     }
 }
 
-void frmAbout::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::HelpAbout, false);
+void AboutDialog::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::About, false);
     event->accept();
 }
 

@@ -9,30 +9,30 @@ class QPushButton;
 namespace pellor {
 
 class DirListBox;
-class frmSelector;
+class MainWindow;
 
 // Lets the user set the game directory by typing a path (a Windows text, or a
 // host path starting with "/") or by browsing folders. While no directory is
 // known it cannot be closed, except at start-up, where closing it ends Pellor.
-class frmChangeA2Dir : public QDialog {
+class GameDirectoryDialog : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 354;
     static constexpr int ClientHeight = 295;
 
-    explicit frmChangeA2Dir(frmSelector& main, bool atStartup = false);
+    explicit GameDirectoryDialog(MainWindow& main, bool atStartup = false);
 
     enum class Acceptance { Accepted, Refused, Beeped };
     // The rules Apply and OK share.
     Acceptance acceptText();
 
-    QLabel* lblChangeA2Info = nullptr;
-    QLabel* lblCurrent = nullptr;
-    QLineEdit* txtDir = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QPushButton* cmdApply = nullptr;
+    QLabel* infoLabel = nullptr;
+    QLabel* currentDirectoryLabel = nullptr;
+    QLineEdit* directoryEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* applyButton = nullptr;
     DirListBox* dirListBox = nullptr;
 
 public slots:
@@ -45,11 +45,11 @@ private:
     bool noDirectory() const;
     void startListAtDriveRoot();
     void endProgram();
-    void cmdApplyClick();
-    void cmdOKClick();
-    void cmdCancelClick();
+    void applyTypedDirectory();
+    void acceptTypedDirectory();
+    void cancelDirectoryChange();
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     bool m_atStartup;
     bool m_ending = false;
 };

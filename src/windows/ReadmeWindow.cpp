@@ -1,8 +1,9 @@
-#include "windows/frmReadme.h"
+#include "windows/ReadmeWindow.h"
 
+#include "app/Captions.h"
+#include "app/MainWindow.h"
+#include "app/Strings.h"
 #include "app/WebAddresses.h"
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -81,7 +82,7 @@ Copy remembers the file's path; Paste puts a copy of that file into another fold
 
 constexpr int LineHeight = 13;
 
-// The address starts 200 pixels into the first line, where lblEmail lies
+// The address starts 200 pixels into the first line, where emailLabel lies
 // over it; the spaces carry the lead up to there.
 constexpr const char* BugReportLeadText = "Please send bug reports and suggestions to  ";
 constexpr const char* BugReportRest =
@@ -90,7 +91,7 @@ constexpr const char* BugReportRest =
 
 } // namespace
 
-std::vector<frmReadme::Topic> frmReadme::topics() {
+std::vector<ReadmeWindow::Topic> ReadmeWindow::topics() {
     std::vector<Topic> list;
     for (const auto& topic : TopicTexts) {
         list.push_back({QString::fromUtf8(topic[0]), QString::fromUtf8(topic[1])});
@@ -101,11 +102,11 @@ std::vector<frmReadme::Topic> frmReadme::topics() {
     return list;
 }
 
-QString frmReadme::bugReportLead() {
+QString ReadmeWindow::bugReportLead() {
     return QString::fromUtf8(BugReportLeadText);
 }
 
-frmReadme::frmReadme(frmSelector& main)
+ReadmeWindow::ReadmeWindow(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main), m_topics(topics()) {
@@ -115,57 +116,57 @@ frmReadme::frmReadme(frmSelector& main)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    lstChoices = new QListWidget(this);
-    lstChoices->setObjectName(QStringLiteral("lstChoices"));
-    lstChoices->setGeometry(4, 4, 413, 108);
-    lstChoices->setSelectionMode(QAbstractItemView::SingleSelection);
+    topicList = new QListWidget(this);
+    topicList->setObjectName(QStringLiteral("lstChoices"));
+    topicList->setGeometry(4, 4, 413, 108);
+    topicList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    lblDisplay = new QLabel(this);
-    lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
-    lblDisplay->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDisplay->setWordWrap(true);
-    lblDisplay->setGeometry(4, 116, 415, 107);
+    topicText = new QLabel(this);
+    topicText->setObjectName(QStringLiteral("lblDisplay"));
+    topicText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    topicText->setWordWrap(true);
+    topicText->setGeometry(4, 116, 415, 107);
 
-    lblEmail = new QLabel(this);
-    lblEmail->setObjectName(QStringLiteral("lblEmail"));
-    lblEmail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Laid out as lblDisplay's first line, so that the address sits on its
+    emailLabel = new QLabel(this);
+    emailLabel->setObjectName(QStringLiteral("lblEmail"));
+    emailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Laid out as topicText's first line, so that the address sits on its
     // baseline and the underline inside the label.
-    setMnemonicCaption(lblEmail, QString::fromUtf8(maintainerAddress()));
-    setLineHeight(lblEmail, LineHeight);
-    lblEmail->setGeometry(204, 116, 141, 13);
-    QFont underlined = lblEmail->font();
+    setMnemonicCaption(emailLabel, QString::fromUtf8(maintainerAddress()));
+    setLineHeight(emailLabel, LineHeight);
+    emailLabel->setGeometry(204, 116, 141, 13);
+    QFont underlined = emailLabel->font();
     underlined.setUnderline(true);
-    lblEmail->setFont(underlined);
-    QPalette link = lblEmail->palette();
+    emailLabel->setFont(underlined);
+    QPalette link = emailLabel->palette();
     link.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    lblEmail->setPalette(link);
-    // Opaque, so that it hides the address as lblDisplay draws it.
-    lblEmail->setAutoFillBackground(true);
-    lblEmail->setCursor(Qt::PointingHandCursor);
-    lblEmail->installEventFilter(this);
-    lblEmail->hide();
-    lblEmail->raise();
+    emailLabel->setPalette(link);
+    // Opaque, so that it hides the address as topicText draws it.
+    emailLabel->setAutoFillBackground(true);
+    emailLabel->setCursor(Qt::PointingHandCursor);
+    emailLabel->installEventFilter(this);
+    emailLabel->hide();
+    emailLabel->raise();
 
     for (const Topic& topic : m_topics) {
-        lstChoices->addItem(topic.title);
+        topicList->addItem(topic.title);
     }
-    connect(lstChoices, &QListWidget::currentRowChanged, this, &frmReadme::lstChoicesClick);
-    lstChoices->setCurrentRow(0);
+    connect(topicList, &QListWidget::currentRowChanged, this, &ReadmeWindow::showChosenTopic);
+    topicList->setCurrentRow(0);
 }
 
-void frmReadme::lstChoicesClick() {
-    lblEmail->hide();
-    const QListWidgetItem* item = lstChoices->currentItem();
+void ReadmeWindow::showChosenTopic() {
+    emailLabel->hide();
+    const QListWidgetItem* item = topicList->currentItem();
     if (!item) {
         return;
     }
     for (const Topic& topic : m_topics) {
         if (topic.title == item->text()) {
-            setMnemonicCaption(lblDisplay, topic.text);
-            setLineHeight(lblDisplay, LineHeight);
+            setMnemonicCaption(topicText, topic.text);
+            setLineHeight(topicText, LineHeight);
             if (topic.title == QLatin1String(BugReportTitle)) {
-                lblEmail->show();
+                emailLabel->show();
             }
             return;
         }
@@ -173,24 +174,24 @@ void frmReadme::lstChoicesClick() {
 }
 
 // A mail program that is not there simply does not open; nothing is said.
-void frmReadme::lblEmailClick() {
-    m_main.ShellOpen("mailto:" + ss(captionOf(lblEmail)));
+void ReadmeWindow::writeToAuthor() {
+    m_main.openWithShell("mailto:" + ss(captionOf(emailLabel)));
 }
 
-bool frmReadme::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lblEmail && event->type() == QEvent::MouseButtonRelease) {
+bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == emailLabel && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
-            lblEmail->rect().contains(mouse->position().toPoint())) {
-            lblEmailClick();
+            emailLabel->rect().contains(mouse->position().toPoint())) {
+            writeToAuthor();
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void frmReadme::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::HelpReadme, false);
+void ReadmeWindow::closeEvent(QCloseEvent* event) {
+    m_main.setWindowMenuCheck(WindowItem::Readme, false);
     event->accept();
 }
 

@@ -8,11 +8,11 @@ class QListWidget;
 
 namespace pellor {
 
-class frmSelector;
+class MainWindow;
 
 // The installed mods: every mod whose folder holds a "Backup" folder.
 // Choosing one selects it in the main window.
-class frmInstalledMods : public QWidget {
+class InstalledModsWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -21,7 +21,7 @@ public:
 
     // Loading the window; the first load that finds mods in the main list
     // also switches on the main window's mod commands.
-    explicit frmInstalledMods(frmSelector& main);
+    explicit InstalledModsWindow(MainWindow& main);
 
     // Replaces the list (the placeholder when empty), selecting nothing.
     void setMods(const QStringList& installed);
@@ -32,16 +32,16 @@ public:
     // True once a load found mods in the main list; kept for the whole run.
     static bool IsItLoaded;
 
-    QLabel* lblInfo1 = nullptr;
-    QListWidget* lstCurrentMods = nullptr;
+    QLabel* installedModsHeading = nullptr;
+    QListWidget* installedModList = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void lstCurrentModsClick();
+    void selectInMainList();
 
-    frmSelector& m_main;
+    MainWindow& m_main;
     bool m_filling = false;
 };
 

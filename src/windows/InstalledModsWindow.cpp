@@ -1,7 +1,7 @@
-#include "windows/frmInstalledMods.h"
+#include "windows/InstalledModsWindow.h"
 
-#include "app/frmSelector.h"
-#include "app/modMisc.h"
+#include "app/MainWindow.h"
+#include "app/Strings.h"
 #include "core/ModLibrary.h"
 
 #include <QCloseEvent>
@@ -10,9 +10,9 @@
 
 namespace pellor {
 
-bool frmInstalledMods::IsItLoaded = false;
+bool InstalledModsWindow::IsItLoaded = false;
 
-frmInstalledMods::frmInstalledMods(frmSelector& main)
+InstalledModsWindow::InstalledModsWindow(MainWindow& main)
     : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint),
       m_main(main) {
@@ -22,17 +22,17 @@ frmInstalledMods::frmInstalledMods(frmSelector& main)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(main.windowIcon());
 
-    lblInfo1 = new QLabel(QStringLiteral("Installed Mods:"), this);
-    lblInfo1->setObjectName(QStringLiteral("lblInfo1"));
-    lblInfo1->setGeometry(4, 4, 245, 13);
-    lstCurrentMods = new QListWidget(this);
-    lstCurrentMods->setObjectName(QStringLiteral("lstCurrentMods"));
-    lstCurrentMods->setGeometry(0, 20, ClientWidth, ClientHeight - 20);
-    lstCurrentMods->setSelectionMode(QAbstractItemView::SingleSelection);
+    installedModsHeading = new QLabel(QStringLiteral("Installed Mods:"), this);
+    installedModsHeading->setObjectName(QStringLiteral("lblInfo1"));
+    installedModsHeading->setGeometry(4, 4, 245, 13);
+    installedModList = new QListWidget(this);
+    installedModList->setObjectName(QStringLiteral("lstCurrentMods"));
+    installedModList->setGeometry(0, 20, ClientWidth, ClientHeight - 20);
+    installedModList->setSelectionMode(QAbstractItemView::SingleSelection);
     // On the selection: a mouse press makes a row current before selecting it.
-    connect(lstCurrentMods, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(installedModList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
-            lstCurrentModsClick();
+            selectInMainList();
         }
     });
 
@@ -43,7 +43,7 @@ frmInstalledMods::frmInstalledMods(frmSelector& main)
             if (name.isEmpty()) {
                 break;
             }
-            if (isInstalled(m_main.fileSystem(), m_main.PellorDirectory(), m_main.A2Directory(),
+            if (isInstalled(m_main.fileSystem(), m_main.pellorDirectory(), m_main.gameDirectory(),
                             ss(name))) {
                 installed << name;
             }
@@ -59,34 +59,34 @@ frmInstalledMods::frmInstalledMods(frmSelector& main)
     }
 }
 
-void frmInstalledMods::setMods(const QStringList& installed) {
+void InstalledModsWindow::setMods(const QStringList& installed) {
     m_filling = true;
-    lstCurrentMods->clear();
-    lstCurrentMods->addItems(installed);
+    installedModList->clear();
+    installedModList->addItems(installed);
     if (installed.isEmpty()) {
-        lstCurrentMods->addItem(qs(NoModsFound));
+        installedModList->addItem(qs(NoModsFound));
     }
     m_filling = false;
 }
 
-void frmInstalledMods::selectText(const QString& text) {
-    for (int i = 0; i < lstCurrentMods->count(); ++i) {
-        if (!text.isEmpty() && lstCurrentMods->item(i)->text() == text) {
-            lstCurrentMods->setCurrentRow(i);
+void InstalledModsWindow::selectText(const QString& text) {
+    for (int i = 0; i < installedModList->count(); ++i) {
+        if (!text.isEmpty() && installedModList->item(i)->text() == text) {
+            installedModList->setCurrentRow(i);
             return;
         }
     }
-    lstCurrentMods->setCurrentRow(-1);
+    installedModList->setCurrentRow(-1);
 }
 
-QString frmInstalledMods::selectedText() const {
-    const QListWidgetItem* item = lstCurrentMods->currentItem();
+QString InstalledModsWindow::selectedText() const {
+    const QListWidgetItem* item = installedModList->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
 // The main list follows; the placeholder has no entry there and leaves its
 // selection as it is.
-void frmInstalledMods::lstCurrentModsClick() {
+void InstalledModsWindow::selectInMainList() {
     const QString text = selectedText();
     if (!text.isEmpty()) {
         m_main.selectMod(text);
@@ -94,11 +94,11 @@ void frmInstalledMods::lstCurrentModsClick() {
     if (isVisible()) {
         activateWindow();
         raise();
-        lstCurrentMods->setFocus();
+        installedModList->setFocus();
     }
 }
 
-void frmInstalledMods::closeEvent(QCloseEvent* event) {
+void InstalledModsWindow::closeEvent(QCloseEvent* event) {
     m_main.setWindowMenuCheck(WindowItem::InstalledMods, false);
     event->accept();
 }

@@ -1,0 +1,55 @@
+#include "app/Labels.h"
+
+#include "app/Appearance.h"
+#include "app/Captions.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace pellor {
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect place) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+QLabel* makeInvalidPictureLabel(QWidget* parent, const QString& caption, QRect place) {
+    auto* label = makeLabel(parent, QStringLiteral("lblInvalidPic"), caption, place);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFont(invalidPictureFont());
+    label->hide();
+    return label;
+}
+
+ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft) {
+    const auto at = [topLeft](int dy, int width, int height) {
+        return QRect(topLeft.x(), topLeft.y() + dy, width, height);
+    };
+    ModInfoLabels l{};
+    l.makerCaption = makeLabel(parent, QStringLiteral("lblModMaker"),
+                               QStringLiteral("Maker(s) of current mod:"), at(0, 116, 13));
+    l.makerValue = makeLabel(parent, QStringLiteral("lblModsMaker"), {}, at(12, 185, 13));
+    l.descriptionCaption = makeLabel(parent, QStringLiteral("lblModDescription"),
+                                     QStringLiteral("Description:"), at(36, 81, 13));
+    l.descriptionValue =
+        makeLabel(parent, QStringLiteral("lblModsDescription"), {}, at(48, 189, 53));
+    l.otherHeadingValue =
+        makeLabel(parent, QStringLiteral("lblModsOtherHeading"), {}, at(108, 189, 13));
+    l.otherValue = makeLabel(parent, QStringLiteral("lblModsOther"), {}, at(120, 189, 65));
+    l.versionCaption = makeLabel(parent, QStringLiteral("lblModVersion"),
+                                 QStringLiteral("Version:"), at(196, 81, 13));
+    l.versionValue = makeLabel(parent, QStringLiteral("lblModsVersion"), {}, at(208, 185, 13));
+    for (QLabel* value :
+         {l.makerValue, l.descriptionValue, l.otherHeadingValue, l.otherValue, l.versionValue}) {
+        value->setWordWrap(true);
+    }
+    setMnemonicCaption(l.otherHeadingValue, QStringLiteral("Comments:"));
+    return l;
+}
+
+} // namespace pellor

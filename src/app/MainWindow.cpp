@@ -1,0 +1,572 @@
+#include "app/MainWindow.h"
+
+#include "app/Appearance.h"
+#include "app/Captions.h"
+#include "app/GameDirectoryDialog.h"
+#include "app/Labels.h"
+#include "app/Prompter.h"
+#include "app/Strings.h"
+#include "app/WebAddresses.h"
+#include "app/WindowFreeze.h"
+#include "core/ModLibrary.h"
+#include "platform/Shell.h"
+#include "windows/InstalledModsWindow.h"
+#include "windows/ModAnalyzer.h"
+#include "windows/ModInfoEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pellor {
+
+namespace {
+
+// Rows of the list are as tall as its 13-pixel labels, 24 of them in its
+// height.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(13);
+        return size;
+    }
+};
+
+// Qt keeps a window's shortcuts working while one of its tool windows is
+// active, and every secondary window is one: Delete in the analyzer asked to
+// remove the mod selected here, Alt+M in the editor opened the Mod menu in
+// place of the editor's own "&Make". A key typed in another window that is
+// one of the main window's shortcuts is that window's ordinary key; one that
+// opens a menu of the menu bar finds the bar disabled for that key, so that
+// the other window's own mnemonic still works.
+class OwnWindowShortcuts : public QObject {
+public:
+    OwnWindowShortcuts(QWidget* window, QMenuBar* bar)
+        : QObject(window), m_window(window), m_bar(bar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) {
+            return false;
+        }
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() == m_window) {
+            return false;
+        }
+        const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : m_window->findChildren<QAction*>()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == typed) {
+                event->accept();
+                return true;
+            }
+        }
+        for (const QAction* menu : m_bar->actions()) {
+            if (m_bar->isEnabled() && QKeySequence::mnemonic(menu->text()) == typed) {
+                m_bar->setEnabled(false);
+                QTimer::singleShot(0, m_bar, [bar = m_bar] { bar->setEnabled(true); });
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QMenuBar* m_bar;
+};
+
+QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
+                    const QKeySequence& shortcut = {}) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    return action;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppServices services, QWidget* parent)
+    : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
+      m_pellorDirectory(DefaultPellorDirectory) {
+    setObjectName(QStringLiteral("frmSelector"));
+    setWindowTitle(QStringLiteral("Pellor"));
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    buildMenus();
+    applyLayout(false);
+    QCoreApplication::instance()->installEventFilter(new OwnWindowShortcuts(this, menuBar()));
+
+    // Fires once, about a second after the window was made; a tick that
+    // comes while start-up is still running waits for its end.
+    selectionTimer = new QTimer(this);
+    selectionTimer->setObjectName(QStringLiteral("timClickMod"));
+    selectionTimer->setSingleShot(true);
+    selectionTimer->setInterval(1000);
+    connect(selectionTimer, &QTimer::timeout, this, &MainWindow::showPendingSelection);
+    selectionTimer->start();
+}
+
+MainWindow::~MainWindow() {
+    if (frozenWindow() == this) {
+        thawWindow();
+    }
+    // The analyzer listens to the mod list and uses its state: it goes
+    // while both are still there, not with the other child widgets.
+    delete m_analyzer.data();
+    // The editor listens to the mod list too.
+    delete m_modInfoEditor.data();
+}
+
+void MainWindow::buildControls() {
+    central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central);
+
+    modPicture = new QLabel(central);
+    modPicture->setObjectName(QStringLiteral("picModsPic"));
+    modPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    modPicture->setGeometry(0, 0, 457, BannerHeight);
+    modPicture->hide();
+
+    invalidPictureLabel = makeInvalidPictureLabel(
+        central, QStringLiteral("Picture file is not a valid bitmap or it is corrupted."),
+        {2, 8, 457, 73});
+
+    modList = new QListWidget(central);
+    modList->setObjectName(QStringLiteral("lstMods"));
+    modList->setItemDelegate(new RowDelegate(modList));
+    modList->setUniformItemSizes(true);
+    modList->setSelectionMode(QAbstractItemView::SingleSelection);
+    modList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    modList->setEnabled(false);
+    modList->installEventFilter(this);
+    modList->viewport()->installEventFilter(this);
+    // The panel follows the selection, not the current row: a mouse press
+    // makes its row current before it selects it, so that the current row
+    // alone would show "no mod" for every click.
+    connect(modList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_filling) {
+            showSelectedMod();
+        }
+    });
+    connect(modList, &QListWidget::itemDoubleClicked, this, [this] { installSelectedMod(); });
+    connect(modList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_filling) {
+            m_scrollFlag = true;
+        }
+    });
+
+    progressBar = new QProgressBar(central);
+    progressBar->setObjectName(QStringLiteral("pgbPercent"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
+
+    refreshButton = new QPushButton(QStringLiteral("&Refresh Mod List"), central);
+    refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
+    installButton = new QPushButton(QStringLiteral("Install Mod"), central);
+    installButton->setObjectName(QStringLiteral("cmdInstallMod"));
+    uninstallButton = new QPushButton(QStringLiteral("Uninstall Mod"), central);
+    uninstallButton->setObjectName(QStringLiteral("cmdUninstallMod"));
+    for (QPushButton* button : {refreshButton, installButton, uninstallButton}) {
+        button->setEnabled(false);
+        button->setAutoDefault(false);
+    }
+    installButton->setDefault(true);
+    connect(refreshButton, &QPushButton::clicked, this, [this] { rescanModLibrary({}); });
+    connect(installButton, &QPushButton::clicked, this, [this] { installSelectedMod(); });
+    connect(uninstallButton, &QPushButton::clicked, this, [this] { uninstallSelectedMod(); });
+
+    statsLabel = makeLabel(central, "lblStats", QStringLiteral("Stats:"), {260, 4, 133, 17});
+    gameFileCountCaption =
+        makeLabel(central, "lblA2NumOfFile",
+                  QStringLiteral("Number of files in Armada II Directory:"), {260, 20, 177, 13});
+    gameFileCountLabel =
+        makeLabel(central, "lblA2NumOfFiles", QStringLiteral("0"), {260, 32, 125, 13});
+    modFileCountLabel =
+        makeLabel(central, "lblModNumOfFiles",
+                  QStringLiteral("Number of files/folders in current mod: "), {260, 52, 181, 13});
+    modSizeLabel = makeLabel(central, "lblModSize", QStringLiteral("Size of current mod:"),
+                             {260, 72, 185, 13});
+    static_cast<ModInfoLabels&>(*this) = makeModInfoLabels(central, {260, 96});
+    // The banner lies over nothing else; the invalid-picture text over it.
+    invalidPictureLabel->raise();
+}
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+
+    managerMenu = bar->addMenu(QStringLiteral("Mana&ger"));
+    managerMenu->setObjectName(QStringLiteral("menuSelector"));
+    changeGameDirectoryItem =
+        makeAction(managerMenu, "modChangeA2Directory", QStringLiteral("C&hange A2 Directory"),
+                   Qt::CTRL | Qt::Key_H);
+    installedModsItem =
+        makeAction(managerMenu, "menuManagerCheckInstalledMods",
+                   QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);
+    managerMenu->addSeparator()->setObjectName(QStringLiteral("menuSelectorSeparator1"));
+    launchMenu = managerMenu->addMenu(QStringLiteral("&Launch"));
+    launchMenu->setObjectName(QStringLiteral("menuManagerLaunch"));
+    launchGameItem = makeAction(launchMenu, "menuManagerLaunchA2", QStringLiteral("&Armada II"),
+                                Qt::CTRL | Qt::Key_A);
+    launchMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator1"));
+    openGameFolderItem =
+        makeAction(launchMenu, "menuManagarLaunchA2Dir", QStringLiteral("A&rmada II Directory"));
+    openPellorFolderItem =
+        makeAction(launchMenu, "menuManagerLaunchPellorDir", QStringLiteral("&Pellor Directory"));
+    launchMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator2"));
+    armadaUniverseItem =
+        makeAction(launchMenu, "menuManagerLaunchAU", QStringLiteral("Armada &Universe"));
+    armadaFleetCommandItem =
+        makeAction(launchMenu, "menuManagerLaunchAFC", QStringLiteral("Armada &Fleet Command"));
+    modCentralItem =
+        makeAction(launchMenu, "menuManagerLaunchModCentral", QStringLiteral("Mod&Central"));
+    managerMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerSeparator2"));
+    quitItem = makeAction(managerMenu, "menuQuit", QStringLiteral("&Quit"));
+
+    modMenu = bar->addMenu(QStringLiteral("&Mod"));
+    modMenu->setObjectName(QStringLiteral("menuMod"));
+    compatibilityItem = makeAction(modMenu, "menuModCompatablility",
+                                   QStringLiteral("&Check Compatability"), Qt::CTRL | Qt::Key_C);
+    editModInfoItem = makeAction(modMenu, "menuModEdit", QStringLiteral("&Edit ModInfo.txt file"),
+                                 Qt::CTRL | Qt::Key_E);
+    analyzeModItem = makeAction(modMenu, "menuModAnalyzeMod", QStringLiteral("Analy&ze Mod Files"),
+                                Qt::CTRL | Qt::Key_Z);
+    modMenu->addSeparator()->setObjectName(QStringLiteral("menuModSeparator1"));
+    currentModMenu = modMenu->addMenu(QStringLiteral("Current Mod"));
+    currentModMenu->setObjectName(QStringLiteral("menuModCurrentMod"));
+    installItem = makeAction(currentModMenu, "menuModInstall", QStringLiteral("&Install Mod"),
+                             Qt::CTRL | Qt::Key_I);
+    refreshItem = makeAction(currentModMenu, "menuModRefreshModList",
+                             QStringLiteral("&Refresh Mod List"), Qt::CTRL | Qt::Key_R);
+    uninstallItem = makeAction(currentModMenu, "menuModUninstall", QStringLiteral("&Uninstall Mod"),
+                               Qt::CTRL | Qt::Key_U);
+    modReadmeItem = makeAction(currentModMenu, "menuModCurrentModViewReadme",
+                               QStringLiteral("Vie&w mod's readme"), Qt::CTRL | Qt::Key_W);
+    removeModItem = makeAction(currentModMenu, "menuModCurrentModRemoveMod",
+                               QStringLiteral("Rem&ove mod"), Qt::Key_Delete);
+    modMenu->addSeparator()->setObjectName(QStringLiteral("menuModSeparator3"));
+    newFolderItem = makeAction(modMenu, "menuModMakeNewFolder",
+                               QStringLiteral("&Make new mod folder"), Qt::CTRL | Qt::Key_M);
+
+    helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    helpMenu->setObjectName(QStringLiteral("menuHelp"));
+    aboutItem = makeAction(helpMenu, "menuHelpAbout", QStringLiteral("&About"), Qt::Key_F1);
+    readmeItem = makeAction(helpMenu, "menuHelpViewReadme", QStringLiteral("&View Readme"),
+                            Qt::CTRL | Qt::Key_V);
+    helpMenu->addSeparator()->setObjectName(QStringLiteral("menuHelpSeperator1"));
+    changesItem = makeAction(helpMenu, "menuHelpChanges",
+                             QStringLiteral("Changes from &last release"), Qt::CTRL | Qt::Key_L);
+
+    connect(managerMenu, &QMenu::aboutToShow, this, &MainWindow::updateLaunchGameItem);
+    connect(changeGameDirectoryItem, &QAction::triggered, this,
+            &MainWindow::showGameDirectoryDialog);
+    connect(installedModsItem, &QAction::triggered, this, &MainWindow::showInstalledMods);
+    connect(launchGameItem, &QAction::triggered, this, &MainWindow::launchGame);
+    connect(openGameFolderItem, &QAction::triggered, this,
+            [this] { openWithShell(gameDirectory()); });
+    connect(openPellorFolderItem, &QAction::triggered, this,
+            [this] { openWithShell(pellorDirectory()); });
+    connect(armadaUniverseItem, &QAction::triggered, this,
+            [this] { openWithShell(armadaUniverseAddress()); });
+    connect(armadaFleetCommandItem, &QAction::triggered, this,
+            [this] { openWithShell(armadaFleetCommandAddress()); });
+    connect(modCentralItem, &QAction::triggered, this,
+            [this] { openWithShell(modCentralAddress()); });
+    connect(quitItem, &QAction::triggered, this, &MainWindow::endProcess);
+    connect(editModInfoItem, &QAction::triggered, this, &MainWindow::showModInfoEditor);
+    connect(compatibilityItem, &QAction::triggered, this, &MainWindow::showCompatibilityChecker);
+    connect(analyzeModItem, &QAction::triggered, this, &MainWindow::showAnalyzer);
+    connect(installItem, &QAction::triggered, this, [this] { installSelectedMod(); });
+    connect(refreshItem, &QAction::triggered, this, [this] { rescanModLibrary({}); });
+    connect(uninstallItem, &QAction::triggered, this, [this] { uninstallSelectedMod(); });
+    connect(modReadmeItem, &QAction::triggered, this, &MainWindow::openSelectedModReadme);
+    connect(removeModItem, &QAction::triggered, this, [this] { removeSelectedMod(); });
+    connect(newFolderItem, &QAction::triggered, this, &MainWindow::makeNewModFolder);
+    connectHelpMenu();
+    // The default item is bold only in the list's pop-up.
+    connect(currentModMenu, &QMenu::aboutToHide, this,
+            [this] { currentModMenu->setDefaultAction(nullptr); });
+}
+
+// The window without and with the banner: control tops and the client
+// height; horizontal places and sizes never change.
+void MainWindow::applyLayout(bool banner) {
+    const int d = banner ? BannerHeight : 0;
+    struct Top {
+        QWidget* widget;
+        int top;
+    };
+    const Top tops[] = {
+        {statsLabel, 4},          {gameFileCountCaption, 20}, {gameFileCountLabel, 32},
+        {modFileCountLabel, 52},  {modSizeLabel, 72},         {makerCaption, 96},
+        {makerValue, 108},        {descriptionCaption, 132},  {descriptionValue, 144},
+        {otherHeadingValue, 204}, {otherValue, 216},          {versionCaption, 291},
+        {versionValue, 304},
+    };
+    for (const Top& t : tops) {
+        t.widget->move(t.widget->x(), t.top + d);
+    }
+    modList->setGeometry(0, 4 + d, 253, m_listHeight);
+    progressBar->setGeometry(0, 304 + d, 252, 19);
+    refreshButton->setGeometry(0, 324 + d, 253, 33);
+    installButton->setGeometry(256, 324 + d, 101, 33);
+    uninstallButton->setGeometry(360, 324 + d, 97, 33);
+
+    const int clientHeight = ClientHeight + d;
+    central->setFixedSize(ClientWidth, clientHeight);
+    setFixedSize(ClientWidth, clientHeight + menuBar()->sizeHint().height());
+}
+
+void MainWindow::setModListHeight(int height) {
+    modList->resize(modList->width(), height);
+}
+
+bool MainWindow::bannerLayout() const {
+    return !modPicture->isHidden();
+}
+
+QString MainWindow::selectedModText() const {
+    const QListWidgetItem* item = modList->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+QStringList MainWindow::modNames() const {
+    QStringList names;
+    for (int i = 0; i < modList->count(); ++i) {
+        names << modList->item(i)->text();
+    }
+    return names;
+}
+
+bool MainWindow::selectMod(const QString& text) {
+    for (int i = 0; i < modList->count(); ++i) {
+        if (modList->item(i)->text() == text) {
+            modList->setCurrentRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::setModList(const QStringList& names) {
+    m_filling = true;
+    modList->clear();
+    modList->addItems(names);
+    modList->setCurrentRow(-1);
+    m_filling = false;
+}
+
+void MainWindow::enableModCommands() {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{installButton, uninstallButton, refreshButton, modList}) {
+        control->setEnabled(true);
+    }
+}
+
+PanelCaptions MainWindow::panelCaptions() const {
+    return {captionOf(makerValue), captionOf(descriptionValue), captionOf(otherValue),
+            captionOf(otherHeadingValue), captionOf(versionValue)};
+}
+
+QAction* MainWindow::windowMenuItem(WindowItem item) const {
+    switch (item) {
+    case WindowItem::GameDirectory:
+        return changeGameDirectoryItem;
+    case WindowItem::InstalledMods:
+        return installedModsItem;
+    case WindowItem::CompatibilityChecker:
+        return compatibilityItem;
+    case WindowItem::ModInfoEditor:
+        return editModInfoItem;
+    case WindowItem::ModAnalyzer:
+        return analyzeModItem;
+    case WindowItem::About:
+        return aboutItem;
+    case WindowItem::Readme:
+        return readmeItem;
+    case WindowItem::Changes:
+        return changesItem;
+    }
+    return nullptr;
+}
+
+void MainWindow::setWindowMenuCheck(WindowItem item, bool checked) {
+    if (QAction* action = windowMenuItem(item)) {
+        // Checkable only while checked, so that choosing the item never
+        // toggles the mark on its own.
+        action->setCheckable(checked);
+        action->setChecked(checked);
+    }
+}
+
+void MainWindow::addModListListener(ModListListener* listener) {
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
+        m_listeners.push_back(listener);
+    }
+}
+
+void MainWindow::removeModListListener(ModListListener* listener) {
+    std::erase(m_listeners, listener);
+}
+
+void MainWindow::openWithShell(const std::string& target) {
+    if (m_services.shell) {
+        m_services.shell->openWithShell(target);
+    }
+}
+
+void MainWindow::endProcess() {
+    if (m_services.endProcess) {
+        m_services.endProcess();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // While an install, uninstall or removal is writing into the game the
+    // process ends only once it has finished.
+    if (m_busy > 0) {
+        event->ignore();
+        m_closePending = true;
+        return;
+    }
+    event->accept();
+    endProcess();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter anywhere in the window is the default button's.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        installButton->isEnabled()) {
+        installButton->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == modList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            installSelectedMod();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace) {
+            uninstallSelectedMod();
+            return true;
+        }
+    }
+    if (watched == modList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            showModMenuAt(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Until the list has been scrolled the row drawn under the pointer is
+// selected (a count of 24 rows over the list's height missed the rows as
+// drawn by a pixel or more, and chose the row above); after a scroll the
+// selection stays. Below the last row it stays as well.
+void MainWindow::showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos) {
+    if (!m_scrollFlag) {
+        if (const QModelIndex under = modList->indexAt(posInViewport); under.isValid()) {
+            modList->setCurrentRow(under.row());
+        }
+    }
+    currentModMenu->setDefaultAction(installItem);
+    currentModMenu->popup(globalPos);
+}
+
+void MainWindow::showPendingSelection() {
+    selectionTimer->stop();
+    if (m_loading) {
+        m_clickPending = true;
+        return;
+    }
+    showSelectedMod();
+}
+
+void MainWindow::openSelectedModReadme() {
+    openWithShell(pellorDirectory() + "\\mods\\" + ss(selectedModText()) + "\\Readme.txt");
+}
+
+void MainWindow::showGameDirectoryDialog() {
+    setWindowMenuCheck(WindowItem::GameDirectory, true);
+    if (!m_gameDirectoryDialog) {
+        m_gameDirectoryDialog = new GameDirectoryDialog(*this);
+    }
+    m_gameDirectoryDialog->show();
+    m_gameDirectoryDialog->raise();
+    m_gameDirectoryDialog->activateWindow();
+}
+
+void MainWindow::showInstalledMods() {
+    setWindowMenuCheck(WindowItem::InstalledMods, true);
+    InstalledModsWindow* window = loadInstalledMods();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->installedModList->setFocus();
+}
+
+InstalledModsWindow* MainWindow::installedModsWindow() const {
+    return m_installedMods;
+}
+
+GameDirectoryDialog* MainWindow::gameDirectoryDialog() const {
+    return m_gameDirectoryDialog;
+}
+
+void MainWindow::showAnalyzer() {
+    setWindowMenuCheck(WindowItem::ModAnalyzer, true);
+    if (!m_analyzerState) {
+        m_analyzerState = std::make_unique<AnalyzerState>();
+    }
+    if (!m_analyzer) {
+        m_analyzer = new ModAnalyzer(*this, *m_analyzerState);
+    }
+    m_analyzer->show();
+    m_analyzer->raise();
+    m_analyzer->rebuildFolderTree();
+    m_analyzer->activateWindow();
+    m_analyzer->setFocus();
+}
+
+ModAnalyzer* MainWindow::analyzerWindow() const {
+    return m_analyzer;
+}
+
+InstalledModsWindow* MainWindow::loadInstalledMods() {
+    if (!m_installedMods) {
+        m_installedMods = new InstalledModsWindow(*this);
+    }
+    return m_installedMods;
+}
+
+} // namespace pellor
