@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-// Host-level file primitives under the file-system service: POSIX calls,
-// Wine's DOS attributes and the atomic copy. Everything reports an errno
-// value (0 for success) so that the caller can name the Windows path in its
-// message; nothing here knows about drive letters.
+// Host-level file primitives under the file-system service and the install
+// engine: POSIX calls, Wine's DOS attributes, the copy loop, temporary files
+// and the atomic copy, by path or relative to an open folder. Everything
+// reports an errno value (0 for success) so that the caller can name the
+// Windows path in its message; nothing here knows about drive letters.
 namespace pellor::host {
 
 // Wine's DOS attribute bits as kept in user.DOSATTRIB.
@@ -21,7 +22,8 @@ inline constexpr unsigned DosHidden = 0x2;
 inline constexpr unsigned DosSystem = 0x4;
 
 // Prefix of the temporary files a copy or atomic write leaves only when it is
-// interrupted; hidden by its leading dot, so listings never show one.
+// interrupted; hidden by its leading dot, so listings never show one, and
+// anything so named that a crash left behind may be deleted.
 inline constexpr std::string_view TempPrefix = ".pellor-tmp-";
 
 struct FileInfo {
