@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -62,181 +63,37 @@ std::string formatDosAttrib(unsigned bits) {
     return std::string(text, static_cast<std::size_t>(n));
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    // Closes and reports the error close gives (a late write error on NFS).
-    int close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// Copies the rest of in to out: copy_file_range (reflinks, server-side copy),
-// else sendfile, else read and write.
-int copyContents(int in, int out) {
-    bool tryRange = true;
-    bool trySendfile = true;
-    constexpr std::size_t Chunk = std::size_t{1} << 30;
-    while (tryRange) {
-        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, Chunk, 0);
-        if (n > 0) {
-            continue;
-        }
-        if (n == 0) {
-            return 0;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-            errno == EBADF || errno == EPERM) {
-            tryRange = false;
-        } else {
-            return errno;
-        }
-    }
-    while (trySendfile) {
-        const ssize_t n = sendfile(out, in, nullptr, Chunk);
-        if (n > 0) {
-            continue;
-        }
-        if (n == 0) {
-            return 0;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EINVAL || errno == ENOSYS) {
-            trySendfile = false;
-        } else {
-            return errno;
-        }
-    }
-    static constexpr std::size_t BufferSize = 256 * 1024;
-    std::string buffer(BufferSize, '\0');
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), BufferSize);
-        if (n == 0) {
-            return 0;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w =
-                ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return errno;
-            }
-            done += w;
-        }
-    }
-}
-
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t w = ::write(fd, bytes.data(), bytes.size());
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(w));
-    }
-    return 0;
-}
-
-// Creates a fresh temporary file in folder; its name is not guessable in
-// advance and is never one a listing shows.
-int createTemp(const fs::path& folder, mode_t mode, fs::path& name, Fd& fd) {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned long long salt = std::random_device{}();
-    static const int pid = static_cast<int>(getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, "%d-%u-%llx", pid, counter.fetch_add(1), salt);
-        name = folder / (std::string(TempPrefix) + suffix);
-        const int raw = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (raw >= 0) {
-            fd.reset(raw);
-            return 0;
-        }
-        if (errno != EEXIST) {
-            return errno;
-        }
-    }
-    return EEXIST;
-}
-
-int syncFolder(const fs::path& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) {
-        return errno;
-    }
-    return ::fsync(dir.get()) == 0 ? 0 : errno;
-}
-
 // A new target is written as an unnamed file and linked in when complete
 // (one directory entry, nothing left over after a crash); a target that is
 // there already, or a file system without unnamed files, gets a named
-// temporary file renamed over it.
+// temporary file renamed over it. The folder's entry is the caller's to flush.
 template <typename Fill>
-int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool replacing, Fill&& fill) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    Fd out;
-    fs::path temp;
+int replaceInFolder(const Folder& folder, const std::string& name, mode_t mode, bool sync,
+                    bool replacing, Fill&& fill) {
+    int err = 0;
+    FileHandle out;
+    std::string temp;
     if (!replacing) {
-        out.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-        if (!out && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return errno;
-        }
-    }
-    if (!out) {
-        if (const int err = createTemp(folder, mode, temp, out); err != 0) {
+        if (err = openUnnamed(folder, mode, out); err != 0 && err != EOPNOTSUPP) {
             return err;
         }
     }
-    int err = fill(out.get());
+    if (!out) {
+        if (err = createTempFile(folder, mode, temp, out); err != 0) {
+            return err;
+        }
+    }
+    err = fill(out.get());
     if (err == 0 && sync && ::fsync(out.get()) != 0) {
         err = errno;
     }
     if (err == 0 && temp.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(out.get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (err = linkUnnamed(out, folder, name); err != 0) {
             // Someone made the target meanwhile, or /proc is missing: go on
             // through a named temporary file.
-            err = errno;
             out.reset();
             return err == EEXIST || err == ENOENT
-                       ? replaceAtomically(target, mode, sync, true, std::forward<Fill>(fill))
+                       ? replaceInFolder(folder, name, mode, sync, true, std::forward<Fill>(fill))
                        : err;
         }
     }
@@ -244,13 +101,26 @@ int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool repla
         err = closeErr;
     }
     if (!temp.empty()) {
-        if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) {
-            err = errno;
-        }
-        if (err != 0) {
-            ::unlink(temp.c_str());
+        if (err == 0) {
+            err = renameOrDrop(folder, temp, folder, name);
+        } else {
+            ::unlinkat(folder.fd(), temp.c_str(), 0);
         }
     }
+    return err;
+}
+
+// The same for a path, with the folder flushed after the rename when sync.
+template <typename Fill>
+int replaceAtomically(const fs::path& target, mode_t mode, bool sync, bool replacing, Fill&& fill) {
+    int err = 0;
+    const Folder folder =
+        Folder::open(target.has_parent_path() ? target.parent_path() : fs::path("."), true, &err);
+    if (!folder) {
+        return err;
+    }
+    err = replaceInFolder(folder, target.filename().string(), mode, sync, replacing,
+                          std::forward<Fill>(fill));
     if (err != 0) {
         return err;
     }
@@ -360,40 +230,30 @@ std::uint64_t sizeBelow(int folderFd) {
 
 } // namespace
 
-Folder::~Folder() {
+void FileHandle::reset(int fd) noexcept {
     if (m_fd >= 0) {
         ::close(m_fd);
     }
+    m_fd = fd;
 }
 
-Folder::Folder(Folder&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
-    other.m_fd = -1;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = other.m_fd;
-        m_path = std::move(other.m_path);
-        other.m_fd = -1;
-    }
-    return *this;
+int FileHandle::close() noexcept {
+    const int fd = release();
+    return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
 }
 
 Folder Folder::open(const fs::path& p, bool followFinal, int* error) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followFinal ? 0 : O_NOFOLLOW);
-    const int fd = ::open(p.c_str(), flags);
+    FileHandle handle(::open(p.c_str(), flags));
     if (error) {
-        *error = fd >= 0 ? 0 : errno;
+        *error = handle ? 0 : errno;
     }
-    return fd >= 0 ? Folder(fd, p) : Folder();
+    return handle ? Folder(std::move(handle), p) : Folder();
 }
 
 Folder Folder::sub(const fs::path& relative, int* error) const {
-    int err = m_fd >= 0 ? 0 : EBADF;
-    Fd current(err == 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1);
+    int err = m_handle ? 0 : EBADF;
+    FileHandle current(err == 0 ? ::fcntl(fd(), F_DUPFD_CLOEXEC, 0) : -1);
     if (err == 0 && !current) {
         err = errno;
     }
@@ -429,7 +289,7 @@ Folder Folder::sub(const fs::path& relative, int* error) const {
     if (err != 0) {
         return Folder();
     }
-    return Folder(current.release(), (m_path / relative).lexically_normal());
+    return Folder(std::move(current), (m_path / relative).lexically_normal());
 }
 
 std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
@@ -549,7 +409,7 @@ int resetAttributes(const fs::path& p) {
 }
 
 int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync, bool replacing) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) {
         return errno;
     }
@@ -595,6 +455,12 @@ int writeFileAtomic(const fs::path& target, std::string_view bytes, bool sync, b
     });
 }
 
+int writeFileAtomic(const Folder& folder, const std::string& name, std::string_view bytes,
+                    unsigned mode, bool sync) {
+    return replaceInFolder(folder, name, static_cast<mode_t>(mode), sync, true,
+                           [&](int out) { return writeAll(out, bytes); });
+}
+
 int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out) {
     out.clear();
     // Looked at first, so that a device is never even opened.
@@ -617,7 +483,7 @@ int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out)
     if (const int err = refusal(); err != 0) {
         return err;
     }
-    Fd in(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    FileHandle in(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!in) {
         return errno;
     }
@@ -665,7 +531,8 @@ int removeTree(const fs::path& p, bool force, fs::path* failedPath) {
         return EINVAL;
     }
     const fs::path parent = full.parent_path();
-    Fd parentFd(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileHandle parentFd(
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd) {
         if (failedPath) {
             *failedPath = p;
@@ -693,6 +560,297 @@ std::optional<std::uint64_t> treeSize(const fs::path& folder) {
         return std::nullopt;
     }
     return sizeBelow(fd);
+}
+
+namespace {
+
+// Repeats one kernel copy call until the end of the input (0) or an error
+// (its errno value); -1 when the call says it cannot copy between these two
+// files, so that the caller falls back to the next way.
+template <typename Call, typename Unsupported> int kernelCopy(Call call, Unsupported unsupported) {
+    for (;;) {
+        const ssize_t n = call();
+        if (n > 0) {
+            continue;
+        }
+        if (n == 0) {
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return unsupported(errno) ? -1 : errno;
+    }
+}
+
+} // namespace
+
+int copyContents(int in, int out) {
+    constexpr std::size_t Chunk = std::size_t{1} << 30;
+    if (const int err =
+            kernelCopy([&] { return copy_file_range(in, nullptr, out, nullptr, Chunk, 0); },
+                       [](int e) {
+                           return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP ||
+                                  e == EBADF || e == EPERM;
+                       });
+        err >= 0) {
+        return err;
+    }
+    if (const int err = kernelCopy([&] { return sendfile(out, in, nullptr, Chunk); },
+                                   [](int e) { return e == EINVAL || e == ENOSYS; });
+        err >= 0) {
+        return err;
+    }
+    static constexpr std::size_t BufferSize = 256 * 1024;
+    static thread_local std::unique_ptr<char[]> buffer(new char[BufferSize]);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.get(), BufferSize);
+        if (n == 0) {
+            return 0;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (const int err = writeAll(out, {buffer.get(), static_cast<std::size_t>(n)}); err != 0) {
+            return err;
+        }
+    }
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(w));
+    }
+    return 0;
+}
+
+int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
+    out = SourceFile();
+    out.m_handle.reset(
+        ::openat(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!out.m_handle) {
+        return errno;
+    }
+    if (::fstat(out.fd(), &out.m_info) != 0) {
+        const int error = errno;
+        out = SourceFile();
+        return error;
+    }
+    if (!S_ISREG(out.m_info.st_mode)) {
+        out = SourceFile();
+        return EINVAL;
+    }
+    return 0;
+}
+
+int makeFolder(const Folder& parent, const std::string& name) {
+    return ::mkdirat(parent.fd(), name.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int removeEmptyFolder(const Folder& parent, const std::string& name) {
+    return ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int removeFile(const Folder& folder, const std::string& name) {
+    return ::unlinkat(folder.fd(), name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// 0 when the entry is a regular file itself (not a link to one), else the
+// errno value (EINVAL for anything but a regular file).
+int regularEntry(const Folder& dir, const std::string& name, struct stat& st) {
+    if (::fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    return S_ISREG(st.st_mode) ? 0 : EINVAL;
+}
+
+} // namespace
+
+int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toDir,
+               const std::string& to) {
+    struct stat st {};
+    if (const int error = regularEntry(fromDir, from, st); error != 0) {
+        return error;
+    }
+    // Without AT_SYMLINK_FOLLOW: a link swapped in meanwhile is linked as
+    // the link, never as its target.
+    if (::linkat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str(), 0) != 0) {
+        return errno;
+    }
+    int error = 0;
+    // Read-only (no write bit at all) is the one attribute a mode carries.
+    if (isReadOnly(static_cast<unsigned>(st.st_mode)) &&
+        ::fchmodat(toDir.fd(), to.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) !=
+            0) {
+        error = errno;
+    }
+    if (error == 0) {
+        // The attribute goes on the new name itself, never through a link.
+        // (A file nobody may read is reached by its path, as before.)
+        FileHandle file(
+            ::openat(toDir.fd(), to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const fs::path target = toDir.path() / to;
+        constexpr unsigned Hiding = DosHidden | DosSystem;
+        if (!file && errno != EACCES) {
+            error = errno;
+        } else if (const auto bits = file ? dosAttributes(file.get()) : dosAttributes(target);
+                   bits && (*bits & Hiding) != 0) {
+            error = file ? setDosAttributes(file.get(), *bits & ~Hiding)
+                         : setDosAttributes(target, *bits & ~Hiding);
+        }
+    }
+    if (error != 0) {
+        ::unlinkat(toDir.fd(), to.c_str(), 0);
+    }
+    return error;
+}
+
+int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir,
+             const std::string& to) {
+    struct stat st {};
+    if (const int error = regularEntry(fromDir, from, st); error != 0) {
+        return error;
+    }
+    return ::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
+                 const std::string& to) {
+    if (::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(fromDir.fd(), from.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+bool exists(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameFile(const Folder& aDir, const std::string& a, const Folder& bDir, const std::string& b) {
+    struct stat x {};
+    struct stat y {};
+    return ::fstatat(aDir.fd(), a.c_str(), &x, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(bDir.fd(), b.c_str(), &y, AT_SYMLINK_NOFOLLOW) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
+std::vector<std::string> entries(const Folder& folder) {
+    std::vector<std::string> names;
+    forEachEntry(folder,
+                 [&names](const std::string& name, unsigned char) { names.push_back(name); });
+    return names;
+}
+
+void forEachEntry(const Folder& folder,
+                  const std::function<void(const std::string&, unsigned char)>& visit) {
+    // A second handle on the folder for reading its entries; the folder's
+    // own handle stays as it was.
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* raw = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!raw) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(raw, ::closedir);
+    std::string name;
+    while (const dirent* e = ::readdir(dir.get())) {
+        name = e->d_name;
+        if (name != "." && name != "..") {
+            visit(name, e->d_type);
+        }
+    }
+}
+
+int createTempFile(const Folder& folder, unsigned mode, std::string& name, FileHandle& out) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned long long salt = std::random_device{}();
+    static const int pid = static_cast<int>(getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, "%d-%u-%llx", pid, counter.fetch_add(1), salt);
+        name = std::string(TempPrefix) + suffix;
+        out.reset(::openat(folder.fd(), name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           static_cast<mode_t>(mode)));
+        if (out) {
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+int openUnnamed(const Folder& folder, unsigned mode, FileHandle& out) {
+    out.reset(
+        ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (out) {
+        return 0;
+    }
+    // The ways a kernel or file system says it has no unnamed files.
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
+}
+
+int linkUnnamed(const FileHandle& file, const Folder& folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+    return ::linkat(AT_FDCWD, self.c_str(), folder.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
+}
+
+void removeTemps(const Folder& folder) {
+    for (const std::string& name : entries(folder)) {
+        if (name.starts_with(TempPrefix)) {
+            struct stat st {};
+            if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(st.st_mode)) {
+                ::unlinkat(folder.fd(), name.c_str(), 0);
+            }
+        }
+    }
+}
+
+int syncFolder(const Folder& folder) {
+    return ::fsync(folder.fd()) == 0 ? 0 : errno;
+}
+
+int syncFileSystem(const Folder& folder) {
+    return ::syncfs(folder.fd()) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> readFile(const fs::path& p, std::uint64_t maxBytes, int* error) {
+    std::string bytes;
+    const int err = readRegularFile(p, maxBytes, bytes);
+    if (error) {
+        *error = err;
+    }
+    if (err != 0) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace pellor::host

@@ -2,16 +2,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
-// Host-level file primitives under the file-system service: POSIX calls,
-// Wine's DOS attributes and the atomic copy. Everything reports an errno
-// value (0 for success) so that the caller can name the Windows path in its
-// message; nothing here knows about drive letters.
+// Host-level file primitives under the file-system service and the install
+// engine: POSIX calls, Wine's DOS attributes, the copy loop, temporary files
+// and the atomic copy, by path or relative to an open folder. Everything
+// reports an errno value (0 for success) so that the caller can name the
+// Windows path in its message; nothing here knows about drive letters.
 namespace pellor::host {
 
 // Wine's DOS attribute bits as kept in user.DOSATTRIB.
@@ -19,7 +22,8 @@ inline constexpr unsigned DosHidden = 0x2;
 inline constexpr unsigned DosSystem = 0x4;
 
 // Prefix of the temporary files a copy or atomic write leaves only when it is
-// interrupted; hidden by its leading dot, so listings never show one.
+// interrupted; hidden by its leading dot, so listings never show one, and
+// anything so named that a crash left behind may be deleted.
 inline constexpr std::string_view TempPrefix = ".pellor-tmp-";
 
 struct FileInfo {
@@ -32,16 +36,42 @@ struct FileInfo {
     std::uint64_t inode = 0;
 };
 
+// An open file descriptor, closed when the handle goes: the one owner of a
+// descriptor in this layer.
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) noexcept : m_fd(fd) {}
+    ~FileHandle() { reset(); }
+    FileHandle(FileHandle&& other) noexcept : m_fd(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    void reset(int fd = -1) noexcept;
+    int release() noexcept {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    // Closes and reports the error close gives (a late write error on NFS).
+    int close() noexcept;
+
+private:
+    int m_fd;
+};
+
 // An open folder. Steps given one work relative to it, so a name that is
 // swapped for a link after the folder was opened is never looked up again.
 class Folder {
 public:
     Folder() = default;
-    ~Folder();
-    Folder(Folder&& other) noexcept;
-    Folder& operator=(Folder&& other) noexcept;
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
 
     // The folder at p, links on the way followed: a base the caller trusts.
     // With followFinal false p itself must not be a link.
@@ -52,17 +82,37 @@ public:
     // or ".." anywhere on the way is refused (ELOOP, EINVAL).
     Folder sub(const std::filesystem::path& relative, int* error = nullptr) const;
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_handle.get(); }
     // Where the folder was when it was opened; for messages and for the
     // paths of the steps that have no form relative to a folder.
     const std::filesystem::path& path() const { return m_path; }
-    explicit operator bool() const { return m_fd >= 0; }
+    explicit operator bool() const { return static_cast<bool>(m_handle); }
 
 private:
-    Folder(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
-    int m_fd = -1;
+    Folder(FileHandle handle, std::filesystem::path path)
+        : m_handle(std::move(handle)), m_path(std::move(path)) {}
+    FileHandle m_handle;
     std::filesystem::path m_path;
 };
+
+// A regular file opened for copying, with what the open handle says of it.
+class SourceFile {
+public:
+    int fd() const { return m_handle.get(); }
+    const struct stat& info() const { return m_info; }
+    explicit operator bool() const { return static_cast<bool>(m_handle); }
+
+private:
+    friend int openSource(const Folder&, const std::string&, SourceFile&);
+    FileHandle m_handle;
+    struct stat m_info {};
+};
+
+// Opens the entry name of dir for copying: without following a final link
+// and without waiting (a pipe or a device would block a read for ever), and
+// only when it is a regular file. 0, ELOOP for a link, EINVAL for anything
+// that is not a regular file, or the errno value of the open.
+int openSource(const Folder& dir, const std::string& name, SourceFile& out);
 
 // stat (following links) or lstat; empty when the path is not there.
 std::optional<FileInfo> fileInfo(const std::filesystem::path& p, bool followLinks = true);
@@ -94,6 +144,69 @@ std::vector<HostEntry> visibleEntries(const std::filesystem::path& folder, int* 
 int makeFolder(const std::filesystem::path& p);
 int removeEmptyFolder(const std::filesystem::path& p);
 int removeFile(const std::filesystem::path& p);
+// The same on the entry name of an open folder. removeFile takes a file or a
+// link (never what it points to), not a folder.
+int makeFolder(const Folder& parent, const std::string& name);
+int removeEmptyFolder(const Folder& parent, const std::string& name);
+int removeFile(const Folder& folder, const std::string& name);
+// Renames the regular file `from` over `to`; 0 or the errno value (EXDEV
+// across file systems, EINVAL when `from` is not a regular file).
+int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir,
+             const std::string& to);
+// A saved copy made without copying bytes: `to` (a free name on the same
+// file system) becomes a second name of the regular file `from`, and the
+// file gets normal attributes (write permission wherever read permission is,
+// no hidden or system bit). 0 or the errno value; EXDEV (another file
+// system), EPERM or EMLINK (no more links there) and EINVAL (not a regular
+// file) mean that a real copy is needed.
+int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toDir,
+               const std::string& to);
+// Renames `from` over `to` (atomically replacing it); on failure `from` is
+// deleted, so that a temporary file never stays behind.
+int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
+                 const std::string& to);
+
+// True when the entry exists (without following a final link).
+bool exists(const std::filesystem::path& path);
+// True for a regular file, not for a link to one.
+bool isRegularFile(const std::filesystem::path& path);
+// True when both names are links to one and the same file (not following a
+// final symbolic link).
+bool sameFile(const Folder& aDir, const std::string& a, const Folder& bDir, const std::string& b);
+
+// The names in a folder, hidden ones included, "." and ".." left out.
+std::vector<std::string> entries(const Folder& folder);
+// The same, each with its type as the folder tells it (a DT_ value of
+// <dirent.h>, DT_UNKNOWN where the file system does not say).
+void forEachEntry(const Folder& folder,
+                  const std::function<void(const std::string&, unsigned char)>& visit);
+
+// A fresh temporary file in the folder, created exclusively with the given
+// permission bits (less the umask): its name starts with TempPrefix, is not
+// guessable in advance and is never one a listing shows.
+int createTempFile(const Folder& folder, unsigned mode, std::string& name, FileHandle& out);
+// A new file without a name in the folder, given one by linkUnnamed when it
+// is complete (so a crash leaves nothing behind). EOPNOTSUPP where the file
+// system has no unnamed files.
+int openUnnamed(const Folder& folder, unsigned mode, FileHandle& out);
+// Gives an unnamed file a name, which must be free (EEXIST otherwise);
+// ENOENT where /proc is missing.
+int linkUnnamed(const FileHandle& file, const Folder& folder, const std::string& name);
+// Deletes the temporary files directly in the folder, which only an
+// interrupted write leaves; never follows links.
+void removeTemps(const Folder& folder);
+
+// Copies the rest of in to out: copy_file_range (reflinks, server-side
+// copy), else sendfile, else read and write.
+int copyContents(int in, int out);
+// Writes all of bytes to fd; 0 or the errno value.
+int writeAll(int fd, std::string_view bytes);
+
+// Flushes a folder's entries (after a rename or unlink in it).
+int syncFolder(const Folder& folder);
+// Flushes everything written on the file system that holds the folder: one
+// round for a whole batch of copies and renames.
+int syncFileSystem(const Folder& folder);
 int renameEntry(const std::filesystem::path& from, const std::filesystem::path& to);
 // Adds write permission where read permission is, and clears the hidden and
 // system bits (a dot name gets an explicit "0x0" so that it shows).
@@ -110,12 +223,21 @@ int copyFileAtomic(const std::filesystem::path& source, const std::filesystem::p
 int writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, bool sync,
                     bool replacing = true);
 
+// The same in an open folder, through a named temporary file made with the
+// given permission bits (less the umask); the folder's entry is the caller's
+// to flush (syncFolder).
+int writeFileAtomic(const Folder& folder, const std::string& name, std::string_view bytes,
+                    unsigned mode, bool sync);
+
 // Reads a regular file of at most maxBytes. It is opened without blocking
 // and without following a final link, so that a FIFO, a device or a link to
 // one never stalls or floods the reader: ELOOP for a final link, EISDIR for a
 // folder, EINVAL for anything else that is not a regular file, EFBIG for a
 // file larger than the bound (from its size, before anything is read).
 int readRegularFile(const std::filesystem::path& p, std::uint64_t maxBytes, std::string& out);
+// The same, nothing when the file is missing (error ENOENT) or cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& p, std::uint64_t maxBytes,
+                                    int* error = nullptr);
 // The reason for a readRegularFile error, as a user reads it.
 std::string readErrorText(int error);
 
