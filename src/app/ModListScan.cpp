@@ -3,6 +3,7 @@
 #include "app/Prompter.h"
 #include "app/Strings.h"
 #include "core/GameFolders.h"
+#include "core/ModEngine.h"
 #include "core/ModLibrary.h"
 #include "windows/InstalledModsWindow.h"
 

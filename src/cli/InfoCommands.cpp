@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "core/ModEngine.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"

@@ -248,4 +248,13 @@ NewFolderResult ModEngine::makeModFolder(std::string_view name) {
     return m_fs.folderTest(path).empty() ? NewFolderResult::InvalidName : NewFolderResult::Made;
 }
 
+bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
+                 std::string_view gameDirectory, std::string_view modName) {
+    if (fs.folderTest(modFolder(pellorDirectory, modName) + "\\Backup") != "Backup") {
+        return false;
+    }
+    const BackupKind kind = backupKind(fs, gameDirectory, pellorDirectory, modName);
+    return kind == BackupKind::Pellor || kind == BackupKind::Earlier;
+}
+
 } // namespace pellor

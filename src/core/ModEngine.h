@@ -17,6 +17,10 @@ enum class NewFolderResult { Made, AlreadyExists, InvalidName };
 
 BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirectory,
                       std::string_view pellorDirectory, std::string_view mod);
+// A mod is installed while its folder holds a folder stored exactly as
+// "Backup" that an install made (see BackupKind): one the mod came with is not.
+bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
+                 std::string_view gameDirectory, std::string_view modName);
 struct EngineOptions {
     // Saved copies are made durable in batches of this many files: one flush
     // per batch instead of one per file. No game file is replaced before the

@@ -1,7 +1,6 @@
 #include "core/ModLibrary.h"
 
 #include "core/FileSystemService.h"
-#include "core/ModEngine.h"
 #include "platform/HostNames.h"
 
 namespace pellor {
@@ -40,15 +39,6 @@ std::vector<std::string> listMods(const FileSystemService& fs, std::string_view 
         }
     }
     return mods;
-}
-
-bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
-                 std::string_view gameDirectory, std::string_view modName) {
-    if (fs.folderTest(modFolder(pellorDirectory, modName) + "\\Backup") != "Backup") {
-        return false;
-    }
-    const BackupKind kind = backupKind(fs, gameDirectory, pellorDirectory, modName);
-    return kind == BackupKind::Pellor || kind == BackupKind::Earlier;
 }
 
 } // namespace pellor

@@ -32,9 +32,4 @@ void prepareModsFolder(FileSystemService& fs, std::string_view pellorDirectory);
 std::vector<std::string> listMods(const FileSystemService& fs, std::string_view pellorDirectory,
                                   std::vector<std::string>* skipped = nullptr);
 
-// A mod is installed while its folder holds a folder stored exactly as
-// "Backup" that an install made (see BackupKind): one the mod came with is not.
-bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
-                 std::string_view gameDirectory, std::string_view modName);
-
 } // namespace pellor

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Strings.h"
+#include "core/ModEngine.h"
 #include "core/ModLibrary.h"
 
 #include <QCloseEvent>

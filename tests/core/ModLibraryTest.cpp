@@ -1,6 +1,7 @@
 #include "core/ModLibrary.h"
 
 #include "core/FileSystemService.h"
+#include "core/ModEngine.h"
 #include "support/TempPrefix.h"
 
 #include <algorithm>
