@@ -39,11 +39,13 @@ constexpr std::size_t Chunk = 64 * 1024;
 // FIFO among the mod's files cannot stall the test.
 bool sameBytes(const fs::path& a, const fs::path& b) {
     const auto open = [](const fs::path& p) {
-        return ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        return host::FileHandle(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     };
-    const int fa = open(a);
-    const int fb = fa < 0 ? -1 : open(b);
-    bool same = fa >= 0 && fb >= 0;
+    const host::FileHandle handleA = open(a);
+    const host::FileHandle handleB = handleA ? open(b) : host::FileHandle();
+    const int fa = handleA.get();
+    const int fb = handleB.get();
+    bool same = handleA && handleB;
     struct stat sa {};
     struct stat sb {};
     same = same && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
@@ -79,12 +81,6 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
             break; // both at their end
         }
         haveA = haveB = 0;
-    }
-    if (fa >= 0) {
-        ::close(fa);
-    }
-    if (fb >= 0) {
-        ::close(fb);
     }
     return same;
 }
