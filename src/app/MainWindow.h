@@ -191,7 +191,6 @@ private:
     class BusyScope;
     friend class WindowProgress;
     ModEngine modEngine();
-    std::int64_t shownModFileCount() const;
     void showProgressBar();
     void hideProgressBar();
     void paintProgress(bool now);
@@ -219,6 +218,9 @@ private:
     std::string m_gameDirectory;
     std::string m_pellorDirectory;
     std::int32_t m_gameFileCount = 0; // files in the game folders at the last count
+    // Known files of the mod the panel shows, none while it shows no mod;
+    // the install's and uninstall's progress goes up to it.
+    std::int64_t m_modFileCount = 0;
     bool m_scrollFlag = false;
     bool m_loading = false;
     bool m_clickPending = false;

@@ -14,6 +14,9 @@
 #include <QListWidget>
 #include <QPixmap>
 
+#include <algorithm>
+#include <limits>
+
 namespace pellor {
 
 namespace {
@@ -49,6 +52,7 @@ void MainWindow::showSelectedMod() {
         for (QLabel* label : {makerValue, descriptionValue, versionValue, otherValue}) {
             setMnemonicCaption(label, none);
         }
+        m_modFileCount = 0;
         modFileCountLabel->setText(
             QStringLiteral("Number of files in current mod: (No mod selected)"));
         modSizeLabel->setText(QStringLiteral("Size of current mod: (No mod selected)"));
@@ -66,6 +70,8 @@ void MainWindow::showSelectedMod() {
     const std::uint64_t bytes = m_fs.folderSize(mod).value_or(0);
     const char separator = localeDecimalSeparator();
     modSizeLabel->setText(QStringLiteral("Size of current mod: ") + qs(sizeText(bytes, separator)));
+    m_modFileCount = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(files, std::numeric_limits<std::int64_t>::max()));
     modFileCountLabel->setText(QStringLiteral("Number of files in current mod: ") +
                                QString::number(files));
 

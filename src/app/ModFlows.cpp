@@ -95,14 +95,6 @@ ModEngine MainWindow::modEngine() {
     return ModEngine(m_fs, m_gameDirectory, m_pellorDirectory);
 }
 
-// The count the details panel shows after its 32-character prefix; 0 when
-// it shows no number.
-std::int64_t MainWindow::shownModFileCount() const {
-    bool ok = false;
-    const qlonglong n = modFileCountLabel->text().mid(32).toLongLong(&ok);
-    return ok && n > 0 ? n : 0;
-}
-
 // The bar takes the space below the list, which gets shorter by its height.
 void MainWindow::showProgressBar() {
     progressBar->show();
@@ -222,7 +214,7 @@ void MainWindow::installSelectedMod() {
 
     showProgressBar();
     WindowProgress progress(*this, installButton);
-    report.merge(engine.install(mod, shownModFileCount(), &progress));
+    report.merge(engine.install(mod, m_modFileCount, &progress));
     hideProgressBar();
 
     rescanModLibrary({});
@@ -289,7 +281,7 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     setCursor(Qt::WaitCursor);
     showProgressBar();
     WindowProgress progress(*this, uninstallButton);
-    const EngineReport report = modEngine().uninstall(mod, shownModFileCount(), &progress);
+    const EngineReport report = modEngine().uninstall(mod, m_modFileCount, &progress);
 
     hideProgressBar();
     rescanModLibrary(RescanOptions::quiet());

@@ -66,6 +66,7 @@ void MainWindow::runStartup() {
     for (QLabel* label : {descriptionValue, versionValue, makerValue, otherValue}) {
         setMnemonicCaption(label, notFound);
     }
+    m_modFileCount = 0;
     modFileCountLabel->setText(QStringLiteral("Number of files in current mod:"));
     setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
     repaint();
