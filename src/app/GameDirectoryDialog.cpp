@@ -2,8 +2,8 @@
 
 #include "app/DirListBox.h"
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 
 #include <QCloseEvent>
 #include <QLabel>

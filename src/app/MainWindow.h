@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/Labels.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "core/WriteLock.h"
+#include "ui/Labels.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

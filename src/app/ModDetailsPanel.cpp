@@ -1,12 +1,12 @@
 // The details panel: what showSelectedMod shows for the selected mod.
-#include "app/Captions.h"
 #include "app/MainWindow.h"
-#include "app/Strings.h"
-#include "app/WindowFreeze.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
 #include "platform/CaseFold.h"
+#include "ui/Captions.h"
+#include "ui/Strings.h"
+#include "ui/WindowFreeze.h"
 #include "windows/Pictures.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // Install, uninstall, removal and the new mod folder command: the questions,
 // captions, pointer and progress bar around the engine's disk work.
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/ModLibrary.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The mod list scan: the game file count, the mod list and the installed list.
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QAction>

@@ -1,12 +1,12 @@
 // The start-up sequence of the main window.
-#include "app/Captions.h"
 #include "app/GameDirectoryDialog.h"
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"
+#include "ui/Captions.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 
 #include <QApplication>
 #include <QLabel>

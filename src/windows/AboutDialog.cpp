@@ -1,10 +1,10 @@
 #include "windows/AboutDialog.h"
 
-#include "app/Appearance.h"
-#include "app/Captions.h"
-#include "app/Labels.h"
 #include "app/MainWindow.h"
-#include "app/ProgramInfo.h"
+#include "ui/Appearance.h"
+#include "ui/Captions.h"
+#include "ui/Labels.h"
+#include "ui/ProgramInfo.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "windows/ChangesDialog.h"
 
-#include "app/Labels.h"
 #include "app/MainWindow.h"
-#include "app/ProgramInfo.h"
+#include "ui/Labels.h"
+#include "ui/ProgramInfo.h"
 
 #include <QCloseEvent>
 #include <QLabel>

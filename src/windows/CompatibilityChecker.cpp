@@ -1,11 +1,11 @@
 #include "windows/CompatibilityChecker.h"
 
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
-#include "app/WindowFreeze.h"
 #include "core/Compatibility.h"
 #include "core/ModLibrary.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
+#include "ui/WindowFreeze.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

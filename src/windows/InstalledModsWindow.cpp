@@ -1,8 +1,8 @@
 #include "windows/InstalledModsWindow.h"
 
 #include "app/MainWindow.h"
-#include "app/Strings.h"
 #include "core/ModLibrary.h"
+#include "ui/Strings.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "windows/ModAnalyzer.h"
 
-#include "app/Labels.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/AnalyzerFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
+#include "ui/Labels.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 #include "windows/Pictures.h"
 
 #include <QAction>

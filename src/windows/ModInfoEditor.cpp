@@ -1,11 +1,11 @@
 #include "windows/ModInfoEditor.h"
 
-#include "app/Captions.h"
-#include "app/Labels.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
+#include "ui/Captions.h"
+#include "ui/Labels.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

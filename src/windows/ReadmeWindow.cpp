@@ -1,9 +1,9 @@
 #include "windows/ReadmeWindow.h"
 
-#include "app/Captions.h"
 #include "app/MainWindow.h"
-#include "app/Strings.h"
-#include "app/WebAddresses.h"
+#include "ui/Captions.h"
+#include "ui/Strings.h"
+#include "ui/WebAddresses.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "GuiSupport.h"
 
-#include "app/Appearance.h"
 #include "platform/PathMapper.h"
+#include "ui/Appearance.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QAbstractItemView>

@@ -1,10 +1,10 @@
 // The details panel: texts, counts, the readme item, both layouts, banners.
 #include "GuiSupport.h"
-#include "app/Captions.h"
-#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/Numbers.h"
 #include "support/EndlessFiles.h"
+#include "ui/Captions.h"
+#include "ui/Strings.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // The mod list scan: its three switches, the re-selection, the installed list.
 #include "GuiSupport.h"
-#include "app/Captions.h"
+#include "ui/Captions.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QAction>
