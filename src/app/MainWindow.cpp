@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/GameDirectoryDialog.h"
+#include "app/MainWindowContext.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
 #include "ui/Appearance.h"
@@ -10,9 +11,11 @@
 #include "ui/Strings.h"
 #include "ui/WebAddresses.h"
 #include "ui/WindowFreeze.h"
+#include "windows/CompatibilityChecker.h"
 #include "windows/InstalledModsWindow.h"
 #include "windows/ModAnalyzer.h"
 #include "windows/ModInfoEditor.h"
+#include "windows/ReadmeWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +107,8 @@ QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
 
 MainWindow::MainWindow(AppServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
-      m_pellorDirectory(DefaultPellorDirectory) {
+      m_pellorDirectory(DefaultPellorDirectory),
+      m_windowContext(std::make_unique<MainWindowContext>(*this)) {
     setObjectName(QStringLiteral("frmSelector"));
     setWindowTitle(QStringLiteral("Pellor"));
     setWindowIcon(programIcon());
@@ -129,11 +133,13 @@ MainWindow::~MainWindow() {
     if (frozenWindow() == this) {
         thawWindow();
     }
-    // The analyzer listens to the mod list and uses its state: it goes
-    // while both are still there, not with the other child widgets.
+    // The windows that see the context (and the analyzer, which uses its
+    // state) go while both are still there, not with the other child widgets.
     delete m_analyzer.data();
-    // The editor listens to the mod list too.
     delete m_modInfoEditor.data();
+    delete m_compatibilityChecker.data();
+    delete m_installedMods.data();
+    delete m_readme.data();
 }
 
 void MainWindow::buildControls() {
@@ -421,14 +427,9 @@ void MainWindow::setWindowMenuCheck(WindowItem item, bool checked) {
     }
 }
 
-void MainWindow::addModListListener(ModListListener* listener) {
-    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
-        m_listeners.push_back(listener);
-    }
-}
-
-void MainWindow::removeModListListener(ModListListener* listener) {
-    std::erase(m_listeners, listener);
+void MainWindow::uncheckWhenClosed(SecondaryWindow* window, WindowItem item) {
+    connect(window, &SecondaryWindow::closed, this,
+            [this, item] { setWindowMenuCheck(item, false); });
 }
 
 void MainWindow::openWithShell(const std::string& target) {
@@ -549,7 +550,8 @@ void MainWindow::showAnalyzer() {
         m_analyzerState = std::make_unique<AnalyzerState>();
     }
     if (!m_analyzer) {
-        m_analyzer = new ModAnalyzer(*this, *m_analyzerState);
+        m_analyzer = new ModAnalyzer(*m_windowContext, *m_analyzerState, this);
+        uncheckWhenClosed(m_analyzer, WindowItem::ModAnalyzer);
     }
     m_analyzer->show();
     m_analyzer->raise();
@@ -564,7 +566,15 @@ ModAnalyzer* MainWindow::analyzerWindow() const {
 
 InstalledModsWindow* MainWindow::loadInstalledMods() {
     if (!m_installedMods) {
-        m_installedMods = new InstalledModsWindow(*this);
+        m_installedMods = new InstalledModsWindow(*m_windowContext, this);
+        uncheckWhenClosed(m_installedMods, WindowItem::InstalledMods);
+        connect(m_installedMods, &InstalledModsWindow::modChosen, this, &MainWindow::selectMod);
+        // The first load that finds mods in the list switches the mod
+        // commands on, once for the whole run.
+        if (m_installedMods->foundMods() && !m_installedModsLoaded) {
+            enableModCommands();
+            m_installedModsLoaded = true;
+        }
     }
     return m_installedMods;
 }

@@ -4,6 +4,7 @@
 #include "core/ModEngine.h"
 #include "core/WriteLock.h"
 #include "ui/Labels.h"
+#include "windows/WindowContext.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -39,6 +40,8 @@ class ChangesDialog;
 class ReadmeWindow;
 class ModAnalyzer;
 class SoundPlayer;
+class SecondaryWindow;
+class MainWindowContext;
 struct AnalyzerState;
 
 // What a rescan of the mod library does besides rebuilding the list.
@@ -51,26 +54,6 @@ struct RescanOptions {
     static constexpr RescanOptions quiet() { return {false, false, true}; }
     // Quiet, and the game files keep their last count.
     static constexpr RescanOptions listOnly() { return {false, false, false}; }
-};
-
-// The five panel captions, as set (with their "&" marks unprocessed).
-struct PanelCaptions {
-    QString makerValue;
-    QString descriptionValue;
-    QString otherValue;
-    QString otherHeadingValue;
-    QString versionValue;
-};
-
-// What the scan and the details panel tell the windows that mirror the mod
-// list (the editor's drop-down, the analyzer's tree) while they are open.
-class ModListListener {
-public:
-    virtual ~ModListListener() = default;
-    virtual void modListCleared() {}                   // the scan starts over
-    virtual void modListed(const QString& /*name*/) {} // one mod, in list order
-    virtual void modListRebuilt() {}                   // every mod is listed
-    virtual void panelFilled(const PanelCaptions& /*captions*/) {}
 };
 
 // The secondary windows whose menu items carry a check mark while open.
@@ -156,8 +139,6 @@ public:
     void enableModCommands();
 
     void setWindowMenuCheck(WindowItem item, bool checked);
-    void addModListListener(ModListListener* listener);
-    void removeModListListener(ModListListener* listener);
 
     // The installed mods window, loaded (hidden) when it is not.
     InstalledModsWindow* loadInstalledMods();
@@ -172,6 +153,14 @@ public:
     bool bannerLayout() const;
     bool scrollFlag() const { return m_scrollFlag; }
     PanelCaptions panelCaptions() const;
+
+signals:
+    // What the scan and the details panel tell the windows that mirror the
+    // mod list (the editor's drop-down, the analyzer's tree).
+    void modListCleared();               // the scan starts over
+    void modListed(const QString& name); // one mod, in list order
+    void modListRebuilt();               // every mod is listed
+    void panelFilled(const PanelCaptions& captions);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -212,6 +201,8 @@ private:
     void showReadme();
     void showChanges();
     QAction* windowMenuItem(WindowItem item) const;
+    // The item's check mark goes when the window closes.
+    void uncheckWhenClosed(SecondaryWindow* window, WindowItem item);
 
     AppServices m_services;
     FileSystemService m_fs;
@@ -232,9 +223,10 @@ private:
     bool m_closePending = false;   // closed while busy: ends when the work has
     QElapsedTimer m_paintClock;    // paint events handled during the work
     EngineReport m_quietUninstall; // what an uninstall called by install did
-    std::vector<ModListListener*> m_listeners;
     QStringList m_notListedSaid;
-    std::weak_ptr<WriteLock> m_writeLock; // the one an operation in progress holds
+    std::weak_ptr<WriteLock> m_writeLock;               // the one an operation in progress holds
+    std::unique_ptr<MainWindowContext> m_windowContext; // what the secondary windows see
+    bool m_installedModsLoaded = false; // a load of that window found mods: commands enabled
     QPointer<InstalledModsWindow> m_installedMods;
     QPointer<GameDirectoryDialog> m_gameDirectoryDialog;
     QPointer<ModInfoEditor> m_modInfoEditor;

@@ -118,10 +118,7 @@ void MainWindow::showSelectedMod() {
     setMnemonicCaption(otherValue, qs(info.Other));
     setMnemonicCaption(otherHeadingValue, qs(info.OtherHeading));
 
-    const PanelCaptions captions = panelCaptions();
-    for (ModListListener* listener : m_listeners) {
-        listener->panelFilled(captions);
-    }
+    emit panelFilled(panelCaptions());
     thawWindow();
     m_inPanel = false;
 }

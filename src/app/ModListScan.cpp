@@ -46,9 +46,7 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         setCursor(Qt::WaitCursor);
     }
     prepareModsFolder(m_fs, m_pellorDirectory);
-    for (ModListListener* listener : m_listeners) {
-        listener->modListCleared();
-    }
+    emit modListCleared();
     const QString previous = selectedModText();
     const int listHeight = modList->height();
 
@@ -74,9 +72,7 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         refreshButton->setText(QStringLiteral("Refresing mod list"));
     }
     fillModList();
-    for (ModListListener* listener : m_listeners) {
-        listener->modListRebuilt();
-    }
+    emit modListRebuilt();
     rebuildInstalledList();
 
     // The previous selection comes back only for a mod of exactly that name.
@@ -115,9 +111,7 @@ void MainWindow::fillModList() {
     for (const std::string& mod : listMods(m_fs, m_pellorDirectory, &notListed)) {
         const QString name = qs(mod);
         modList->addItem(name);
-        for (ModListListener* listener : m_listeners) {
-            listener->modListed(name);
-        }
+        emit modListed(name);
     }
     m_filling = false;
     sayNotListed(notListed);
