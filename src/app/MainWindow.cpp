@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/GameDirectoryDialog.h"
 #include "app/MainWindowContext.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
@@ -12,6 +11,7 @@
 #include "ui/WebAddresses.h"
 #include "ui/WindowFreeze.h"
 #include "windows/CompatibilityChecker.h"
+#include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
 #include "windows/ModAnalyzer.h"
 #include "windows/ModInfoEditor.h"
@@ -520,11 +520,21 @@ void MainWindow::openSelectedModReadme() {
 void MainWindow::showGameDirectoryDialog() {
     setWindowMenuCheck(WindowItem::GameDirectory, true);
     if (!m_gameDirectoryDialog) {
-        m_gameDirectoryDialog = new GameDirectoryDialog(*this);
+        m_gameDirectoryDialog = makeGameDirectoryDialog(false);
     }
     m_gameDirectoryDialog->show();
     m_gameDirectoryDialog->raise();
     m_gameDirectoryDialog->activateWindow();
+}
+
+GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
+    auto* dialog = new GameDirectoryDialog(*m_windowContext, this, atStartup);
+    connect(dialog, &GameDirectoryDialog::closed, this,
+            [this] { setWindowMenuCheck(WindowItem::GameDirectory, false); });
+    connect(dialog, &GameDirectoryDialog::gameDirectoryChosen, this,
+            [this](const std::string& directory) { setGameDirectory(directory); });
+    connect(dialog, &GameDirectoryDialog::endRequested, this, &MainWindow::endProcess);
+    return dialog;
 }
 
 void MainWindow::showInstalledMods() {

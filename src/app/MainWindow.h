@@ -88,7 +88,7 @@ public:
     static constexpr int ClientWidth = 458;
     static constexpr int ClientHeight = 358;
     static constexpr int BannerHeight = 89;
-    static constexpr const char* GameDirectoryNotFound = "(Armada II directory not found)";
+    static constexpr const char* GameDirectoryNotFound = NoGameDirectory;
 
     explicit MainWindow(AppServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -191,6 +191,7 @@ private:
     void updateLaunchGameItem();
     void launchGame();
     void showGameDirectoryDialog();
+    GameDirectoryDialog* makeGameDirectoryDialog(bool atStartup);
     void showInstalledMods();
     void openSelectedModReadme();
     void showModInfoEditor();

@@ -1,5 +1,4 @@
 // The start-up sequence of the main window.
-#include "app/GameDirectoryDialog.h"
 #include "app/MainWindow.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
@@ -7,6 +6,7 @@
 #include "ui/Captions.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
+#include "windows/GameDirectoryDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -83,7 +83,7 @@ void MainWindow::runStartup() {
     if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
         gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
         m_gameDirectory = GameDirectoryNotFound;
-        auto* dialog = new GameDirectoryDialog(*this, true);
+        auto* dialog = makeGameDirectoryDialog(true);
         m_gameDirectoryDialog = dialog;
         dialog->exec();
         if (m_gameDirectory == GameDirectoryNotFound) {

@@ -16,6 +16,9 @@ class FileSystemService;
 class Prompter;
 class SoundPlayer;
 
+// The game directory while none is known, as the main window shows it.
+inline constexpr const char* NoGameDirectory = "(Armada II directory not found)";
+
 // The five captions of the details panel, as set (with their "&" marks
 // unprocessed).
 struct PanelCaptions {

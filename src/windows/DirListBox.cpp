@@ -1,4 +1,4 @@
-#include "app/DirListBox.h"
+#include "windows/DirListBox.h"
 
 #include "core/FileSystemService.h"
 #include "ui/Strings.h"
