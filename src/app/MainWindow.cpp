@@ -349,10 +349,6 @@ void MainWindow::setModListHeight(int height) {
     modList->resize(modList->width(), height);
 }
 
-bool MainWindow::bannerLayout() const {
-    return !modPicture->isHidden();
-}
-
 QString MainWindow::selectedModText() const {
     const QListWidgetItem* item = modList->currentItem();
     return item && item->isSelected() ? item->text() : QString();
@@ -391,9 +387,13 @@ void MainWindow::enableModCommands() {
     }
 }
 
-PanelCaptions MainWindow::panelCaptions() const {
-    return {captionOf(makerValue), captionOf(descriptionValue), captionOf(otherValue),
-            captionOf(otherHeadingValue), captionOf(versionValue)};
+void MainWindow::showPanelCaptions(PanelCaptions captions) {
+    m_panelCaptions = std::move(captions);
+    setMnemonicCaption(makerValue, m_panelCaptions.makerValue);
+    setMnemonicCaption(descriptionValue, m_panelCaptions.descriptionValue);
+    setMnemonicCaption(otherValue, m_panelCaptions.otherValue);
+    setMnemonicCaption(otherHeadingValue, m_panelCaptions.otherHeadingValue);
+    setMnemonicCaption(versionValue, m_panelCaptions.versionValue);
 }
 
 QAction* MainWindow::windowMenuItem(WindowItem item) const {

@@ -150,9 +150,10 @@ public:
     void showAnalyzer();
     ModAnalyzer* analyzerWindow() const;
 
-    bool bannerLayout() const;
+    // The banner and the layout that makes room for it are shown.
+    bool bannerLayout() const { return m_bannerShown; }
     bool scrollFlag() const { return m_scrollFlag; }
-    PanelCaptions panelCaptions() const;
+    const PanelCaptions& panelCaptions() const { return m_panelCaptions; }
 
 signals:
     // What the scan and the details panel tell the windows that mirror the
@@ -180,6 +181,8 @@ private:
     class BusyScope;
     friend class WindowProgress;
     ModEngine modEngine();
+    // Keeps the five captions and shows them in the panel.
+    void showPanelCaptions(PanelCaptions captions);
     void showProgressBar();
     void hideProgressBar();
     void paintProgress(bool now);
@@ -213,6 +216,10 @@ private:
     // Known files of the mod the panel shows, none while it shows no mod;
     // the install's and uninstall's progress goes up to it.
     std::int64_t m_modFileCount = 0;
+    // What the panel's five value labels show; as makeModInfoLabels leaves them
+    // at first, only the heading.
+    PanelCaptions m_panelCaptions{{}, {}, {}, QStringLiteral("Comments:"), {}};
+    bool m_bannerShown = false;
     bool m_scrollFlag = false;
     bool m_loading = false;
     bool m_clickPending = false;

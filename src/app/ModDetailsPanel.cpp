@@ -49,14 +49,11 @@ void MainWindow::showSelectedMod() {
     const QString selected = selectedModText();
     if (selected.isEmpty() || selected == qs(NoModsFound)) {
         const QString none = QStringLiteral("(No mod selected)");
-        for (QLabel* label : {makerValue, descriptionValue, versionValue, otherValue}) {
-            setMnemonicCaption(label, none);
-        }
+        showPanelCaptions({none, none, none, QStringLiteral("Other: "), none});
         m_modFileCount = 0;
         modFileCountLabel->setText(
             QStringLiteral("Number of files in current mod: (No mod selected)"));
         modSizeLabel->setText(QStringLiteral("Size of current mod: (No mod selected)"));
-        setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
         m_inPanel = false;
         return;
     }
@@ -87,6 +84,7 @@ void MainWindow::showSelectedMod() {
         applyLayout(true);
         modPicture->setGeometry(0, 0, 457, BannerHeight);
         modPicture->show();
+        m_bannerShown = true;
         modPicture->clear();
         const QPixmap banner = readBanner(m_fs, mod + "\\ModPic.bmp");
         if (banner.isNull()) {
@@ -104,6 +102,7 @@ void MainWindow::showSelectedMod() {
         modPicture->clear();
         modPicture->resize(457, BannerHeight);
         modPicture->hide();
+        m_bannerShown = false;
     }
     modList->setFocus();
     if (modList->y() != listTop) {
@@ -112,13 +111,9 @@ void MainWindow::showSelectedMod() {
     }
 
     const ModInfoTexts info = readModInfo(m_fs, m_pellorDirectory, ss(selected));
-    setMnemonicCaption(makerValue, qs(info.Author));
-    setMnemonicCaption(descriptionValue, qs(info.Description));
-    setMnemonicCaption(versionValue, qs(info.Version));
-    setMnemonicCaption(otherValue, qs(info.Other));
-    setMnemonicCaption(otherHeadingValue, qs(info.OtherHeading));
-
-    emit panelFilled(panelCaptions());
+    showPanelCaptions({qs(info.Author), qs(info.Description), qs(info.Other), qs(info.OtherHeading),
+                       qs(info.Version)});
+    emit panelFilled(m_panelCaptions);
     thawWindow();
     m_inPanel = false;
 }

@@ -63,12 +63,9 @@ void MainWindow::runStartup() {
     m_filling = false;
 
     const QString notFound = QStringLiteral("(File 'ModInfo.txt' not found)");
-    for (QLabel* label : {descriptionValue, versionValue, makerValue, otherValue}) {
-        setMnemonicCaption(label, notFound);
-    }
+    showPanelCaptions({notFound, notFound, notFound, QStringLiteral("Other: "), notFound});
     m_modFileCount = 0;
     modFileCountLabel->setText(QStringLiteral("Number of files in current mod:"));
-    setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
     repaint();
 
     if (modList->count() > 0 && modList->item(0)->text() != qs(NoModsFound)) {
