@@ -11,16 +11,6 @@
 
 namespace pellor {
 
-namespace {
-
-void bringForward(QWidget* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
-
 void MainWindow::connectHelpMenu() {
     connect(aboutItem, &QAction::triggered, this, &MainWindow::showAbout);
     connect(readmeItem, &QAction::triggered, this, &MainWindow::showReadme);
@@ -33,7 +23,7 @@ void MainWindow::showAbout() {
         m_about = new AboutDialog(this);
         uncheckWhenClosed(m_about, WindowItem::About);
     }
-    bringForward(m_about);
+    m_about->bringForward();
 }
 
 void MainWindow::showReadme() {
@@ -42,7 +32,7 @@ void MainWindow::showReadme() {
         m_readme = new ReadmeWindow(*m_windowContext, this);
         uncheckWhenClosed(m_readme, WindowItem::Readme);
     }
-    bringForward(m_readme);
+    m_readme->bringForward();
 }
 
 void MainWindow::showChanges() {
@@ -51,7 +41,7 @@ void MainWindow::showChanges() {
         m_changes = new ChangesDialog(this);
         uncheckWhenClosed(m_changes, WindowItem::Changes);
     }
-    bringForward(m_changes);
+    m_changes->bringForward();
 }
 
 } // namespace pellor

@@ -140,6 +140,7 @@ MainWindow::~MainWindow() {
     delete m_compatibilityChecker.data();
     delete m_installedMods.data();
     delete m_readme.data();
+    delete m_gameDirectoryDialog.data();
 }
 
 void MainWindow::buildControls() {
@@ -540,9 +541,7 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
 void MainWindow::showInstalledMods() {
     setWindowMenuCheck(WindowItem::InstalledMods, true);
     InstalledModsWindow* window = loadInstalledMods();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window->bringForward();
     window->installedModList->setFocus();
 }
 

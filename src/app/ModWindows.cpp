@@ -16,9 +16,7 @@ void MainWindow::showModInfoEditor() {
         connect(m_modInfoEditor, &ModInfoEditor::modInfoWritten, this,
                 &MainWindow::showSelectedMod);
     }
-    m_modInfoEditor->show();
-    m_modInfoEditor->raise();
-    m_modInfoEditor->activateWindow();
+    m_modInfoEditor->bringForward();
     // Showing a window activates it before the call returns; the rebuild
     // must come before the panel is filled.
     m_modInfoEditor->refreshModChoices();
@@ -31,9 +29,7 @@ void MainWindow::showCompatibilityChecker() {
         m_compatibilityChecker = new CompatibilityChecker(*m_windowContext, this);
         uncheckWhenClosed(m_compatibilityChecker, WindowItem::CompatibilityChecker);
     }
-    m_compatibilityChecker->show();
-    m_compatibilityChecker->raise();
-    m_compatibilityChecker->activateWindow();
+    m_compatibilityChecker->bringForward();
 }
 
 ModInfoEditor* MainWindow::modInfoEditor() const {

@@ -17,6 +17,12 @@ SecondaryWindow::SecondaryWindow(QWidget* owner, const QString& layoutName, cons
     }
 }
 
+void SecondaryWindow::bringForward() {
+    show();
+    raise();
+    activateWindow();
+}
+
 void SecondaryWindow::closeEvent(QCloseEvent* event) {
     emit closed();
     event->accept();

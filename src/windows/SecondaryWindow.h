@@ -18,6 +18,9 @@ public:
     SecondaryWindow(QWidget* owner, const QString& layoutName, const QString& title,
                     QSize clientSize);
 
+    // Shown, raised and activated, as opening it from a menu does.
+    void bringForward();
+
 signals:
     void closed();
 
