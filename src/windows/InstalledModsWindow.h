@@ -28,17 +28,15 @@ public:
     // Selects the entry of exactly this text, or nothing.
     void selectText(const QString& text);
     QString selectedText() const;
-
-signals:
-    // An entry was chosen: the main list selects it.
-    void modChosen(const QString& name);
-
-public:
-    // The load found mods in the main list (not only its placeholder).
+    // At the load the main list held mods, not its placeholder.
     bool foundMods() const { return m_foundMods; }
 
     QLabel* installedModsHeading = nullptr;
     QListWidget* installedModList = nullptr;
+
+signals:
+    // An entry was chosen: the main list selects it.
+    void modChosen(const QString& name);
 
 private:
     void selectInMainList();

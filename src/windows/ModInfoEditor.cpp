@@ -128,10 +128,10 @@ ModInfoEditor::ModInfoEditor(WindowContext& context, QWidget* owner)
     descriptionEdit->installEventFilter(this);
     otherEdit->installEventFilter(this);
 
-    connect(&m_context, &WindowContext::modListCleared, this, &ModInfoEditor::modListCleared);
-    connect(&m_context, &WindowContext::modListed, this, &ModInfoEditor::modListed);
-    connect(&m_context, &WindowContext::modListRebuilt, this, &ModInfoEditor::modListRebuilt);
-    connect(&m_context, &WindowContext::panelFilled, this, &ModInfoEditor::panelFilled);
+    connect(&m_context, &WindowContext::modListCleared, this, &ModInfoEditor::clearModChoices);
+    connect(&m_context, &WindowContext::modListed, this, &ModInfoEditor::addModChoice);
+    connect(&m_context, &WindowContext::modListRebuilt, this, &ModInfoEditor::chooseNoMod);
+    connect(&m_context, &WindowContext::panelFilled, this, &ModInfoEditor::copyPanelCaptions);
 }
 
 QString ModInfoEditor::boxText(Field field) const {
@@ -304,20 +304,20 @@ void ModInfoEditor::writeModInfoFile() {
     giveFocusBack();
 }
 
-void ModInfoEditor::modListCleared() {
+void ModInfoEditor::clearModChoices() {
     modChooser->clear();
 }
 
-void ModInfoEditor::modListed(const QString& name) {
+void ModInfoEditor::addModChoice(const QString& name) {
     modChooser->addItem(name);
 }
 
-void ModInfoEditor::modListRebuilt() {
+void ModInfoEditor::chooseNoMod() {
     // A rescan leaves no mod chosen.
     modChooser->setCurrentIndex(-1);
 }
 
-void ModInfoEditor::panelFilled(const PanelCaptions& captions) {
+void ModInfoEditor::copyPanelCaptions(const PanelCaptions& captions) {
     if (!isVisible()) {
         return;
     }

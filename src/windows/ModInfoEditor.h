@@ -42,12 +42,6 @@ public:
     QString otherHeadingText() const;
     QString otherText() const;
 
-    // The mirror of the main window's list and details panel.
-    void modListCleared();
-    void modListed(const QString& name);
-    void modListRebuilt();
-    void panelFilled(const PanelCaptions& captions);
-
     QGroupBox* editGroup = nullptr;
     QLabel* authorLabel = nullptr;
     QLineEdit* authorEdit = nullptr;
@@ -84,6 +78,12 @@ private:
     QString boxText(Field field) const;
     void setBoxText(Field field, const QString& text);
     void giveFocusBack();
+    // The mirror of the main window's list and details panel, fed by the
+    // context's signals while the window is open.
+    void clearModChoices();
+    void addModChoice(const QString& name);
+    void chooseNoMod();
+    void copyPanelCaptions(const PanelCaptions& captions);
 
     WindowContext& m_context;
 };
