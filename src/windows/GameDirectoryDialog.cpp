@@ -4,6 +4,7 @@
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "windows/DirListBox.h"
+#include "windows/SecondaryWindow.h"
 #include "windows/WindowContext.h"
 
 #include <QCloseEvent>
@@ -19,13 +20,8 @@ GameDirectoryDialog::GameDirectoryDialog(WindowContext& context, QWidget* owner,
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       m_context(context), m_atStartup(atStartup) {
-    setObjectName(QStringLiteral("frmChangeA2Dir"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Change A2 Directory"));
-    setFixedSize(ClientWidth, ClientHeight);
-    if (owner) {
-        setWindowIcon(owner->windowIcon());
-    }
+    setUpOwnedWindow(*this, owner, QStringLiteral("frmChangeA2Dir"),
+                     QStringLiteral("Change A2 Directory"), {ClientWidth, ClientHeight});
 
     infoLabel = new QLabel(this);
     infoLabel->setObjectName(QStringLiteral("lblChangeA2Info"));

@@ -4,17 +4,22 @@
 
 namespace pellor {
 
+void setUpOwnedWindow(QWidget& window, const QWidget* owner, const QString& layoutName,
+                      const QString& title, QSize clientSize) {
+    window.setObjectName(layoutName);
+    window.setAttribute(Qt::WA_DeleteOnClose);
+    window.setWindowTitle(title);
+    window.setFixedSize(clientSize);
+    if (owner) {
+        window.setWindowIcon(owner->windowIcon());
+    }
+}
+
 SecondaryWindow::SecondaryWindow(QWidget* owner, const QString& layoutName, const QString& title,
                                  QSize clientSize)
     : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowSystemMenuHint) {
-    setObjectName(layoutName);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(title);
-    setFixedSize(clientSize);
-    if (owner) {
-        setWindowIcon(owner->windowIcon());
-    }
+    setUpOwnedWindow(*this, owner, layoutName, title, clientSize);
 }
 
 void SecondaryWindow::bringForward() {

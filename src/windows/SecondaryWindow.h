@@ -6,10 +6,14 @@
 
 namespace pellor {
 
-// A window beside the main window, as every secondary window is set up: a
-// tool window over its owner, with the owner's icon and a fixed size,
-// deleted once closed. closed() lets the owner clear the check mark of the
-// window's menu item.
+// What every window beside the main window shares: its layout name as its
+// objectName, the title, a fixed size, the owner's icon, and deletion once
+// closed.
+void setUpOwnedWindow(QWidget& window, const QWidget* owner, const QString& layoutName,
+                      const QString& title, QSize clientSize);
+
+// A tool window over its owner, set up as above. closed() lets the owner
+// clear the check mark of the window's menu item.
 class SecondaryWindow : public QWidget {
     Q_OBJECT
 
