@@ -135,10 +135,6 @@ public:
     // Replaces the entries of modList, selecting none and filling no panel
     // (the editor's own rebuild of the list).
     void setModList(const QStringList& names);
-    // Enables modList, refreshButton, installButton and uninstallButton.
-    void enableModCommands();
-
-    void setWindowMenuCheck(WindowItem item, bool checked);
 
     // The installed mods window, loaded (hidden) when it is not.
     InstalledModsWindow* loadInstalledMods();
@@ -205,6 +201,9 @@ private:
     void showReadme();
     void showChanges();
     QAction* windowMenuItem(WindowItem item) const;
+    void setWindowMenuCheck(WindowItem item, bool checked);
+    // Enables modList, refreshButton, installButton and uninstallButton.
+    void enableModCommands();
     // The item's check mark goes when the window closes.
     void uncheckWhenClosed(SecondaryWindow* window, WindowItem item);
 
