@@ -4,9 +4,9 @@
 // question is answered No (its text goes to standard error under the tool's
 // name), and nothing is opened.
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
+#include "ui/Prompter.h"
 
 #include <QString>
 

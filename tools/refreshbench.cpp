@@ -3,11 +3,11 @@
 // analyzer rebuilds its tree at every refresh), and prints the medians.
 // bench/analyzer builds a large library and runs it.
 #include "QuietStandIns.h"
-#include "app/Appearance.h"
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
+#include "ui/Appearance.h"
+#include "ui/Prompter.h"
 #include "windows/ModAnalyzer.h"
 
 #include <QAction>

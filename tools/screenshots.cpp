@@ -3,11 +3,11 @@
 // change to a window can be looked at (and the README's picture renewed)
 // without clicking through the program by hand.
 #include "QuietStandIns.h"
-#include "app/Appearance.h"
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
+#include "ui/Appearance.h"
+#include "ui/Prompter.h"
 
 #include <QAction>
 #include <QApplication>

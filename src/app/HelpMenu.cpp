@@ -1,7 +1,8 @@
 // The Help menu: the readme, the about box and the list of changes. Each
-// window is made on first use and brought forward while it is open; it
-// clears its item's check mark when it closes.
+// window is made on first use and brought forward while it is open; its
+// item's check mark goes when it closes.
 #include "app/MainWindow.h"
+#include "app/MainWindowContext.h"
 #include "windows/AboutDialog.h"
 #include "windows/ChangesDialog.h"
 #include "windows/ReadmeWindow.h"
@@ -9,19 +10,6 @@
 #include <QAction>
 
 namespace pellor {
-
-namespace {
-
-template <class Window> void showHelpWindow(MainWindow& main, QPointer<Window>& window) {
-    if (!window) {
-        window = new Window(main);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
 
 void MainWindow::connectHelpMenu() {
     connect(aboutItem, &QAction::triggered, this, &MainWindow::showAbout);
@@ -31,17 +19,29 @@ void MainWindow::connectHelpMenu() {
 
 void MainWindow::showAbout() {
     setWindowMenuCheck(WindowItem::About, true);
-    showHelpWindow(*this, m_about);
+    if (!m_about) {
+        m_about = new AboutDialog(this);
+        uncheckWhenClosed(m_about, WindowItem::About);
+    }
+    m_about->bringForward();
 }
 
 void MainWindow::showReadme() {
     setWindowMenuCheck(WindowItem::Readme, true);
-    showHelpWindow(*this, m_readme);
+    if (!m_readme) {
+        m_readme = new ReadmeWindow(*m_windowContext, this);
+        uncheckWhenClosed(m_readme, WindowItem::Readme);
+    }
+    m_readme->bringForward();
 }
 
 void MainWindow::showChanges() {
     setWindowMenuCheck(WindowItem::Changes, true);
-    showHelpWindow(*this, m_changes);
+    if (!m_changes) {
+        m_changes = new ChangesDialog(this);
+        uncheckWhenClosed(m_changes, WindowItem::Changes);
+    }
+    m_changes->bringForward();
 }
 
 } // namespace pellor

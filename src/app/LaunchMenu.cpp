@@ -1,8 +1,8 @@
 // The Launch menu: starting the game through a batch file in its directory.
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "platform/Shell.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 
 #include <QAction>
 

@@ -1,18 +1,21 @@
 #include "app/MainWindow.h"
 
-#include "app/Appearance.h"
-#include "app/Captions.h"
-#include "app/GameDirectoryDialog.h"
-#include "app/Labels.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
-#include "app/WebAddresses.h"
-#include "app/WindowFreeze.h"
+#include "app/MainWindowContext.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
+#include "ui/Appearance.h"
+#include "ui/Captions.h"
+#include "ui/Labels.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
+#include "ui/WebAddresses.h"
+#include "ui/WindowFreeze.h"
+#include "windows/CompatibilityChecker.h"
+#include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
 #include "windows/ModAnalyzer.h"
 #include "windows/ModInfoEditor.h"
+#include "windows/ReadmeWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +107,8 @@ QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
 
 MainWindow::MainWindow(AppServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
-      m_pellorDirectory(DefaultPellorDirectory) {
+      m_pellorDirectory(DefaultPellorDirectory),
+      m_windowContext(std::make_unique<MainWindowContext>(*this)) {
     setObjectName(QStringLiteral("frmSelector"));
     setWindowTitle(QStringLiteral("Pellor"));
     setWindowIcon(programIcon());
@@ -129,11 +133,14 @@ MainWindow::~MainWindow() {
     if (frozenWindow() == this) {
         thawWindow();
     }
-    // The analyzer listens to the mod list and uses its state: it goes
-    // while both are still there, not with the other child widgets.
+    // The windows that see the context (and the analyzer, which uses its
+    // state) go while both are still there, not with the other child widgets.
     delete m_analyzer.data();
-    // The editor listens to the mod list too.
     delete m_modInfoEditor.data();
+    delete m_compatibilityChecker.data();
+    delete m_installedMods.data();
+    delete m_readme.data();
+    delete m_gameDirectoryDialog.data();
 }
 
 void MainWindow::buildControls() {
@@ -343,10 +350,6 @@ void MainWindow::setModListHeight(int height) {
     modList->resize(modList->width(), height);
 }
 
-bool MainWindow::bannerLayout() const {
-    return !modPicture->isHidden();
-}
-
 QString MainWindow::selectedModText() const {
     const QListWidgetItem* item = modList->currentItem();
     return item && item->isSelected() ? item->text() : QString();
@@ -385,9 +388,13 @@ void MainWindow::enableModCommands() {
     }
 }
 
-PanelCaptions MainWindow::panelCaptions() const {
-    return {captionOf(makerValue), captionOf(descriptionValue), captionOf(otherValue),
-            captionOf(otherHeadingValue), captionOf(versionValue)};
+void MainWindow::showPanelCaptions(PanelCaptions captions) {
+    m_panelCaptions = std::move(captions);
+    setMnemonicCaption(makerValue, m_panelCaptions.makerValue);
+    setMnemonicCaption(descriptionValue, m_panelCaptions.descriptionValue);
+    setMnemonicCaption(otherValue, m_panelCaptions.otherValue);
+    setMnemonicCaption(otherHeadingValue, m_panelCaptions.otherHeadingValue);
+    setMnemonicCaption(versionValue, m_panelCaptions.versionValue);
 }
 
 QAction* MainWindow::windowMenuItem(WindowItem item) const {
@@ -421,14 +428,9 @@ void MainWindow::setWindowMenuCheck(WindowItem item, bool checked) {
     }
 }
 
-void MainWindow::addModListListener(ModListListener* listener) {
-    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
-        m_listeners.push_back(listener);
-    }
-}
-
-void MainWindow::removeModListListener(ModListListener* listener) {
-    std::erase(m_listeners, listener);
+void MainWindow::uncheckWhenClosed(SecondaryWindow* window, WindowItem item) {
+    connect(window, &SecondaryWindow::closed, this,
+            [this, item] { setWindowMenuCheck(item, false); });
 }
 
 void MainWindow::openWithShell(const std::string& target) {
@@ -519,19 +521,27 @@ void MainWindow::openSelectedModReadme() {
 void MainWindow::showGameDirectoryDialog() {
     setWindowMenuCheck(WindowItem::GameDirectory, true);
     if (!m_gameDirectoryDialog) {
-        m_gameDirectoryDialog = new GameDirectoryDialog(*this);
+        m_gameDirectoryDialog = makeGameDirectoryDialog(false);
     }
     m_gameDirectoryDialog->show();
     m_gameDirectoryDialog->raise();
     m_gameDirectoryDialog->activateWindow();
 }
 
+GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
+    auto* dialog = new GameDirectoryDialog(*m_windowContext, this, atStartup);
+    connect(dialog, &GameDirectoryDialog::closed, this,
+            [this] { setWindowMenuCheck(WindowItem::GameDirectory, false); });
+    connect(dialog, &GameDirectoryDialog::gameDirectoryChosen, this,
+            [this](const std::string& directory) { setGameDirectory(directory); });
+    connect(dialog, &GameDirectoryDialog::endRequested, this, &MainWindow::endProcess);
+    return dialog;
+}
+
 void MainWindow::showInstalledMods() {
     setWindowMenuCheck(WindowItem::InstalledMods, true);
     InstalledModsWindow* window = loadInstalledMods();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window->bringForward();
     window->installedModList->setFocus();
 }
 
@@ -549,7 +559,8 @@ void MainWindow::showAnalyzer() {
         m_analyzerState = std::make_unique<AnalyzerState>();
     }
     if (!m_analyzer) {
-        m_analyzer = new ModAnalyzer(*this, *m_analyzerState);
+        m_analyzer = new ModAnalyzer(*m_windowContext, *m_analyzerState, this);
+        uncheckWhenClosed(m_analyzer, WindowItem::ModAnalyzer);
     }
     m_analyzer->show();
     m_analyzer->raise();
@@ -564,7 +575,15 @@ ModAnalyzer* MainWindow::analyzerWindow() const {
 
 InstalledModsWindow* MainWindow::loadInstalledMods() {
     if (!m_installedMods) {
-        m_installedMods = new InstalledModsWindow(*this);
+        m_installedMods = new InstalledModsWindow(*m_windowContext, this);
+        uncheckWhenClosed(m_installedMods, WindowItem::InstalledMods);
+        connect(m_installedMods, &InstalledModsWindow::modChosen, this, &MainWindow::selectMod);
+        // The first load that finds mods in the list switches the mod
+        // commands on, once for the whole run.
+        if (m_installedMods->foundMods() && !m_installedModsLoaded) {
+            enableModCommands();
+            m_installedModsLoaded = true;
+        }
     }
     return m_installedMods;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/Labels.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "core/WriteLock.h"
+#include "ui/Labels.h"
+#include "windows/WindowContext.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -39,6 +40,8 @@ class ChangesDialog;
 class ReadmeWindow;
 class ModAnalyzer;
 class SoundPlayer;
+class SecondaryWindow;
+class MainWindowContext;
 struct AnalyzerState;
 
 // What a rescan of the mod library does besides rebuilding the list.
@@ -51,26 +54,6 @@ struct RescanOptions {
     static constexpr RescanOptions quiet() { return {false, false, true}; }
     // Quiet, and the game files keep their last count.
     static constexpr RescanOptions listOnly() { return {false, false, false}; }
-};
-
-// The five panel captions, as set (with their "&" marks unprocessed).
-struct PanelCaptions {
-    QString makerValue;
-    QString descriptionValue;
-    QString otherValue;
-    QString otherHeadingValue;
-    QString versionValue;
-};
-
-// What the scan and the details panel tell the windows that mirror the mod
-// list (the editor's drop-down, the analyzer's tree) while they are open.
-class ModListListener {
-public:
-    virtual ~ModListListener() = default;
-    virtual void modListCleared() {}                   // the scan starts over
-    virtual void modListed(const QString& /*name*/) {} // one mod, in list order
-    virtual void modListRebuilt() {}                   // every mod is listed
-    virtual void panelFilled(const PanelCaptions& /*captions*/) {}
 };
 
 // The secondary windows whose menu items carry a check mark while open.
@@ -105,7 +88,7 @@ public:
     static constexpr int ClientWidth = 458;
     static constexpr int ClientHeight = 358;
     static constexpr int BannerHeight = 89;
-    static constexpr const char* GameDirectoryNotFound = "(Armada II directory not found)";
+    static constexpr const char* GameDirectoryNotFound = NoGameDirectory;
 
     explicit MainWindow(AppServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -152,12 +135,6 @@ public:
     // Replaces the entries of modList, selecting none and filling no panel
     // (the editor's own rebuild of the list).
     void setModList(const QStringList& names);
-    // Enables modList, refreshButton, installButton and uninstallButton.
-    void enableModCommands();
-
-    void setWindowMenuCheck(WindowItem item, bool checked);
-    void addModListListener(ModListListener* listener);
-    void removeModListListener(ModListListener* listener);
 
     // The installed mods window, loaded (hidden) when it is not.
     InstalledModsWindow* loadInstalledMods();
@@ -169,9 +146,18 @@ public:
     void showAnalyzer();
     ModAnalyzer* analyzerWindow() const;
 
-    bool bannerLayout() const;
+    // The banner and the layout that makes room for it are shown.
+    bool bannerLayout() const { return m_bannerShown; }
     bool scrollFlag() const { return m_scrollFlag; }
-    PanelCaptions panelCaptions() const;
+    const PanelCaptions& panelCaptions() const { return m_panelCaptions; }
+
+signals:
+    // What the scan and the details panel tell the windows that mirror the
+    // mod list (the editor's drop-down, the analyzer's tree).
+    void modListCleared();               // the scan starts over
+    void modListed(const QString& name); // one mod, in list order
+    void modListRebuilt();               // every mod is listed
+    void panelFilled(const PanelCaptions& captions);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -191,7 +177,8 @@ private:
     class BusyScope;
     friend class WindowProgress;
     ModEngine modEngine();
-    std::int64_t shownModFileCount() const;
+    // Keeps the five captions and shows them in the panel.
+    void showPanelCaptions(PanelCaptions captions);
     void showProgressBar();
     void hideProgressBar();
     void paintProgress(bool now);
@@ -203,6 +190,7 @@ private:
     void updateLaunchGameItem();
     void launchGame();
     void showGameDirectoryDialog();
+    GameDirectoryDialog* makeGameDirectoryDialog(bool atStartup);
     void showInstalledMods();
     void openSelectedModReadme();
     void showModInfoEditor();
@@ -213,12 +201,24 @@ private:
     void showReadme();
     void showChanges();
     QAction* windowMenuItem(WindowItem item) const;
+    void setWindowMenuCheck(WindowItem item, bool checked);
+    // Enables modList, refreshButton, installButton and uninstallButton.
+    void enableModCommands();
+    // The item's check mark goes when the window closes.
+    void uncheckWhenClosed(SecondaryWindow* window, WindowItem item);
 
     AppServices m_services;
     FileSystemService m_fs;
     std::string m_gameDirectory;
     std::string m_pellorDirectory;
     std::int32_t m_gameFileCount = 0; // files in the game folders at the last count
+    // Known files of the mod the panel shows, none while it shows no mod;
+    // the install's and uninstall's progress goes up to it.
+    std::int64_t m_modFileCount = 0;
+    // What the panel's five value labels show; as makeModInfoLabels leaves them
+    // at first, only the heading.
+    PanelCaptions m_panelCaptions{{}, {}, {}, QStringLiteral("Comments:"), {}};
+    bool m_bannerShown = false;
     bool m_scrollFlag = false;
     bool m_loading = false;
     bool m_clickPending = false;
@@ -230,9 +230,10 @@ private:
     bool m_closePending = false;   // closed while busy: ends when the work has
     QElapsedTimer m_paintClock;    // paint events handled during the work
     EngineReport m_quietUninstall; // what an uninstall called by install did
-    std::vector<ModListListener*> m_listeners;
     QStringList m_notListedSaid;
-    std::weak_ptr<WriteLock> m_writeLock; // the one an operation in progress holds
+    std::weak_ptr<WriteLock> m_writeLock;               // the one an operation in progress holds
+    std::unique_ptr<MainWindowContext> m_windowContext; // what the secondary windows see
+    bool m_installedModsLoaded = false; // a load of that window found mods: commands enabled
     QPointer<InstalledModsWindow> m_installedMods;
     QPointer<GameDirectoryDialog> m_gameDirectoryDialog;
     QPointer<ModInfoEditor> m_modInfoEditor;

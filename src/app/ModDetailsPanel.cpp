@@ -1,18 +1,21 @@
 // The details panel: what showSelectedMod shows for the selected mod.
-#include "app/Captions.h"
 #include "app/MainWindow.h"
-#include "app/Strings.h"
-#include "app/WindowFreeze.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
 #include "platform/CaseFold.h"
+#include "ui/Captions.h"
+#include "ui/Strings.h"
+#include "ui/WindowFreeze.h"
 #include "windows/Pictures.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+
+#include <algorithm>
+#include <limits>
 
 namespace pellor {
 
@@ -46,13 +49,11 @@ void MainWindow::showSelectedMod() {
     const QString selected = selectedModText();
     if (selected.isEmpty() || selected == qs(NoModsFound)) {
         const QString none = QStringLiteral("(No mod selected)");
-        for (QLabel* label : {makerValue, descriptionValue, versionValue, otherValue}) {
-            setMnemonicCaption(label, none);
-        }
+        showPanelCaptions({none, none, none, QStringLiteral("Other: "), none});
+        m_modFileCount = 0;
         modFileCountLabel->setText(
             QStringLiteral("Number of files in current mod: (No mod selected)"));
         modSizeLabel->setText(QStringLiteral("Size of current mod: (No mod selected)"));
-        setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
         m_inPanel = false;
         return;
     }
@@ -66,6 +67,8 @@ void MainWindow::showSelectedMod() {
     const std::uint64_t bytes = m_fs.folderSize(mod).value_or(0);
     const char separator = localeDecimalSeparator();
     modSizeLabel->setText(QStringLiteral("Size of current mod: ") + qs(sizeText(bytes, separator)));
+    m_modFileCount = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(files, std::numeric_limits<std::int64_t>::max()));
     modFileCountLabel->setText(QStringLiteral("Number of files in current mod: ") +
                                QString::number(files));
 
@@ -81,6 +84,7 @@ void MainWindow::showSelectedMod() {
         applyLayout(true);
         modPicture->setGeometry(0, 0, 457, BannerHeight);
         modPicture->show();
+        m_bannerShown = true;
         modPicture->clear();
         const QPixmap banner = readBanner(m_fs, mod + "\\ModPic.bmp");
         if (banner.isNull()) {
@@ -98,6 +102,7 @@ void MainWindow::showSelectedMod() {
         modPicture->clear();
         modPicture->resize(457, BannerHeight);
         modPicture->hide();
+        m_bannerShown = false;
     }
     modList->setFocus();
     if (modList->y() != listTop) {
@@ -106,16 +111,9 @@ void MainWindow::showSelectedMod() {
     }
 
     const ModInfoTexts info = readModInfo(m_fs, m_pellorDirectory, ss(selected));
-    setMnemonicCaption(makerValue, qs(info.Author));
-    setMnemonicCaption(descriptionValue, qs(info.Description));
-    setMnemonicCaption(versionValue, qs(info.Version));
-    setMnemonicCaption(otherValue, qs(info.Other));
-    setMnemonicCaption(otherHeadingValue, qs(info.OtherHeading));
-
-    const PanelCaptions captions = panelCaptions();
-    for (ModListListener* listener : m_listeners) {
-        listener->panelFilled(captions);
-    }
+    showPanelCaptions({qs(info.Author), qs(info.Description), qs(info.Other), qs(info.OtherHeading),
+                       qs(info.Version)});
+    emit panelFilled(m_panelCaptions);
     thawWindow();
     m_inPanel = false;
 }

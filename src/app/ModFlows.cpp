@@ -1,9 +1,9 @@
 // Install, uninstall, removal and the new mod folder command: the questions,
 // captions, pointer and progress bar around the engine's disk work.
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/ModLibrary.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,14 +93,6 @@ std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, co
 
 ModEngine MainWindow::modEngine() {
     return ModEngine(m_fs, m_gameDirectory, m_pellorDirectory);
-}
-
-// The count the details panel shows after its 32-character prefix; 0 when
-// it shows no number.
-std::int64_t MainWindow::shownModFileCount() const {
-    bool ok = false;
-    const qlonglong n = modFileCountLabel->text().mid(32).toLongLong(&ok);
-    return ok && n > 0 ? n : 0;
 }
 
 // The bar takes the space below the list, which gets shorter by its height.
@@ -222,7 +214,7 @@ void MainWindow::installSelectedMod() {
 
     showProgressBar();
     WindowProgress progress(*this, installButton);
-    report.merge(engine.install(mod, shownModFileCount(), &progress));
+    report.merge(engine.install(mod, m_modFileCount, &progress));
     hideProgressBar();
 
     rescanModLibrary({});
@@ -289,7 +281,7 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     setCursor(Qt::WaitCursor);
     showProgressBar();
     WindowProgress progress(*this, uninstallButton);
-    const EngineReport report = modEngine().uninstall(mod, shownModFileCount(), &progress);
+    const EngineReport report = modEngine().uninstall(mod, m_modFileCount, &progress);
 
     hideProgressBar();
     rescanModLibrary(RescanOptions::quiet());

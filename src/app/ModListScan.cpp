@@ -1,10 +1,10 @@
 // The mod list scan: the game file count, the mod list and the installed list.
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QAction>
@@ -47,9 +47,7 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         setCursor(Qt::WaitCursor);
     }
     prepareModsFolder(m_fs, m_pellorDirectory);
-    for (ModListListener* listener : m_listeners) {
-        listener->modListCleared();
-    }
+    emit modListCleared();
     const QString previous = selectedModText();
     const int listHeight = modList->height();
 
@@ -75,9 +73,7 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         refreshButton->setText(QStringLiteral("Refresing mod list"));
     }
     fillModList();
-    for (ModListListener* listener : m_listeners) {
-        listener->modListRebuilt();
-    }
+    emit modListRebuilt();
     rebuildInstalledList();
 
     // The previous selection comes back only for a mod of exactly that name.
@@ -116,9 +112,7 @@ void MainWindow::fillModList() {
     for (const std::string& mod : listMods(m_fs, m_pellorDirectory, &notListed)) {
         const QString name = qs(mod);
         modList->addItem(name);
-        for (ModListListener* listener : m_listeners) {
-            listener->modListed(name);
-        }
+        emit modListed(name);
     }
     m_filling = false;
     sayNotListed(notListed);

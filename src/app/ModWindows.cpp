@@ -1,5 +1,6 @@
 // The Mod menu's windows: the ModInfo editor and the compatibility checker.
 #include "app/MainWindow.h"
+#include "app/MainWindowContext.h"
 #include "windows/CompatibilityChecker.h"
 #include "windows/ModInfoEditor.h"
 
@@ -8,11 +9,14 @@ namespace pellor {
 void MainWindow::showModInfoEditor() {
     setWindowMenuCheck(WindowItem::ModInfoEditor, true);
     if (!m_modInfoEditor) {
-        m_modInfoEditor = new ModInfoEditor(*this);
+        m_modInfoEditor = new ModInfoEditor(*m_windowContext, this);
+        uncheckWhenClosed(m_modInfoEditor, WindowItem::ModInfoEditor);
+        connect(m_modInfoEditor, &ModInfoEditor::modChosen, this, &MainWindow::selectMod);
+        connect(m_modInfoEditor, &ModInfoEditor::modListReplaced, this, &MainWindow::setModList);
+        connect(m_modInfoEditor, &ModInfoEditor::modInfoWritten, this,
+                &MainWindow::showSelectedMod);
     }
-    m_modInfoEditor->show();
-    m_modInfoEditor->raise();
-    m_modInfoEditor->activateWindow();
+    m_modInfoEditor->bringForward();
     // Showing a window activates it before the call returns; the rebuild
     // must come before the panel is filled.
     m_modInfoEditor->refreshModChoices();
@@ -22,11 +26,10 @@ void MainWindow::showModInfoEditor() {
 void MainWindow::showCompatibilityChecker() {
     setWindowMenuCheck(WindowItem::CompatibilityChecker, true);
     if (!m_compatibilityChecker) {
-        m_compatibilityChecker = new CompatibilityChecker(*this);
+        m_compatibilityChecker = new CompatibilityChecker(*m_windowContext, this);
+        uncheckWhenClosed(m_compatibilityChecker, WindowItem::CompatibilityChecker);
     }
-    m_compatibilityChecker->show();
-    m_compatibilityChecker->raise();
-    m_compatibilityChecker->activateWindow();
+    m_compatibilityChecker->bringForward();
 }
 
 ModInfoEditor* MainWindow::modInfoEditor() const {

@@ -1,12 +1,12 @@
 // The start-up sequence of the main window.
-#include "app/Captions.h"
-#include "app/GameDirectoryDialog.h"
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"
+#include "ui/Captions.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
+#include "windows/GameDirectoryDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,11 +63,9 @@ void MainWindow::runStartup() {
     m_filling = false;
 
     const QString notFound = QStringLiteral("(File 'ModInfo.txt' not found)");
-    for (QLabel* label : {descriptionValue, versionValue, makerValue, otherValue}) {
-        setMnemonicCaption(label, notFound);
-    }
+    showPanelCaptions({notFound, notFound, notFound, QStringLiteral("Other: "), notFound});
+    m_modFileCount = 0;
     modFileCountLabel->setText(QStringLiteral("Number of files in current mod:"));
-    setMnemonicCaption(otherHeadingValue, QStringLiteral("Other: "));
     repaint();
 
     if (modList->count() > 0 && modList->item(0)->text() != qs(NoModsFound)) {
@@ -82,7 +80,7 @@ void MainWindow::runStartup() {
     if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
         gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
         m_gameDirectory = GameDirectoryNotFound;
-        auto* dialog = new GameDirectoryDialog(*this, true);
+        auto* dialog = makeGameDirectoryDialog(true);
         m_gameDirectoryDialog = dialog;
         dialog->exec();
         if (m_gameDirectory == GameDirectoryNotFound) {

@@ -1,10 +1,10 @@
-#include "app/Appearance.h"
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
 #include "app/SoundEffectPlayer.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
+#include "ui/Appearance.h"
+#include "ui/Prompter.h"
 
 #include <QApplication>
 

@@ -1,12 +1,10 @@
 #include "windows/AboutDialog.h"
 
-#include "app/Appearance.h"
-#include "app/Captions.h"
-#include "app/Labels.h"
-#include "app/MainWindow.h"
-#include "app/ProgramInfo.h"
+#include "ui/Appearance.h"
+#include "ui/Captions.h"
+#include "ui/Labels.h"
+#include "ui/ProgramInfo.h"
 
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -28,15 +26,10 @@ QWidget* makeLine(QWidget* parent, const char* name, QColor colour, QRect place)
 
 } // namespace
 
-AboutDialog::AboutDialog(MainWindow& main)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowSystemMenuHint),
-      m_main(main) {
-    setObjectName(QStringLiteral("frmAbout"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(ClientWidth, ClientHeight);
-    setWindowIcon(main.windowIcon());
-    setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(ApplicationTitle));
+AboutDialog::AboutDialog(QWidget* owner)
+    : SecondaryWindow(owner, QStringLiteral("frmAbout"),
+                      QStringLiteral("About ") + QString::fromLatin1(ApplicationTitle),
+                      {ClientWidth, ClientHeight}) {
 
     iconPicture = makeLabel(this, QStringLiteral("picIcon"), {}, {16, 16, 32, 32});
     iconPicture->setPixmap(programIcon().pixmap(32, 32));
@@ -82,11 +75,6 @@ void AboutDialog::keyPressEvent(QKeyEvent* event) {
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void AboutDialog::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::About, false);
-    event->accept();
 }
 
 } // namespace pellor

@@ -1,23 +1,21 @@
 #pragma once
 
-#include <QWidget>
+#include "windows/SecondaryWindow.h"
 
 class QLabel;
 class QPushButton;
 
 namespace pellor {
 
-class MainWindow;
-
 // The about box: the program's name, version and what it does.
-class AboutDialog : public QWidget {
+class AboutDialog : public SecondaryWindow {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 382;
     static constexpr int ClientHeight = 214;
 
-    explicit AboutDialog(MainWindow& main);
+    explicit AboutDialog(QWidget* owner);
 
     QLabel* iconPicture = nullptr;
     QLabel* titleLabel = nullptr;
@@ -30,10 +28,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    MainWindow& m_main;
 };
 
 } // namespace pellor

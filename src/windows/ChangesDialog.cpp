@@ -1,10 +1,8 @@
 #include "windows/ChangesDialog.h"
 
-#include "app/Labels.h"
-#include "app/MainWindow.h"
-#include "app/ProgramInfo.h"
+#include "ui/Labels.h"
+#include "ui/ProgramInfo.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -35,14 +33,9 @@ constexpr std::array<const char*, ChangesDialog::LineCount> ChangeLines{
 
 } // namespace
 
-ChangesDialog::ChangesDialog(MainWindow& main)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowSystemMenuHint),
-      m_main(main) {
-    setObjectName(QStringLiteral("frmChanges"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Changes from last release"));
-    setFixedSize(ClientWidth, ClientHeight);
+ChangesDialog::ChangesDialog(QWidget* owner)
+    : SecondaryWindow(owner, QStringLiteral("frmChanges"),
+                      QStringLiteral("Changes from last release"), {ClientWidth, ClientHeight}) {
 
     versionLabel = makeLabel(this, QStringLiteral("lblVersion"), versionText(), {8, 8, 89, 17});
     for (int n = 1; n <= LineCount; ++n) {
@@ -51,7 +44,6 @@ ChangesDialog::ChangesDialog(MainWindow& main)
             makeLabel(this, QStringLiteral("lblChanges%1").arg(n),
                       QString::fromLatin1(ChangeLines.at(i)), {8, 28 + 16 * (n - 1), 401, 13});
     }
-    setWindowIcon(main.windowIcon());
 
     // Neither default nor cancel button: Enter and Esc leave the window open.
     okButton = new QPushButton(QStringLiteral("OK"), this);
@@ -59,11 +51,6 @@ ChangesDialog::ChangesDialog(MainWindow& main)
     okButton->setGeometry(332, 324, 81, 25);
     okButton->setAutoDefault(false);
     connect(okButton, &QPushButton::clicked, this, &QWidget::close);
-}
-
-void ChangesDialog::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::Changes, false);
-    event->accept();
 }
 
 } // namespace pellor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "windows/SecondaryWindow.h"
 
 #include <array>
 
@@ -9,10 +9,8 @@ class QPushButton;
 
 namespace pellor {
 
-class MainWindow;
-
 // What changed since the previous release, one line a label.
-class ChangesDialog : public QWidget {
+class ChangesDialog : public SecondaryWindow {
     Q_OBJECT
 
 public:
@@ -20,18 +18,12 @@ public:
     static constexpr int ClientHeight = 353;
     static constexpr int LineCount = 18;
 
-    explicit ChangesDialog(MainWindow& main);
+    explicit ChangesDialog(QWidget* owner);
 
     QLabel* versionLabel = nullptr;
     // changeLines[0] is lblChanges1, the top line.
     std::array<QLabel*, LineCount> changeLines{};
     QPushButton* okButton = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    MainWindow& m_main;
 };
 
 } // namespace pellor

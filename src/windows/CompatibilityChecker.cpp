@@ -1,13 +1,12 @@
 #include "windows/CompatibilityChecker.h"
 
-#include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
-#include "app/WindowFreeze.h"
 #include "core/Compatibility.h"
 #include "core/ModLibrary.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
+#include "ui/WindowFreeze.h"
+#include "windows/WindowContext.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,14 +20,10 @@
 
 namespace pellor {
 
-CompatibilityChecker::CompatibilityChecker(MainWindow& main)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowSystemMenuHint),
-      m_main(main) {
-    setObjectName(QStringLiteral("frmCompatability"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Check Compatability"));
-    setFixedSize(ClientWidth, ClientHeight);
+CompatibilityChecker::CompatibilityChecker(WindowContext& context, QWidget* owner)
+    : SecondaryWindow(owner, QStringLiteral("frmCompatability"),
+                      QStringLiteral("Check Compatability"), {ClientWidth, ClientHeight}),
+      m_context(context) {
 
     modsGroup = new QGroupBox(
         QStringLiteral("Choose two different mods to check their compatabiliy "), this);
@@ -88,18 +83,17 @@ CompatibilityChecker::CompatibilityChecker(MainWindow& main)
 
     // Load. The mods are those of the program directory, as in every other
     // list of mods.
-    setWindowIcon(main.windowIcon());
-    m_gameDirectory = main.gameDirectory();
-    m_pellorDirectory = main.pellorDirectory();
+    m_gameDirectory = context.gameDirectory();
+    m_pellorDirectory = context.pellorDirectory();
     for (QListWidget* list : {firstModList, secondModList}) {
         list->clear();
         list->addItem(qs(GameSide));
     }
-    for (const std::string& mod : listMods(main.fileSystem(), m_pellorDirectory)) {
+    for (const std::string& mod : listMods(context.fileSystem(), m_pellorDirectory)) {
         firstModList->addItem(qs(mod));
         secondModList->addItem(qs(mod));
     }
-    const QString selected = main.selectedModText();
+    const QString selected = context.selectedModText();
     if (!selected.isEmpty()) {
         const auto found =
             firstModList->findItems(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -128,8 +122,8 @@ void CompatibilityChecker::checkSelectedMods() {
     const QString t1 = selectedText(firstModList);
     const QString t2 = selectedText(secondModList);
     if (const auto problem = checkSelection(ss(t1), ss(t2))) {
-        m_main.prompter().message(qs(problem->text), qs(problem->title), PromptIcon::Warning,
-                                  PromptButtons::Ok);
+        m_context.prompter().message(qs(problem->text), qs(problem->title), PromptIcon::Warning,
+                                     PromptButtons::Ok);
         return;
     }
 
@@ -176,7 +170,7 @@ void CompatibilityChecker::checkSelectedMods() {
 
     std::vector<std::string> conflicts;
     Status status = checkCompatibility(
-        m_main.fileSystem(), sideBase(ss(t1), m_gameDirectory, m_pellorDirectory),
+        m_context.fileSystem(), sideBase(ss(t1), m_gameDirectory, m_pellorDirectory),
         sideBase(ss(t2), m_gameDirectory, m_pellorDirectory), conflicts, hooks);
     if (status) {
         try {
@@ -204,8 +198,9 @@ void CompatibilityChecker::checkSelectedMods() {
     };
     if (!status) {
         thawWindow();
-        m_main.prompter().message(qs(checkFailureMessage(status.reason())),
-                                  QStringLiteral("Error!"), PromptIcon::Error, PromptButtons::Ok);
+        m_context.prompter().message(qs(checkFailureMessage(status.reason())),
+                                     QStringLiteral("Error!"), PromptIcon::Error,
+                                     PromptButtons::Ok);
         checkButton->setEnabled(true);
         restoreLists();
         return;
@@ -225,11 +220,6 @@ void CompatibilityChecker::finishCheckResults() {
     conflictList->setReadOnly(true);
     conflictList->moveCursor(QTextCursor::Start);
     resultsTimer->stop();
-}
-
-void CompatibilityChecker::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::CompatibilityChecker, false);
-    event->accept();
 }
 
 bool CompatibilityChecker::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "windows/SecondaryWindow.h"
 
 #include <string>
 
@@ -14,11 +14,11 @@ class QTimer;
 
 namespace pellor {
 
-class MainWindow;
+class WindowContext;
 
 // Compares two mods, or a mod and the game directory, and lists the files
 // both would put into the same place of the game's tree.
-class CompatibilityChecker : public QWidget {
+class CompatibilityChecker : public SecondaryWindow {
     Q_OBJECT
 
 public:
@@ -27,7 +27,7 @@ public:
     // Above this many files on the first side the check shows its progress.
     static constexpr std::size_t ProgressThreshold = 150;
 
-    explicit CompatibilityChecker(MainWindow& main);
+    CompatibilityChecker(WindowContext& context, QWidget* owner);
     ~CompatibilityChecker() override;
 
     void checkSelectedMods();
@@ -47,14 +47,13 @@ public:
     QTimer* resultsTimer = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void finishCheckResults();
     QString selectedText(const QListWidget* list) const;
 
-    MainWindow& m_main;
+    WindowContext& m_context;
     std::string m_gameDirectory;
     std::string m_pellorDirectory;
 };

@@ -1,27 +1,19 @@
 #include "windows/InstalledModsWindow.h"
 
-#include "app/MainWindow.h"
-#include "app/Strings.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
+#include "ui/Strings.h"
+#include "windows/WindowContext.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 
 namespace pellor {
 
-bool InstalledModsWindow::IsItLoaded = false;
-
-InstalledModsWindow::InstalledModsWindow(MainWindow& main)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowSystemMenuHint),
-      m_main(main) {
-    setObjectName(QStringLiteral("frmInstalledMods"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Installed Mods"));
-    setFixedSize(ClientWidth, ClientHeight);
-    setWindowIcon(main.windowIcon());
+InstalledModsWindow::InstalledModsWindow(WindowContext& context, QWidget* owner)
+    : SecondaryWindow(owner, QStringLiteral("frmInstalledMods"), QStringLiteral("Installed Mods"),
+                      {ClientWidth, ClientHeight}),
+      m_context(context) {
 
     installedModsHeading = new QLabel(QStringLiteral("Installed Mods:"), this);
     installedModsHeading->setObjectName(QStringLiteral("lblInfo1"));
@@ -37,24 +29,21 @@ InstalledModsWindow::InstalledModsWindow(MainWindow& main)
         }
     });
 
-    const QStringList names = m_main.modNames();
+    const QStringList names = m_context.modNames();
     if (names.isEmpty() || names.front() != qs(NoModsFound)) {
         QStringList installed;
         for (const QString& name : names) {
             if (name.isEmpty()) {
                 break;
             }
-            if (isInstalled(m_main.fileSystem(), m_main.pellorDirectory(), m_main.gameDirectory(),
-                            ss(name))) {
+            if (isInstalled(m_context.fileSystem(), m_context.pellorDirectory(),
+                            m_context.gameDirectory(), ss(name))) {
                 installed << name;
             }
         }
         setMods(installed);
-        selectText(m_main.selectedModText());
-        if (!IsItLoaded) {
-            m_main.enableModCommands();
-            IsItLoaded = true;
-        }
+        selectText(m_context.selectedModText());
+        m_foundMods = true;
     } else {
         setMods({});
     }
@@ -90,18 +79,13 @@ QString InstalledModsWindow::selectedText() const {
 void InstalledModsWindow::selectInMainList() {
     const QString text = selectedText();
     if (!text.isEmpty()) {
-        m_main.selectMod(text);
+        emit modChosen(text);
     }
     if (isVisible()) {
         activateWindow();
         raise();
         installedModList->setFocus();
     }
-}
-
-void InstalledModsWindow::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::InstalledMods, false);
-    event->accept();
 }
 
 } // namespace pellor

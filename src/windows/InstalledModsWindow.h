@@ -1,48 +1,49 @@
 #pragma once
 
+#include "windows/SecondaryWindow.h"
+
 #include <QStringList>
-#include <QWidget>
 
 class QLabel;
 class QListWidget;
 
 namespace pellor {
 
-class MainWindow;
+class WindowContext;
 
 // The installed mods: every mod whose folder holds a "Backup" folder.
 // Choosing one selects it in the main window.
-class InstalledModsWindow : public QWidget {
+class InstalledModsWindow : public SecondaryWindow {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 253;
     static constexpr int ClientHeight = 228;
 
-    // Loading the window; the first load that finds mods in the main list
-    // also switches on the main window's mod commands.
-    explicit InstalledModsWindow(MainWindow& main);
+    // Loading the window: the installed mods among those of the main list.
+    InstalledModsWindow(WindowContext& context, QWidget* owner);
 
     // Replaces the list (the placeholder when empty), selecting nothing.
     void setMods(const QStringList& installed);
     // Selects the entry of exactly this text, or nothing.
     void selectText(const QString& text);
     QString selectedText() const;
-
-    // True once a load found mods in the main list; kept for the whole run.
-    static bool IsItLoaded;
+    // At the load the main list held mods, not its placeholder.
+    bool foundMods() const { return m_foundMods; }
 
     QLabel* installedModsHeading = nullptr;
     QListWidget* installedModList = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+signals:
+    // An entry was chosen: the main list selects it.
+    void modChosen(const QString& name);
 
 private:
     void selectInMainList();
 
-    MainWindow& m_main;
+    WindowContext& m_context;
     bool m_filling = false;
+    bool m_foundMods = false;
 };
 
 } // namespace pellor

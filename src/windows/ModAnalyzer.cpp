@@ -1,17 +1,18 @@
 #include "windows/ModAnalyzer.h"
 
-#include "app/Labels.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/AnalyzerFiles.h"
+#include "core/FileSystemService.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
+#include "ui/Labels.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
 #include "windows/Pictures.h"
+#include "windows/WindowContext.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -72,15 +73,10 @@ int characterCode(const QKeyEvent* key) {
 
 } // namespace
 
-ModAnalyzer::ModAnalyzer(MainWindow& main, AnalyzerState& state)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowSystemMenuHint),
-      m_main(main), m_state(state) {
-    setObjectName(QStringLiteral("frmAnalyzer"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Analyze Mod Files"));
-    setFixedSize(ClientWidth, ClientHeight);
-    setWindowIcon(main.windowIcon());
+ModAnalyzer::ModAnalyzer(WindowContext& context, AnalyzerState& state, QWidget* owner)
+    : SecondaryWindow(owner, QStringLiteral("frmAnalyzer"), QStringLiteral("Analyze Mod Files"),
+                      {ClientWidth, ClientHeight}),
+      m_context(context), m_state(state) {
 
     folderHintLabel =
         makeLabel(this, QStringLiteral("lblSelectFolder"), qs(SelectFolderHint), {4, 4, 277, 17});
@@ -174,15 +170,11 @@ ModAnalyzer::ModAnalyzer(MainWindow& main, AnalyzerState& state)
     fileList->installEventFilter(this);
     fileList->viewport()->installEventFilter(this);
     setListHeight(TreeHeight);
-    m_main.addModListListener(this);
-}
-
-ModAnalyzer::~ModAnalyzer() {
-    m_main.removeModListListener(this);
+    connect(&m_context, &WindowContext::modListRebuilt, this, &ModAnalyzer::followRebuiltModList);
 }
 
 // The scan rebuilt the mod list: an open analyzer follows it.
-void ModAnalyzer::modListRebuilt() {
+void ModAnalyzer::followRebuiltModList() {
     if (isVisible()) {
         rebuildFolderTree();
     }
@@ -233,7 +225,7 @@ void ModAnalyzer::rebuildFolderTree() {
     if (isVisible()) {
         repaint();
     }
-    const QStringList lines = m_main.modNames();
+    const QStringList lines = m_context.modNames();
     if (!lines.isEmpty() && lines.front() == qs(NoModsFound)) {
         m_building = false;
         return;
@@ -245,7 +237,7 @@ void ModAnalyzer::rebuildFolderTree() {
     // with this window open thirty times as slow as one without. Hidden
     // folders, which no install copies, get no node.
     QList<QTreeWidgetItem*> modNodes;
-    FileSystemService& fs = m_main.fileSystem();
+    FileSystemService& fs = m_context.fileSystem();
     const auto& folders = analyzerFolders();
     for (const QString& line : lines) {
         if (line.isEmpty()) {
@@ -253,7 +245,7 @@ void ModAnalyzer::rebuildFolderTree() {
         }
         QTreeWidgetItem* mod = addNode(nullptr, line, line);
         modNodes.append(mod);
-        const std::string base = m_main.pellorDirectory() + "\\mods\\" + ss(line) + "\\";
+        const std::string base = m_context.pellorDirectory() + "\\mods\\" + ss(line) + "\\";
         const QString position = QString::number(modNodes.size() - 1);
         // Folder nodes of this mod by their path, for finding a parent; the
         // subfolders of each folder listed, by the table's spelling.
@@ -319,7 +311,7 @@ void ModAnalyzer::showFolder(QTreeWidgetItem* node) {
 }
 
 std::string ModAnalyzer::folderText() const {
-    return m_main.pellorDirectory() + "\\" + m_state.currentFolderPath;
+    return m_context.pellorDirectory() + "\\" + m_state.currentFolderPath;
 }
 
 std::string ModAnalyzer::fullPath(const QString& name) const {
@@ -341,14 +333,14 @@ void ModAnalyzer::fillFileList() {
     // the file system's own lookup.
     std::vector<std::string> notListed;
     for (const std::string& name :
-         m_main.fileSystem().listNames(folderText() + "\\", ListMode::FilesOnly, &notListed)) {
+         m_context.fileSystem().listNames(folderText() + "\\", ListMode::FilesOnly, &notListed)) {
         fileList->addItem(qs(name));
     }
     if (fileList->count() == 0) {
         fileList->addItem(qs(NoFilesFound));
     }
     m_filling = false;
-    m_main.sayNotListed(notListed);
+    m_context.sayNotListed(notListed);
 }
 
 void ModAnalyzer::openFolderInFileBrowser() {
@@ -356,7 +348,7 @@ void ModAnalyzer::openFolderInFileBrowser() {
         return;
     }
     // The desktop's file browser, through the shell's open action.
-    m_main.openWithShell(folderText());
+    m_context.openWithShell(folderText());
 }
 
 void ModAnalyzer::setListHeight(int height) {
@@ -396,7 +388,7 @@ void ModAnalyzer::showSelectedFile() {
     const bool odfView = (extension == QStringLiteral(".odf") && node == QStringLiteral("ships")) ||
                          node == QStringLiteral("stations");
     if (odfView) {
-        const OdfFieldTexts texts = readOdfFields(m_main.fileSystem(), fullPath(name));
+        const OdfFieldTexts texts = readOdfFields(m_context.fileSystem(), fullPath(name));
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
             odfLabels[i]->setText(qs(texts[i]));
         }
@@ -411,7 +403,7 @@ void ModAnalyzer::showSelectedFile() {
         odfPicture->raise();
         // By content, and only the three formats of the preview.
         const QImage image =
-            readPicture(m_main.fileSystem(), fullPath(name), PictureFormats::Preview);
+            readPicture(m_context.fileSystem(), fullPath(name), PictureFormats::Preview);
         if (image.isNull()) {
             odfPicture->hide();
             invalidPictureLabel->show();
@@ -465,7 +457,7 @@ bool ModAnalyzer::copiedFileThere() const {
     }
     const QString copied = qs(m_state.copiedFileName);
     for (const std::string& name :
-         m_main.fileSystem().listNames(m_state.copiedFilePath, ListMode::FilesOnly)) {
+         m_context.fileSystem().listNames(m_state.copiedFilePath, ListMode::FilesOnly)) {
         if (qs(name) == copied) {
             return true;
         }
@@ -479,7 +471,7 @@ void ModAnalyzer::openSelectedFile() {
         return;
     }
     const std::string path = fullPath(line);
-    FileSystemService& fs = m_main.fileSystem();
+    FileSystemService& fs = m_context.fileSystem();
     // Only a file named wholly in lower case plays here; any other name
     // goes to its associated program.
     if (extensionOf(line) == QStringLiteral(".wav")) {
@@ -488,15 +480,15 @@ void ModAnalyzer::openSelectedFile() {
                 continue;
             }
             const auto host = fs.mapper().toHost(path);
-            if (SoundPlayer* sound = m_main.sound(); sound && host) {
+            if (SoundPlayer* sound = m_context.sound(); sound && host) {
                 sound->playWave(*host);
             } else {
-                m_main.prompter().beep();
+                m_context.prompter().beep();
             }
             return;
         }
     }
-    m_main.openWithShell(path);
+    m_context.openWithShell(path);
 }
 
 void ModAnalyzer::copySelectedFile() {
@@ -506,9 +498,9 @@ void ModAnalyzer::copySelectedFile() {
 }
 
 void ModAnalyzer::showFailure(const QString& what, const std::string& reason) {
-    m_main.prompter().message(what + QStringLiteral("\n\n") + qs(reason),
-                              QString::fromLatin1(Prompter::ProgramTitle), PromptIcon::Warning,
-                              PromptButtons::Ok);
+    m_context.prompter().message(what + QStringLiteral("\n\n") + qs(reason),
+                                 QString::fromLatin1(Prompter::ProgramTitle), PromptIcon::Warning,
+                                 PromptButtons::Ok);
 }
 
 void ModAnalyzer::pasteCopiedFile(bool fromKey) {
@@ -518,7 +510,7 @@ void ModAnalyzer::pasteCopiedFile(bool fromKey) {
         return;
     }
     const auto lock =
-        m_main.lockForWriting(WriteActivity::PasteFile, qs(m_state.currentFolderPath));
+        m_context.lockForWriting(WriteActivity::PasteFile, qs(m_state.currentFolderPath));
     if (!lock) {
         return;
     }
@@ -532,14 +524,14 @@ void ModAnalyzer::pasteCopiedFile(bool fromKey) {
     }
     // The list may be older than the folder: the folder itself decides too,
     // hidden files included, so that a paste never replaces anything.
-    FileSystemService& fs = m_main.fileSystem();
+    FileSystemService& fs = m_context.fileSystem();
     if (!exists) {
         exists = !nameTakenInFolder(fs, folderText(), m_state.copiedFileName).empty();
     }
     if (exists) {
-        m_main.prompter().message(QStringLiteral("File already exists."),
-                                  QStringLiteral("File exists"), PromptIcon::Warning,
-                                  PromptButtons::Ok);
+        m_context.prompter().message(QStringLiteral("File already exists."),
+                                     QStringLiteral("File exists"), PromptIcon::Warning,
+                                     PromptButtons::Ok);
     } else if (const Status copiedHere = fs.copyFile(m_state.copiedFilePath, fullPath(copied));
                !copiedHere) {
         showFailure(QStringLiteral("The file could not be pasted."), copiedHere.reason());
@@ -560,11 +552,11 @@ void ModAnalyzer::removeSelectedFile() {
         return;
     }
     const auto lock =
-        m_main.lockForWriting(WriteActivity::RemoveFile, qs(m_state.currentFolderPath));
+        m_context.lockForWriting(WriteActivity::RemoveFile, qs(m_state.currentFolderPath));
     if (!lock) {
         return;
     }
-    if (const Status removed = deleteSingleFile(m_main.fileSystem(), fullPath(line)); !removed) {
+    if (const Status removed = deleteSingleFile(m_context.fileSystem(), fullPath(line)); !removed) {
         showFailure(QStringLiteral("The file could not be removed."), removed.reason());
     }
     fillFileList();
@@ -690,11 +682,6 @@ bool ModAnalyzer::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void ModAnalyzer::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::ModAnalyzer, false);
-    event->accept();
 }
 
 } // namespace pellor

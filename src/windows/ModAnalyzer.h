@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/MainWindow.h"
 #include "core/OdfFields.h"
+#include "windows/SecondaryWindow.h"
 
 #include <QHash>
-#include <QWidget>
+#include <QRect>
+#include <QString>
 
 #include <array>
 #include <string>
@@ -18,6 +19,8 @@ class QTreeWidgetItem;
 
 namespace pellor {
 
+class WindowContext;
+
 // The analyzer's variables that outlive its window: the main window keeps
 // them for the whole run, so that the current folder and the copied file are
 // still there when the window is opened again.
@@ -30,7 +33,7 @@ struct AnalyzerState {
 // "Analyze Mod Files": the known game folders of every mod in a tree, the
 // files of the clicked folder, unit statistics of ODF files, a picture
 // preview, and open, copy, paste and remove on the files.
-class ModAnalyzer : public QWidget, private ModListListener {
+class ModAnalyzer : public SecondaryWindow {
     Q_OBJECT
 
 public:
@@ -45,8 +48,7 @@ public:
         "Please select a mod/folder to display a list of files in it.";
 
     // The window's Load: controls in their start state, the tree empty.
-    ModAnalyzer(MainWindow& main, AnalyzerState& state);
-    ~ModAnalyzer() override;
+    ModAnalyzer(WindowContext& context, AnalyzerState& state, QWidget* owner);
 
     // Rebuilds the tree from the main window's mod list and empties the list.
     void rebuildFolderTree();
@@ -81,11 +83,10 @@ public:
     QAction* pasteFileItem = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void modListRebuilt() override;
+    void followRebuiltModList();
 
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text);
     void showFolder(QTreeWidgetItem* node);
@@ -109,7 +110,7 @@ private:
     bool folderListed() const;
     void showFailure(const QString& what, const std::string& reason);
 
-    MainWindow& m_main;
+    WindowContext& m_context;
     AnalyzerState& m_state;
     QHash<QString, QTreeWidgetItem*> m_nodes;
     bool m_building = false;

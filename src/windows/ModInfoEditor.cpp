@@ -1,11 +1,12 @@
 #include "windows/ModInfoEditor.h"
 
-#include "app/Captions.h"
-#include "app/Labels.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
+#include "ui/Captions.h"
+#include "ui/Labels.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
+#include "windows/WindowContext.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -73,15 +74,10 @@ bool isEnter(const QKeyEvent* key) {
 
 } // namespace
 
-ModInfoEditor::ModInfoEditor(MainWindow& main)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowSystemMenuHint),
-      m_main(main) {
-    setObjectName(QStringLiteral("frmEditModInfo"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Edit ModInfo.txt file"));
-    setFixedSize(ClientWidth, ClientHeight);
-    setWindowIcon(main.windowIcon());
+ModInfoEditor::ModInfoEditor(WindowContext& context, QWidget* owner)
+    : SecondaryWindow(owner, QStringLiteral("frmEditModInfo"),
+                      QStringLiteral("Edit ModInfo.txt file"), {ClientWidth, ClientHeight}),
+      m_context(context) {
 
     editGroup = new QGroupBox(QStringLiteral("Edit"), this);
     editGroup->setObjectName(QStringLiteral("Frame1"));
@@ -132,11 +128,10 @@ ModInfoEditor::ModInfoEditor(MainWindow& main)
     descriptionEdit->installEventFilter(this);
     otherEdit->installEventFilter(this);
 
-    m_main.addModListListener(this);
-}
-
-ModInfoEditor::~ModInfoEditor() {
-    m_main.removeModListListener(this);
+    connect(&m_context, &WindowContext::modListCleared, this, &ModInfoEditor::clearModChoices);
+    connect(&m_context, &WindowContext::modListed, this, &ModInfoEditor::addModChoice);
+    connect(&m_context, &WindowContext::modListRebuilt, this, &ModInfoEditor::chooseNoMod);
+    connect(&m_context, &WindowContext::panelFilled, this, &ModInfoEditor::copyPanelCaptions);
 }
 
 QString ModInfoEditor::boxText(Field field) const {
@@ -193,7 +188,7 @@ QString ModInfoEditor::otherText() const {
 
 // The preview shows the box's text, or the panel's while the box is blank.
 void ModInfoEditor::applyPreview(Field field) {
-    const PanelCaptions panel = m_main.panelCaptions();
+    const PanelCaptions panel = m_context.panelCaptions();
     QLabel* preview = nullptr;
     QString fallback;
     switch (field) {
@@ -234,13 +229,13 @@ void ModInfoEditor::refreshModChoices() {
         return;
     }
     QStringList names;
-    for (const std::string& mod : listMods(m_main.fileSystem(), m_main.pellorDirectory())) {
+    for (const std::string& mod : listMods(m_context.fileSystem(), m_context.pellorDirectory())) {
         names << qs(mod);
     }
     modChooser->clear();
     modChooser->addItems(names);
     modChooser->setCurrentIndex(-1);
-    m_main.setModList(names.isEmpty() ? QStringList{qs(NoModsFound)} : names);
+    emit modListReplaced(names.isEmpty() ? QStringList{qs(NoModsFound)} : names);
     for (Field field :
          {Field::Author, Field::Description, Field::Other, Field::OtherHeading, Field::Version}) {
         applyPreview(field);
@@ -260,7 +255,7 @@ void ModInfoEditor::showChosenMod(int index) {
     for (Field field : order) {
         kept << boxText(field);
     }
-    m_main.selectMod(modChooser->itemText(index));
+    emit modChosen(modChooser->itemText(index));
     for (std::size_t i = 0; i < std::size(order); ++i) {
         setBoxText(order[i], kept[static_cast<qsizetype>(i)]);
     }
@@ -275,8 +270,8 @@ void ModInfoEditor::clearBoxes() {
 }
 
 void ModInfoEditor::writeModInfoFile() {
-    Prompter& prompter = m_main.prompter();
-    const QString mod = m_main.selectedModText();
+    Prompter& prompter = m_context.prompter();
+    const QString mod = m_context.selectedModText();
     // The file goes to the main list's selection; with none there would be
     // no mod folder to write into.
     if (modChooser->currentText().isEmpty() || mod.isEmpty() || mod == qs(NoModsFound)) {
@@ -289,12 +284,12 @@ void ModInfoEditor::writeModInfoFile() {
                          PromptButtons::YesNo) != PromptAnswer::Yes) {
         return;
     }
-    const auto lock = m_main.lockForWriting(WriteActivity::writeModInfo, mod);
+    const auto lock = m_context.lockForWriting(WriteActivity::writeModInfo, mod);
     if (!lock) {
         giveFocusBack();
         return;
     }
-    const Status status = writeModInfo(m_main.fileSystem(), m_main.pellorDirectory(), ss(mod),
+    const Status status = writeModInfo(m_context.fileSystem(), m_context.pellorDirectory(), ss(mod),
                                        ss(authorText()), ss(descriptionText()), ss(versionText()),
                                        ss(otherHeadingText()), ss(otherText()));
     if (!status) {
@@ -305,24 +300,24 @@ void ModInfoEditor::writeModInfoFile() {
         giveFocusBack();
         return;
     }
-    m_main.showSelectedMod();
+    emit modInfoWritten();
     giveFocusBack();
 }
 
-void ModInfoEditor::modListCleared() {
+void ModInfoEditor::clearModChoices() {
     modChooser->clear();
 }
 
-void ModInfoEditor::modListed(const QString& name) {
+void ModInfoEditor::addModChoice(const QString& name) {
     modChooser->addItem(name);
 }
 
-void ModInfoEditor::modListRebuilt() {
+void ModInfoEditor::chooseNoMod() {
     // A rescan leaves no mod chosen.
     modChooser->setCurrentIndex(-1);
 }
 
-void ModInfoEditor::panelFilled(const PanelCaptions& captions) {
+void ModInfoEditor::copyPanelCaptions(const PanelCaptions& captions) {
     if (!isVisible()) {
         return;
     }
@@ -346,9 +341,9 @@ void ModInfoEditor::changeEvent(QEvent* event) {
 }
 
 void ModInfoEditor::closeEvent(QCloseEvent* event) {
-    m_main.removeModListListener(this);
-    m_main.setWindowMenuCheck(WindowItem::ModInfoEditor, false);
-    event->accept();
+    // A closed editor mirrors nothing more.
+    disconnect(&m_context, nullptr, this, nullptr);
+    SecondaryWindow::closeEvent(event);
 }
 
 void ModInfoEditor::keyPressEvent(QKeyEvent* event) {

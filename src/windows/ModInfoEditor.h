@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/MainWindow.h"
-
-#include <QWidget>
+#include "ui/Labels.h"
+#include "windows/SecondaryWindow.h"
 
 class QComboBox;
 class QGroupBox;
@@ -13,19 +12,21 @@ class QPushButton;
 
 namespace pellor {
 
+class WindowContext;
+struct PanelCaptions;
+
 // Writes a mod's ModInfo.txt from five boxes, with a preview that shows each
 // text as the details panel will (the panel's own text while a box is
 // blank). Works on the mod selected in the main list; choosing a mod here
 // selects it there.
-class ModInfoEditor : public QWidget, public ModInfoLabels, public ModListListener {
+class ModInfoEditor : public SecondaryWindow, public ModInfoLabels {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 510;
     static constexpr int ClientHeight = 302;
 
-    explicit ModInfoEditor(MainWindow& main);
-    ~ModInfoEditor() override;
+    ModInfoEditor(WindowContext& context, QWidget* owner);
 
     // Each time the window becomes active: with no mod chosen, the main list
     // and modChooser are rebuilt from the mods folder (nothing selected).
@@ -40,12 +41,6 @@ public:
     QString versionText() const;
     QString otherHeadingText() const;
     QString otherText() const;
-
-    // The mirror of the main window's list and details panel.
-    void modListCleared() override;
-    void modListed(const QString& name) override;
-    void modListRebuilt() override;
-    void panelFilled(const PanelCaptions& captions) override;
 
     QGroupBox* editGroup = nullptr;
     QLabel* authorLabel = nullptr;
@@ -63,6 +58,14 @@ public:
     QLabel* modCaption = nullptr;
     QComboBox* modChooser = nullptr;
 
+signals:
+    // A mod was chosen here: the main list selects it.
+    void modChosen(const QString& name);
+    // The main list is to hold exactly these entries, none selected.
+    void modListReplaced(const QStringList& names);
+    // ModInfo.txt of the main list's selection was written.
+    void modInfoWritten();
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -75,8 +78,14 @@ private:
     QString boxText(Field field) const;
     void setBoxText(Field field, const QString& text);
     void giveFocusBack();
+    // The mirror of the main window's list and details panel, fed by the
+    // context's signals while the window is open.
+    void clearModChoices();
+    void addModChoice(const QString& name);
+    void chooseNoMod();
+    void copyPanelCaptions(const PanelCaptions& captions);
 
-    MainWindow& m_main;
+    WindowContext& m_context;
 };
 
 } // namespace pellor

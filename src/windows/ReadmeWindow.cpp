@@ -1,11 +1,10 @@
 #include "windows/ReadmeWindow.h"
 
-#include "app/Captions.h"
-#include "app/MainWindow.h"
-#include "app/Strings.h"
-#include "app/WebAddresses.h"
+#include "ui/Captions.h"
+#include "ui/Strings.h"
+#include "ui/WebAddresses.h"
+#include "windows/WindowContext.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -106,15 +105,10 @@ QString ReadmeWindow::bugReportLead() {
     return QString::fromUtf8(BugReportLeadText);
 }
 
-ReadmeWindow::ReadmeWindow(MainWindow& main)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowSystemMenuHint),
-      m_main(main), m_topics(topics()) {
-    setObjectName(QStringLiteral("frmReadme"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("View Readme"));
-    setFixedSize(ClientWidth, ClientHeight);
-    setWindowIcon(main.windowIcon());
+ReadmeWindow::ReadmeWindow(WindowContext& context, QWidget* owner)
+    : SecondaryWindow(owner, QStringLiteral("frmReadme"), QStringLiteral("View Readme"),
+                      {ClientWidth, ClientHeight}),
+      m_context(context), m_topics(topics()) {
 
     topicList = new QListWidget(this);
     topicList->setObjectName(QStringLiteral("lstChoices"));
@@ -175,7 +169,7 @@ void ReadmeWindow::showChosenTopic() {
 
 // A mail program that is not there simply does not open; nothing is said.
 void ReadmeWindow::writeToAuthor() {
-    m_main.openWithShell("mailto:" + ss(captionOf(emailLabel)));
+    m_context.openWithShell("mailto:" + ss(captionOf(emailLabel)));
 }
 
 bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -188,11 +182,6 @@ bool ReadmeWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void ReadmeWindow::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::Readme, false);
-    event->accept();
 }
 
 } // namespace pellor

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "windows/SecondaryWindow.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <vector>
 
@@ -10,11 +11,11 @@ class QListWidget;
 
 namespace pellor {
 
-class MainWindow;
+class WindowContext;
 
 // The built-in help: topic titles above, the selected topic's text below.
 // The bug-report topic also shows the maintainer's address as a mail link.
-class ReadmeWindow : public QWidget {
+class ReadmeWindow : public SecondaryWindow {
     Q_OBJECT
 
 public:
@@ -32,21 +33,20 @@ public:
     // emailLabel.
     static QString bugReportLead();
 
-    explicit ReadmeWindow(MainWindow& main);
+    ReadmeWindow(WindowContext& context, QWidget* owner);
 
     QListWidget* topicList = nullptr;
     QLabel* topicText = nullptr;
     QLabel* emailLabel = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showChosenTopic();
     void writeToAuthor();
 
-    MainWindow& m_main;
+    WindowContext& m_context;
     std::vector<Topic> m_topics;
 };
 

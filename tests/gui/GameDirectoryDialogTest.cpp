@@ -1,8 +1,8 @@
 // The change-directory dialog: its acceptance rules and its folder list.
-#include "app/GameDirectoryDialog.h"
+#include "windows/GameDirectoryDialog.h"
 
 #include "GuiSupport.h"
-#include "app/DirListBox.h"
+#include "windows/DirListBox.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,8 +1,7 @@
 #include "GuiSupport.h"
 
-#include "app/Appearance.h"
 #include "platform/PathMapper.h"
-#include "windows/InstalledModsWindow.h"
+#include "ui/Appearance.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -56,7 +55,6 @@ MainWindowFixture::MainWindowFixture() {
     std::filesystem::create_directories(prefix.gameHost());
     std::filesystem::create_directories(prefix.modsHost());
     prefix.setInstallPath(TempPrefix::GameDirectory);
-    InstalledModsWindow::IsItLoaded = false;
 }
 
 MainWindowFixture::~MainWindowFixture() {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/MainWindow.h"
-#include "app/Prompter.h"
 #include "platform/Shell.h"
 #include "platform/SoundPlayer.h"
 #include "support/TempPrefix.h"
+#include "ui/Prompter.h"
 
 #include <QModelIndex>
 #include <QStringList>

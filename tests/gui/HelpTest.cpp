@@ -1,8 +1,8 @@
 // The Help menu's windows: readme topics and mail link, about box, changes.
 #include "GuiSupport.h"
-#include "app/Captions.h"
-#include "app/ProgramInfo.h"
-#include "app/WebAddresses.h"
+#include "ui/Captions.h"
+#include "ui/ProgramInfo.h"
+#include "ui/WebAddresses.h"
 #include "windows/AboutDialog.h"
 #include "windows/ChangesDialog.h"
 #include "windows/ReadmeWindow.h"

@@ -1,8 +1,8 @@
 // The Launch menu, and the desktop shell behind openWithShell with recording
 // programs first on PATH.
 #include "GuiSupport.h"
-#include "app/WebAddresses.h"
 #include "core/FileSystemService.h"
+#include "ui/WebAddresses.h"
 
 #include <QAction>
 #include <QMenu>

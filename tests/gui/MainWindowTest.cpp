@@ -1,7 +1,7 @@
 // The main window: its menus, the right-button row rule, closing, and that
 // every fixed caption fits its label in the application font.
 #include "GuiSupport.h"
-#include "app/Captions.h"
+#include "ui/Captions.h"
 #include "windows/InstalledModsWindow.h"
 #include "windows/ModInfoEditor.h"
 

@@ -3,8 +3,8 @@
 #include "windows/ModAnalyzer.h"
 
 #include "GuiSupport.h"
-#include "app/Strings.h"
 #include "support/EndlessFiles.h"
+#include "ui/Strings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "windows/ModInfoEditor.h"
 
 #include "GuiSupport.h"
-#include "app/Captions.h"
 #include "support/TempPrefix.h"
+#include "ui/Captions.h"
 
 #include <QAction>
 #include <QComboBox>

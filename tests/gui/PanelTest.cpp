@@ -1,10 +1,10 @@
 // The details panel: texts, counts, the readme item, both layouts, banners.
 #include "GuiSupport.h"
-#include "app/Captions.h"
-#include "app/Strings.h"
 #include "core/ModInfo.h"
 #include "core/Numbers.h"
 #include "support/EndlessFiles.h"
+#include "ui/Captions.h"
+#include "ui/Strings.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -64,10 +64,10 @@ void keyToMod(MainWindow& w, const QString& name) {
     QCOMPARE(w.selectedModText(), name);
 }
 
-class MirrorProbe : public ModListListener {
+class MirrorProbe : public QObject {
 public:
     explicit MirrorProbe(MainWindow& w) : m_w(w) {}
-    void panelFilled(const PanelCaptions& c) override {
+    void panelFilled(const PanelCaptions& c) {
         captions = c;
         frozenWhileFilled = !m_w.updatesEnabled();
         ++calls;
@@ -125,7 +125,7 @@ private slots:
         f.modFile("Alpha", "README.TXT", std::string(1, 'r'));
         MainWindow& w = f.start();
         MirrorProbe mirror(w);
-        w.addModListListener(&mirror);
+        connect(&w, &MainWindow::panelFilled, &mirror, &MirrorProbe::panelFilled);
         w.showSelectedMod();
         // ModInfo.txt, a.odf and README.TXT; the others lie outside the known folders.
         QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 3"));
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(mirror.frozenWhileFilled);
         QVERIFY(w.updatesEnabled());
         QCOMPARE(w.modList->hasFocus() || !w.isActiveWindow(), true);
-        w.removeModListListener(&mirror);
+        QObject::disconnect(&w, nullptr, &mirror, nullptr);
     }
 
     void emptyModAndPlaceholder() {

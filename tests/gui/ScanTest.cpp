@@ -1,6 +1,6 @@
 // The mod list scan: its three switches, the re-selection, the installed list.
 #include "GuiSupport.h"
-#include "app/Captions.h"
+#include "ui/Captions.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QAction>
@@ -17,13 +17,13 @@ namespace {
 
 // Samples the window while the scan lists the mods and when it repaints
 // for the count.
-class ScanProbe : public QObject, public ModListListener {
+class ScanProbe : public QObject {
 public:
     explicit ScanProbe(MainWindow& w) : m_w(w) {
-        w.addModListListener(this);
+        connect(&w, &MainWindow::modListed, this, &ScanProbe::modListed);
         w.refreshButton->installEventFilter(this);
     }
-    void modListed(const QString&) override {
+    void modListed(const QString&) {
         listingCaption = m_w.refreshButton->text();
         listingBarVisible = m_w.progressBar->isVisible();
     }

@@ -1,12 +1,12 @@
 // Start-up on real prefixes: the registry, the mods folder, the game count,
 // the modal change-directory dialog, and the single running copy.
 #include "GuiSupport.h"
-#include "app/Captions.h"
-#include "app/DirListBox.h"
-#include "app/GameDirectoryDialog.h"
 #include "platform/SingleInstance.h"
 #include "support/EndlessFiles.h"
 #include "support/RunProcess.h"
+#include "ui/Captions.h"
+#include "windows/DirListBox.h"
+#include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QApplication>

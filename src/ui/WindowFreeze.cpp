@@ -1,4 +1,4 @@
-#include "app/WindowFreeze.h"
+#include "ui/WindowFreeze.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 
 // The resources of a static library are registered by hand, from outside any
 // namespace.

@@ -1,7 +1,7 @@
-#include "app/DirListBox.h"
+#include "windows/DirListBox.h"
 
-#include "app/Strings.h"
 #include "core/FileSystemService.h"
+#include "ui/Strings.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "app/WebAddresses.h"
+#include "ui/WebAddresses.h"
 
 namespace pellor {
 

@@ -1,9 +1,11 @@
-#include "app/GameDirectoryDialog.h"
+#include "windows/GameDirectoryDialog.h"
 
-#include "app/DirListBox.h"
-#include "app/MainWindow.h"
-#include "app/Prompter.h"
-#include "app/Strings.h"
+#include "core/FileSystemService.h"
+#include "ui/Prompter.h"
+#include "ui/Strings.h"
+#include "windows/DirListBox.h"
+#include "windows/SecondaryWindow.h"
+#include "windows/WindowContext.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -14,15 +16,12 @@
 
 namespace pellor {
 
-GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
-    : QDialog(&main, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+GameDirectoryDialog::GameDirectoryDialog(WindowContext& context, QWidget* owner, bool atStartup)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
-      m_main(main), m_atStartup(atStartup) {
-    setObjectName(QStringLiteral("frmChangeA2Dir"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Change A2 Directory"));
-    setFixedSize(ClientWidth, ClientHeight);
-    setWindowIcon(main.windowIcon());
+      m_context(context), m_atStartup(atStartup) {
+    setUpOwnedWindow(*this, owner, QStringLiteral("frmChangeA2Dir"),
+                     QStringLiteral("Change A2 Directory"), {ClientWidth, ClientHeight});
 
     infoLabel = new QLabel(this);
     infoLabel->setObjectName(QStringLiteral("lblChangeA2Info"));
@@ -49,13 +48,13 @@ GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
     applyButton->setObjectName(QStringLiteral("cmdApply"));
     applyButton->setGeometry(256, 140, 93, 33);
     applyButton->setAutoDefault(false);
-    dirListBox = new DirListBox(main.fileSystem(), this);
+    dirListBox = new DirListBox(context.fileSystem(), this);
     dirListBox->setObjectName(QStringLiteral("dirListBox"));
     dirListBox->setGeometry(4, 180, 345, 111);
 
     // The folder that holds the running program file is never the program
     // directory here, so the program directory stands for it.
-    const QString drive = qs(main.pellorDirectory()).left(3);
+    const QString drive = qs(context.pellorDirectory()).left(3);
     infoLabel->setText(
         QStringLiteral("Info: This is the directory that the mod(s) will be installed to. ") +
         drive +
@@ -63,13 +62,13 @@ GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
                        "automatically detects where Armada II is installed, so only change this "
                        "if you know the directory is wrong or if you have another copy of A2 "
                        "that you want the mod(s) to be installed in. PS: It is case sensative."));
-    currentDirectoryLabel->setText(qs(main.gameDirectory()));
-    directoryEdit->setText(qs(main.gameDirectory()));
+    currentDirectoryLabel->setText(qs(context.gameDirectory()));
+    directoryEdit->setText(qs(context.gameDirectory()));
     directoryEdit->selectAll();
     if (noDirectory()) {
         startListAtDriveRoot();
     } else {
-        dirListBox->setPath(main.gameDirectory());
+        dirListBox->setPath(context.gameDirectory());
     }
     applyButton->setEnabled(false);
 
@@ -87,18 +86,18 @@ GameDirectoryDialog::GameDirectoryDialog(MainWindow& main, bool atStartup)
 void GameDirectoryDialog::startListAtDriveRoot() {
     std::string text = ss(directoryEdit->text());
     if (!text.empty() && text.front() == '/') {
-        text = m_main.fileSystem().mapper().toWindows(text).value_or(std::string());
+        text = m_context.fileSystem().mapper().toWindows(text).value_or(std::string());
     }
     const bool onDrive = text.size() >= 2 && text[1] == ':' &&
                          std::isalpha(static_cast<unsigned char>(text[0])) &&
-                         m_main.fileSystem().isFolder(text);
+                         m_context.fileSystem().isFolder(text);
     if (!onDrive || !dirListBox->setPath(text.substr(0, 2) + "\\")) {
         dirListBox->setPath("C:\\");
     }
 }
 
 bool GameDirectoryDialog::noDirectory() const {
-    return m_main.gameDirectory() == MainWindow::GameDirectoryNotFound;
+    return m_context.gameDirectory() == NoGameDirectory;
 }
 
 GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
@@ -112,13 +111,13 @@ GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
                                    text.startsWith(u'/') ? text.lastIndexOf(u'/') : qsizetype(-1));
     const QString part = cut < 0 ? QString() : text.mid(cut + 1);
     if (part.isEmpty()) {
-        m_main.prompter().beep();
+        m_context.prompter().beep();
         return Acceptance::Beeped;
     }
     const std::string candidate = ss(text);
-    const QString found = qs(m_main.fileSystem().folderTest(candidate));
-    if (candidate != m_main.gameDirectory() && part == found) {
-        m_main.setGameDirectory(candidate);
+    const QString found = qs(m_context.fileSystem().folderTest(candidate));
+    if (candidate != m_context.gameDirectory() && part == found) {
+        emit gameDirectoryChosen(candidate);
         currentDirectoryLabel->setText(text);
         return Acceptance::Accepted;
     }
@@ -135,7 +134,7 @@ void GameDirectoryDialog::applyTypedDirectory() {
     }
     if (!noDirectory()) {
         const std::string before = dirListBox->path();
-        if (dirListBox->setPath(m_main.gameDirectory()) && dirListBox->path() != before) {
+        if (dirListBox->setPath(m_context.gameDirectory()) && dirListBox->path() != before) {
             directoryEdit->setText(qs(dirListBox->path()));
         }
     }
@@ -151,7 +150,7 @@ void GameDirectoryDialog::acceptTypedDirectory() {
 
 void GameDirectoryDialog::cancelDirectoryChange() {
     if (noDirectory()) {
-        m_main.prompter().beep();
+        m_context.prompter().beep();
         return;
     }
     close();
@@ -161,7 +160,7 @@ void GameDirectoryDialog::cancelDirectoryChange() {
 // done(). Without a game directory the dialog stays, except at start-up,
 // where closing it is the player's way out: Pellor ends.
 void GameDirectoryDialog::closeEvent(QCloseEvent* event) {
-    m_main.setWindowMenuCheck(WindowItem::GameDirectory, false);
+    emit closed();
     if (noDirectory()) {
         if (!m_atStartup) {
             event->ignore();
@@ -173,7 +172,7 @@ void GameDirectoryDialog::closeEvent(QCloseEvent* event) {
 }
 
 void GameDirectoryDialog::done(int result) {
-    m_main.setWindowMenuCheck(WindowItem::GameDirectory, false);
+    emit closed();
     if (noDirectory()) {
         if (!m_atStartup) {
             return;
@@ -187,7 +186,7 @@ void GameDirectoryDialog::done(int result) {
 void GameDirectoryDialog::endProgram() {
     if (!m_ending) {
         m_ending = true;
-        m_main.endProcess();
+        emit endRequested();
     }
 }
 

@@ -1,7 +1,7 @@
-#include "app/Labels.h"
+#include "ui/Labels.h"
 
-#include "app/Appearance.h"
-#include "app/Captions.h"
+#include "ui/Appearance.h"
+#include "ui/Captions.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -9,7 +11,7 @@ class QPushButton;
 namespace pellor {
 
 class DirListBox;
-class MainWindow;
+class WindowContext;
 
 // Lets the user set the game directory by typing a path (a Windows text, or a
 // host path starting with "/") or by browsing folders. While no directory is
@@ -21,7 +23,7 @@ public:
     static constexpr int ClientWidth = 354;
     static constexpr int ClientHeight = 295;
 
-    explicit GameDirectoryDialog(MainWindow& main, bool atStartup = false);
+    GameDirectoryDialog(WindowContext& context, QWidget* owner, bool atStartup = false);
 
     enum class Acceptance { Accepted, Refused, Beeped };
     // The rules Apply and OK share.
@@ -34,6 +36,15 @@ public:
     QPushButton* cancelButton = nullptr;
     QPushButton* applyButton = nullptr;
     DirListBox* dirListBox = nullptr;
+
+signals:
+    // The directory the player set; the context reports it from then on.
+    void gameDirectoryChosen(const std::string& directory);
+    // Closed at start-up without a directory: Pellor is to end.
+    void endRequested();
+    // Every way of closing, also one that leaves the dialog up without a
+    // directory: its menu item's check mark goes.
+    void closed();
 
 public slots:
     void done(int result) override;
@@ -49,7 +60,7 @@ private:
     void acceptTypedDirectory();
     void cancelDirectoryChange();
 
-    MainWindow& m_main;
+    WindowContext& m_context;
     bool m_atStartup;
     bool m_ending = false;
 };

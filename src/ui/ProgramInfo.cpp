@@ -1,4 +1,4 @@
-#include "app/ProgramInfo.h"
+#include "ui/ProgramInfo.h"
 
 namespace pellor {
 

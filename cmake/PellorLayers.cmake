@@ -1,0 +1,15 @@
+# pellor_forbid_includes(<folder> <layer>...): fails the configure step when a
+# source file of <folder> includes a header of one of the layers (a folder
+# of src). The libraries share one include root, so a header of a layer a
+# library does not link would still be found; this keeps the arrows one way.
+function(pellor_forbid_includes folder)
+  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.h" "${folder}/*.cpp")
+  foreach(layer ${ARGN})
+    foreach(source ${sources})
+      file(STRINGS "${source}" reaching REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]${layer}/")
+      if(reaching)
+        message(FATAL_ERROR "${source} includes a header of src/${layer}: ${reaching}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

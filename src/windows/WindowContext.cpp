@@ -1,0 +1,7 @@
+#include "windows/WindowContext.h"
+
+namespace pellor {
+
+WindowContext::~WindowContext() = default;
+
+} // namespace pellor
