@@ -6,6 +6,7 @@
 #include "ui/Appearance.h"
 #include "ui/Captions.h"
 #include "ui/Labels.h"
+#include "ui/LineRowDelegate.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "ui/WebAddresses.h"
@@ -29,7 +30,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,18 +37,6 @@
 namespace pellor {
 
 namespace {
-
-// Rows of the list are as tall as its 13-pixel labels, 24 of them in its
-// height.
-class RowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(13);
-        return size;
-    }
-};
 
 // Qt keeps a window's shortcuts working while one of its tool windows is
 // active, and every secondary window is one: Delete in the analyzer asked to
@@ -160,7 +148,7 @@ void MainWindow::buildControls() {
 
     modList = new QListWidget(central);
     modList->setObjectName(QStringLiteral("lstMods"));
-    modList->setItemDelegate(new RowDelegate(modList));
+    modList->setItemDelegate(new LineRowDelegate(modList));
     modList->setUniformItemSizes(true);
     modList->setSelectionMode(QAbstractItemView::SingleSelection);
     modList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,7 @@
 #include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
 #include "ui/Labels.h"
+#include "ui/LineRowDelegate.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "windows/Pictures.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -32,18 +32,6 @@ namespace pellor {
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;
-
-// Rows as tall as the 13-pixel labels. The mouse asks the list for the row
-// it draws under the pointer, so the height is the drawing's alone.
-class RowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(13);
-        return size;
-    }
-};
 
 // The last four characters; a shorter name has no extension.
 QString extensionOf(const QString& name) {
@@ -109,7 +97,7 @@ ModAnalyzer::ModAnalyzer(WindowContext& context, AnalyzerState& state, QWidget* 
     folderTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     folderTree->setSelectionMode(QAbstractItemView::SingleSelection);
     folderTree->setIndentation(16);
-    folderTree->setItemDelegate(new RowDelegate(folderTree));
+    folderTree->setItemDelegate(new LineRowDelegate(folderTree));
     // A node click is a node becoming selected, by the mouse or the keys; not
     // the current node changing, which a mouse press does before it selects
     // and the tree's taking the focus does without selecting anything.
@@ -131,7 +119,7 @@ ModAnalyzer::ModAnalyzer(WindowContext& context, AnalyzerState& state, QWidget* 
     fileList->setSortingEnabled(false);
     fileList->setSelectionMode(QAbstractItemView::SingleSelection);
     fileList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fileList->setItemDelegate(new RowDelegate(fileList));
+    fileList->setItemDelegate(new LineRowDelegate(fileList));
     fileList->setUniformItemSizes(true);
     connect(fileList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) {
