@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # pellor_forbid_includes(<folder> <layer>...): fails the configure step when a
 # source file of <folder> includes a header of one of the layers (a folder
 # of src). The libraries share one include root, so a header of a layer a

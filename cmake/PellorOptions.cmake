@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One interface target carries the language level, the warnings and the
 # sanitizer switches, so every library and program is built the same way.
 add_library(pellor_options INTERFACE)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the main window's mod list refresh on the prefix named by
 // WINEPREFIX, first with the analyzer closed and then with it open (an open
 // analyzer rebuilds its tree at every refresh), and prints the medians.

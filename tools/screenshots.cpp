@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens every window of Pellor on the prefix named by WINEPREFIX and saves a
 // picture of each into the folder given as the first argument, so that a
 // change to a window can be looked at (and the README's picture renewed)

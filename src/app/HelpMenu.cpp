@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu: the readme, the about box and the list of changes. Each
 // window is made on first use and brought forward while it is open; its
 // item's check mark goes when it closes.

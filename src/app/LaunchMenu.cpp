@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Launch menu: starting the game through a batch file in its directory.
 #include "app/MainWindow.h"
 #include "platform/Shell.h"

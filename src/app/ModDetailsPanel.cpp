@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details panel: what showSelectedMod shows for the selected mod.
 #include "app/MainWindow.h"
 #include "core/ModInfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mod list scan: the game file count, the mod list and the installed list.
 #include "app/MainWindow.h"
 #include "core/GameFolders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Mod menu's windows: the ModInfo editor and the compatibility checker.
 #include "app/MainWindow.h"
 #include "app/MainWindowContext.h"

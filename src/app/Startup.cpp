@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up sequence of the main window.
 #include "app/MainWindow.h"
 #include "core/GameFolders.h"

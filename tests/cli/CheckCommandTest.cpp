@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pellor-cli check, run as a process on a real prefix.
 #include "support/NobodyAccess.h"
 #include "support/RunProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/EndlessFiles.h"
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"

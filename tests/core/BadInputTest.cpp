@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files other people wrote, as bad as they come: what the readers and the
 // engine make of them (docs/robustness.md lists each case).
 #include "core/FileSystemService.h"

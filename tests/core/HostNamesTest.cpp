@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names on the disk that Windows could not hold, or that are no UTF-8: what
 // the listings give, and that every operation on a listed name reaches the
 // same entry and nothing outside the folder it names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Links and other entries that are not plain files or folders, in a mod, in
 // its Backup and in the game, also ones that appear while the engine runs:
 // nothing outside the mod and the game is read, moved or deleted.

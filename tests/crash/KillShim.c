@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Loaded with LD_PRELOAD into pellor-cli by the crash test. It counts the
  * calls that change files (rename, write, copy_file_range, unlink) and kills
  * the process with SIGKILL just before the one numbered PELLOR_KILL_AT, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cp1252 codec: every byte string reads as text and writes back to the
 // same bytes; a text that writes at all reads back as itself.
 #include "core/Cp1252.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ModInfo.txt: any bytes give five one-line UTF-8 texts, and writing those
 // texts and reading them again gives the same five.
 #include "core/ModInfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ODF fields: any bytes give ten one-line UTF-8 texts, each led by its key,
 // and the line ends of the file do not matter.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The path mapper's text parsing, on a tiny real prefix made once per process:
 // a text maps to a host path, that path maps back to a text, and the text maps
 // to the same host path again. Texts that start with "/" are taken inside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing's pattern matcher against a plain table-driven matcher over the
 // same folded code points. Input: the pattern, LF, the name.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system.reg reader. Input: the key path, LF, the value name, LF, then
 // the rest. The rest is read as a registry text: the result is UTF-8 without
 // NUL, and neither CR LF line ends nor the letter case of the names asked for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 8.3 short names: ASCII always; a hashed name is a legal 8.3 name of the
 // form BASE~HSH.EXT, which stays as it is when shortened again.
 #include "platform/ShortName.h"

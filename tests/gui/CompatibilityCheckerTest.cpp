@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compatibility checker: its lists, the selection messages, the result,
 // the progress mode and the error path.
 #include "windows/CompatibilityChecker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Install, uninstall, removal and the new mod folder command as the window
 // runs them: questions, captions, pointer, progress bar and control states.
 // What the engine does on disk is tested in core; here only what shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change-directory dialog: its acceptance rules and its folder list.
 #include "windows/GameDirectoryDialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu's windows: readme topics and mail link, about box, changes.
 #include "GuiSupport.h"
 #include "ui/Captions.h"

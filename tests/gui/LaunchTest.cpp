@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Launch menu, and the desktop shell behind openWithShell with recording
 // programs first on PATH.
 #include "GuiSupport.h"

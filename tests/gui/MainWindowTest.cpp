@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its menus, the right-button row rule, closing, and that
 // every fixed caption fits its label in the application font.
 #include "GuiSupport.h"

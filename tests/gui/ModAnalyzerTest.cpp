@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyzer window: its tree, the file list with unit statistics and the
 // picture preview, and the file operations with their keys and pop-up menu.
 #include "windows/ModAnalyzer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ModInfo editor: opening, choosing a mod, the preview, writing the file.
 #include "windows/ModInfoEditor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details panel: texts, counts, the readme item, both layouts, banners.
 #include "GuiSupport.h"
 #include "core/ModInfo.h"

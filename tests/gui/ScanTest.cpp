@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mod list scan: its three switches, the re-selection, the installed list.
 #include "GuiSupport.h"
 #include "ui/Captions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The secondary windows on a context of the test's own, in an executable
 // that links the windows library without the main window's: what they need
 // comes through the context, what they do goes out as signals.

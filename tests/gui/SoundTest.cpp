@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave player: a file it cannot play gives the beep, and the call returns.
 #include "GuiSupport.h"
 #include "app/SoundEffectPlayer.h"

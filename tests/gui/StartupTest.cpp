@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up on real prefixes: the registry, the mods folder, the game count,
 // the modal change-directory dialog, and the single running copy.
 #include "GuiSupport.h"
