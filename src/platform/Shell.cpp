@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Shell.h"
 
+#include "platform/CaseFold.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,9 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+constexpr std::string_view WineExtensions[] = {"*.bat", "*.exe", "*.com"};
+
+// A URL scheme is ASCII, and so is its letter case.
 bool isWebAddress(std::string_view target) {
     const std::string t = lower(target);
     if (t.starts_with("mailto:")) {
@@ -35,9 +41,11 @@ bool isWebAddress(std::string_view target) {
     });
 }
 
+// By its extension in any letter case, as Windows matches it.
 bool runsUnderWine(std::string_view hostPath) {
-    const std::string t = lower(hostPath);
-    return t.ends_with(".bat") || t.ends_with(".exe") || t.ends_with(".com");
+    const std::string name = std::filesystem::path(hostPath).filename().string();
+    return std::any_of(std::begin(WineExtensions), std::end(WineExtensions),
+                       [&](std::string_view pattern) { return matchesPattern(pattern, name); });
 }
 
 } // namespace
