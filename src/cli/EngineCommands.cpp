@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "core/InstallOrder.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
 #include "core/WriteLock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -154,10 +156,52 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
     return finish(ctx, "install", p->name, r);
 }
 
+// Every installed mod, newest first, so that each uninstall finds the game as
+// its own install left it; the first failure stops the run with the rest kept.
+int uninstallAll(Context& ctx, const std::vector<std::string>& args) {
+    bool quiet = false;
+    for (const std::string& a : args) {
+        if (a == "--quiet") {
+            quiet = true;
+        } else if (a != "--all") {
+            return usage(ctx, "uninstall --all [--quiet]");
+        }
+    }
+    if (ctx.gameDirectory.empty()) {
+        return fail(ctx, "no game directory: the registry holds no INSTALLPATH for the game");
+    }
+    if (!ctx.fs.isFolder(ctx.gameDirectory)) {
+        return fail(ctx, "the game directory does not exist: " + ctx.gameDirectory);
+    }
+    const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Uninstall,
+                         "all mods");
+    if (!lock.held()) {
+        return fail(ctx, lock.refusal());
+    }
+    const std::vector<InstalledMod> mods =
+        installedInOrder(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory);
+    if (mods.empty()) {
+        ctx.out << "uninstall --all: no mod is installed\n";
+        return 0;
+    }
+    ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    for (auto m = mods.rbegin(); m != mods.rend(); ++m) {
+        TerminalProgress bar(!quiet);
+        const EngineReport r = engine.uninstall(m->name, ModEngine::CountListed, &bar);
+        if (const int status = finish(ctx, "uninstall", m->name, r); status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
 int uninstallCommand(Context& ctx, const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--all") != args.end()) {
+        return uninstallAll(ctx, args);
+    }
     const auto p = parse(args, true);
     if (!p) {
-        return usage(ctx, "uninstall MOD [--force] [--quiet]");
+        return usage(ctx, "uninstall MOD [--force] [--quiet] | --all [--quiet]");
     }
     if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
         return fail(ctx, problem);

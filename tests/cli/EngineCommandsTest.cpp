@@ -269,3 +269,34 @@ TEST_F(EngineCommandsTest, ReadOnlyGameFolderFailsAndChangesNothing) {
 }
 
 } // namespace
+
+// Overlapping mods (a game file both replace, a file the first adds and the
+// second replaces, one spelled in another letter case) come out newest first:
+// the game is as it was, bytes and modification times.
+TEST_F(EngineCommandsTest, UninstallAllGivesBackTheUntouchedGame) {
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "c.odf", "game c");
+    TempPrefix::writeFile(mod("N") / "odf" / "A.ODF", "n a");
+    TempPrefix::writeFile(mod("N") / "odf" / "b.odf", "n b");
+    TempPrefix::writeFile(mod("N") / "odf" / "c.odf", "n c");
+    TempPrefix::writeFile(mod("O") / "odf" / "d.odf", "o d");
+    const auto gameBefore = snapshot(prefix.gameHost());
+
+    ProcessResult r = cli({"uninstall", "--all"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "uninstall --all: no mod is installed\n");
+    for (const char* m : {"M", "N", "O"}) {
+        ASSERT_EQ(cli({"install", m, "--quiet"}).exitCode, 0) << m;
+    }
+    EXPECT_EQ(gameText("odf/a.odf"), "n a");
+
+    r = cli({"uninstall", "--all", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "uninstall O: 0 files copied, 0 saved, 0 restored, 1 deleted, 0 steps failed\n"
+              "uninstall N: 0 files copied, 0 saved, 3 restored, 0 deleted, 0 steps failed\n"
+              "uninstall M: 0 files copied, 0 saved, 1 restored, 1 deleted, 0 steps failed\n");
+    EXPECT_EQ(snapshot(prefix.gameHost()), gameBefore);
+    EXPECT_EQ(cli({"list"}).out, "M\nN\nO\n");
+
+    EXPECT_EQ(cli({"uninstall", "--all", "M"}).exitCode, 2);
+}
