@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "core/InstallOrder.h"
 #include "core/ModLibrary.h"
+#include "core/Overlaps.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 
@@ -162,7 +163,9 @@ void MainWindow::installSelectedMod() {
         return;
     }
     QString question = QStringLiteral("You have selected the ") + t +
-                       QStringLiteral(" mod. Do you want to install it?");
+                       QStringLiteral(" mod. Do you want to install it?") +
+                       qs(installOverlapSentence(
+                           replacedByInstall(m_fs, m_pellorDirectory, m_gameDirectory, ss(t))));
     if (modEngine().backupKind(ss(t)) == BackupKind::Foreign) {
         question +=
             QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be renamed \"") +
@@ -247,8 +250,10 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     const std::string mod = ss(t);
     const bool quiet = confirmation == Confirmation::Skip;
     if (!quiet) {
+        const QString covered = qs(uninstallOverlapSentence(
+            coveredByLater(m_fs, m_pellorDirectory, m_gameDirectory, mod)));
         if (prompter().message(QStringLiteral("Are you sure you want to uninstall the ") + t +
-                                   QStringLiteral(" mod?"),
+                                   QStringLiteral(" mod?") + covered,
                                QStringLiteral("Uninstall ") + t + QStringLiteral(" mod?"),
                                PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
             enable();

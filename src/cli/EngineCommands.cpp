@@ -3,6 +3,7 @@
 #include "core/InstallOrder.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
+#include "core/Overlaps.h"
 #include "core/WriteLock.h"
 
 #include <algorithm>
@@ -107,11 +108,21 @@ std::string checkGameAndMod(Context& ctx, const std::string& mod) {
 }
 
 // "install X: 12 files copied, 6 saved, 0 restored, 0 deleted, 0 steps failed".
-int finish(Context& ctx, std::string_view verb, const std::string& mod, const EngineReport& r) {
+// An install that replaced files of installed mods adds how many, and whose.
+int finish(Context& ctx, std::string_view verb, const std::string& mod, const EngineReport& r,
+           const Overlap& replaced = {}) {
     std::string line = std::string(verb) + " " + mod + ": " + std::to_string(r.copied) +
                        " files copied, " + std::to_string(r.saved) + " saved, " +
                        std::to_string(r.restored) + " restored, " + std::to_string(r.deleted) +
                        " deleted, " + std::to_string(r.failures.size()) + " steps failed";
+    if (replaced.files > 0) {
+        std::string names;
+        for (const std::string& m : replaced.mods) {
+            names += (names.empty() ? "" : ", ") + m;
+        }
+        line += ", " + std::to_string(replaced.files) + " replaced files of installed mods (" +
+                names + ")";
+    }
     if (r.ok()) {
         ctx.out << line << '\n';
         return 0;
@@ -141,6 +152,9 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, lock.refusal());
     }
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    // Asked before the install changes what the game holds.
+    const Overlap replaced =
+        replacedByInstall(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory, p->name);
     TerminalProgress bar(!p->quiet);
     EngineReport r;
     if (engine.hasBackup(p->name)) {
@@ -153,7 +167,7 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
         ctx.out << "install " << p->name << ": its Backup was not made by Pellor; renamed to \""
                 << r.setAside << "\" and not used\n";
     }
-    return finish(ctx, "install", p->name, r);
+    return finish(ctx, "install", p->name, r, replaced);
 }
 
 // Every installed mod, newest first, so that each uninstall finds the game as

@@ -271,7 +271,8 @@ TEST_F(EngineCommandsTest, ReadOnlyGameFolderFailsAndChangesNothing) {
 } // namespace
 
 // Overlapping mods (a game file both replace, a file the first adds and the
-// second replaces, one spelled in another letter case) come out newest first:
+// second replaces, one spelled in another letter case) go in with the overlap
+// counted, and uninstall --all takes them out newest first:
 // the game is as it was, bytes and modification times.
 TEST_F(EngineCommandsTest, UninstallAllGivesBackTheUntouchedGame) {
     TempPrefix::writeFile(prefix.gameHost() / "odf" / "c.odf", "game c");
@@ -284,8 +285,17 @@ TEST_F(EngineCommandsTest, UninstallAllGivesBackTheUntouchedGame) {
     ProcessResult r = cli({"uninstall", "--all"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "uninstall --all: no mod is installed\n");
-    for (const char* m : {"M", "N", "O"}) {
-        ASSERT_EQ(cli({"install", m, "--quiet"}).exitCode, 0) << m;
+    // The summary line counts the files that replace those of installed mods.
+    const std::pair<const char*, const char*> installs[] = {
+        {"M", "install M: 2 files copied, 1 saved, 0 restored, 0 deleted, 0 steps failed\n"},
+        {"N", "install N: 3 files copied, 3 saved, 0 restored, 0 deleted, 0 steps failed, 2 "
+              "replaced files of installed mods (M)\n"},
+        {"O", "install O: 1 files copied, 0 saved, 0 restored, 0 deleted, 0 steps failed\n"},
+    };
+    for (const auto& [m, line] : installs) {
+        r = cli({"install", m, "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, line);
     }
     EXPECT_EQ(gameText("odf/a.odf"), "n a");
 

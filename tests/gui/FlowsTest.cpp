@@ -437,6 +437,48 @@ private slots:
         QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/a.odf"));
     }
 
+    // Overlaps told before they happen; the installed list in install order.
+    void overlapsInTheQuestionsAndTheInstallOrder() {
+        MainWindowFixture f;
+        f.gameFile("odf/a.odf", "game a");
+        f.modFile("Zulu", "odf/a.odf", "zulu a");
+        f.modFile("Zulu", "odf/z.odf", "zulu z");
+        f.modFile("Alpha", "odf/A.odf", "alpha a");
+        f.modFile("Alpha", "odf/z.odf", "zulu z"); // the same bytes: no overlap to tell
+        {
+            FileSystemService files{PathMapper(f.prefix.path())};
+            QVERIFY(ModEngine(files, std::string(TempPrefix::GameDirectory),
+                              std::string(TempPrefix::PellorDirectory))
+                        .install("Zulu", 0)
+                        .ok());
+        }
+        MainWindow& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        Box install = installQuestion("Alpha");
+        install.text += " It replaces 1 file of installed mods (Zulu).";
+        f.prompter.expect(install);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QCOMPARE(installedList(w), (QStringList{"Zulu", "Alpha"}));
+
+        QVERIFY(w.selectMod(QStringLiteral("Zulu")));
+        Box uninstall = uninstallQuestion("Zulu");
+        uninstall.text += " 2 of its files stay, as Alpha replaces them.";
+        uninstall.answer = PromptAnswer::No;
+        f.prompter.expect(uninstall);
+        QTest::keyClick(w.modList, Qt::Key_Backspace);
+        verifyPrompter(f.prompter);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "alpha a");
+
+        // The top mod's question is the plain one.
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        Box top = uninstallQuestion("Alpha");
+        top.answer = PromptAnswer::No;
+        f.prompter.expect(top);
+        QTest::keyClick(w.modList, Qt::Key_Backspace);
+        verifyPrompter(f.prompter);
+    }
+
     // Uninstall all from the Manager menu, opened by a click and chosen by its letter: the question
     // names the count; No changes nothing; Yes takes the mods out newest first, which gives back
     // the game as it was, bytes and times.
