@@ -18,6 +18,9 @@ namespace {
 constexpr std::array Commands{
     Command{"game-dir", "game-dir", "print the game directory and its host path", gameDirCommand},
     Command{"list", "list", "list the mods, marking the installed ones", listCommand},
+    Command{"status", "status",
+            "the installed mods in install order, with their files on top and covered",
+            statusCommand},
     Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts",
             infoCommand},
     Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", odfCommand},

@@ -272,9 +272,10 @@ TEST_F(EngineCommandsTest, ReadOnlyGameFolderFailsAndChangesNothing) {
 
 // Overlapping mods (a game file both replace, a file the first adds and the
 // second replaces, one spelled in another letter case) go in with the overlap
-// counted, and uninstall --all takes them out newest first:
+// counted, status tells how they lie, and uninstall --all takes them out
+// newest first:
 // the game is as it was, bytes and modification times.
-TEST_F(EngineCommandsTest, UninstallAllGivesBackTheUntouchedGame) {
+TEST_F(EngineCommandsTest, OverlappingModsInstallStatusAndUninstallAll) {
     TempPrefix::writeFile(prefix.gameHost() / "odf" / "c.odf", "game c");
     TempPrefix::writeFile(mod("N") / "odf" / "A.ODF", "n a");
     TempPrefix::writeFile(mod("N") / "odf" / "b.odf", "n b");
@@ -298,6 +299,10 @@ TEST_F(EngineCommandsTest, UninstallAllGivesBackTheUntouchedGame) {
         EXPECT_EQ(r.out, line);
     }
     EXPECT_EQ(gameText("odf/a.odf"), "n a");
+    r = cli({"status"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "M: 0 files on top, 2 covered\nN: 3 files on top, 0 covered\n"
+                     "O: 1 file on top, 0 covered\n");
 
     r = cli({"uninstall", "--all", "--quiet"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -307,6 +312,8 @@ TEST_F(EngineCommandsTest, UninstallAllGivesBackTheUntouchedGame) {
               "uninstall M: 0 files copied, 0 saved, 1 restored, 1 deleted, 0 steps failed\n");
     EXPECT_EQ(snapshot(prefix.gameHost()), gameBefore);
     EXPECT_EQ(cli({"list"}).out, "M\nN\nO\n");
+    EXPECT_EQ(cli({"status"}).out, "no mod is installed\n");
+    EXPECT_EQ(cli({"status", "M"}).exitCode, 2);
 
     EXPECT_EQ(cli({"uninstall", "--all", "M"}).exitCode, 2);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -58,6 +59,13 @@ TEST_F(OverlapsTest, InstallCountsOnlyFilesOfInstalledModsWithOtherBytes) {
     EXPECT_EQ(replaced("Gamma").files, 0u);
     // A mod installed afresh does not replace its own files.
     EXPECT_EQ(replaced("Alpha").files, 0u);
+    // A game file that is a pipe is not waited on: it counts as different.
+    const fs::path game = prefix.gameHost() / "odf" / "new.odf";
+    fs::rename(game, prefix.gameHost() / "new.odf.away");
+    ASSERT_EQ(mkfifo(game.c_str(), 0644), 0);
+    EXPECT_EQ(replaced("Beta").files, 2u);
+    fs::remove(game);
+    fs::rename(prefix.gameHost() / "new.odf.away", game);
 
     install("Gamma");
     TempPrefix::writeFile(mod("Beta") / "odf" / "g.odf", "beta g");
