@@ -92,8 +92,12 @@ std::uint64_t nextOrder(const FileSystemService& fs, std::string_view pellorDire
 
 std::vector<std::string> touchedPaths(const FileSystemService& fs, std::string_view pellorDirectory,
                                       std::string_view mod) {
+    return backupTouchedPaths(fs, modFolder(pellorDirectory, mod) + "\\Backup");
+}
+
+std::vector<std::string> backupTouchedPaths(const FileSystemService& fs,
+                                            const std::string& backup) {
     std::vector<std::string> out;
-    const std::string backup = modFolder(pellorDirectory, mod) + "\\Backup";
     if (const auto backupHost = fs.mapper().toHost(backup)) {
         if (const RecordRead read = readRecord(*backupHost); read.record) {
             for (const InstallRecord::File& f : read.record->files()) {

@@ -36,6 +36,9 @@ std::vector<InstalledMod> installedInOrder(const FileSystemService& fs,
 std::vector<std::string> touchedPaths(const FileSystemService& fs, std::string_view pellorDirectory,
                                       std::string_view mod);
 
+// The same for a Backup given by its Windows path.
+std::vector<std::string> backupTouchedPaths(const FileSystemService& fs, const std::string& backup);
+
 // The number kept in a Backup (host path); nothing when it has none or the
 // file is no number this program wrote. Read bounded and without blocking.
 std::optional<std::uint64_t> readOrder(const std::filesystem::path& backupHost);

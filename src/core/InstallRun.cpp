@@ -4,6 +4,7 @@
 #include "core/DurableFiles.h"
 #include "core/FailureLog.h"
 #include "core/FileSystemService.h"
+#include "core/InstallOrder.h"
 #include "platform/CaseFold.h"
 
 #include <algorithm>
@@ -106,9 +107,9 @@ void InstallRun::listFiles(std::int64_t denominator) {
     }
 }
 
-bool InstallRun::makeBackup() {
+bool InstallRun::makeBackup(std::uint64_t order) {
     if (m_fs.folderTest(m_backup).empty()) {
-        if (!makeNewBackup()) {
+        if (!makeNewBackup(order)) {
             return false;
         }
     } else if (!extendRecord()) {
@@ -123,7 +124,7 @@ bool InstallRun::makeBackup() {
 
 // Backup appears in one step, already holding the record of the files this
 // install adds: uninstall must never meet a Backup without it.
-bool InstallRun::makeNewBackup() {
+bool InstallRun::makeNewBackup(std::uint64_t order) {
     const std::string staging(NewBackupName);
     Status s = durable::removeTree(m_modDir, staging);
     if (s) {
@@ -137,6 +138,9 @@ bool InstallRun::makeNewBackup() {
         s = stagingDir
                 ? durable::writeFile(stagingDir, std::string(AddedListName), m_added.format())
                 : Status::failure(durable::sourceError(stagingError, m_modHost / staging));
+    }
+    if (s) {
+        s = durable::writeFile(stagingDir, std::string(OrderFileName), formatOrder(order));
     }
     if (s) {
         s = durable::commit(m_modDir, staging, m_modDir, "Backup");

@@ -35,7 +35,9 @@ public:
     void listFiles(std::int64_t denominator);
     // Makes Backup with the record of the files this install adds, or
     // extends the record of the one an unfinished uninstall kept.
-    bool makeBackup();
+    // `order` is the install's number, kept in a Backup made now; one kept
+    // by an unfinished uninstall keeps the number it has.
+    bool makeBackup(std::uint64_t order);
     // Every known folder missing in Backup or the game, and Backup opened.
     bool makeKnownFolders();
     // Saves and replaces the game's files, one batch at a time.
@@ -60,7 +62,7 @@ private:
     };
 
     bool setAside(const std::string& asideName);
-    bool makeNewBackup();
+    bool makeNewBackup(std::uint64_t order);
     bool extendRecord();
     void saveBatch(std::size_t begin, std::size_t end);
     void saveFile(std::size_t k);

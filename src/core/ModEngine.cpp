@@ -7,9 +7,11 @@
 #include "core/FileSystemService.h"
 #include "core/FolderNames.h"
 #include "core/GameFolders.h"
+#include "core/InstallOrder.h"
 #include "core/InstallRun.h"
 #include "core/ModLibrary.h"
 #include "core/UninstallRun.h"
+#include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 
@@ -137,13 +139,27 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         return report;
     }
     install.listFiles(denominator);
-    if (!install.makeBackup() || !install.makeKnownFolders()) {
+    if (!install.makeBackup(nextOrder(m_fs, m_pellor, m_game)) || !install.makeKnownFolders()) {
         return report;
     }
     install.copyFiles();
     install.flushGame();
     install.removeEmptyBackupFolders();
     return report;
+}
+
+std::vector<std::string> ModEngine::modsAbove(std::string_view mod) const {
+    const std::vector<InstalledMod> installed = installedInOrder(m_fs, m_pellor, m_game);
+    std::vector<std::string> above;
+    for (auto it = installed.rbegin();
+         it != installed.rend() && foldedKey(it->name) != foldedKey(mod); ++it) {
+        above.insert(above.begin(), modFolder(m_pellor, it->name));
+    }
+    // Not installed itself: nothing stands above it.
+    if (above.size() == installed.size()) {
+        above.clear();
+    }
+    return above;
 }
 
 EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denominator,
@@ -157,6 +173,7 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     }
     removeLeftovers(mod);
     UninstallRun uninstall(m_fs, m_game, modPath, *work, progress, failures, report);
+    uninstall.setModsAbove(modsAbove(mod));
     if (!uninstall.openBackup(findBackup(m_fs, m_game, modPath)) ||
         !uninstall.listFiles(denominator)) {
         return report;

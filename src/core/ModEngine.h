@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellor {
 
@@ -100,6 +101,8 @@ private:
     EngineReport uninstallSteps(std::string_view mod, std::int64_t denominator,
                                 EngineProgress* progress);
     EngineReport removeModSteps(std::string_view mod, EngineProgress* progress);
+    // The folders of the mods installed after this one, nearest first.
+    std::vector<std::string> modsAbove(std::string_view mod) const;
 
     FileSystemService& m_fs;
     std::string m_game;

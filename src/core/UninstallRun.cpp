@@ -4,6 +4,7 @@
 #include "core/DurableFiles.h"
 #include "core/FailureLog.h"
 #include "core/FileSystemService.h"
+#include "core/InstallOrder.h"
 #include "platform/CaseFold.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ bool UninstallRun::listFiles(std::int64_t denominator) {
         if (!listFromBackup()) {
             return false;
         }
+        handOverCoveredFiles();
     } else {
         m_files = listModFiles(m_fs, m_mod, GameFolderCount);
     }
@@ -88,7 +90,7 @@ bool UninstallRun::listFromBackup() {
             continue;
         }
         durable::forEachEntry(*h, [&](const std::string& name, unsigned char type) {
-            if ((i == RootEntry && name == AddedListName) ||
+            if ((i == RootEntry && (name == AddedListName || name == OrderFileName)) ||
                 name.starts_with(durable::TempPrefix) ||
                 !(type == DT_REG || (type == DT_UNKNOWN && durable::isRegularFile(*dir / name) &&
                                      !fs::is_symlink(*dir / name)))) {
@@ -113,6 +115,150 @@ bool UninstallRun::listFromBackup() {
     }
     std::stable_sort(m_files.begin(), m_files.end(),
                      [](const ModFile& x, const ModFile& y) { return x.entry < y.entry; });
+    return true;
+}
+
+// Run again after an interruption, this finds the same paths covered and
+// repeats only what is left: each step below leaves a state the next run
+// recognises, the receiving mod's record first, then its saved copy.
+void UninstallRun::handOverCoveredFiles() {
+    if (m_above.empty()) {
+        return;
+    }
+    std::vector<Receiver> receivers(m_above.size());
+    for (std::size_t r = 0; r < m_above.size(); ++r) {
+        Receiver& to = receivers[r];
+        to.backup = m_above[r] + "\\Backup";
+        to.backupHost = m_mapper.toHost(to.backup);
+        const auto modHost = m_mapper.toHost(m_above[r]);
+        if (modHost) {
+            to.modDir = host::Folder::open(*modHost);
+        }
+        if (to.backupHost) {
+            to.record = readRecord(*to.backupHost).record;
+        }
+        for (const std::string& rel : backupTouchedPaths(m_fs, to.backup)) {
+            to.touched.insert(foldedKey(rel));
+        }
+    }
+    std::unordered_set<std::string> handled;
+    std::erase_if(m_files, [&](const ModFile& f) {
+        if (f.isModInfo) {
+            return false;
+        }
+        const std::string key = foldedKey(relative(f.entry, f.name));
+        for (Receiver& to : receivers) {
+            if (to.touched.contains(key)) {
+                // The path is the receiver's in the game whatever happens
+                // here; on failure this Backup keeps its part of it.
+                if ((!handled.contains(key) || !f.saved) && !handOver(f, to)) {
+                    m_addedFileStays = true;
+                }
+                handled.insert(key);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool UninstallRun::handOver(const ModFile& f, Receiver& to) {
+    const std::string rel = relative(f.entry, f.name);
+    if (!to.backupHost || !to.modDir || !to.record) {
+        m_failures.add("Cannot hand over", rel,
+                       "no usable Backup in " +
+                           m_mapper.toWindows(to.modDir.path()).value_or(to.backup));
+        return false;
+    }
+    if (!to.names) {
+        to.names = std::make_unique<FolderNames>(m_mapper, to.backup, to.modDir);
+    }
+    return f.saved ? handOverSaved(f, to) : handOverAdded(f, to);
+}
+
+// This mod added the path: for the receiver it is an added file now, and
+// its saved copy of this mod's file goes.
+bool UninstallRun::handOverAdded(const ModFile& f, Receiver& to) {
+    const std::string rel = relative(f.entry, f.name);
+    if (!to.record->contains(f.entry, f.name)) {
+        to.record->append({f.entry, f.name});
+        if (Status s = durable::writeFile(*to.backupHost / AddedListName, to.record->format());
+            !s) {
+            m_failures.add("Cannot hand over", rel, s.reason());
+            return false;
+        }
+    }
+    const auto found = to.names->find(f.entry, f.name);
+    const host::Folder* dir = found ? to.names->open(f.entry) : nullptr;
+    if (!found || !dir) {
+        return true;
+    }
+    Status s = durable::removeFile(*dir, found->name);
+    if (s) {
+        s = durable::syncFolder(*dir);
+    }
+    if (!s) {
+        m_failures.add("Cannot hand over", rel, s.reason());
+        return false;
+    }
+    return true;
+}
+
+// This mod saved the game's own file: that copy becomes the receiver's saved
+// copy, in place of the one it kept of this mod's file.
+bool UninstallRun::handOverSaved(const ModFile& f, Receiver& to) {
+    const std::string rel = relative(f.entry, f.name);
+    const std::string_view folder = gameFolders()[f.entry];
+    for (std::size_t j = 0; j < RootEntry; ++j) {
+        if (folder.starts_with(gameFolders()[j])) {
+            if (const auto p = to.names->folder(j); p && !durable::exists(*p)) {
+                (void)to.names->make(j);
+            }
+        }
+    }
+    const host::Folder* savedDir = m_backupNames.open(f.entry);
+    const auto saved = m_backupNames.existing(f.entry, f.name);
+    int error = 0;
+    const host::Folder* toDir = to.names->open(f.entry, &error);
+    if (!savedDir || !saved || !toDir) {
+        m_failures.add("Cannot hand over", rel,
+                       durable::errorText(error ? error : ENOENT,
+                                          to.names->folder(f.entry).value_or(*m_backupHost)));
+        return false;
+    }
+    const auto found = to.names->find(f.entry, f.name);
+    const std::string target = found ? found->name : f.name;
+    const std::string savedName = saved->filename().string();
+    error = durable::moveOver(*savedDir, savedName, *toDir, target);
+    Status s = Status::success();
+    if (error == EXDEV) {
+        durable::Source source;
+        std::string reason;
+        std::optional<std::string> temp;
+        if (const int e = durable::openSource(*savedDir, savedName, source); e != 0) {
+            reason = durable::sourceError(e, *saved);
+        } else {
+            temp = durable::copyToTemp(source, *toDir, &reason);
+        }
+        s = temp ? durable::commit(*toDir, *temp, *toDir, target) : Status::failure(reason);
+        if (s) {
+            s = durable::syncFolder(*toDir);
+        }
+        if (s) {
+            s = durable::removeFile(*savedDir, savedName);
+        }
+    } else if (error != 0) {
+        s = Status::failure(durable::errorText(error, *saved));
+    } else {
+        s = durable::syncFolder(*toDir);
+    }
+    if (s) {
+        s = durable::syncFolder(*savedDir);
+    }
+    if (!s) {
+        m_failures.add("Cannot hand over", rel, s.reason());
+        return false;
+    }
     return true;
 }
 
@@ -270,6 +416,7 @@ void UninstallRun::dropSecondNames(std::size_t entry) {
 std::vector<std::string> UninstallRun::leftInBackup() const {
     std::vector<std::string> left = durable::entries(*m_backupDir);
     std::erase(left, std::string(AddedListName));
+    std::erase(left, std::string(OrderFileName));
     return left;
 }
 

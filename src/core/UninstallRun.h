@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -37,6 +38,11 @@ public:
     // every file the mod provides goes, as the user was warned, and nothing
     // comes back.
     bool listFiles(std::int64_t denominator);
+    // The mods installed after this one, nearest first (their folders'
+    // Windows paths). A path one of them also touched is the nearest one's
+    // in the game: it stays there, and this mod's record of it passes to
+    // that mod instead of being undone. Set before listFiles.
+    void setModsAbove(std::vector<std::string> modPaths) { m_above = std::move(modPaths); }
     void deleteAddedFiles();
     void restoreSavedCopies();
     void deleteSavedCopies();
@@ -47,6 +53,19 @@ public:
 
 private:
     bool listFromBackup();
+    // A mod above this one, once its Backup is opened for a hand-over.
+    struct Receiver {
+        std::string backup;
+        std::optional<std::filesystem::path> backupHost;
+        host::Folder modDir;
+        std::unique_ptr<FolderNames> names;
+        std::optional<InstallRecord> record;
+        std::unordered_set<std::string> touched; // folded relative paths
+    };
+    void handOverCoveredFiles();
+    bool handOver(const ModFile& f, Receiver& to);
+    bool handOverAdded(const ModFile& f, Receiver& to);
+    bool handOverSaved(const ModFile& f, Receiver& to);
     void restore(ModFile& f);
     void dropSecondNames(std::size_t entry);
     std::vector<std::string> leftInBackup() const;
@@ -68,6 +87,7 @@ private:
     const host::Folder* m_backupDir = nullptr;
     RecordRead m_record;
     std::vector<ModFile> m_files;
+    std::vector<std::string> m_above;
     std::vector<std::size_t> m_modFiles; // the files worked on but ModInfo.txt, in folder order
     std::int64_t m_denominator = 0;
     bool m_changedGame = false;

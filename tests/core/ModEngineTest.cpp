@@ -132,8 +132,9 @@ TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
         EXPECT_EQ(backup.at("odf/ships/fdestroy.odf"), before.at("odf/ships/fdestroy.odf"));
         EXPECT_EQ(backup.at("odf/ships/readonly.odf"), before.at("odf/ships/READONLY.ODF"));
         EXPECT_EQ(backup.at("Readme.txt"), before.at("Readme.txt"));
-        EXPECT_EQ(backup.size(), 4u); // the three copies and the list
+        EXPECT_EQ(backup.size(), 5u); // the three copies, the list and the install's number
         EXPECT_TRUE(backup.contains(std::string(ModEngine::AddedListName)));
+        EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/.pellor-order")), "1\n");
         EXPECT_FALSE(fs::exists(mod("M", "Backup/Textures")));
         EXPECT_TRUE(
             service.listNames(std::string(TempPrefix::PellorDirectory) + "\\mods\\M\\Backup\\*.*",
@@ -217,7 +218,8 @@ TEST_F(ModEngineTest, TwoOverlappingModsInBothUninstallOrders) {
         const char* afterFirst; // shared.odf after the first uninstall
         const char* afterBoth;
     };
-    for (const Case c : {Case{"B", "A", "A", "game"}, Case{"A", "B", "game", "A"}}) {
+    // Whichever goes first, the game holds the other one's file and then its own.
+    for (const Case c : {Case{"B", "A", "A", "game"}, Case{"A", "B", "B", "game"}}) {
         SCOPED_TRACE(c.first);
         gameFile("odf/shared.odf", "game");
         modFile("A", "odf/shared.odf", "A");
@@ -471,7 +473,8 @@ TEST_F(ModEngineTest, BackupPellorDidNotMakeIsSetAsideAndNeverUsed) {
         EXPECT_TRUE(r.ok()) << r.failures.front().text();
         EXPECT_EQ(r.setAside, c.aside);
         EXPECT_EQ(r.saved, 1u);
-        EXPECT_EQ(snapshot(mod("M")).size(), modBefore.size() + 2) << "Backup: a copy, the record";
+        EXPECT_EQ(snapshot(mod("M")).size(), modBefore.size() + 3)
+            << "Backup: a copy, the record, the install's number";
         EXPECT_EQ(TempPrefix::readFile(mod("M", "Backup/odf/a.odf")), "game a");
         EXPECT_TRUE(installed("M"));
         r = engine().uninstall("M", ModEngine::CountListed);
