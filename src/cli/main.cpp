@@ -18,8 +18,7 @@ namespace {
 constexpr std::array Commands{
     Command{"game-dir", "game-dir", "print the game directory and its host path", gameDirCommand},
     Command{"list", "list", "list the mods, marking the installed ones", listCommand},
-    Command{"status", "status",
-            "the installed mods in install order, with their files on top and covered",
+    Command{"status", "status", "installed mods, oldest first: files on top, files covered",
             statusCommand},
     Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts",
             infoCommand},
@@ -29,8 +28,7 @@ constexpr std::array Commands{
     Command{"uninstall", "uninstall MOD [--force] [--quiet]",
             "uninstall a mod; --force for one that is not installed", uninstallCommand},
     Command{"uninstall", "uninstall --all [--quiet]",
-            "uninstall every installed mod, newest first: the game as before the first install",
-            uninstallCommand},
+            "uninstall every mod, newest first: the game as it was", uninstallCommand},
     Command{"remove", "remove MOD [--quiet]", "delete a mod folder, uninstalling it first",
             removeCommand},
     Command{"new", "new NAME", "make a new, empty mod folder", newCommand},
@@ -44,7 +42,8 @@ void printHelp(std::ostream& out) {
            "named by WINEPREFIX (default ~/.wine).\n\nCommands:\n";
     for (const Command& c : Commands) {
         std::string usage(c.usage);
-        usage.resize(std::max<std::size_t>(usage.size(), 24), ' ');
+        // A usage wider than the column still keeps two spaces before its summary.
+        usage.resize(std::max<std::size_t>(usage.size() + 2, 24), ' ');
         out << "  " << usage << c.summary << '\n';
     }
 }
