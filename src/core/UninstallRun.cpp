@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -173,7 +174,16 @@ bool UninstallRun::handOver(const ModFile& f, Receiver& to) {
     if (!to.names) {
         to.names = std::make_unique<FolderNames>(m_mapper, to.backup, to.modDir);
     }
-    return f.saved ? handOverSaved(f, to) : handOverAdded(f, to);
+    // A Backup without a number is placed among the others by its folder's
+    // time: the hand-over must not move it.
+    std::error_code error;
+    const bool unnumbered = !readOrder(*to.backupHost);
+    const auto time = fs::last_write_time(*to.backupHost, error);
+    const bool done = f.saved ? handOverSaved(f, to) : handOverAdded(f, to);
+    if (unnumbered && !error) {
+        fs::last_write_time(*to.backupHost, time, error);
+    }
+    return done;
 }
 
 // This mod added the path: for the receiver it is an added file now, and

@@ -217,3 +217,28 @@ TEST_F(InstallOrderTest, TouchedPathsAreTheSavedAndTheAddedFiles) {
     EXPECT_EQ(paths, (std::vector<std::string>{"Readme.txt", "odf\\ships\\fdestroy.odf",
                                                "odf\\ships\\new.odf"}));
 }
+
+// Backups made before numbers were kept keep their place after a hand-over
+// changed one of them.
+TEST_F(InstallOrderTest, HandOverKeepsTheTimeOfABackupWithoutNumber) {
+    gameFile("odf/shared.odf", "game");
+    TempPrefix::writeFile(mod("M", "odf/shared.odf"), "M");
+    TempPrefix::writeFile(mod("M", "odf/m.odf"), "M added");
+    TempPrefix::writeFile(mod("U", "odf/shared.odf"), "U");
+    TempPrefix::writeFile(mod("U", "odf/m.odf"), "U over M's");
+    TempPrefix::writeFile(mod("V", "odf/v.odf"), "V");
+    for (const char* name : {"M", "U", "V"}) {
+        ASSERT_TRUE(engine().install(name, 2).ok());
+    }
+    const auto now = fs::file_time_type::clock::now();
+    std::chrono::hours age{3};
+    for (const char* name : {"M", "U", "V"}) {
+        fs::remove(mod(name, "Backup/.pellor-order"));
+        fs::last_write_time(mod(name, "Backup"), now - age--);
+    }
+    const auto upperTime = fs::last_write_time(mod("U", "Backup"));
+    ASSERT_TRUE(engine().uninstall("M", 2).ok());
+    EXPECT_EQ(fs::last_write_time(mod("U", "Backup")), upperTime);
+    EXPECT_EQ(installedNames(), (std::vector<std::string>{"U", "V"}));
+    EXPECT_EQ(TempPrefix::readFile(mod("U", "Backup/odf/shared.odf")), "game");
+}
