@@ -221,6 +221,8 @@ void MainWindow::buildMenus() {
     installedModsItem =
         makeAction(managerMenu, "menuManagerCheckInstalledMods",
                    QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);
+    uninstallAllItem =
+        makeAction(managerMenu, "menuManagerUninstallAll", QStringLiteral("Uninstall &all mods"));
     managerMenu->addSeparator()->setObjectName(QStringLiteral("menuSelectorSeparator1"));
     launchMenu = managerMenu->addMenu(QStringLiteral("&Launch"));
     launchMenu->setObjectName(QStringLiteral("menuManagerLaunch"));
@@ -279,6 +281,7 @@ void MainWindow::buildMenus() {
     connect(changeGameDirectoryItem, &QAction::triggered, this,
             &MainWindow::showGameDirectoryDialog);
     connect(installedModsItem, &QAction::triggered, this, &MainWindow::showInstalledMods);
+    connect(uninstallAllItem, &QAction::triggered, this, &MainWindow::uninstallAllMods);
     connect(launchGameItem, &QAction::triggered, this, &MainWindow::launchGame);
     connect(openGameFolderItem, &QAction::triggered, this,
             [this] { openWithShell(gameDirectory()); });

@@ -118,6 +118,7 @@ public:
     // failed is told by the install.
     enum class Confirmation { Ask, Skip };
     void uninstallSelectedMod(Confirmation confirmation = Confirmation::Ask);
+    void uninstallAllMods();
     void removeSelectedMod();
     void makeNewModFolder();
     void openWithShell(const std::string& target);
@@ -265,6 +266,7 @@ public:
     QMenu* managerMenu = nullptr;
     QAction* changeGameDirectoryItem = nullptr;
     QAction* installedModsItem = nullptr;
+    QAction* uninstallAllItem = nullptr;
     QMenu* launchMenu = nullptr;
     QAction* launchGameItem = nullptr;
     QAction* openGameFolderItem = nullptr;

@@ -2,7 +2,9 @@
 // Install, uninstall, removal and the new mod folder command: the questions,
 // captions, pointer and progress bar around the engine's disk work.
 #include "app/MainWindow.h"
+#include "core/InstallOrder.h"
 #include "core/ModLibrary.h"
+#include "core/Overlaps.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 
@@ -161,7 +163,9 @@ void MainWindow::installSelectedMod() {
         return;
     }
     QString question = QStringLiteral("You have selected the ") + t +
-                       QStringLiteral(" mod. Do you want to install it?");
+                       QStringLiteral(" mod. Do you want to install it?") +
+                       qs(installOverlapSentence(
+                           replacedByInstall(m_fs, m_pellorDirectory, m_gameDirectory, ss(t))));
     if (modEngine().backupKind(ss(t)) == BackupKind::Foreign) {
         question +=
             QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be renamed \"") +
@@ -246,8 +250,10 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     const std::string mod = ss(t);
     const bool quiet = confirmation == Confirmation::Skip;
     if (!quiet) {
+        const QString covered = qs(uninstallOverlapSentence(
+            coveredByLater(m_fs, m_pellorDirectory, m_gameDirectory, mod)));
         if (prompter().message(QStringLiteral("Are you sure you want to uninstall the ") + t +
-                                   QStringLiteral(" mod?"),
+                                   QStringLiteral(" mod?") + covered,
                                QStringLiteral("Uninstall ") + t + QStringLiteral(" mod?"),
                                PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
             enable();
@@ -295,6 +301,46 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
         showFailures(report, QStringLiteral("uninstall"));
     }
     enable();
+}
+
+// Newest first, so that each uninstall finds the game as its own install
+// left it and the last one gives back the game as it was before the first.
+void MainWindow::uninstallAllMods() {
+    BusyScope busy(*this);
+    const std::vector<InstalledMod> mods =
+        installedInOrder(m_fs, m_pellorDirectory, m_gameDirectory);
+    if (mods.empty()) {
+        prompter().message(QStringLiteral("No mod is installed."), {}, PromptIcon::None,
+                           PromptButtons::Ok);
+        return;
+    }
+    const QString question =
+        mods.size() == 1
+            ? QStringLiteral("Are you sure you want to uninstall the installed mod?")
+            : QStringLiteral("Are you sure you want to uninstall all %1 installed mods?")
+                  .arg(mods.size());
+    if (prompter().message(question, QStringLiteral("Uninstall all mods?"), PromptIcon::Question,
+                           PromptButtons::YesNo) != PromptAnswer::Yes) {
+        return;
+    }
+    const auto lock = lockForWriting(WriteActivity::Uninstall, QStringLiteral("all mods"));
+    if (!lock) {
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    showProgressBar();
+    EngineReport report;
+    ModEngine engine = modEngine();
+    for (auto m = mods.rbegin(); m != mods.rend() && report.ok(); ++m) {
+        WindowProgress progress(*this, nullptr);
+        report.merge(engine.uninstall(m->name, ModEngine::CountListed, &progress));
+    }
+    hideProgressBar();
+    rescanModLibrary(RescanOptions::quiet());
+    unsetCursor();
+    if (!report.ok()) {
+        showFailures(report, QStringLiteral("uninstall"));
+    }
 }
 
 void MainWindow::removeSelectedMod() {

@@ -136,16 +136,8 @@ void MainWindow::sayNotListed(const std::vector<std::string>& reasons) {
 
 void MainWindow::rebuildInstalledList() {
     InstalledModsWindow* window = loadInstalledMods();
-    QStringList installed;
-    for (const QString& name : modNames()) {
-        if (name.isEmpty()) {
-            break;
-        }
-        if (isInstalled(m_fs, m_pellorDirectory, m_gameDirectory, ss(name))) {
-            installed << name;
-        }
-    }
-    window->setMods(installed);
+    window->setMods(
+        InstalledModsWindow::installedAmong(m_fs, m_pellorDirectory, m_gameDirectory, modNames()));
     if (window->isVisible()) {
         window->selectText(selectedModText());
     }

@@ -38,6 +38,7 @@ int usageError(Context& ctx, std::string_view usage);
 // Commands, each group in its own file.
 int gameDirCommand(Context&, const std::vector<std::string>&);
 int listCommand(Context&, const std::vector<std::string>&);
+int statusCommand(Context&, const std::vector<std::string>&);
 int infoCommand(Context&, const std::vector<std::string>&);
 int odfCommand(Context&, const std::vector<std::string>&);
 int installCommand(Context&, const std::vector<std::string>&);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "core/InstallOrder.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
+#include "core/Overlaps.h"
 #include "core/WriteLock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -105,11 +108,21 @@ std::string checkGameAndMod(Context& ctx, const std::string& mod) {
 }
 
 // "install X: 12 files copied, 6 saved, 0 restored, 0 deleted, 0 steps failed".
-int finish(Context& ctx, std::string_view verb, const std::string& mod, const EngineReport& r) {
+// An install that replaced files of installed mods adds how many, and whose.
+int finish(Context& ctx, std::string_view verb, const std::string& mod, const EngineReport& r,
+           const Overlap& replaced = {}) {
     std::string line = std::string(verb) + " " + mod + ": " + std::to_string(r.copied) +
                        " files copied, " + std::to_string(r.saved) + " saved, " +
                        std::to_string(r.restored) + " restored, " + std::to_string(r.deleted) +
                        " deleted, " + std::to_string(r.failures.size()) + " steps failed";
+    if (replaced.files > 0) {
+        std::string names;
+        for (const std::string& m : replaced.mods) {
+            names += (names.empty() ? "" : ", ") + m;
+        }
+        line += ", " + std::to_string(replaced.files) + " replaced files of installed mods (" +
+                names + ")";
+    }
     if (r.ok()) {
         ctx.out << line << '\n';
         return 0;
@@ -139,6 +152,9 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, lock.refusal());
     }
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    // Asked before the install changes what the game holds.
+    const Overlap replaced =
+        replacedByInstall(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory, p->name);
     TerminalProgress bar(!p->quiet);
     EngineReport r;
     if (engine.hasBackup(p->name)) {
@@ -151,13 +167,55 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
         ctx.out << "install " << p->name << ": its Backup was not made by Pellor; renamed to \""
                 << r.setAside << "\" and not used\n";
     }
-    return finish(ctx, "install", p->name, r);
+    return finish(ctx, "install", p->name, r, replaced);
+}
+
+// Every installed mod, newest first, so that each uninstall finds the game as
+// its own install left it; the first failure stops the run with the rest kept.
+int uninstallAll(Context& ctx, const std::vector<std::string>& args) {
+    bool quiet = false;
+    for (const std::string& a : args) {
+        if (a == "--quiet") {
+            quiet = true;
+        } else if (a != "--all") {
+            return usage(ctx, "uninstall --all [--quiet]");
+        }
+    }
+    if (ctx.gameDirectory.empty()) {
+        return fail(ctx, "no game directory: the registry holds no INSTALLPATH for the game");
+    }
+    if (!ctx.fs.isFolder(ctx.gameDirectory)) {
+        return fail(ctx, "the game directory does not exist: " + ctx.gameDirectory);
+    }
+    const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Uninstall,
+                         "all mods");
+    if (!lock.held()) {
+        return fail(ctx, lock.refusal());
+    }
+    const std::vector<InstalledMod> mods =
+        installedInOrder(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory);
+    if (mods.empty()) {
+        ctx.out << "uninstall --all: no mod is installed\n";
+        return 0;
+    }
+    ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
+    for (auto m = mods.rbegin(); m != mods.rend(); ++m) {
+        TerminalProgress bar(!quiet);
+        const EngineReport r = engine.uninstall(m->name, ModEngine::CountListed, &bar);
+        if (const int status = finish(ctx, "uninstall", m->name, r); status != 0) {
+            return status;
+        }
+    }
+    return 0;
 }
 
 int uninstallCommand(Context& ctx, const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--all") != args.end()) {
+        return uninstallAll(ctx, args);
+    }
     const auto p = parse(args, true);
     if (!p) {
-        return usage(ctx, "uninstall MOD [--force] [--quiet]");
+        return usage(ctx, "uninstall MOD [--force] [--quiet] | --all [--quiet]");
     }
     if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
         return fail(ctx, problem);

@@ -5,6 +5,7 @@
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
 #include "core/OdfFields.h"
+#include "core/Overlaps.h"
 
 #include <ostream>
 
@@ -42,6 +43,27 @@ int gameDirCommand(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, "the game directory " + ctx.gameDirectory + " does not exist");
     }
     ctx.out << ctx.gameDirectory << '\t' << host->string() << '\n';
+    return 0;
+}
+
+// "Alpha: 3 files on top, 2 covered": oldest install first; a covered file
+// is one a later install replaced, whose game file is that mod's.
+int statusCommand(Context& ctx, const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        return usageError(ctx, "status");
+    }
+    if (ctx.gameDirectory.empty()) {
+        return fail(ctx, "no game directory: the registry holds no INSTALLPATH for the game");
+    }
+    const std::vector<ModStanding> mods =
+        installedStanding(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory);
+    if (mods.empty()) {
+        ctx.out << "no mod is installed\n";
+    }
+    for (const ModStanding& m : mods) {
+        ctx.out << m.name << ": " << m.onTop << (m.onTop == 1 ? " file" : " files") << " on top, "
+                << m.covered << " covered\n";
+    }
     return 0;
 }
 

@@ -18,12 +18,17 @@ namespace {
 constexpr std::array Commands{
     Command{"game-dir", "game-dir", "print the game directory and its host path", gameDirCommand},
     Command{"list", "list", "list the mods, marking the installed ones", listCommand},
-    Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts", infoCommand},
+    Command{"status", "status", "installed mods, oldest first: files on top, files covered",
+            statusCommand},
+    Command{"info", "info MOD", "print a mod's file count, size and ModInfo.txt texts",
+            infoCommand},
     Command{"odf", "odf FILE", "print the ten unit statistics of an ODF file", odfCommand},
     Command{"install", "install MOD [--quiet]", "install a mod (an installed one afresh)",
             installCommand},
     Command{"uninstall", "uninstall MOD [--force] [--quiet]",
             "uninstall a mod; --force for one that is not installed", uninstallCommand},
+    Command{"uninstall", "uninstall --all [--quiet]",
+            "uninstall every mod, newest first: the game as it was", uninstallCommand},
     Command{"remove", "remove MOD [--quiet]", "delete a mod folder, uninstalling it first",
             removeCommand},
     Command{"new", "new NAME", "make a new, empty mod folder", newCommand},
@@ -37,7 +42,8 @@ void printHelp(std::ostream& out) {
            "named by WINEPREFIX (default ~/.wine).\n\nCommands:\n";
     for (const Command& c : Commands) {
         std::string usage(c.usage);
-        usage.resize(std::max<std::size_t>(usage.size(), 24), ' ');
+        // A usage wider than the column still keeps two spaces before its summary.
+        usage.resize(std::max<std::size_t>(usage.size() + 2, 24), ' ');
         out << "  " << usage << c.summary << '\n';
     }
 }

@@ -3,6 +3,7 @@
 
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
+#include "core/Overlaps.h"
 #include "ui/Strings.h"
 #include "windows/WindowContext.h"
 
@@ -32,22 +33,32 @@ InstalledModsWindow::InstalledModsWindow(WindowContext& context, QWidget* owner)
 
     const QStringList names = m_context.modNames();
     if (names.isEmpty() || names.front() != qs(NoModsFound)) {
-        QStringList installed;
-        for (const QString& name : names) {
-            if (name.isEmpty()) {
-                break;
-            }
-            if (isInstalled(m_context.fileSystem(), m_context.pellorDirectory(),
-                            m_context.gameDirectory(), ss(name))) {
-                installed << name;
-            }
-        }
-        setMods(installed);
+        setMods(installedAmong(m_context.fileSystem(), m_context.pellorDirectory(),
+                               m_context.gameDirectory(), names));
         selectText(m_context.selectedModText());
         m_foundMods = true;
     } else {
         setMods({});
     }
+}
+
+QStringList InstalledModsWindow::installedAmong(const FileSystemService& fs,
+                                                std::string_view pellorDirectory,
+                                                std::string_view gameDirectory,
+                                                const QStringList& listed) {
+    std::vector<std::string> names;
+    for (const QString& name : listed) {
+        if (name.isEmpty()) {
+            break;
+        }
+        names.push_back(ss(name));
+    }
+    QStringList out;
+    for (const std::string& name :
+         pellor::installedAmong(fs, pellorDirectory, gameDirectory, names)) {
+        out << qs(name);
+    }
+    return out;
 }
 
 void InstalledModsWindow::setMods(const QStringList& installed) {

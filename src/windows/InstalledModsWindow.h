@@ -5,11 +5,14 @@
 
 #include <QStringList>
 
+#include <string_view>
+
 class QLabel;
 class QListWidget;
 
 namespace pellor {
 
+class FileSystemService;
 class WindowContext;
 
 // The installed mods: every mod whose folder holds a "Backup" folder.
@@ -23,6 +26,11 @@ public:
 
     // Loading the window: the installed mods among those of the main list.
     InstalledModsWindow(WindowContext& context, QWidget* owner);
+
+    // The installed mods among the listed names (up to the first empty
+    // one), oldest install first.
+    static QStringList installedAmong(const FileSystemService& fs, std::string_view pellorDirectory,
+                                      std::string_view gameDirectory, const QStringList& listed);
 
     // Replaces the list (the placeholder when empty), selecting nothing.
     void setMods(const QStringList& installed);

@@ -26,7 +26,9 @@ protected:
 TEST_F(CliTest, HelpAndUsage) {
     const auto help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command : {"game-dir", "list", "info MOD", "odf FILE"}) {
+    for (const char* command : {"game-dir", "list", "status", "info MOD", "odf FILE",
+                                "uninstall MOD [--force] [--quiet]  uninstall a mod",
+                                "uninstall --all [--quiet]  uninstall every mod"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
 

@@ -269,3 +269,51 @@ TEST_F(EngineCommandsTest, ReadOnlyGameFolderFailsAndChangesNothing) {
 }
 
 } // namespace
+
+// Overlapping mods (a game file both replace, a file the first adds and the
+// second replaces, one spelled in another letter case) go in with the overlap
+// counted, status tells how they lie, and uninstall --all takes them out
+// newest first:
+// the game is as it was, bytes and modification times.
+TEST_F(EngineCommandsTest, OverlappingModsInstallStatusAndUninstallAll) {
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "c.odf", "game c");
+    TempPrefix::writeFile(mod("N") / "odf" / "A.ODF", "n a");
+    TempPrefix::writeFile(mod("N") / "odf" / "b.odf", "n b");
+    TempPrefix::writeFile(mod("N") / "odf" / "c.odf", "n c");
+    TempPrefix::writeFile(mod("O") / "odf" / "d.odf", "o d");
+    const auto gameBefore = snapshot(prefix.gameHost());
+
+    ProcessResult r = cli({"uninstall", "--all"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "uninstall --all: no mod is installed\n");
+    // The summary line counts the files that replace those of installed mods.
+    const std::pair<const char*, const char*> installs[] = {
+        {"M", "install M: 2 files copied, 1 saved, 0 restored, 0 deleted, 0 steps failed\n"},
+        {"N", "install N: 3 files copied, 3 saved, 0 restored, 0 deleted, 0 steps failed, 2 "
+              "replaced files of installed mods (M)\n"},
+        {"O", "install O: 1 files copied, 0 saved, 0 restored, 0 deleted, 0 steps failed\n"},
+    };
+    for (const auto& [m, line] : installs) {
+        r = cli({"install", m, "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, line);
+    }
+    EXPECT_EQ(gameText("odf/a.odf"), "n a");
+    r = cli({"status"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "M: 0 files on top, 2 covered\nN: 3 files on top, 0 covered\n"
+                     "O: 1 file on top, 0 covered\n");
+
+    r = cli({"uninstall", "--all", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "uninstall O: 0 files copied, 0 saved, 0 restored, 1 deleted, 0 steps failed\n"
+              "uninstall N: 0 files copied, 0 saved, 3 restored, 0 deleted, 0 steps failed\n"
+              "uninstall M: 0 files copied, 0 saved, 1 restored, 1 deleted, 0 steps failed\n");
+    EXPECT_EQ(snapshot(prefix.gameHost()), gameBefore);
+    EXPECT_EQ(cli({"list"}).out, "M\nN\nO\n");
+    EXPECT_EQ(cli({"status"}).out, "no mod is installed\n");
+    EXPECT_EQ(cli({"status", "M"}).exitCode, 2);
+
+    EXPECT_EQ(cli({"uninstall", "--all", "M"}).exitCode, 2);
+}

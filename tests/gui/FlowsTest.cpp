@@ -3,12 +3,16 @@
 // runs them: questions, captions, pointer, progress bar and control states.
 // What the engine does on disk is tested in core; here only what shows.
 #include "GuiSupport.h"
+#include "core/FileSystemService.h"
+#include "core/ModEngine.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -431,6 +435,102 @@ private slots:
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/a.odf"));
+    }
+
+    // Overlaps told before they happen; the installed list in install order.
+    void overlapsInTheQuestionsAndTheInstallOrder() {
+        MainWindowFixture f;
+        f.gameFile("odf/a.odf", "game a");
+        f.modFile("Zulu", "odf/a.odf", "zulu a");
+        f.modFile("Zulu", "odf/z.odf", "zulu z");
+        f.modFile("Alpha", "odf/A.odf", "alpha a");
+        f.modFile("Alpha", "odf/z.odf", "zulu z"); // the same bytes: no overlap to tell
+        {
+            FileSystemService files{PathMapper(f.prefix.path())};
+            QVERIFY(ModEngine(files, std::string(TempPrefix::GameDirectory),
+                              std::string(TempPrefix::PellorDirectory))
+                        .install("Zulu", 0)
+                        .ok());
+        }
+        MainWindow& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        Box install = installQuestion("Alpha");
+        install.text += " It replaces 1 file of installed mods (Zulu).";
+        f.prompter.expect(install);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QCOMPARE(installedList(w), (QStringList{"Zulu", "Alpha"}));
+
+        QVERIFY(w.selectMod(QStringLiteral("Zulu")));
+        Box uninstall = uninstallQuestion("Zulu");
+        uninstall.text += " 2 of its files stay, as Alpha replaces them.";
+        uninstall.answer = PromptAnswer::No;
+        f.prompter.expect(uninstall);
+        QTest::keyClick(w.modList, Qt::Key_Backspace);
+        verifyPrompter(f.prompter);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "alpha a");
+
+        // The top mod's question is the plain one.
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        Box top = uninstallQuestion("Alpha");
+        top.answer = PromptAnswer::No;
+        f.prompter.expect(top);
+        QTest::keyClick(w.modList, Qt::Key_Backspace);
+        verifyPrompter(f.prompter);
+    }
+
+    // Uninstall all from the Manager menu, opened by a click and chosen by its letter: the question
+    // names the count; No changes nothing; Yes takes the mods out newest first, which gives back
+    // the game as it was, bytes and times.
+    void uninstallAllMods() {
+        MainWindowFixture f;
+        f.gameFile("odf/a.odf", "game a");
+        f.modFile("Alpha", "odf/a.odf", "alpha a");
+        f.modFile("Alpha", "odf/new.odf", "alpha new");
+        f.modFile("Beta", "odf/A.ODF", "beta a");
+        f.modFile("Beta", "odf/new.odf", "beta new");
+        f.modFile("Gamma", "odf/g.odf", "gamma g");
+        const Snapshot gameBefore = snapshot(f.prefix.gameHost());
+        {
+            FileSystemService files{PathMapper(f.prefix.path())};
+            ModEngine engine(files, std::string(TempPrefix::GameDirectory),
+                             std::string(TempPrefix::PellorDirectory));
+            for (const char* m : {"Alpha", "Beta"}) {
+                QVERIFY(engine.install(m, 0).ok());
+            }
+        }
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        const auto chooseItem = [&] {
+            QMenuBar* bar = w.menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(w.managerMenu->menuAction()).center());
+            QTRY_VERIFY(w.managerMenu->isVisible());
+            QTest::keyClick(w.managerMenu, Qt::Key_A);
+            QTRY_VERIFY(f.prompter.done());
+        };
+        const QString question =
+            QStringLiteral("Are you sure you want to uninstall all 2 installed mods?");
+        f.prompter.expect(no(question, QStringLiteral("Uninstall all mods?")));
+        chooseItem();
+        verifyPrompter(f.prompter);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "beta a");
+        QCOMPARE(installedList(w), (QStringList{"Alpha", "Beta"}));
+
+        f.prompter.expect(yes(question, QStringLiteral("Uninstall all mods?")));
+        chooseItem();
+        verifyPrompter(f.prompter);
+        verifyIdle(w);
+        QVERIFY(snapshot(f.prefix.gameHost()) == gameBefore);
+        QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
+
+        f.prompter.expect(
+            ok(QStringLiteral("No mod is installed."), QStringLiteral("Pellor"), PromptIcon::None));
+        chooseItem();
+        verifyPrompter(f.prompter);
     }
 
     // Removal: the folder goes; an installed mod is asked about as such and

@@ -80,6 +80,7 @@ private slots:
         const char* rows[][3] = {
             {"modChangeA2Directory", "C&hange A2 Directory", "Ctrl+H"},
             {"menuManagerCheckInstalledMods", "Check currently installed mo&ds", "Ctrl+D"},
+            {"menuManagerUninstallAll", "Uninstall &all mods", ""},
             {"menuManagerLaunchA2", "&Armada II", "Ctrl+A"},
             {"menuManagarLaunchA2Dir", "A&rmada II Directory", ""},
             {"menuManagerLaunchPellorDir", "&Pellor Directory", ""},
