@@ -61,8 +61,7 @@ protected:
     // A game file with an old modification time, so that a copy that loses
     // it shows.
     void gameFile(const std::string& rel, const std::string& bytes) const {
-        const fs::path p = TempPrefix::writeFile(prefix.gameHost() / rel, bytes);
-        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        prefix.writeGameFile(rel, bytes);
     }
 
     TempPrefix prefix;

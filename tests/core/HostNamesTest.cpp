@@ -34,9 +34,7 @@ protected:
                          std::string(TempPrefix::PellorDirectory));
     }
     fs::path gameFile(const std::string& rel, const std::string& bytes) const {
-        const fs::path p = TempPrefix::writeFile(prefix.gameHost() / rel, bytes);
-        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-        return p;
+        return prefix.writeGameFile(rel, bytes);
     }
     std::string game(const std::string& rel) const {
         return std::string(TempPrefix::GameDirectory) + "\\" + rel;

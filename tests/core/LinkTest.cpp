@@ -58,9 +58,7 @@ protected:
         return rel.empty() ? prefix.modsHost() / "M" : prefix.modsHost() / "M" / rel;
     }
     fs::path gameFile(const std::string& rel, const std::string& bytes) const {
-        const fs::path p = TempPrefix::writeFile(game(rel), bytes);
-        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-        return p;
+        return prefix.writeGameFile(rel, bytes);
     }
     ModEngine engine() {
         return ModEngine(service, std::string(TempPrefix::GameDirectory),

@@ -54,9 +54,7 @@ protected:
     // A game file with a fixed old modification time, so that a copy that
     // loses it shows.
     fs::path gameFile(const std::string& rel, const std::string& bytes) const {
-        const fs::path p = TempPrefix::writeFile(game(rel), bytes);
-        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-        return p;
+        return prefix.writeGameFile(rel, bytes);
     }
     fs::path modFile(const std::string& name, const std::string& rel,
                      const std::string& bytes) const {

@@ -2,6 +2,7 @@
 #include "support/TempPrefix.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,12 @@ fs::path TempPrefix::writeFile(const fs::path& file, std::string_view bytes) {
         throw std::runtime_error("cannot write " + file.string());
     }
     return file;
+}
+
+fs::path TempPrefix::writeGameFile(const std::string& rel, std::string_view bytes) const {
+    const fs::path p = writeFile(gameHost() / rel, bytes);
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    return p;
 }
 
 std::string TempPrefix::readFile(const fs::path& file) {

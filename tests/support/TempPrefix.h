@@ -42,6 +42,9 @@ public:
     static std::filesystem::path writeFile(const std::filesystem::path& file,
                                            std::string_view bytes);
     static std::string readFile(const std::filesystem::path& file);
+    // A file of the game (rel below its folder) with a modification time
+    // long past, so that a copy or a restore that loses the time shows.
+    std::filesystem::path writeGameFile(const std::string& rel, std::string_view bytes) const;
     // The mod folder's "Backup" as an install that added nothing leaves it:
     // the folder and its empty install record. Returns the Backup's path.
     static std::filesystem::path makeInstalledBackup(const std::filesystem::path& modFolder);
