@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/EngineProgress.h"
+#include "core/ModEngine.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellor {
+
+class FileSystemService;
+
+struct ArchiveImport {
+    bool ok = false;
+    std::string modName; // the new mod folder's name (when ok)
+    std::string failure; // one line naming the archive and the reason (when not ok)
+    NewFolderResult nameRefused =
+        NewFolderResult::Made;         // AlreadyExists / InvalidName when the name was refused
+    std::vector<std::string> stripped; // wrapper folders stripped, e.g. "My Mod v1.2"
+    std::vector<std::string>
+        outsideRoot; // what lay outside the mod's root, kept in the mod folder under its own name
+    std::vector<std::string> leftOut; // refused entries, each "name: reason"
+    bool noKnownFolder = false;       // none of its files is in a folder the game reads
+};
+
+// Makes a new mod folder from an archive (any format libarchive reads by content).
+// `name` empty: the wrapper folder's name, else the archive's file name without extension.
+// The caller holds the write lock of the mods folder, as for a new folder.
+ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pellorDirectory,
+                                const std::filesystem::path& archive, std::string_view name = {},
+                                EngineProgress* progress = nullptr);
+// The lines that say what was stripped, kept outside the root, left out, or that no file is
+// in a folder the game reads; empty when there is nothing to say. Both front ends show these.
+std::vector<std::string> importNotes(const ArchiveImport& result);
+// Deletes the hidden temporary folders an interrupted add left in the mods folder.
+void removeArchiveLeftovers(const FileSystemService& fs, std::string_view pellorDirectory);
+
+} // namespace pellor
