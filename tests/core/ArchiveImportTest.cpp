@@ -290,6 +290,22 @@ TEST_F(ArchiveImportTest, AFullDiskRefusesTheArchiveBeforeUnpacking) {
     ASSERT_EQ(::umount(m_prefix.modsHost().c_str()), 0);
 }
 
+TEST_F(ArchiveImportTest, AnArchiveThatUnpacksToMoreThanItDeclaresIsStopped) {
+    // The headers say one byte; the data inflates to 4 MB.
+    const fs::path archive =
+        make("bomb.zip", "b = io.BytesIO()\n"
+                         "with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.writestr('odf/big.odf', b'\\0' * (4 << 20))\n"
+                         "size = (4 << 20).to_bytes(4, 'little')\n"
+                         "open(out, 'wb').write(b.getvalue().replace(size, (1).to_bytes(4, "
+                         "'little')))\n");
+    const ArchiveImport r = add(archive);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure, "Cannot add bomb.zip: odf/big.odf: it unpacks to more than its entries "
+                         "declare");
+    EXPECT_TRUE(fs::is_empty(m_prefix.modsHost()));
+}
+
 TEST_F(ArchiveImportTest, LeftoversOfAnInterruptedAddAreRemovedAndModsKept) {
     TempPrefix::writeFile(m_prefix.modsHost() / ".pellor-archive-Ab12Cd" / "odf" / "a.odf", "x");
     TempPrefix::writeFile(m_prefix.modsHost() / "Kept" / "odf" / "b.odf", "y");
