@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -433,7 +434,8 @@ void MainWindow::addModsFromArchives(const QStringList& archives) {
         return;
     }
     BusyScope busy(*this);
-    const auto lock = lockForWriting(WriteActivity::NewFolder, archives.front());
+    const auto lock =
+        lockForWriting(WriteActivity::NewFolder, QFileInfo(archives.front()).fileName());
     if (!lock) {
         return;
     }

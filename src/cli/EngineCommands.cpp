@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <unistd.h>
@@ -307,7 +308,7 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
         return usage(ctx, Usage);
     }
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::NewFolder,
-                         named ? name : archive);
+                         named ? name : std::filesystem::path(archive).filename().string());
     if (!lock.held()) {
         return fail(ctx, lock.refusal());
     }
