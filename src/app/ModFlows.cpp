@@ -441,12 +441,14 @@ void MainWindow::addModsFromArchives(const QStringList& archives) {
     }
     QString added;
     for (const QString& archive : archives) {
+        setCursor(Qt::WaitCursor);
         showProgressBar();
         WindowProgress progress(*this, nullptr);
         const ArchiveImport result = pellor::addModFromArchive(
             m_fs, m_pellorDirectory,
             std::filesystem::path(QFile::encodeName(archive).toStdString()), {}, &progress);
         hideProgressBar();
+        unsetCursor();
         switch (result.nameRefused) {
         case NewFolderResult::AlreadyExists:
             prompter().message(QStringLiteral("Folder already exists."), {}, PromptIcon::None,
