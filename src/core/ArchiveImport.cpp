@@ -1,21 +1,506 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ArchiveImport.h"
 
-namespace pellor {
+#include "core/FileSystemService.h"
+#include "core/GameFolders.h"
+#include "core/ModLibrary.h"
+#include "platform/CaseFold.h"
+#include "platform/HostNames.h"
 
-ArchiveImport addModFromArchive(const FileSystemService&, std::string_view,
-                                const std::filesystem::path& archive, std::string_view,
-                                EngineProgress*) {
-    ArchiveImport result;
-    result.failure = archive.filename().string() + ": adding from an archive is not available yet";
-    return result;
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellor {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr std::string_view LeftoverPrefix = ".pellor-archive-";
+
+bool sameName(std::string_view a, std::string_view b) {
+    return foldedKey(a) == foldedKey(b);
 }
 
-std::vector<std::string> importNotes(const ArchiveImport&) {
+// libarchive converts names through the thread's locale; a UTF-8 one for the
+// duration of an add makes every name come out as UTF-8 whatever the
+// program's own locale is.
+class Utf8Locale {
+public:
+    Utf8Locale() : m_locale(newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (m_locale != static_cast<locale_t>(nullptr)) {
+            m_previous = uselocale(m_locale);
+        }
+    }
+    ~Utf8Locale() {
+        if (m_locale != static_cast<locale_t>(nullptr)) {
+            uselocale(m_previous);
+            freelocale(m_locale);
+        }
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    locale_t m_locale;
+    locale_t m_previous = static_cast<locale_t>(nullptr);
+};
+
+struct ArchiveCloser {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+ArchivePtr openArchive(const stdfs::path& file, std::string& reason) {
+    ArchivePtr a(archive_read_new());
+    archive_read_support_filter_all(a.get());
+    archive_read_support_format_all(a.get());
+    // Zip names without the UTF-8 flag were written in the DOS code page.
+    (void)archive_read_set_options(a.get(), "zip:hdrcharset=CP437");
+    if (archive_read_open_filename(a.get(), file.c_str(), 1 << 16) != ARCHIVE_OK) {
+        const char* why = archive_error_string(a.get());
+        reason = why != nullptr ? why : "it cannot be read";
+        return nullptr;
+    }
+    return a;
+}
+
+std::string archiveReason(archive* a) {
+    const char* why = archive_error_string(a);
+    return why != nullptr ? why : "it is damaged";
+}
+
+std::vector<std::string> splitPath(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/' || c == '\\') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+std::string joinPath(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!text.empty()) {
+            text += '/';
+        }
+        text += parts[i];
+    }
+    return text;
+}
+
+struct Entry {
+    std::vector<std::string> parts; // without empty and "." components
+    bool isFolder = false;
+    std::int64_t size = 0;
+};
+
+// The reason an entry is refused, or empty when it may be unpacked.
+std::string refusal(archive_entry* e, const std::string& name, std::vector<std::string>& parts) {
+    if (name.empty()) {
+        return "it has no name";
+    }
+    if (name[0] == '/' || name[0] == '\\') {
+        return "absolute path";
+    }
+    if (name.size() >= 2 && name[1] == ':') {
+        return "drive letter";
+    }
+    if (archive_entry_hardlink(e) != nullptr) {
+        return "hard link";
+    }
+    const auto type = archive_entry_filetype(e);
+    if (type == AE_IFLNK || archive_entry_symlink(e) != nullptr) {
+        return "symbolic link";
+    }
+    if (type == AE_IFCHR || type == AE_IFBLK) {
+        return "device";
+    }
+    if (type == AE_IFIFO) {
+        return "FIFO";
+    }
+    if (type != AE_IFREG && type != AE_IFDIR) {
+        return "not a file or a folder";
+    }
+    std::vector<std::string> kept;
+    for (std::string& part : splitPath(name)) {
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            return "\"..\" in its path";
+        }
+        if (!nameProblem(part).empty()) {
+            return "a name Windows cannot hold";
+        }
+        kept.push_back(std::move(part));
+    }
+    if (kept.empty()) {
+        return type == AE_IFDIR ? std::string() : "it has no name";
+    }
+    parts = std::move(kept);
     return {};
 }
 
-void removeArchiveLeftovers(const FileSystemService&, std::string_view) {
+// Whether the entry's path, from `depth` on, starts in a folder the game
+// reads or is one of the root files a mod carries.
+bool knownBelow(const Entry& entry, std::size_t depth) {
+    const std::size_t rest = entry.parts.size() - depth;
+    if (rest == 1 && !entry.isFolder) {
+        const std::string& file = entry.parts[depth];
+        return sameName(file, "ModInfo.txt") || sameName(file, "ModPic.bmp");
+    }
+    if (rest < 2 && !entry.isFolder) {
+        return false;
+    }
+    const std::string& first = entry.parts[depth];
+    for (std::string_view folder : gameFolders()) {
+        if (folder.empty()) {
+            continue;
+        }
+        if (sameName(folder.substr(0, folder.find('\\')), first)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string stemOf(const stdfs::path& archive) {
+    std::string stem = archive.filename().string();
+    const auto dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        stem.erase(dot);
+    }
+    if (stem.size() > 4 && sameName(stem.substr(stem.size() - 4), ".tar")) {
+        stem.erase(stem.size() - 4);
+    }
+    return stem;
+}
+
+Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done,
+                      std::uint64_t limit, std::uint64_t total, EngineProgress* progress) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return Status::failure(std::strerror(errno));
+    }
+    const void* buffer = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    Status status;
+    for (;;) {
+        const int r = archive_read_data_block(a, &buffer, &size, &offset);
+        if (r == ARCHIVE_EOF) {
+            break;
+        }
+        if (r != ARCHIVE_OK) {
+            // A warning on data is a checksum that does not match: damage.
+            status = Status::failure(archiveReason(a));
+            break;
+        }
+        done += size;
+        if (done > limit) {
+            status = Status::failure("it unpacks to more than its entries declare");
+            break;
+        }
+        if (::lseek(fd, offset, SEEK_SET) < 0) {
+            status = Status::failure(std::strerror(errno));
+            break;
+        }
+        const char* p = static_cast<const char*>(buffer);
+        while (size > 0) {
+            const ssize_t n = ::write(fd, p, size);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                status = Status::failure(std::strerror(errno));
+                break;
+            }
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        if (!status) {
+            break;
+        }
+        if (progress != nullptr && total > 0) {
+            progress->value(100.0 * static_cast<double>(done) / static_cast<double>(total));
+        }
+    }
+    if (::close(fd) != 0 && status) {
+        status = Status::failure(std::strerror(errno));
+    }
+    return status;
+}
+
+void removeTree(const stdfs::path& folder) {
+    std::error_code ec;
+    stdfs::remove_all(folder, ec);
+}
+
+Status syncPath(const stdfs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return Status::failure(std::strerror(errno));
+    }
+    // One flush of the whole file system beats one per file on a large mod.
+    const int r = ::syncfs(fd);
+    const int err = errno;
+    ::close(fd);
+    return r == 0 ? Status::success() : Status::failure(std::strerror(err));
+}
+
+} // namespace
+
+ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pellorDirectory,
+                                const stdfs::path& archivePath, std::string_view name,
+                                EngineProgress* progress) {
+    ArchiveImport result;
+    const std::string label = archivePath.filename().string();
+    auto fail = [&](const std::string& reason) {
+        result.ok = false;
+        result.failure = "Cannot add " + label + ": " + reason;
+        return result;
+    };
+    const std::optional<stdfs::path> modsHost = fs.mapper().toHost(modsFolder(pellorDirectory));
+    std::error_code ec;
+    if (!modsHost || !stdfs::is_directory(*modsHost, ec)) {
+        return fail("the mods folder does not exist");
+    }
+
+    Utf8Locale utf8;
+    std::string reason;
+    // First pass: the names and sizes, so that the root, the name and the
+    // space needed are known before anything is written.
+    std::vector<Entry> entries;
+    {
+        ArchivePtr a = openArchive(archivePath, reason);
+        if (!a) {
+            return fail(reason);
+        }
+        archive_entry* e = nullptr;
+        for (;;) {
+            const int r = archive_read_next_header(a.get(), &e);
+            if (r == ARCHIVE_EOF) {
+                break;
+            }
+            if (r < ARCHIVE_WARN) {
+                return fail(archiveReason(a.get()));
+            }
+            const char* utf8Name = archive_entry_pathname_utf8(e);
+            const std::string entryName = utf8Name != nullptr ? utf8Name : "";
+            Entry entry;
+            if (std::string why = refusal(e, entryName, entry.parts); !why.empty()) {
+                result.leftOut.push_back(entryName + ": " + why);
+                continue;
+            }
+            if (entry.parts.empty()) {
+                continue;
+            }
+            entry.isFolder = archive_entry_filetype(e) == AE_IFDIR;
+            entry.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+            entries.push_back(std::move(entry));
+        }
+    }
+
+    // The mod's root: the shallowest folder below which a known folder or
+    // root file appears.
+    std::optional<std::vector<std::string>> root;
+    for (const Entry& entry : entries) {
+        for (std::size_t depth = 0; depth < entry.parts.size(); ++depth) {
+            if (root && depth >= root->size()) {
+                break;
+            }
+            if (knownBelow(entry, depth)) {
+                root.emplace(entry.parts.begin(),
+                             entry.parts.begin() + static_cast<std::ptrdiff_t>(depth));
+                break;
+            }
+        }
+    }
+    result.noKnownFolder = !root.has_value();
+    const std::vector<std::string> rootParts = root.value_or(std::vector<std::string>{});
+    for (std::size_t i = 0; i < rootParts.size(); ++i) {
+        result.stripped.push_back(joinPath(rootParts, 0, i + 1));
+    }
+
+    std::string modName(name);
+    if (modName.empty()) {
+        modName = rootParts.empty() ? stemOf(archivePath) : rootParts.front();
+    }
+    if (!nameProblem(modName).empty() || isReservedName(modName)) {
+        result.nameRefused = NewFolderResult::InvalidName;
+        return fail("\"" + modName + "\" is not a name Windows can give a folder");
+    }
+    if (!fs.folderTest(modFolder(pellorDirectory, modName)).empty()) {
+        result.nameRefused = NewFolderResult::AlreadyExists;
+        return fail("a mod folder named \"" + modName + "\" exists already");
+    }
+
+    // Where each entry goes inside the new folder, or nothing when it is left out.
+    std::vector<std::optional<std::vector<std::string>>> targets;
+    std::set<std::string> outside;
+    std::uint64_t total = 0;
+    bool backupReported = false;
+    for (const Entry& entry : entries) {
+        std::size_t common = 0;
+        while (common < rootParts.size() && common < entry.parts.size() &&
+               entry.parts[common] == rootParts[common]) {
+            ++common;
+        }
+        std::vector<std::string> target(entry.parts.begin() + static_cast<std::ptrdiff_t>(common),
+                                        entry.parts.end());
+        if (common < rootParts.size()) {
+            if (target.empty()) {
+                targets.emplace_back();
+                continue; // a wrapper folder itself
+            }
+            outside.insert(joinPath(entry.parts, 0, common + 1));
+        } else if (!target.empty() && sameName(target.front(), "Backup")) {
+            if (!backupReported) {
+                result.leftOut.push_back(joinPath(entry.parts, 0, common + 1) +
+                                         ": a downloaded Backup is never taken for an install");
+                backupReported = true;
+            }
+            targets.emplace_back();
+            continue;
+        }
+        if (target.empty()) {
+            targets.emplace_back();
+            continue;
+        }
+        total += static_cast<std::uint64_t>(std::max<std::int64_t>(entry.size, 0));
+        targets.emplace_back(std::move(target));
+    }
+    result.outsideRoot.assign(outside.begin(), outside.end());
+
+    const stdfs::space_info space = stdfs::space(*modsHost, ec);
+    if (!ec && total > space.available) {
+        return fail("it unpacks to " + std::to_string(total) + " bytes, more than the " +
+                    std::to_string(space.available) + " bytes free on the disk");
+    }
+
+    std::string tempTemplate = (*modsHost / (std::string(LeftoverPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(tempTemplate.data()) == nullptr) {
+        return fail(std::strerror(errno));
+    }
+    const stdfs::path temp = tempTemplate;
+
+    // Second pass: the data, in the same order as the headers of the first.
+    {
+        ArchivePtr a = openArchive(archivePath, reason);
+        if (!a) {
+            removeTree(temp);
+            return fail(reason);
+        }
+        archive_entry* e = nullptr;
+        std::size_t index = 0;
+        std::uint64_t done = 0;
+        for (;;) {
+            const int r = archive_read_next_header(a.get(), &e);
+            if (r == ARCHIVE_EOF) {
+                break;
+            }
+            if (r < ARCHIVE_WARN) {
+                removeTree(temp);
+                return fail(archiveReason(a.get()));
+            }
+            const char* utf8Name = archive_entry_pathname_utf8(e);
+            std::vector<std::string> parts;
+            if (!refusal(e, utf8Name != nullptr ? utf8Name : "", parts).empty() || parts.empty()) {
+                continue;
+            }
+            if (index >= targets.size()) {
+                break;
+            }
+            const std::optional<std::vector<std::string>>& target = targets[index++];
+            if (!target) {
+                continue;
+            }
+            stdfs::path path = temp;
+            for (const std::string& part : *target) {
+                path /= part;
+            }
+            const bool isFolder = archive_entry_filetype(e) == AE_IFDIR;
+            stdfs::create_directories(isFolder ? path : path.parent_path(), ec);
+            if (ec) {
+                removeTree(temp);
+                return fail(ec.message());
+            }
+            if (isFolder) {
+                continue;
+            }
+            if (Status s = writeEntryData(a.get(), path, done, total, total, progress); !s) {
+                removeTree(temp);
+                return fail(joinPath(*target, 0, target->size()) + ": " + s.reason());
+            }
+        }
+    }
+
+    if (Status s = syncPath(temp); !s) {
+        removeTree(temp);
+        return fail(s.reason());
+    }
+    const stdfs::path final = *modsHost / modName;
+    stdfs::rename(temp, final, ec);
+    if (ec) {
+        removeTree(temp);
+        return fail(ec.message());
+    }
+    (void)syncPath(*modsHost);
+    result.ok = true;
+    result.modName = modName;
+    return result;
+}
+
+std::vector<std::string> importNotes(const ArchiveImport& result) {
+    std::vector<std::string> notes;
+    for (const std::string& folder : result.stripped) {
+        notes.push_back("Stripped the wrapper folder \"" + folder + "\".");
+    }
+    for (const std::string& item : result.outsideRoot) {
+        notes.push_back("Kept \"" + item + "\", which lay outside the mod, in the mod folder.");
+    }
+    for (const std::string& entry : result.leftOut) {
+        notes.push_back("Left out " + entry + ".");
+    }
+    if (result.noKnownFolder) {
+        notes.push_back("None of its files is in a folder the game reads.");
+    }
+    return notes;
+}
+
+void removeArchiveLeftovers(const FileSystemService& fs, std::string_view pellorDirectory) {
+    const std::optional<stdfs::path> modsHost = fs.mapper().toHost(modsFolder(pellorDirectory));
+    if (!modsHost) {
+        return;
+    }
+    std::error_code ec;
+    std::vector<stdfs::path> doomed;
+    for (stdfs::directory_iterator it(*modsHost, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(LeftoverPrefix)) {
+            doomed.push_back(it->path());
+        }
+    }
+    for (const stdfs::path& path : doomed) {
+        removeTree(path);
+    }
 }
 
 } // namespace pellor

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ArchiveImport.h"
+
+#include "core/FileSystemService.h"
+#include "support/RunProcess.h"
+#include "support/TempPrefix.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using pellor::test::runProcess;
+using pellor::test::TempPrefix;
+
+namespace pellor {
+namespace {
+
+// Every file and folder below a folder, as "a/b" texts ("/" ending a folder).
+std::set<std::string> tree(const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        names.insert(fs::relative(entry.path(), root).generic_string() +
+                     (entry.is_directory() ? "/" : ""));
+    }
+    return names;
+}
+
+class ArchiveImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(m_prefix.modsHost());
+        m_archives = m_prefix.path() / "downloads";
+        fs::create_directories(m_archives);
+    }
+
+    // Runs Python with `out` bound to the archive's path; the tests make
+    // their archives with its zipfile and tarfile modules.
+    fs::path make(const std::string& file, const std::string& script) {
+        const fs::path out = m_archives / file;
+        const std::string code = "import zipfile, tarfile, io, sys\nout = sys.argv[1]\n" + script;
+        const auto r = runProcess("/usr/bin/env", {"python3", "-c", code, out.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return out;
+    }
+
+    // A zip of the given names (a name ending in "/" is a folder).
+    fs::path zip(const std::string& file, const std::vector<std::string>& names) {
+        std::string list;
+        for (const std::string& n : names) {
+            list += "'" + n + "',";
+        }
+        return make(file, "with zipfile.ZipFile(out, 'w') as z:\n"
+                          "    for n in [" +
+                              list +
+                              "]:\n"
+                              "        z.writestr(n, '' if n.endswith('/') else 'data of ' + n)\n");
+    }
+
+    ArchiveImport add(const fs::path& archive, std::string_view name = {}) {
+        return addModFromArchive(m_fs, TempPrefix::PellorDirectory, archive, name);
+    }
+
+    // Nothing hidden stays behind in the mods folder.
+    void expectNoLeftovers() {
+        for (const auto& entry : fs::directory_iterator(m_prefix.modsHost())) {
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path().filename();
+        }
+    }
+
+    TempPrefix m_prefix;
+    FileSystemService m_fs{PathMapper(m_prefix.path())};
+    fs::path m_archives;
+};
+
+TEST_F(ArchiveImportTest, FindsTheModsRootAndKeepsWhatLiesOutsideIt) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> names;
+        std::string modName;
+        std::set<std::string> files;
+        std::vector<std::string> stripped;
+        std::vector<std::string> outside;
+        bool noKnownFolder;
+    };
+    const std::vector<Case> cases = {
+        {"plain",
+         {"odf/ships/fdestroy.odf", "ModInfo.txt"},
+         "plain",
+         {"odf/", "odf/ships/", "odf/ships/fdestroy.odf", "ModInfo.txt"},
+         {},
+         {},
+         false},
+        {"one wrapper",
+         {"My Mod v1.2/ODF/a.odf", "My Mod v1.2/textures/t.tga"},
+         "My Mod v1.2",
+         {"ODF/", "ODF/a.odf", "textures/", "textures/t.tga"},
+         {"My Mod v1.2"},
+         {},
+         false},
+        {"two wrappers",
+         {"My Mod/Armada II/odf/a.odf", "My Mod/readme.txt"},
+         "My Mod",
+         {"odf/", "odf/a.odf", "readme.txt"},
+         {"My Mod", "My Mod/Armada II"},
+         {"My Mod/readme.txt"},
+         false},
+        {"root file only",
+         {"Wrap/ModPic.bmp", "Docs/guide.txt"},
+         "Wrap",
+         {"ModPic.bmp", "Docs/", "Docs/guide.txt"},
+         {"Wrap"},
+         {"Docs"},
+         false},
+        {"no known folder",
+         {"stuff/things/x.txt"},
+         "no known folder",
+         {"stuff/", "stuff/things/", "stuff/things/x.txt"},
+         {},
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ArchiveImport r = add(zip(std::string(c.label) + ".zip", c.names));
+        ASSERT_TRUE(r.ok) << r.failure;
+        EXPECT_EQ(r.modName, c.modName);
+        EXPECT_EQ(tree(m_prefix.modsHost() / c.modName), c.files);
+        EXPECT_EQ(r.stripped, c.stripped);
+        EXPECT_EQ(r.outsideRoot, c.outside);
+        EXPECT_EQ(r.noKnownFolder, c.noKnownFolder);
+        EXPECT_EQ(importNotes(r).empty(), c.stripped.empty() && !c.noKnownFolder);
+        expectNoLeftovers();
+    }
+    EXPECT_EQ(TempPrefix::readFile(m_prefix.modsHost() / "My Mod" / "odf" / "a.odf"),
+              "data of My Mod/Armada II/odf/a.odf");
+}
+
+TEST_F(ArchiveImportTest, ReadsTheFormatByContentNotByExtension) {
+    const std::string files = "import os\n"
+                              "src = out + '.src'\n"
+                              "os.makedirs(src + '/odf')\n"
+                              "open(src + '/odf/a.odf', 'w').write('ship')\n";
+    std::vector<std::pair<std::string, fs::path>> archives;
+    for (const char* mode : {"gz", "bz2", "xz"}) {
+        archives.emplace_back(mode, make(std::string("tar-") + mode + ".bin",
+                                         files + "with tarfile.open(out, 'w:" + mode +
+                                             "') as t:\n    t.add(src + '/odf', 'odf')\n"));
+    }
+    archives.emplace_back("zip", zip("zip.tar.gz", {"odf/a.odf"}));
+    // Debian's 7zip names its program 7zz, p7zip-full 7z.
+    for (const char* sevenZip : {"7zz", "7z"}) {
+        if (runProcess("/usr/bin/env", {sevenZip, "i"}).exitCode != 0) {
+            continue;
+        }
+        const fs::path src = m_archives / "seven";
+        TempPrefix::writeFile(src / "odf" / "a.odf", "ship");
+        const fs::path out = m_archives / "seven.7z";
+        const auto r = runProcess("/usr/bin/env",
+                                  {sevenZip, "a", "-bd", out.string(), (src / "odf").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        archives.emplace_back("7z", out);
+        break;
+    }
+    ASSERT_EQ(archives.back().first, "7z") << "neither 7zz nor 7z is installed";
+    for (const auto& [label, archive] : archives) {
+        SCOPED_TRACE(label);
+        const ArchiveImport r = add(archive, "from " + label);
+        ASSERT_TRUE(r.ok) << r.failure;
+        EXPECT_TRUE(fs::is_regular_file(m_prefix.modsHost() / ("from " + label) / "odf" / "a.odf"));
+    }
+}
+
+TEST_F(ArchiveImportTest, DecodesZipNamesWithAndWithoutTheUtf8Flag) {
+    // Python flags every name that is not ASCII as UTF-8; a DOS name is made by
+    // writing a placeholder and putting the cp437 byte in its place.
+    const fs::path archive =
+        make("names.zip", "b = io.BytesIO()\n"
+                          "with zipfile.ZipFile(b, 'w') as z:\n"
+                          "    z.writestr('odf/CafQ.odf', 'x')\n"
+                          "    z.writestr('odf/Stra\\u00dfe\\u0101.odf', 'y')\n"
+                          "open(out, 'wb').write(b.getvalue()"
+                          ".replace(b'CafQ', b'Caf\\x82'))\n");
+    const ArchiveImport r = add(archive);
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(tree(m_prefix.modsHost() / "names"),
+              (std::set<std::string>{"odf/", "odf/Café.odf", "odf/Straßeā.odf"}));
+}
+
+TEST_F(ArchiveImportTest, LeavesOutEveryEntryThatCouldWriteOutsideTheModOrIsNoFile) {
+    const fs::path archive =
+        make("bad.tar", "with tarfile.open(out, 'w') as t:\n"
+                        "    def add(name, kind=tarfile.REGTYPE, link=''):\n"
+                        "        i = tarfile.TarInfo(name); i.type = kind; i.linkname = link\n"
+                        "        data = b'' if kind != tarfile.REGTYPE else b'bad'\n"
+                        "        i.size = len(data); t.addfile(i, io.BytesIO(data))\n"
+                        "    add('odf/good.odf')\n"
+                        "    add('/tmp/absolute.odf')\n"
+                        "    add('C:/drive.odf')\n"
+                        "    add('odf/../../up.odf')\n"
+                        "    add('odf\\\\..\\\\..\\\\back.odf')\n"
+                        "    add('odf/sym.odf', tarfile.SYMTYPE, '/etc/passwd')\n"
+                        "    add('odf/hard.odf', tarfile.LNKTYPE, 'odf/good.odf')\n"
+                        "    add('odf/dev', tarfile.CHRTYPE)\n"
+                        "    add('odf/fifo', tarfile.FIFOTYPE)\n"
+                        "    add('Backup/odf/old.odf')\n");
+    const ArchiveImport r = add(archive);
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(tree(m_prefix.modsHost() / "bad"), (std::set<std::string>{"odf/", "odf/good.odf"}));
+    const std::vector<std::string> expected = {
+        "/tmp/absolute.odf: absolute path",
+        "C:/drive.odf: drive letter",
+        "odf/../../up.odf: \"..\" in its path",
+        "odf\\..\\..\\back.odf: \"..\" in its path",
+        "odf/sym.odf: symbolic link",
+        "odf/hard.odf: hard link",
+        "odf/dev: device",
+        "odf/fifo: FIFO",
+        "Backup: a downloaded Backup is never taken for an install",
+    };
+    EXPECT_EQ(r.leftOut, expected);
+    EXPECT_EQ(importNotes(r).size(), expected.size());
+    EXPECT_FALSE(fs::exists(m_prefix.path() / "downloads" / "up.odf"));
+    expectNoLeftovers();
+}
+
+TEST_F(ArchiveImportTest, RefusesANameThatExistsOrThatWindowsCannotHold) {
+    fs::create_directories(m_prefix.modsHost() / "Taken");
+    const fs::path archive = zip("Taken.zip", {"odf/a.odf"});
+    ArchiveImport r = add(archive);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.nameRefused, NewFolderResult::AlreadyExists);
+    r = add(archive, "taken"); // letter case does not make another folder
+    EXPECT_EQ(r.nameRefused, NewFolderResult::AlreadyExists);
+    r = add(archive, "a*b");
+    EXPECT_EQ(r.nameRefused, NewFolderResult::InvalidName);
+    r = add(archive, "CON");
+    EXPECT_EQ(r.nameRefused, NewFolderResult::InvalidName);
+    EXPECT_TRUE(fs::is_empty(m_prefix.modsHost() / "Taken"));
+    EXPECT_EQ(tree(m_prefix.modsHost()), (std::set<std::string>{"Taken/"}));
+}
+
+TEST_F(ArchiveImportTest, ADamagedArchiveNamesItselfAndLeavesNothing) {
+    const fs::path good = zip("whole.zip", {"odf/a.odf", "odf/b.odf"});
+    const std::string bytes = TempPrefix::readFile(good);
+    const std::size_t second = bytes.find("data of odf/b.odf");
+    ASSERT_NE(second, std::string::npos);
+    TempPrefix::writeFile(m_archives / "cut.zip", bytes.substr(0, second + 4));
+    std::string flipped = bytes;
+    flipped[second] = 'D'; // its checksum no longer matches
+    TempPrefix::writeFile(m_archives / "crc.zip", flipped);
+    TempPrefix::writeFile(m_archives / "noise.zip", "this is no archive at all");
+    for (const char* file : {"cut.zip", "crc.zip", "noise.zip"}) {
+        SCOPED_TRACE(file);
+        const ArchiveImport r = add(m_archives / file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.failure.find(file), std::string::npos) << r.failure;
+        EXPECT_TRUE(fs::is_empty(m_prefix.modsHost()));
+    }
+}
+
+TEST_F(ArchiveImportTest, AFullDiskRefusesTheArchiveBeforeUnpacking) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    }
+    ASSERT_EQ(::mount("tmpfs", m_prefix.modsHost().c_str(), "tmpfs", 0, "size=256k"), 0);
+    const fs::path archive =
+        make("big.zip", "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.writestr('odf/big.odf', b'\\0' * (4 << 20))\n");
+    const ArchiveImport r = add(archive);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.failure.find("free on the disk"), std::string::npos) << r.failure;
+    EXPECT_TRUE(fs::is_empty(m_prefix.modsHost()));
+    ASSERT_EQ(::umount(m_prefix.modsHost().c_str()), 0);
+}
+
+TEST_F(ArchiveImportTest, LeftoversOfAnInterruptedAddAreRemovedAndModsKept) {
+    TempPrefix::writeFile(m_prefix.modsHost() / ".pellor-archive-Ab12Cd" / "odf" / "a.odf", "x");
+    TempPrefix::writeFile(m_prefix.modsHost() / "Kept" / "odf" / "b.odf", "y");
+    TempPrefix::writeFile(m_prefix.modsHost() / ".hidden-by-someone" / "c", "z");
+    removeArchiveLeftovers(m_fs, TempPrefix::PellorDirectory);
+    EXPECT_EQ(tree(m_prefix.modsHost()),
+              (std::set<std::string>{"Kept/", "Kept/odf/", "Kept/odf/b.odf", ".hidden-by-someone/",
+                                     ".hidden-by-someone/c"}));
+}
+
+} // namespace
+} // namespace pellor
