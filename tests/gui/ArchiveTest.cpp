@@ -134,7 +134,7 @@ private slots:
         QTest::newRow("existing name") << "existing.zip"
                                        << "Folder already exists." << int(PromptIcon::None);
         QTest::newRow("damaged") << "broken.zip"
-                                 << "broken.zip" << int(PromptIcon::Warning);
+                                 << "Cannot add broken.zip: " << int(PromptIcon::Warning);
     }
     void failures() {
         QFETCH(QString, archive);
