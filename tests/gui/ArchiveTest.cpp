@@ -95,6 +95,18 @@ private slots:
         QVERIFY(fs::exists(f.mod("Fleet Mod") / "odf" / "ships" / "a.odf"));
     }
 
+    // What an add cut short left (its hidden folder, half unpacked) is gone
+    // once the window has started; the mods beside it stay.
+    void startup_removesWhatAKilledAddLeft() {
+        MainWindowFixture f;
+        f.modFile("Existing", "odf/a.odf");
+        f.modFile(".pellor-archive-k1ll3d", "Half Mod/odf/b.odf");
+        MainWindow& w = f.start();
+        QVERIFY(!fs::exists(f.prefix.modsHost() / ".pellor-archive-k1ll3d"));
+        QVERIFY(fs::exists(f.mod("Existing") / "odf" / "a.odf"));
+        QCOMPARE(w.modNames(), QStringList({QStringLiteral("Existing")}));
+    }
+
     // Cancelling the dialog does nothing at all.
     void menuItem_cancelled() {
         MainWindowFixture f;
