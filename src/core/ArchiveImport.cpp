@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ArchiveImport.h"
 
+#include "core/Cp1252.h"
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
@@ -305,6 +306,13 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             }
             const char* utf8Name = archive_entry_pathname_utf8(e);
             const std::string entryName = utf8Name != nullptr ? utf8Name : "";
+            if (utf8Name == nullptr) {
+                const char* raw = archive_entry_pathname(e);
+                // Shown as cp1252, which has a character for every byte.
+                result.leftOut.push_back(cp1252ToUtf8(raw != nullptr ? raw : "") +
+                                         ": its name cannot be read");
+                continue;
+            }
             Entry entry;
             if (std::string why = refusal(e, entryName, entry.parts); !why.empty()) {
                 result.leftOut.push_back(entryName + ": " + why);

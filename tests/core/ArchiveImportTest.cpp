@@ -201,11 +201,11 @@ TEST_F(ArchiveImportTest, LeavesOutEveryEntryThatCouldWriteOutsideTheModOrIsNoFi
                         "        data = b'' if kind != tarfile.REGTYPE else b'bad'\n"
                         "        i.size = len(data); t.addfile(i, io.BytesIO(data))\n"
                         "    add('odf/good.odf')\n"
-                        "    add('/tmp/absolute.odf')\n"
+                        "    add('/absolute.odf')\n"
                         "    add('C:/drive.odf')\n"
                         "    add('odf/../../up.odf')\n"
                         "    add('odf\\\\..\\\\..\\\\back.odf')\n"
-                        "    add('odf/sym.odf', tarfile.SYMTYPE, '/etc/passwd')\n"
+                        "    add('odf/sym.odf', tarfile.SYMTYPE, '../../outside')\n"
                         "    add('odf/hard.odf', tarfile.LNKTYPE, 'odf/good.odf')\n"
                         "    add('odf/dev', tarfile.CHRTYPE)\n"
                         "    add('odf/fifo', tarfile.FIFOTYPE)\n"
@@ -214,7 +214,7 @@ TEST_F(ArchiveImportTest, LeavesOutEveryEntryThatCouldWriteOutsideTheModOrIsNoFi
     ASSERT_TRUE(r.ok) << r.failure;
     EXPECT_EQ(tree(m_prefix.modsHost() / "bad"), (std::set<std::string>{"odf/", "odf/good.odf"}));
     const std::vector<std::string> expected = {
-        "/tmp/absolute.odf: absolute path",
+        "/absolute.odf: absolute path",
         "C:/drive.odf: drive letter",
         "odf/../../up.odf: \"..\" in its path",
         "odf\\..\\..\\back.odf: \"..\" in its path",
@@ -226,7 +226,8 @@ TEST_F(ArchiveImportTest, LeavesOutEveryEntryThatCouldWriteOutsideTheModOrIsNoFi
     };
     EXPECT_EQ(r.leftOut, expected);
     EXPECT_EQ(importNotes(r).size(), expected.size());
-    EXPECT_FALSE(fs::exists(m_prefix.path() / "downloads" / "up.odf"));
+    EXPECT_FALSE(fs::exists(m_prefix.modsHost().parent_path() / "up.odf"));
+    EXPECT_FALSE(fs::exists(m_prefix.modsHost() / "up.odf"));
     expectNoLeftovers();
 }
 
