@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -197,7 +198,8 @@ std::string stemOf(const stdfs::path& archive) {
 
 Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done,
                       std::uint64_t limit, std::uint64_t total, EngineProgress* progress) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return Status::failure(std::strerror(errno));
     }
@@ -364,6 +366,10 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
     // Where each entry goes inside the new folder, or nothing when it is left out.
     std::vector<std::optional<std::vector<std::string>>> targets;
     std::set<std::string> outside;
+    // Windows holds one name for "ODF" and "odf": each path is spelled as the
+    // archive first spelled it, so files do not split over two folders the
+    // game would see as one, and a repeated file replaces the earlier one.
+    std::map<std::string, std::string> spellings;
     std::uint64_t total = 0;
     bool backupReported = false;
     for (const Entry& entry : entries) {
@@ -394,6 +400,12 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             continue;
         }
         total += static_cast<std::uint64_t>(std::max<std::int64_t>(entry.size, 0));
+        std::string key;
+        for (std::string& part : target) {
+            key += foldedKey(part) + '/';
+            const auto [it, added] = spellings.try_emplace(key, part);
+            part = it->second;
+        }
         targets.emplace_back(std::move(target));
     }
     result.outsideRoot.assign(outside.begin(), outside.end());

@@ -142,6 +142,15 @@ TEST_F(ArchiveImportTest, FindsTheModsRootAndKeepsWhatLiesOutsideIt) {
               "data of My Mod/Armada II/odf/a.odf");
 }
 
+TEST_F(ArchiveImportTest, NamesThatDifferOnlyInLetterCaseAreOneFolderAndOneFile) {
+    const ArchiveImport r = add(zip("case.zip", {"ODF/a.odf", "odf/b.odf", "Odf/A.odf"}));
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(tree(m_prefix.modsHost() / "case"),
+              (std::set<std::string>{"ODF/", "ODF/a.odf", "ODF/b.odf"}));
+    EXPECT_EQ(TempPrefix::readFile(m_prefix.modsHost() / "case" / "ODF" / "a.odf"),
+              "data of Odf/A.odf");
+}
+
 TEST_F(ArchiveImportTest, ReadsTheFormatByContentNotByExtension) {
     const std::string files = "import os\n"
                               "src = out + '.src'\n"
