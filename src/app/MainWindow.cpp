@@ -22,16 +22,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -156,6 +159,8 @@ void MainWindow::buildControls() {
     modList->setEnabled(false);
     modList->installEventFilter(this);
     modList->viewport()->installEventFilter(this);
+    // Archives dropped onto the list are added as mods.
+    modList->viewport()->setAcceptDrops(true);
     // The panel follows the selection, not the current row: a mouse press
     // makes its row current before it selects it, so that the current row
     // alone would show "no mod" for every click.
@@ -267,6 +272,8 @@ void MainWindow::buildMenus() {
     modMenu->addSeparator()->setObjectName(QStringLiteral("menuModSeparator3"));
     newFolderItem = makeAction(modMenu, "menuModMakeNewFolder",
                                QStringLiteral("&Make new mod folder"), Qt::CTRL | Qt::Key_M);
+    addArchiveItem = makeAction(modMenu, "menuModAddFromArchive",
+                                QStringLiteral("&Add mod from archive..."), Qt::CTRL | Qt::Key_O);
 
     helpMenu = bar->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("menuHelp"));
@@ -303,6 +310,7 @@ void MainWindow::buildMenus() {
     connect(modReadmeItem, &QAction::triggered, this, &MainWindow::openSelectedModReadme);
     connect(removeModItem, &QAction::triggered, this, [this] { removeSelectedMod(); });
     connect(newFolderItem, &QAction::triggered, this, &MainWindow::makeNewModFolder);
+    connect(addArchiveItem, &QAction::triggered, this, &MainWindow::addModFromArchive);
     connectHelpMenu();
     // The default item is bold only in the list's pop-up.
     connect(currentModMenu, &QMenu::aboutToHide, this,
@@ -479,6 +487,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             showModMenuAt(mouse->position().toPoint(), mouse->globalPosition().toPoint());
             return true;
         }
+    }
+    if (watched == modList->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData()->hasUrls()) {
+            drag->acceptProposedAction();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    if (watched == modList->viewport() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QStringList files;
+        for (const QUrl& url : drop->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                files << url.toLocalFile();
+            }
+        }
+        drop->acceptProposedAction();
+        // Added after the drop has ended, so that the source is not held
+        // while the archives unpack.
+        QTimer::singleShot(0, this, [this, files] { addModsFromArchives(files); });
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

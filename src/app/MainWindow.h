@@ -80,6 +80,9 @@ struct AppServices {
     std::function<void()> endProcess;
     // How long a writing operation waits for another Pellor to finish.
     std::chrono::milliseconds writeLockWait = DirectoryLock::DefaultWait;
+    // Asks for the archive "Add mod from archive" adds; an empty text when
+    // the player cancels. Defaults to the open-file dialog.
+    std::function<QString(QWidget* parent)> chooseArchive;
 };
 
 class MainWindow : public QMainWindow, public ModInfoLabels {
@@ -121,6 +124,10 @@ public:
     void uninstallAllMods();
     void removeSelectedMod();
     void makeNewModFolder();
+    // Asks for an archive and adds it as a new mod folder.
+    void addModFromArchive();
+    // Adds each archive as a new mod folder; the last one added is selected.
+    void addModsFromArchives(const QStringList& archives);
     void openWithShell(const std::string& target);
     // The lock every writing operation holds for its whole run (its own or a
     // secondary window's); an operation started inside another shares the
@@ -286,6 +293,7 @@ public:
     QAction* modReadmeItem = nullptr;
     QAction* removeModItem = nullptr;
     QAction* newFolderItem = nullptr;
+    QAction* addArchiveItem = nullptr;
     QMenu* helpMenu = nullptr;
     QAction* aboutItem = nullptr;
     QAction* readmeItem = nullptr;

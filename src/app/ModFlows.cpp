@@ -2,6 +2,7 @@
 // Install, uninstall, removal and the new mod folder command: the questions,
 // captions, pointer and progress bar around the engine's disk work.
 #include "app/MainWindow.h"
+#include "core/ArchiveImport.h"
 #include "core/InstallOrder.h"
 #include "core/ModLibrary.h"
 #include "core/Overlaps.h"
@@ -10,6 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -409,6 +413,70 @@ void MainWindow::makeNewModFolder() {
         rescanModLibrary(RescanOptions::listOnly());
         selectMod(name);
         return;
+    }
+}
+
+void MainWindow::addModFromArchive() {
+    const QString archive =
+        m_services.chooseArchive
+            ? m_services.chooseArchive(this)
+            : QFileDialog::getOpenFileName(
+                  this, QStringLiteral("Add mod from archive"), {},
+                  QStringLiteral("Archives (*.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 "
+                                 "*.tbz2 *.tar.xz *.txz *.tar.zst);;All files (*)"));
+    if (!archive.isEmpty()) {
+        addModsFromArchives({archive});
+    }
+}
+
+void MainWindow::addModsFromArchives(const QStringList& archives) {
+    if (archives.isEmpty()) {
+        return;
+    }
+    BusyScope busy(*this);
+    const auto lock =
+        lockForWriting(WriteActivity::NewFolder, QFileInfo(archives.front()).fileName());
+    if (!lock) {
+        return;
+    }
+    QString added;
+    for (const QString& archive : archives) {
+        setCursor(Qt::WaitCursor);
+        showProgressBar();
+        WindowProgress progress(*this, nullptr);
+        const ArchiveImport result = pellor::addModFromArchive(
+            m_fs, m_pellorDirectory,
+            std::filesystem::path(QFile::encodeName(archive).toStdString()), {}, &progress);
+        hideProgressBar();
+        unsetCursor();
+        switch (result.nameRefused) {
+        case NewFolderResult::AlreadyExists:
+            prompter().message(QStringLiteral("Folder already exists."), {}, PromptIcon::None,
+                               PromptButtons::Ok);
+            continue;
+        case NewFolderResult::InvalidName:
+            prompter().message(QStringLiteral("Invalid name."), {}, PromptIcon::None,
+                               PromptButtons::Ok);
+            continue;
+        case NewFolderResult::Made:
+            break;
+        }
+        if (!result.ok) {
+            prompter().message(qs(result.failure), {}, PromptIcon::Warning, PromptButtons::Ok);
+            continue;
+        }
+        added = qs(result.modName);
+        if (const std::vector<std::string> notes = importNotes(result); !notes.empty()) {
+            QString text = added + u':';
+            for (const std::string& note : notes) {
+                text += u'\n' + qs(note);
+            }
+            prompter().message(text, {}, PromptIcon::Warning, PromptButtons::Ok);
+        }
+    }
+    if (!added.isEmpty()) {
+        rescanModLibrary(RescanOptions::listOnly());
+        selectMod(added);
     }
 }
 

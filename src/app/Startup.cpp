@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up sequence of the main window.
 #include "app/MainWindow.h"
+#include "core/ArchiveImport.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"
@@ -54,6 +55,9 @@ void MainWindow::runStartup() {
                            {}, PromptIcon::Warning, PromptButtons::Ok);
     }
     prepareModsFolder(m_fs, m_pellorDirectory);
+    // An add from an archive cut short (a kill, a power cut) left a hidden
+    // folder; the mod it was to become was never listed.
+    removeArchiveLeftovers(m_fs, m_pellorDirectory);
 
     // The first fill; the scan below rebuilds it.
     m_filling = true;

@@ -45,6 +45,7 @@ int installCommand(Context&, const std::vector<std::string>&);
 int uninstallCommand(Context&, const std::vector<std::string>&);
 int removeCommand(Context&, const std::vector<std::string>&);
 int newCommand(Context&, const std::vector<std::string>&);
+int addCommand(Context&, const std::vector<std::string>&);
 int checkCommand(Context&, const std::vector<std::string>&);
 
 } // namespace pellor::cli

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "core/ArchiveImport.h"
 #include "core/InstallOrder.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <unistd.h>
@@ -282,6 +284,58 @@ int newCommand(Context& ctx, const std::vector<std::string>& args) {
         break;
     }
     return fail(ctx, "Invalid name.");
+}
+
+int addCommand(Context& ctx, const std::vector<std::string>& args) {
+    constexpr std::string_view Usage = "add ARCHIVE [--name NAME] [--quiet]";
+    std::string archive;
+    std::string name;
+    bool named = false;
+    bool quiet = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--quiet") {
+            quiet = true;
+        } else if (args[i] == "--name" && i + 1 < args.size() && !named) {
+            name = args[++i];
+            named = true;
+        } else if (!args[i].starts_with("--") && archive.empty() && !args[i].empty()) {
+            archive = args[i];
+        } else {
+            return usage(ctx, Usage);
+        }
+    }
+    if (archive.empty() || (named && name.empty())) {
+        return usage(ctx, Usage);
+    }
+    const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::NewFolder,
+                         named ? name : std::filesystem::path(archive).filename().string());
+    if (!lock.held()) {
+        return fail(ctx, lock.refusal());
+    }
+    prepareModsFolder(ctx.fs, ctx.pellorDirectory);
+    // What an add killed earlier left behind goes before the next one starts.
+    removeArchiveLeftovers(ctx.fs, ctx.pellorDirectory);
+    ArchiveImport result;
+    {
+        TerminalProgress bar(!quiet);
+        result = addModFromArchive(ctx.fs, ctx.pellorDirectory, archive, name, &bar);
+    }
+    switch (result.nameRefused) {
+    case NewFolderResult::AlreadyExists:
+        return fail(ctx, "Folder already exists.");
+    case NewFolderResult::InvalidName:
+        return fail(ctx, "Invalid name.");
+    case NewFolderResult::Made:
+        break;
+    }
+    if (!result.ok) {
+        return fail(ctx, result.failure);
+    }
+    ctx.out << "add: " << result.modName << '\n';
+    for (const std::string& note : importNotes(result)) {
+        ctx.out << note << '\n';
+    }
+    return 0;
 }
 
 } // namespace pellor::cli

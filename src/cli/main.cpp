@@ -32,6 +32,8 @@ constexpr std::array Commands{
     Command{"remove", "remove MOD [--quiet]", "delete a mod folder, uninstalling it first",
             removeCommand},
     Command{"new", "new NAME", "make a new, empty mod folder", newCommand},
+    Command{"add", "add ARCHIVE [--name NAME] [--quiet]",
+            "make a new mod folder from a downloaded archive", addCommand},
     Command{"check", "check A B",
             "list the files both mods (a mod or --game) put in the same place", checkCommand},
 };

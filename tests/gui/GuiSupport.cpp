@@ -100,6 +100,9 @@ MainWindow& MainWindowFixture::start() {
     services.prompter = &prompter;
     services.shell = realShell ? realShell : &shell;
     services.sound = &sound;
+    services.chooseArchive = [this](QWidget* parent) {
+        return chooseArchive ? chooseArchive(parent) : QString();
+    };
     services.endProcess = [this] {
         ++endProcessCalls;
     };

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,8 @@ public:
     Shell* realShell = nullptr; // when set, the window gets it instead of the recording one
     RecordingSound sound;
     int endProcessCalls = 0;
+    // Stands in for the open-file dialog of "Add mod from archive".
+    std::function<QString(QWidget*)> chooseArchive;
 
 private:
     std::unique_ptr<MainWindow> m_window;

@@ -97,6 +97,7 @@ private slots:
             {"menuModCurrentModViewReadme", "Vie&w mod's readme", "Ctrl+W"},
             {"menuModCurrentModRemoveMod", "Rem&ove mod", "Del"},
             {"menuModMakeNewFolder", "&Make new mod folder", "Ctrl+M"},
+            {"menuModAddFromArchive", "&Add mod from archive...", "Ctrl+O"},
             {"menuHelpAbout", "&About", "F1"},
             {"menuHelpViewReadme", "&View Readme", "Ctrl+V"},
             {"menuHelpChanges", "Changes from &last release", "Ctrl+L"},

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/RunProcess.h"
+#include "support/TempPrefix.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using pellor::test::ProcessResult;
+using pellor::test::runProcess;
+using pellor::test::TempPrefix;
+
+namespace {
+
+// Writes a zip of the given entries (name to bytes) with Python's zipfile,
+// as a fan site's download would hold them.
+void makeZip(const fs::path& zip, const std::map<std::string, std::string>& entries) {
+    std::vector<std::string> args{
+        "-c",
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(2, len(sys.argv), 2):\n"
+        "        z.writestr(sys.argv[i], sys.argv[i + 1])\n",
+        zip.string()};
+    for (const auto& [name, bytes] : entries) {
+        args.push_back(name);
+        args.push_back(bytes);
+    }
+    const ProcessResult r = runProcess("/usr/bin/python3", args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+// What the mods folder holds, hidden entries included.
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AddCommandTest : public ::testing::Test {
+protected:
+    AddCommandTest() {
+        prefix.setInstallPath(TempPrefix::GameDirectory);
+        fs::create_directories(prefix.modsHost());
+    }
+    ProcessResult cli(std::vector<std::string> args,
+                      std::map<std::string, std::string> env = {}) const {
+        env["WINEPREFIX"] = prefix.path().string();
+        return runProcess(PELLOR_CLI_PATH, args, env);
+    }
+    fs::path download(const std::string& name) const { return prefix.path() / name; }
+
+    TempPrefix prefix;
+};
+
+TEST_F(AddCommandTest, WrongUsageNamesTheCommand) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"add"},
+        {"add", "a.zip", "b.zip"},
+        {"add", "a.zip", "--name"},
+        {"add", "a.zip", "--name", ""},
+        {"add", "a.zip", "--name", "A", "--name", "B"},
+        {"add", "a.zip", "--force"},
+    };
+    for (const auto& args : wrong) {
+        const ProcessResult r = cli(args);
+        EXPECT_EQ(r.exitCode, 2) << args.size();
+        EXPECT_EQ(r.err, "usage: pellor-cli add ARCHIVE [--name NAME] [--quiet]\n");
+    }
+    EXPECT_NE(cli({"--help"}).out.find("add ARCHIVE [--name NAME] [--quiet]"), std::string::npos);
+}
+
+// A wrapper folder is stripped and names the mod; a Backup in the download
+// is left out; both are told after the name.
+TEST_F(AddCommandTest, PrintsTheNewModAndWhatWasLeftOut) {
+    makeZip(download("fleet-v1.2.zip"), {{"Fleet Mod/odf/ships/a.odf", "a"},
+                                         {"Fleet Mod/ModInfo.txt", "info"},
+                                         {"Fleet Mod/Backup/odf/ships/a.odf", "old"}});
+    ProcessResult r = cli({"add", download("fleet-v1.2.zip").string(), "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("add: Fleet Mod\n")) << r.out;
+    EXPECT_NE(r.out.find("Backup"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(TempPrefix::readFile(prefix.modsHost() / "Fleet Mod" / "odf" / "ships" / "a.odf"),
+              "a");
+    EXPECT_FALSE(fs::exists(prefix.modsHost() / "Fleet Mod" / "Backup"));
+    EXPECT_EQ(cli({"list"}).out, "Fleet Mod\n");
+
+    // A plain archive has nothing to tell; --name gives the mod another name.
+    makeZip(download("plain.zip"), {{"odf/b.odf", "b"}});
+    r = cli({"add", "--name", "Other", download("plain.zip").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "add: Other\n");
+    EXPECT_EQ(cli({"list"}).out, "Fleet Mod\nOther\n");
+}
+
+TEST_F(AddCommandTest, FailuresAreOnePellorCliLineAndLeaveNothing) {
+    makeZip(download("plain.zip"), {{"odf/b.odf", "b"}});
+    TempPrefix::writeFile(download("broken.zip"), "PK\x03\x04 not really a zip");
+    const struct {
+        std::vector<std::string> args;
+        std::string err; // exact, or empty: one line naming the archive
+    } cases[] = {
+        {{"add", download("plain.zip").string()}, ""}, // made here, so that the next one refuses
+        {{"add", download("plain.zip").string(), "--name", "PLAIN"},
+         "pellor-cli: Folder already exists.\n"},
+        {{"add", download("plain.zip").string(), "--name", "a|b"}, "pellor-cli: Invalid name.\n"},
+        {{"add", download("broken.zip").string()}, "broken.zip"},
+        {{"add", download("missing.zip").string()}, "missing.zip"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = cli(c.args);
+        if (&c == &cases[0]) {
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << c.err;
+        EXPECT_EQ(r.out, "");
+        if (c.err.starts_with("pellor-cli: ")) {
+            EXPECT_EQ(r.err, c.err);
+        } else {
+            EXPECT_TRUE(r.err.starts_with("pellor-cli: ")) << r.err;
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    EXPECT_EQ(entries(prefix.modsHost()), std::vector<std::string>{"plain"});
+}
+
+// Killed anywhere while it unpacks, the add leaves no mod in the list, and
+// the next add clears what the kill left before making its own.
+TEST_F(AddCommandTest, KilledAddLeavesNoModAndTheNextStartCleansUp) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 30; ++i) {
+        files["Big Mod/odf/ships/unit" + std::to_string(i) + ".odf"] = std::string(5000, 'u');
+    }
+    makeZip(download("big.zip"), files);
+    const fs::path countFile = prefix.path() / "steps";
+    ProcessResult r =
+        cli({"add", download("big.zip").string(), "--quiet"},
+            {{"LD_PRELOAD", PELLOR_KILL_PRELOAD}, {"PELLOR_KILL_COUNT", countFile.string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const long steps = std::stol(TempPrefix::readFile(countFile));
+    fs::remove_all(prefix.modsHost() / "Big Mod");
+
+    for (long k = 1; k < steps; k += std::max(1L, steps / 12)) {
+        SCOPED_TRACE("killed at step " + std::to_string(k));
+        r = cli({"add", download("big.zip").string(), "--quiet"},
+                {{"LD_PRELOAD", PELLOR_KILL_PRELOAD}, {"PELLOR_KILL_AT", std::to_string(k)}});
+        if (r.exitCode == 0) {
+            // The kill came after the mod was in place: it is whole.
+            EXPECT_EQ(fs::file_size(prefix.modsHost() / "Big Mod" / "odf" / "ships" / "unit9.odf"),
+                      5000u);
+        } else {
+            EXPECT_EQ(r.exitCode, 128 + 9) << r.err;
+            EXPECT_EQ(cli({"list"}).out, "");
+        }
+        fs::remove_all(prefix.modsHost() / "Big Mod");
+        r = cli({"add", download("big.zip").string(), "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(entries(prefix.modsHost()), std::vector<std::string>{"Big Mod"});
+        fs::remove_all(prefix.modsHost() / "Big Mod");
+    }
+}
+
+} // namespace
