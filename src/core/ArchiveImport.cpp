@@ -477,11 +477,24 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
         removeTree(temp);
         return fail(s.reason());
     }
-    const stdfs::path final = *modsHost / modName;
-    stdfs::rename(temp, final, ec);
-    if (ec) {
+    // mkdtemp made the folder for this user alone; the mod folder gets the
+    // mode any folder made here gets (the umask read without changing it,
+    // through a folder made and removed again).
+    const stdfs::path probe = temp / ".pellor-mode";
+    struct stat made {};
+    const bool probed = ::mkdir(probe.c_str(), 0777) == 0 && ::stat(probe.c_str(), &made) == 0;
+    ::rmdir(probe.c_str());
+    if (!probed || ::chmod(temp.c_str(), made.st_mode & 07777) != 0) {
+        const int error = errno;
         removeTree(temp);
-        return fail(ec.message());
+        return fail(std::strerror(error));
+    }
+    // Never over a folder of that name made meanwhile, not even an empty one.
+    const stdfs::path final = *modsHost / modName;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        removeTree(temp);
+        return fail(std::strerror(error));
     }
     (void)syncPath(*modsHost);
     result.ok = true;

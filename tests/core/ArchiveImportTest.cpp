@@ -254,6 +254,13 @@ TEST_F(ArchiveImportTest, RefusesANameThatExistsOrThatWindowsCannotHold) {
     EXPECT_EQ(r.nameRefused, NewFolderResult::InvalidName);
     EXPECT_TRUE(fs::is_empty(m_prefix.modsHost() / "Taken"));
     EXPECT_EQ(tree(m_prefix.modsHost()), (std::set<std::string>{"Taken/"}));
+
+    // The new folder is as open as one made by hand, not the temporary
+    // folder's own-user-only mode.
+    r = add(archive, "Free");
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(fs::status(m_prefix.modsHost() / "Free").permissions(),
+              fs::status(m_prefix.modsHost() / "Taken").permissions());
 }
 
 TEST_F(ArchiveImportTest, ADamagedArchiveNamesItselfAndLeavesNothing) {
