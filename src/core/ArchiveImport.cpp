@@ -66,7 +66,14 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 ArchivePtr openArchive(const stdfs::path& file, std::string& reason) {
     ArchivePtr a(archive_read_new());
     archive_read_support_filter_all(a.get());
-    archive_read_support_format_all(a.get());
+    // The formats mods come in, each recognised by content. Not "all":
+    // that also takes an empty file, or any line of text as a file list
+    // (mtree), for an archive, and adds an empty mod.
+    archive_read_support_format_zip(a.get());
+    archive_read_support_format_7zip(a.get());
+    archive_read_support_format_rar(a.get());
+    archive_read_support_format_rar5(a.get());
+    archive_read_support_format_tar(a.get());
     // Zip names without the UTF-8 flag were written in the DOS code page.
     (void)archive_read_set_options(a.get(), "zip:hdrcharset=CP437");
     if (archive_read_open_filename(a.get(), file.c_str(), 1 << 16) != ARCHIVE_OK) {

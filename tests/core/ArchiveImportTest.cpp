@@ -273,7 +273,11 @@ TEST_F(ArchiveImportTest, ADamagedArchiveNamesItselfAndLeavesNothing) {
     flipped[second] = 'D'; // its checksum no longer matches
     TempPrefix::writeFile(m_archives / "crc.zip", flipped);
     TempPrefix::writeFile(m_archives / "noise.zip", "this is no archive at all");
-    for (const char* file : {"cut.zip", "crc.zip", "noise.zip"}) {
+    // An empty file and a line of text are no archives either, though some
+    // readers take them for an empty one and for a list of file names.
+    TempPrefix::writeFile(m_archives / "empty.zip", "");
+    TempPrefix::writeFile(m_archives / "line.zip", "hello\n");
+    for (const char* file : {"cut.zip", "crc.zip", "noise.zip", "empty.zip", "line.zip"}) {
         SCOPED_TRACE(file);
         const ArchiveImport r = add(m_archives / file);
         EXPECT_FALSE(r.ok);
