@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"
+#include "support/ZipFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,22 +17,9 @@ using pellor::test::TempPrefix;
 
 namespace {
 
-// Writes a zip of the given entries (name to bytes) with Python's zipfile,
-// as a fan site's download would hold them.
 void makeZip(const fs::path& zip, const std::map<std::string, std::string>& entries) {
-    std::vector<std::string> args{
-        "-c",
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for i in range(2, len(sys.argv), 2):\n"
-        "        z.writestr(sys.argv[i], sys.argv[i + 1])\n",
-        zip.string()};
-    for (const auto& [name, bytes] : entries) {
-        args.push_back(name);
-        args.push_back(bytes);
-    }
-    const ProcessResult r = runProcess("/usr/bin/python3", args);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string error = pellor::test::writeZip(zip, entries);
+    ASSERT_TRUE(error.empty()) << error;
 }
 
 // What the mods folder holds, hidden entries included.

@@ -3,6 +3,7 @@
 // list, and the boxes that follow.
 #include "GuiSupport.h"
 #include "support/RunProcess.h"
+#include "support/ZipFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,22 +23,10 @@ namespace {
 
 using Box = ScriptedPrompter::Box;
 
-// A zip of the given entries (name to bytes), written by Python's zipfile.
+// A zip of the given entries (name to bytes).
 QString makeZip(const fs::path& zip, const std::map<std::string, std::string>& entries) {
-    std::vector<std::string> args{
-        "-c",
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for i in range(2, len(sys.argv), 2):\n"
-        "        z.writestr(sys.argv[i], sys.argv[i + 1])\n",
-        zip.string()};
-    for (const auto& [name, bytes] : entries) {
-        args.push_back(name);
-        args.push_back(bytes);
-    }
-    const ProcessResult r = runProcess("/usr/bin/python3", args);
-    if (r.exitCode != 0) {
-        qWarning("python3: %s", r.err.c_str());
+    if (const std::string error = pellor::test::writeZip(zip, entries); !error.empty()) {
+        qWarning("%s", error.c_str());
     }
     return QString::fromStdString(zip.string());
 }
