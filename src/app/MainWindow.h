@@ -174,6 +174,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool sayIfNameRefused(NewFolderResult result);
     void buildControls();
     void buildMenus();
     void applyLayout(bool banner);

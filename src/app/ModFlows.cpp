@@ -400,20 +400,28 @@ void MainWindow::makeNewModFolder() {
     if (!lock) {
         return;
     }
-    switch (modEngine().makeModFolder(ss(name))) {
+    if (!sayIfNameRefused(modEngine().makeModFolder(ss(name)))) {
+        rescanModLibrary(RescanOptions::listOnly());
+        selectMod(name);
+    }
+}
+
+// A new mod folder's name refused: the box that says why, as a new folder
+// and an archive's mod both get it. False when the name was taken.
+bool MainWindow::sayIfNameRefused(NewFolderResult result) {
+    switch (result) {
     case NewFolderResult::AlreadyExists:
         prompter().message(QStringLiteral("Folder already exists."), {}, PromptIcon::None,
                            PromptButtons::Ok);
-        return;
+        return true;
     case NewFolderResult::InvalidName:
         prompter().message(QStringLiteral("Invalid name."), {}, PromptIcon::None,
                            PromptButtons::Ok);
-        return;
+        return true;
     case NewFolderResult::Made:
-        rescanModLibrary(RescanOptions::listOnly());
-        selectMod(name);
-        return;
+        break;
     }
+    return false;
 }
 
 void MainWindow::addModFromArchive() {
@@ -449,17 +457,8 @@ void MainWindow::addModsFromArchives(const QStringList& archives) {
             std::filesystem::path(QFile::encodeName(archive).toStdString()), {}, &progress);
         hideProgressBar();
         unsetCursor();
-        switch (result.nameRefused) {
-        case NewFolderResult::AlreadyExists:
-            prompter().message(QStringLiteral("Folder already exists."), {}, PromptIcon::None,
-                               PromptButtons::Ok);
+        if (sayIfNameRefused(result.nameRefused)) {
             continue;
-        case NewFolderResult::InvalidName:
-            prompter().message(QStringLiteral("Invalid name."), {}, PromptIcon::None,
-                               PromptButtons::Ok);
-            continue;
-        case NewFolderResult::Made:
-            break;
         }
         if (!result.ok) {
             prompter().message(qs(result.failure), {}, PromptIcon::Warning, PromptButtons::Ok);

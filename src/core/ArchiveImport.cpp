@@ -6,6 +6,7 @@
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 
 #include <algorithm>
@@ -205,9 +206,9 @@ std::string stemOf(const stdfs::path& archive) {
 
 Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done,
                       std::uint64_t limit, std::uint64_t total, EngineProgress* progress) {
-    const int fd =
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    host::FileHandle file(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file) {
         return Status::failure(std::strerror(errno));
     }
     const void* buffer = nullptr;
@@ -229,51 +230,38 @@ Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done
             status = Status::failure("it unpacks to more than its entries declare");
             break;
         }
-        if (::lseek(fd, offset, SEEK_SET) < 0) {
+        if (::lseek(file.get(), offset, SEEK_SET) < 0) {
             status = Status::failure(std::strerror(errno));
             break;
         }
-        const char* p = static_cast<const char*>(buffer);
-        while (size > 0) {
-            const ssize_t n = ::write(fd, p, size);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                status = Status::failure(std::strerror(errno));
-                break;
-            }
-            p += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        if (!status) {
+        if (const int error = host::writeAll(file.get(), {static_cast<const char*>(buffer), size});
+            error != 0) {
+            status = Status::failure(std::strerror(error));
             break;
         }
         if (progress != nullptr && total > 0) {
             progress->value(100.0 * static_cast<double>(done) / static_cast<double>(total));
         }
     }
-    if (::close(fd) != 0 && status) {
-        status = Status::failure(std::strerror(errno));
+    if (const int error = file.close(); error != 0 && status) {
+        status = Status::failure(std::strerror(error));
     }
     return status;
 }
 
+// The folder and all it holds; never follows a link inside.
 void removeTree(const stdfs::path& folder) {
-    std::error_code ec;
-    stdfs::remove_all(folder, ec);
+    (void)host::removeTree(folder, true, nullptr);
 }
 
+// One flush of the whole file system beats one per file on a large mod.
 Status syncPath(const stdfs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return Status::failure(std::strerror(errno));
+    int error = 0;
+    const host::Folder folder = host::Folder::open(path, true, &error);
+    if (folder) {
+        error = host::syncFileSystem(folder);
     }
-    // One flush of the whole file system beats one per file on a large mod.
-    const int r = ::syncfs(fd);
-    const int err = errno;
-    ::close(fd);
-    return r == 0 ? Status::success() : Status::failure(std::strerror(err));
+    return error == 0 ? Status::success() : Status::failure(std::strerror(error));
 }
 
 } // namespace
