@@ -8,6 +8,7 @@
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <archive.h>
@@ -64,7 +65,13 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
-ArchivePtr openArchive(const stdfs::path& file, std::string& reason) {
+// Zip names without the UTF-8 flag are bytes in the code page of the
+// machine that made the archive; nothing in the file says which. What the
+// headers are read as: their own bytes (UTF-8), or one of the two code pages
+// mods were zipped in.
+enum class ZipNames { AsStored, Cp437, Cp1252 };
+
+ArchivePtr openArchive(const stdfs::path& file, ZipNames names, std::string& reason) {
     ArchivePtr a(archive_read_new());
     archive_read_support_filter_all(a.get());
     // The formats mods come in, each recognised by content. Not "all":
@@ -75,14 +82,61 @@ ArchivePtr openArchive(const stdfs::path& file, std::string& reason) {
     archive_read_support_format_rar(a.get());
     archive_read_support_format_rar5(a.get());
     archive_read_support_format_tar(a.get());
-    // Zip names without the UTF-8 flag were written in the DOS code page.
-    (void)archive_read_set_options(a.get(), "zip:hdrcharset=CP437");
+    if (names != ZipNames::AsStored) {
+        (void)archive_read_set_options(a.get(), names == ZipNames::Cp437 ? "zip:hdrcharset=CP437"
+                                                                         : "zip:hdrcharset=CP1252");
+    }
     if (archive_read_open_filename(a.get(), file.c_str(), 1 << 16) != ARCHIVE_OK) {
         const char* why = archive_error_string(a.get());
         reason = why != nullptr ? why : "it cannot be read";
         return nullptr;
     }
     return a;
+}
+
+bool isUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (decodeUtf8(text, pos, InvalidUtf8::Stop) == NotUtf8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Which code page the zip's names that are not UTF-8 were made in. The old
+// DOS default, cp437, unless the names plainly are cp1252: their accented
+// letters (0xB0 and up, the most of cp1252's) are box-drawing pieces, Greek
+// letters and mathematical signs in cp437, which nobody names a file with,
+// while cp437's own letters (0x80 to 0xA5, and its "ß" at 0xE1) would be
+// cp1252 punctuation; a byte that cp1252 leaves unassigned settles it for
+// cp437.
+ZipNames zipCodePage(const std::vector<std::string>& names) {
+    int cp437Letters = 0;
+    int cp1252Letters = 0;
+    for (const std::string& name : names) {
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+                return ZipNames::Cp437;
+            }
+            if ((byte >= 0x80 && byte <= 0xA5) || byte == 0xE1) {
+                ++cp437Letters;
+            } else if (byte >= 0xB0) {
+                ++cp1252Letters;
+            }
+        }
+    }
+    return cp1252Letters > cp437Letters ? ZipNames::Cp1252 : ZipNames::Cp437;
+}
+
+// The entry's name in UTF-8, or nothing when it does not read as UTF-8 in
+// the way the headers are being read.
+std::optional<std::string> readableName(archive_entry* e, ZipNames names) {
+    const char* utf8Name = archive_entry_pathname_utf8(e);
+    if (utf8Name == nullptr || (names == ZipNames::AsStored && !isUtf8(utf8Name))) {
+        return std::nullopt;
+    }
+    return std::string(utf8Name);
 }
 
 std::string archiveReason(archive* a) {
@@ -285,10 +339,16 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
     Utf8Locale utf8;
     std::string reason;
     // First pass: the names and sizes, so that the root, the name and the
-    // space needed are known before anything is written.
+    // space needed are known before anything is written. The names are read
+    // as stored first; a zip whose names are not all UTF-8 is read once more,
+    // its headers only, in the code page they were made in.
     std::vector<Entry> entries;
-    {
-        ArchivePtr a = openArchive(archivePath, reason);
+    ZipNames zipNames = ZipNames::AsStored;
+    for (;;) {
+        entries.clear();
+        result.leftOut.clear();
+        std::vector<std::string> codePageNames;
+        ArchivePtr a = openArchive(archivePath, zipNames, reason);
         if (!a) {
             return fail(reason);
         }
@@ -301,15 +361,19 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             if (r < ARCHIVE_WARN) {
                 return fail(archiveReason(a.get()));
             }
-            const char* utf8Name = archive_entry_pathname_utf8(e);
-            const std::string entryName = utf8Name != nullptr ? utf8Name : "";
-            if (utf8Name == nullptr) {
-                const char* raw = archive_entry_pathname(e);
+            const std::optional<std::string> readable = readableName(e, zipNames);
+            if (!readable) {
+                const char* rawName = archive_entry_pathname(e);
+                const std::string raw = rawName != nullptr ? rawName : "";
+                if (zipNames == ZipNames::AsStored &&
+                    (archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP) {
+                    codePageNames.push_back(raw);
+                }
                 // Shown as cp1252, which has a character for every byte.
-                result.leftOut.push_back(cp1252ToUtf8(raw != nullptr ? raw : "") +
-                                         ": its name cannot be read");
+                result.leftOut.push_back(cp1252ToUtf8(raw) + ": its name cannot be read");
                 continue;
             }
+            const std::string& entryName = *readable;
             Entry entry;
             if (std::string why = refusal(e, entryName, entry.parts); !why.empty()) {
                 result.leftOut.push_back(entryName + ": " + why);
@@ -322,6 +386,10 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             entry.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
             entries.push_back(std::move(entry));
         }
+        if (codePageNames.empty()) {
+            break;
+        }
+        zipNames = zipCodePage(codePageNames);
     }
 
     // The mod's root: the shallowest folder below which a known folder or
@@ -419,7 +487,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
 
     // Second pass: the data, in the same order as the headers of the first.
     {
-        ArchivePtr a = openArchive(archivePath, reason);
+        ArchivePtr a = openArchive(archivePath, zipNames, reason);
         if (!a) {
             removeTree(temp);
             return fail(reason);
@@ -436,9 +504,9 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
                 removeTree(temp);
                 return fail(archiveReason(a.get()));
             }
-            const char* utf8Name = archive_entry_pathname_utf8(e);
+            const std::optional<std::string> readable = readableName(e, zipNames);
             std::vector<std::string> parts;
-            if (!refusal(e, utf8Name != nullptr ? utf8Name : "", parts).empty() || parts.empty()) {
+            if (!readable || !refusal(e, *readable, parts).empty() || parts.empty()) {
                 continue;
             }
             if (index >= targets.size()) {

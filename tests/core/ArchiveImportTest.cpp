@@ -186,20 +186,42 @@ TEST_F(ArchiveImportTest, ReadsTheFormatByContentNotByExtension) {
     }
 }
 
-TEST_F(ArchiveImportTest, DecodesZipNamesWithAndWithoutTheUtf8Flag) {
-    // Python flags every name that is not ASCII as UTF-8; a DOS name is made by
-    // writing a placeholder and putting the cp437 byte in its place.
-    const fs::path archive =
-        make("names.zip", "b = io.BytesIO()\n"
-                          "with zipfile.ZipFile(b, 'w') as z:\n"
-                          "    z.writestr('odf/CafQ.odf', 'x')\n"
-                          "    z.writestr('odf/Stra\\u00dfe\\u0101.odf', 'y')\n"
-                          "open(out, 'wb').write(b.getvalue()"
-                          ".replace(b'CafQ', b'Caf\\x82'))\n");
-    const ArchiveImport r = add(archive);
-    ASSERT_TRUE(r.ok) << r.failure;
-    EXPECT_EQ(tree(m_prefix.modsHost() / "names"),
-              (std::set<std::string>{"odf/", "odf/Café.odf", "odf/Straßeā.odf"}));
+TEST_F(ArchiveImportTest, DecodesZipNamesInTheCodePageTheyWereMadeIn) {
+    // Python flags every name that is not ASCII as UTF-8; a name without the
+    // flag is made by writing a placeholder and putting the stored bytes in
+    // its place. Each archive also holds a flagged UTF-8 name.
+    const struct {
+        const char* label;
+        const char* stored; // Python bytes literal of the flagless name
+        const char* shown;
+    } cases[] = {
+        {"cp437", "Caf\\x82 \\x81ber", "Café über"},
+        {"cp437 sharp s", "Stra\\xe1e", "Straße"},
+        {"cp1252", "Caf\\xe9 \\xfcber", "Café über"},
+        {"cp1252 capitals", "\\xc4RA \\xdf", "ÄRA ß"},
+        {"cp1252 beside a cp437 byte", "Caf\\xe9 d\\xe9j\\xe0 \\x92", "Café déjà ’"},
+        {"UTF-8 without the flag", "Caf\\xc3\\xa9", "Café"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string stem = "names" + std::to_string(n++);
+        const fs::path archive =
+            make(stem + ".zip", std::string("stored = b'") + c.stored +
+                                    "'\n"
+                                    "b = io.BytesIO()\n"
+                                    "with zipfile.ZipFile(b, 'w') as z:\n"
+                                    "    z.writestr('odf/' + 'Q' * len(stored) + '.odf', 'x')\n"
+                                    "    z.writestr('odf/Stra\\u00dfe\\u0101.odf', 'y')\n"
+                                    "open(out, 'wb').write(b.getvalue()"
+                                    ".replace(b'Q' * len(stored), stored))\n");
+        const ArchiveImport r = add(archive);
+        ASSERT_TRUE(r.ok) << r.failure;
+        EXPECT_TRUE(r.leftOut.empty()) << r.leftOut.front();
+        EXPECT_EQ(tree(m_prefix.modsHost() / stem),
+                  (std::set<std::string>{"odf/", "odf/" + std::string(c.shown) + ".odf",
+                                         "odf/Straßeā.odf"}));
+    }
 }
 
 TEST_F(ArchiveImportTest, LeavesOutEveryEntryThatCouldWriteOutsideTheModOrIsNoFile) {
