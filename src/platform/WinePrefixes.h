@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The Wine prefixes a player's launchers made, found by reading what each
+// launcher writes (never by running it), and the one prefix Pellor uses.
+namespace pellor {
+
+// One prefix a launcher keeps.
+struct FoundPrefix {
+    std::string launcher;           // "Wine", "Lutris", "Heroic", "Bottles", "PlayOnLinux", "Steam"
+    std::filesystem::path prefix;   // the prefix folder (the one holding drive_c)
+    std::filesystem::path gameFolder; // host path of the game folder; empty when not found
+    std::filesystem::path wineBinary; // the Wine the launcher starts it with; empty when not recorded
+};
+
+// Every prefix the common launchers keep under this home folder (their
+// Flatpak data folders included), each once (the first launcher that names a
+// folder wins), in a stable order. Missing, unreadable or malformed launcher
+// files are skipped.
+std::vector<FoundPrefix> discoverPrefixes(const std::filesystem::path& home);
+
+// The game folder of a prefix as a host path: its INSTALLPATH in the
+// prefix's registry, else the default game folder, when that folder holds the
+// game; empty otherwise.
+std::filesystem::path gameFolderIn(const std::filesystem::path& prefix);
+
+// Where the prefix came from.
+enum class PrefixSource { Option, Environment, Remembered, Discovered, Default };
+
+struct PrefixChoice {
+    std::filesystem::path prefix;
+    PrefixSource source = PrefixSource::Default;
+    std::filesystem::path wineBinary; // the launcher's Wine for this prefix, when known
+};
+
+// The prefix to use, in this order: the --prefix option; WINEPREFIX (when
+// absolute); the remembered one; the one discovered prefix that holds the
+// game, when exactly one does; <home>/.wine. The Wine binary is taken from
+// the discovered prefix of the same folder, whatever the source.
+PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option,
+                          const char* winePrefixVariable,
+                          const std::optional<std::filesystem::path>& remembered,
+                          const std::vector<FoundPrefix>& found,
+                          const std::filesystem::path& home);
+
+// $HOME, or the password database's home folder.
+std::filesystem::path homeFolder();
+
+} // namespace pellor
