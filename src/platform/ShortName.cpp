@@ -89,8 +89,8 @@ std::string wineShortName(std::string_view component) {
 
     static constexpr char HashChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
     std::string out;
-    const std::size_t baseEnd = std::min(ext == std::u16string::npos ? name.size() : ext,
-                                         std::size_t{4});
+    const std::size_t baseEnd =
+        std::min(ext == std::u16string::npos ? name.size() : ext, std::size_t{4});
     for (std::size_t i = 0; i < baseEnd; ++i) {
         out += mapped(name[i]);
     }

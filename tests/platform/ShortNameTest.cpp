@@ -20,12 +20,12 @@ TEST(ShortName, HashedNamesAreWinesOwn) {
         {"Star Trek Armada II", "STAR~42I"},
         {"Star Trek Armada 2 copy 45866", "STAR~42I"}, // the hash collides
         {"My Documents", "MY_D~D41"},
-        {"abcdefghi", "ABCD~GDH"},            // base too long
-        {"abcdefgh.html", "ABCD~EFR.HTM"},    // extension cut to three
-        {"12345678.1234", "1234~NUB.123"},    //
-        {"archive.tar.gz", "ARCH~5FB.GZ"},    // the last dot starts the extension
-        {"aaaa.b.c.d", "AAAA~JQE.D"},         //
-        {"ab.cdef", "AB~~~52F.CDE"},          // a short base is padded with "~"
+        {"abcdefghi", "ABCD~GDH"},         // base too long
+        {"abcdefgh.html", "ABCD~EFR.HTM"}, // extension cut to three
+        {"12345678.1234", "1234~NUB.123"}, //
+        {"archive.tar.gz", "ARCH~5FB.GZ"}, // the last dot starts the extension
+        {"aaaa.b.c.d", "AAAA~JQE.D"},      //
+        {"ab.cdef", "AB~~~52F.CDE"},       // a short base is padded with "~"
         // The base keeps its dots, each as "_", up to four characters.
         {"a.b.c", "A_B~~54C.C"},
         {"a.b.cdef", "A_B~~2WQ.CDE"},
@@ -69,9 +69,9 @@ TEST(ShortName, HashedNamesAreWinesOwn) {
 }
 
 TEST(ShortName, LegalNamesStayAsTheyAre) {
-    for (const char* name : {"Games", "odf", "ModInfo.txt", "fdestroy.odf", "ABCDEFGH.TXT", "a.b",
-                             "A.B", "1.2", "file~1.txt", "a~b", "~abc", "x-y_z.1", ".", "..",
-                             "12345678"}) {
+    for (const char* name :
+         {"Games", "odf", "ModInfo.txt", "fdestroy.odf", "ABCDEFGH.TXT", "a.b", "A.B", "1.2",
+          "file~1.txt", "a~b", "~abc", "x-y_z.1", ".", "..", "12345678"}) {
         EXPECT_EQ(wineShortName(name), name);
         EXPECT_TRUE(isLegalShortName(name)) << name;
     }
