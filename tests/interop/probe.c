@@ -12,6 +12,8 @@
 //   probe reg64 KEY VALUE     the same, 64-bit view
 //   probe cases               for every UTF-16 unit: unit, RtlUpcaseUnicodeChar,
 //                             CharUpperW and CharLowerW, as hex
+//   probe names PATTERN       FindFirstFileW/FindNextFileW in order, each name, a tab
+//                             and its short name (the name itself when it has none)
 #include <windows.h>
 
 #include <stdio.h>
@@ -95,6 +97,23 @@ static int registry(const wchar_t* key, const wchar_t* value, DWORD view) {
     return 0;
 }
 
+// A listing also reaches names a path text cannot (one ending in a dot).
+static int names(const wchar_t* pattern) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(pattern, &data);
+    if (h == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    do {
+        static wchar_t line[MAX_PATH + 16];
+        swprintf(line, MAX_PATH + 16, L"%ls\t%ls", data.cFileName,
+                 data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName);
+        writeLine(line);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return 0;
+}
+
 typedef WCHAR(WINAPI* Upcase)(WCHAR);
 
 static int cases(void) {
@@ -145,6 +164,9 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && wcscmp(argv[1], L"cases") == 0) {
         return cases();
     }
-    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases");
+    if (argc == 3 && wcscmp(argv[1], L"names") == 0) {
+        return names(argv[2]);
+    }
+    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases, names PATTERN");
     return 2;
 }
