@@ -390,13 +390,13 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
     // reach its sibling instead.
     bool missing = false;
     for (std::size_t i = 0; i < components.size(); ++i) {
-        const bool final = i + 1 == components.size();
+        const bool isLast = i + 1 == components.size();
         const auto [written, component] = components[i];
         if (!missing && written != component) {
             const std::size_t base = current.size();
             appendComponent(current, written);
             if (struct stat st{}; lstat(current.c_str(), &st) == 0) {
-                if (final) {
+                if (isLast) {
                     last = host::fileInfo(current, false);
                 }
                 continue;
@@ -409,8 +409,12 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
             }
             continue;
         }
-        if (component == "..") { // what is left of "..." before a separator
-            return std::nullopt;
+        if (component == "..") {
+            // What Win32 leaves of "..." before a separator: no entry has
+            // that name, so the path is missing from here on.
+            missing = true;
+            appendComponent(current, windowsName(written));
+            continue;
         }
         if (missing) {
             appendComponent(current, windowsName(component));
@@ -418,7 +422,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
         }
         const std::size_t base = current.size();
         appendComponent(current, component);
-        if (final) {
+        if (isLast) {
             last = host::fileInfo(current, false);
             if (last) {
                 break;
@@ -429,7 +433,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
         current.resize(base);
         if (auto stored = findIgnoringCase(current, component)) {
             appendComponent(current, *stored);
-            if (final) {
+            if (isLast) {
                 last = host::fileInfo(current, false);
             }
             continue;

@@ -40,7 +40,7 @@ public:
     // host name written so that is there is still taken as written);
     // "\\?\C:\..." is read literally, "\\.\C:\..." as "C:\...". Empty when the
     // drive is unknown, the text holds a NUL, which no host name can, or a
-    // component no file can have ("\\?\C:\a\..").
+    // "\\?\" text a component no file can have ("\\?\C:\a\..").
     std::optional<std::filesystem::path> toHost(std::string_view text) const;
     // The same, and what the last component is (lstat, not following a
     // link), or empty when it is not there: saves a second look.

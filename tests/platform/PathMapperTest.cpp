@@ -127,7 +127,9 @@ TEST_F(PathMapperTest, TrailingDotsAndBlanksAndDeviceTextsAsWin32ReadsThem) {
         {"C:\\Program Files..\\Activision", prefix.driveC() / "Program Files." / "Activision"},
         {"C:\\Program Files \\Activision", prefix.driveC() / "Program Files " / "Activision"},
         {"C:\\Program Files\\Activision. \\x", activision.parent_path() / "Activision. " / "x"},
-        {"C:\\Program Files\\Activision\\...\\Star Trek Armada II", std::nullopt},
+        // "..." before a separator is "..", which Wine finds nowhere.
+        {"C:\\Program Files\\Activision\\...\\Star Trek Armada II",
+         activision / "..." / "Star Trek Armada II"},
         // "\\?\" takes the rest as it stands; "\\.\" as any path text.
         {"\\\\?\\C:\\Program Files\\Activision", activision},
         {"\\\\?\\c:\\program files\\activision\\", activision},
