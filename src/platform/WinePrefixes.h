@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,16 +19,17 @@ struct FoundPrefix {
     std::filesystem::path wineBinary; // the Wine the launcher starts it with; empty when not recorded
 };
 
+// The host path of the game folder in a prefix, empty when the prefix does
+// not hold the game. Platform knows nothing of the game: the caller passes
+// core's gameFolderIn (core/GameLocation.h).
+using GameFolderOf = std::function<std::filesystem::path(const std::filesystem::path& prefix)>;
+
 // Every prefix the common launchers keep under this home folder (their
 // Flatpak data folders included), each once (the first launcher that names a
-// folder wins), in a stable order. Missing, unreadable or malformed launcher
-// files are skipped.
-std::vector<FoundPrefix> discoverPrefixes(const std::filesystem::path& home);
-
-// The game folder of a prefix as a host path: its INSTALLPATH in the
-// prefix's registry, else the default game folder, when that folder holds the
-// game; empty otherwise.
-std::filesystem::path gameFolderIn(const std::filesystem::path& prefix);
+// folder wins), in a stable order, each with its game folder as gameFolderOf
+// gives it. Missing, unreadable or malformed launcher files are skipped.
+std::vector<FoundPrefix> discoverPrefixes(const std::filesystem::path& home,
+                                          const GameFolderOf& gameFolderOf);
 
 // Where the prefix came from.
 enum class PrefixSource { Option, Environment, Remembered, Discovered, Default };
