@@ -3,6 +3,7 @@
 
 #include "core/GameLocation.h"
 #include "support/NobodyAccess.h"
+#include "support/TempHome.h"
 #include "support/TempPrefix.h"
 
 #include <cstdlib>
@@ -17,57 +18,6 @@ namespace fs = std::filesystem;
 
 namespace pellor::test {
 namespace {
-
-// A temporary home folder, removed again with everything below it.
-class TempHome {
-public:
-    TempHome() {
-        std::string pattern = (fs::temp_directory_path() / "pellor-home-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~TempHome() {
-        std::error_code ec;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_path, ec);
-    }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-constexpr std::string_view GameKey = TempPrefix::GameKey;
-
-// A prefix as Wine leaves it: drive_c, the c: and z: links and system.reg.
-// With game "default", the game is in the default folder; with a Windows
-// text, INSTALLPATH names it and the folder is made; empty: no game.
-void makePrefix(const fs::path& prefix, std::string_view game = {}) {
-    fs::create_directories(prefix / "drive_c/windows");
-    fs::create_directories(prefix / "dosdevices");
-    fs::create_symlink("../drive_c", prefix / "dosdevices/c:");
-    fs::create_symlink("/", prefix / "dosdevices/z:");
-    std::string reg = "WINE REGISTRY Version 2\n#arch=win32\n\n";
-    std::string folder;
-    if (game == "default") {
-        folder = "Program Files/Activision/Star Trek Armada II";
-    } else if (!game.empty()) {
-        reg +=
-            "[" + regQuote(GameKey) + "] 1700000000\n\"INSTALLPATH\"=\"" + regQuote(game) + "\"\n";
-        folder = std::string(game.substr(3));
-        for (char& c : folder) {
-            c = c == '\\' ? '/' : c;
-        }
-    }
-    TempPrefix::writeFile(prefix / "system.reg", reg);
-    if (!folder.empty()) {
-        TempPrefix::writeFile(prefix / "drive_c" / folder / "Armada2.exe", "MZ");
-    }
-}
 
 fs::path makeWine(const fs::path& binary) {
     TempPrefix::writeFile(binary, "#!/bin/sh\n");
@@ -96,11 +46,11 @@ std::string describe(const std::vector<FoundPrefix>& found, const fs::path& home
 TEST(WinePrefixes, DiscoveryReadsWhatEachLauncherWrites) {
     TempHome tmp;
     const fs::path& home = tmp.path();
-    makePrefix(home / ".wine");
+    makeWinePrefix(home / ".wine");
 
     // Lutris: one game with a Wine of its own, one taking the runner's;
     // older releases keep the game files under the configuration folder.
-    makePrefix(home / "Games/armada-ii", "C:\\Games\\Armada II");
+    makeWinePrefix(home / "Games/armada-ii", "C:\\Games\\Armada II");
     makeWine(home / ".local/share/lutris/runners/wine/lutris-GE-Proton8-26-x86_64/bin/wine");
     TempPrefix::writeFile(home / ".local/share/lutris/games/armada-ii-1700000000.yml",
                           "game:\n  exe: " + (home / "Games/armada-ii").string() +
@@ -108,7 +58,7 @@ TEST(WinePrefixes, DiscoveryReadsWhatEachLauncherWrites) {
                               (home / "Games/armada-ii").string() +
                               "\n  arch: win64\nsystem: {}\nwine:\n  version: "
                               "lutris-GE-Proton8-26-x86_64\n");
-    makePrefix(home / "Games/other");
+    makeWinePrefix(home / "Games/other");
     makeWine(home / ".local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine");
     TempPrefix::writeFile(home / ".config/lutris/runners/wine.yml",
                           "system: {}\nwine:\n  version: wine-ge-8-26-x86_64\n");
@@ -120,7 +70,7 @@ TEST(WinePrefixes, DiscoveryReadsWhatEachLauncherWrites) {
 
     // Heroic, the Flatpak: a sideloaded game with a downloaded Wine.
     const fs::path heroic = home / ".var/app/com.heroicgameslauncher.hgl/config/heroic";
-    makePrefix(home / "Games/Heroic/Prefixes/default/Armada", "default");
+    makeWinePrefix(home / "Games/Heroic/Prefixes/default/Armada", "default");
     const fs::path heroicWine = makeWine(heroic / "tools/wine/Wine-GE-Proton8-26/bin/wine");
     TempPrefix::writeFile(heroic / "GamesConfig/Ab12Cd34.json",
                           "{\n  \"Ab12Cd34\": {\n    \"autoInstallDxvk\": true,\n"
@@ -135,28 +85,28 @@ TEST(WinePrefixes, DiscoveryReadsWhatEachLauncherWrites) {
 
     // Bottles: a bottle on a downloaded runner, and one on the system's Wine.
     const fs::path bottles = home / ".local/share/bottles";
-    makePrefix(bottles / "bottles/Armada", "C:\\Armada2");
+    makeWinePrefix(bottles / "bottles/Armada", "C:\\Armada2");
     makeWine(bottles / "runners/soda-7.0-9/bin/wine");
     TempPrefix::writeFile(bottles / "bottles/Armada/bottle.yml",
                           "Arch: win32\nCustom_Path: false\nEnvironment: Gaming\n"
                           "Name: Armada\nPath: Armada\nRunner: soda-7.0-9\n"
                           "Versioning: false\n");
     const fs::path flatBottles = home / ".var/app/com.usebottles.bottles/data/bottles";
-    makePrefix(flatBottles / "bottles/Office");
+    makeWinePrefix(flatBottles / "bottles/Office");
     TempPrefix::writeFile(flatBottles / "bottles/Office/bottle.yml",
                           "Name: Office\nPath: Office\nRunner: sys-wine-9.0\n");
 
     // PlayOnLinux: its own Wine of the recorded version and architecture.
-    makePrefix(home / ".PlayOnLinux/wineprefix/StarTrekArmada2", "default");
+    makeWinePrefix(home / ".PlayOnLinux/wineprefix/StarTrekArmada2", "default");
     makeWine(home / ".PlayOnLinux/wine/linux-x86/4.0.3/bin/wine");
     TempPrefix::writeFile(home / ".PlayOnLinux/wineprefix/StarTrekArmada2/playonlinux.cfg",
                           "ARCH=x86\nVERSION=4.0.3\n");
 
     // Steam: ~/.steam/steam is a link to the installation; a second library.
-    makePrefix(home / ".local/share/Steam/steamapps/compatdata/2840770571/pfx", "default");
+    makeWinePrefix(home / ".local/share/Steam/steamapps/compatdata/2840770571/pfx", "default");
     fs::create_directories(home / ".steam");
     fs::create_directory_symlink(home / ".local/share/Steam", home / ".steam/steam");
-    makePrefix(home / "SteamLibrary/steamapps/compatdata/12345/pfx");
+    makeWinePrefix(home / "SteamLibrary/steamapps/compatdata/12345/pfx");
     TempPrefix::writeFile(
         home / ".local/share/Steam/steamapps/libraryfolders.vdf",
         "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
@@ -210,11 +160,11 @@ TEST(WinePrefixes, GameFolderIsTheRegistrysOrTheDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path prefix = tmp.path() / c.name;
-        makePrefix(prefix);
+        makeWinePrefix(prefix);
         fs::create_directories(prefix / "drive_c/Games/Armada II");
         if (!c.installPath.empty()) {
             TempPrefix::writeFile(prefix / "system.reg",
-                                  "WINE REGISTRY Version 2\n\n[" + regQuote(GameKey) +
+                                  "WINE REGISTRY Version 2\n\n[" + regQuote(TempPrefix::GameKey) +
                                       "] 1\n\"INSTALLPATH\"=\"" + regQuote(c.installPath) + "\"\n");
         }
         if (c.defaultFolder) {
@@ -239,7 +189,7 @@ TEST(WinePrefixes, MalformedAndOddLauncherFilesAreSkipped) {
     const fs::path lutris = home / ".local/share/lutris/games";
     const fs::path heroic = home / ".config/heroic/GamesConfig";
     const fs::path bottles = home / ".local/share/bottles/bottles";
-    makePrefix(home / "good", "default");
+    makeWinePrefix(home / "good", "default");
     const std::string good = (home / "good").string();
     fs::create_directories(lutris);
     fs::create_directories(heroic);
@@ -251,17 +201,17 @@ TEST(WinePrefixes, MalformedAndOddLauncherFilesAreSkipped) {
     TempPrefix::writeFile(lutris / "e-missing.yml", "game:\n  prefix: /nonexistent/prefix\n");
     TempPrefix::writeFile(lutris / "f-relative.yml", "game:\n  prefix: Games/x\n");
     // Over the bound, though what it says would name a prefix.
-    makePrefix(home / "big");
+    makeWinePrefix(home / "big");
     TempPrefix::writeFile(lutris / "g-big.yml", "game:\n  prefix: " + (home / "big").string() +
                                                     "\n#" + std::string(1100000, 'x') + "\n");
     ASSERT_EQ(mkfifo((lutris / "h-pipe.yml").c_str(), 0600), 0);
     // A link out of the folder to a game file elsewhere.
-    makePrefix(home / "linked");
+    makeWinePrefix(home / "linked");
     TempPrefix::writeFile(home / "elsewhere.yml",
                           "game:\n  prefix: " + (home / "linked").string() + "\n");
     fs::create_symlink(home / "elsewhere.yml", lutris / "i-link.yml");
     // A Wine that is not there, or a folder: the prefix without a Wine.
-    makePrefix(home / "nowine");
+    makeWinePrefix(home / "nowine");
     fs::create_directories(home / ".local/share/lutris/runners/wine/folder/bin/wine");
     TempPrefix::writeFile(lutris / "j-nowine.yml",
                           "game:\n  prefix: " + (home / "nowine").string() +
@@ -273,17 +223,17 @@ TEST(WinePrefixes, MalformedAndOddLauncherFilesAreSkipped) {
     TempPrefix::writeFile(heroic / "d.json", "{\"d\": {\"winePrefix\": 42, \"wineVersion\": 7}}");
     TempPrefix::writeFile(heroic / "e.json", "{\"other\": {\"winePrefix\": \"" + good + "\"}}");
 
-    makePrefix(bottles / "Broken");
+    makeWinePrefix(bottles / "Broken");
     TempPrefix::writeFile(bottles / "Broken/bottle.yml", "Name: [\n");
-    makePrefix(bottles / "NoConfig");
-    makePrefix(home / "outside");
+    makeWinePrefix(bottles / "NoConfig");
+    makeWinePrefix(home / "outside");
     TempPrefix::writeFile(home / "outside/bottle.yml", "Name: outside\nRunner: soda-7.0-9\n");
     fs::create_directory_symlink(home / "outside", bottles / "Linked");
-    makePrefix(bottles / "Climber");
+    makeWinePrefix(bottles / "Climber");
     TempPrefix::writeFile(bottles / "Climber/bottle.yml", "Name: Climber\nRunner: ../../../x\n");
     makeWine(home / "x/bin/wine");
 
-    makePrefix(home / ".PlayOnLinux/wineprefix/Climber");
+    makeWinePrefix(home / ".PlayOnLinux/wineprefix/Climber");
     TempPrefix::writeFile(home / ".PlayOnLinux/wineprefix/Climber/playonlinux.cfg",
                           "VERSION=../../../../x\n");
     TempPrefix::writeFile(home / ".PlayOnLinux/wineprefix/NotAPrefix/readme.txt", "hello\n");
@@ -307,8 +257,8 @@ TEST(WinePrefixes, UnreadableLauncherFilesAreSkipped) {
     TempHome tmp;
     const fs::path& home = tmp.path();
     NobodyAccess::openToOthers(home);
-    makePrefix(home / "a", "default");
-    makePrefix(home / "b", "default");
+    makeWinePrefix(home / "a", "default");
+    makeWinePrefix(home / "b", "default");
     const fs::path games = home / ".config/lutris/games";
     TempPrefix::writeFile(games / "a.yml", "game:\n  prefix: " + (home / "a").string() + "\n");
     TempPrefix::writeFile(games / "b.yml", "game:\n  prefix: " + (home / "b").string() + "\n");
@@ -326,7 +276,7 @@ TEST(WinePrefixes, UnreadableLauncherFilesAreSkipped) {
 TEST(WinePrefixes, EachFolderOnce) {
     TempHome tmp;
     const fs::path& home = tmp.path();
-    makePrefix(home / ".wine", "default");
+    makeWinePrefix(home / ".wine", "default");
     TempPrefix::writeFile(home / ".config/lutris/games/a.yml", "game:\n  prefix: ~/.wine\n");
     TempPrefix::writeFile(home / ".config/lutris/games/b.yml",
                           "game:\n  prefix: " + (home / ".wine/").string() + "\n");
