@@ -13,11 +13,15 @@ namespace pellor {
 
 // One prefix a launcher keeps.
 struct FoundPrefix {
-    std::string launcher;         // "Wine", "Lutris", "Heroic", "Bottles", "PlayOnLinux", "Steam"
-    std::filesystem::path prefix; // the prefix folder (the one holding drive_c)
-    std::filesystem::path gameFolder; // host path of the game folder; empty when not found
-    std::filesystem::path
-        wineBinary; // the Wine the launcher starts it with; empty when not recorded
+    // "Wine" (~/.wine), "Lutris", "Heroic", "Bottles", "PlayOnLinux" or "Steam".
+    std::string launcher;
+    // The prefix folder, the one holding drive_c.
+    std::filesystem::path prefix;
+    // Host path of the game folder; empty when the prefix does not hold the game.
+    std::filesystem::path gameFolder;
+    // The Wine the launcher starts the prefix with, when it records one that
+    // exists as a file; empty otherwise.
+    std::filesystem::path wineBinary;
 };
 
 // The host path of the game folder in a prefix, empty when the prefix does
@@ -44,8 +48,8 @@ struct PrefixChoice {
 // The prefix to use, in this order: the --prefix option (made absolute);
 // WINEPREFIX (when absolute); the remembered one (while it is a folder); the
 // one discovered prefix that holds the game, when exactly one does;
-// <home>/.wine. The Wine binary is taken from
-// the discovered prefix of the same folder, whatever the source.
+// <home>/.wine. The Wine binary is taken from the discovered prefix of the
+// same folder, whatever the source.
 PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option,
                           const char* winePrefixVariable,
                           const std::optional<std::filesystem::path>& remembered,
