@@ -103,6 +103,21 @@ MainWindow& MainWindowFixture::start() {
     services.chooseArchive = [this](QWidget* parent) {
         return chooseArchive ? chooseArchive(parent) : QString();
     };
+    services.discoverPrefixes = [this] {
+        return discovered;
+    };
+    services.rememberedPrefix = [this]() -> std::optional<std::filesystem::path> {
+        if (remembered.empty()) {
+            return std::nullopt;
+        }
+        return remembered.back();
+    };
+    services.rememberPrefix = [this](const std::filesystem::path& p) {
+        remembered.push_back(p);
+    };
+    services.chooseFolder = [this](QWidget* parent) {
+        return chooseFolder ? chooseFolder(parent) : QString();
+    };
     services.endProcess = [this] {
         ++endProcessCalls;
     };

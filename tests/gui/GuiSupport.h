@@ -94,6 +94,12 @@ public:
     int endProcessCalls = 0;
     // Stands in for the open-file dialog of "Add mod from archive".
     std::function<QString(QWidget*)> chooseArchive;
+    // What discovery finds (nothing unless a test says), the prefixes the
+    // window remembered, in order, and the folder dialog of the prefix
+    // chooser: the player's own discovery and settings stay out of tests.
+    std::vector<FoundPrefix> discovered;
+    std::vector<std::filesystem::path> remembered;
+    std::function<QString(QWidget*)> chooseFolder;
 
 private:
     std::unique_ptr<MainWindow> m_window;
