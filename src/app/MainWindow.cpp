@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainWindowContext.h"
+#include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
 #include "settings/PrefixSetting.h"
@@ -105,7 +106,7 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
       m_windowContext(std::make_unique<MainWindowContext>(*this)) {
     if (!m_services.discoverPrefixes) {
         m_services.discoverPrefixes = [] {
-            return pellor::discoverPrefixes(homeFolder());
+            return pellor::discoverPrefixes(homeFolder(), gameFolderIn);
         };
     }
     if (!m_services.rememberedPrefix) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
 #include "app/SoundEffectPlayer.h"
+#include "core/GameLocation.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -57,7 +58,8 @@ int main(int argc, char* argv[]) {
         }
         optionPrefix = given.lexically_normal();
     }
-    const std::vector<pellor::FoundPrefix> found = pellor::discoverPrefixes(pellor::homeFolder());
+    const std::vector<pellor::FoundPrefix> found =
+        pellor::discoverPrefixes(pellor::homeFolder(), pellor::gameFolderIn);
     const pellor::PrefixChoice choice =
         pellor::choosePrefix(optionPrefix, std::getenv("WINEPREFIX"), pellor::rememberedPrefix(),
                              found, pellor::homeFolder());
