@@ -13,6 +13,7 @@
 #include "windows/PrefixChooser.h"
 
 #include <QEventLoop>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -29,6 +30,16 @@ void MainWindow::showPrefixChooser() {
 PrefixChooser* MainWindow::makePrefixChooser(std::vector<FoundPrefix> found) {
     auto* chooser = new PrefixChooser(*m_windowContext, this, std::move(found), m_services.prefix,
                                       m_services.chooseFolder);
+    // Over the main window, as the change-directory dialog it may come
+    // before, and on the screen although it is the wider.
+    QRect place = chooser->rect();
+    place.moveCenter(frameGeometry().center());
+    const QRect area = screen()->availableGeometry();
+    place.moveLeft(
+        std::clamp(place.left(), area.left(), std::max(area.left(), area.right() - place.width())));
+    place.moveTop(
+        std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - place.height())));
+    chooser->move(place.topLeft());
     uncheckWhenClosed(chooser, WindowItem::PrefixChooser);
     connect(chooser, &PrefixChooser::prefixChosen, this, &MainWindow::usePrefix);
     return chooser;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <system_error>
 
 namespace pellor {
@@ -22,6 +23,8 @@ namespace pellor {
 namespace {
 
 enum Column { LauncherColumn, PrefixColumn, GameColumn };
+// Room between one column's longest text and the next column.
+constexpr int ColumnGap = 10;
 
 QString hostText(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
@@ -74,7 +77,7 @@ PrefixChooser::PrefixChooser(WindowContext& context, QWidget* owner, std::vector
 
     prefixList = new QTreeWidget(this);
     prefixList->setObjectName(QStringLiteral("lstPrefixes"));
-    prefixList->setGeometry(0, 20, ClientWidth, 160);
+    prefixList->setGeometry(0, 20, ClientWidth, 124);
     prefixList->setItemDelegate(new LineRowDelegate(prefixList));
     prefixList->setUniformRowHeights(true);
     prefixList->setRootIsDecorated(false);
@@ -84,12 +87,10 @@ PrefixChooser::PrefixChooser(WindowContext& context, QWidget* owner, std::vector
                                  QStringLiteral("Game folder")});
     prefixList->header()->setStretchLastSection(true);
     prefixList->header()->setSectionsMovable(false);
-    prefixList->setColumnWidth(LauncherColumn, 82);
-    prefixList->setColumnWidth(PrefixColumn, 250);
 
     currentPrefixLabel = new QLabel(this);
     currentPrefixLabel->setObjectName(QStringLiteral("lblCurrentPrefix"));
-    currentPrefixLabel->setGeometry(4, 188, ClientWidth - 8, 13);
+    currentPrefixLabel->setGeometry(4, 152, ClientWidth - 8, 13);
     currentPrefixLabel->setTextFormat(Qt::PlainText);
     currentPrefixLabel->setText(QStringLiteral("Pellor works on the prefix ") +
                                 shortHostText(m_current));
@@ -136,6 +137,26 @@ void PrefixChooser::fillList() {
         prefixList->setCurrentItem(currentItem);
     }
     useButton->setEnabled(currentItem != nullptr);
+    fitColumns();
+}
+
+// The launchers' names whole; the game folders whole while they take no
+// more than half of the rest; the prefix folders what is left, shortened in
+// the middle where they must be.
+void PrefixChooser::fitColumns() {
+    // Public in the base class: what the rows' delegate asks for.
+    const QAbstractItemView* view = prefixList;
+    const auto wanted = [this, view](int column) {
+        return std::max(view->sizeHintForColumn(column),
+                        prefixList->header()->sectionSizeHint(column)) +
+               ColumnGap;
+    };
+    const int available = prefixList->width() - 2 * prefixList->frameWidth();
+    const int launcher = wanted(LauncherColumn);
+    const int rest = available - launcher;
+    const int game = std::min(wanted(GameColumn), rest / 2);
+    prefixList->setColumnWidth(LauncherColumn, launcher);
+    prefixList->setColumnWidth(PrefixColumn, rest - game);
 }
 
 void PrefixChooser::useSelectedPrefix() {

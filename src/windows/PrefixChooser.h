@@ -25,7 +25,7 @@ class PrefixChooser : public SecondaryWindow {
 
 public:
     static constexpr int ClientWidth = 640;
-    static constexpr int ClientHeight = 252;
+    static constexpr int ClientHeight = 210;
     static constexpr const char* GameNotFound = "(game not found)";
 
     // Asks for a folder; the empty text when the player cancels. Empty: the
@@ -59,6 +59,7 @@ protected:
 
 private:
     void fillList();
+    void fitColumns();
     void useSelectedPrefix();
     void useOtherFolder();
     void choose(const std::filesystem::path& prefix);
