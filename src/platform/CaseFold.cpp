@@ -125,26 +125,37 @@ int compareUnits(std::string_view a, std::string_view b, bool upper) {
     return x.done() ? (y.done() ? 0 : -1) : 1;
 }
 
-bool matchFolded(const std::u32string& pat, const std::u32string& name) {
+// The folded UTF-16 units of a text: what a pattern matches, "?" standing
+// for one unit as in Wine (a character beyond U+FFFF takes two).
+std::u16string foldUnits(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (Utf16Units units(utf8); !units.done();) {
+        out.push_back(lowerUnit(upperUnit(units.next())));
+    }
+    return out;
+}
+
+bool matchFolded(std::u16string_view pat, std::u16string_view name) {
     // Greedy match with one backtrack point for the last "*".
-    std::size_t p = 0, n = 0, starP = std::u32string::npos, starN = 0;
+    std::size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
     // A "*" is a wildcard before anything else, also where the name holds a
     // "*" itself (Linux allows one).
     while (n < name.size()) {
-        if (p < pat.size() && pat[p] == U'*') {
+        if (p < pat.size() && pat[p] == u'*') {
             starP = p++;
             starN = n;
-        } else if (p < pat.size() && (pat[p] == U'?' || pat[p] == name[n])) {
+        } else if (p < pat.size() && (pat[p] == u'?' || pat[p] == name[n])) {
             ++p;
             ++n;
-        } else if (starP != std::u32string::npos) {
+        } else if (starP != std::u16string_view::npos) {
             p = starP + 1;
             n = ++starN;
         } else {
             return false;
         }
     }
-    while (p < pat.size() && pat[p] == U'*') {
+    while (p < pat.size() && pat[p] == u'*') {
         ++p;
     }
     return p == pat.size();
@@ -218,14 +229,14 @@ bool lessAsWineSorts(std::string_view a, std::string_view b) {
 }
 
 bool matchesPattern(std::string_view pattern, std::string_view name) {
-    const auto pat = foldCase(pattern);
-    const auto folded = foldCase(name);
+    const std::u16string pat = foldUnits(pattern);
+    const std::u16string folded = foldUnits(name);
     if (matchFolded(pat, folded)) {
         return true;
     }
     // DOS rule: "name.*" also matches "name" (so "*.*" matches everything).
-    if (pat.size() >= 2 && pat[pat.size() - 2] == U'.' && pat.back() == U'*') {
-        return matchFolded(pat.substr(0, pat.size() - 2), folded);
+    if (pat.size() >= 2 && pat[pat.size() - 2] == u'.' && pat.back() == u'*') {
+        return matchFolded(std::u16string_view(pat).substr(0, pat.size() - 2), folded);
     }
     return false;
 }

@@ -30,8 +30,9 @@ bool lessAsWineSorts(std::string_view a, std::string_view b);
 // of each UTF-16 unit (a stray byte as its escape, as foldCase has it).
 std::u16string wineSortKey(std::string_view utf8);
 
-// "*" any run, "?" one character, letter case ignored; a trailing ".*" also
-// matches a name without that dot, so "*.*" matches every name.
+// "*" any run, "?" one UTF-16 unit (as in Wine: a character beyond U+FFFF
+// takes "??"), letter case ignored; a trailing ".*" also matches a name
+// without that dot, so "*.*" matches every name.
 bool matchesPattern(std::string_view pattern, std::string_view name);
 
 // UTF-16 code units of a UTF-8 text (what Wine hashes for short names);

@@ -29,6 +29,10 @@ TEST(CaseFold, PatternsMatchAsWineDoes) {
         {"a*", "a*b", true},
         {"?", "?", true},
         {"x*y", "x*", false},
+        // "?" is one UTF-16 unit, as in Wine: a character beyond U+FFFF is two.
+        {"?", "\U0001F600", false},
+        {"??", "\U0001F600", true},
+        {"?.odf", "\u00E9.ODF", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
