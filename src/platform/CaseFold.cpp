@@ -203,10 +203,9 @@ std::string foldedKey(std::string_view utf8) {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a == b) {
-        return true;
-    }
-    return foldCase(a) == foldCase(b);
+    // One upper case unit by unit is one fold (tools/wine-case-tables checks
+    // that of Wine's tables), so foldedKey agrees.
+    return a == b || compareUnits(a, b, true) == 0;
 }
 
 std::u16string wineSortKey(std::string_view utf8) {
