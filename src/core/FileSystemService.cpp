@@ -55,15 +55,16 @@ bool isHostFolder(const fs::path& p) {
     return info && info->isFolder;
 }
 
-// Wine's directory order: folded names first, then the bytes as stored.
+// Wine's directory order (lessAsWineSorts), each name's key made once.
 void sortAsWine(std::vector<DirEntry>& entries) {
-    std::vector<std::pair<std::u32string, DirEntry>> keyed;
+    std::vector<std::pair<std::u16string, DirEntry>> keyed;
     keyed.reserve(entries.size());
     for (DirEntry& entry : entries) {
-        keyed.emplace_back(foldCase(entry.name), std::move(entry));
+        keyed.emplace_back(wineSortKey(entry.name), std::move(entry));
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+        return a.first != b.first ? a.first < b.first
+                                  : lessAsWineSorts(a.second.name, b.second.name);
     });
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i] = std::move(keyed[i].second);

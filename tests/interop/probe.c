@@ -12,9 +12,12 @@
 //   probe reg64 KEY VALUE     the same, 64-bit view
 //   probe cases               for every UTF-16 unit: unit, RtlUpcaseUnicodeChar,
 //                             CharUpperW and CharLowerW, as hex
+//   probe exists-list FILE    "yes" or "no" as for exists, for each path of
+//                             FILE (UTF-8, one a line), one answer a line
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
 static void writeUtf8(const wchar_t* text, int length) {
@@ -120,6 +123,38 @@ static int cases(void) {
     return 0;
 }
 
+// Thousands of lookups in one process: one wine start each would take
+// minutes.
+static int existsList(const wchar_t* file) {
+    FILE* in = _wfopen(file, L"rb");
+    if (in == NULL) {
+        writeLine(L"error");
+        return 1;
+    }
+    static char line[4096];
+    static wchar_t path[4096];
+    static char answers[1 << 20];
+    size_t used = 0;
+    DWORD written = 0;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (fgets(line, (int)sizeof line, in) != NULL) {
+        size_t n = strlen(line);
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) {
+            line[--n] = '\0';
+        }
+        const int units = MultiByteToWideChar(CP_UTF8, 0, line, -1, path, 4096);
+        const int found = units > 0 && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+        if (used + 8 > sizeof answers) {
+            WriteFile(out, answers, (DWORD)used, &written, NULL);
+            used = 0;
+        }
+        used += (size_t)sprintf(answers + used, "%s\n", found ? "yes" : "no");
+    }
+    fclose(in);
+    WriteFile(out, answers, (DWORD)used, &written, NULL);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && wcscmp(argv[1], L"short") == 0) {
         return shortName(argv[2]);
@@ -145,6 +180,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && wcscmp(argv[1], L"cases") == 0) {
         return cases();
     }
-    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases");
+    if (argc == 3 && wcscmp(argv[1], L"exists-list") == 0) {
+        return existsList(argv[2]);
+    }
+    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases, "
+              L"exists-list FILE");
     return 2;
 }
