@@ -116,6 +116,53 @@ TEST_F(FileSystemServiceTest, ListingsMatchPatternsHideHiddenEntriesAndSortAsWin
     }
 }
 
+// What Wine 8's FindFirstFileW answers for a name without wildcards: the
+// exact spelling when it is there, else the first twin in Wine's order (not
+// the first in directory order); the one entry even when it is hidden or a
+// folder, so that the listing shows nothing then.
+TEST_F(FileSystemServiceTest, ALiteralNameListsTheOneEntryWineReturns) {
+    const fs::path twins = gameHost / "twins";
+    write(twins / "Armada2.exe");
+    write(twins / "ARMADA2.EXE");
+    const fs::path one = gameHost / "one";
+    write(one / "ARMADA2.EXE");
+    const fs::path four = gameHost / "four";
+    for (const char* name : {"aBc", "abC", "Abc", "ABc"}) {
+        write(four / name);
+    }
+    const fs::path hiding = gameHost / "hiding";
+    TempPrefix::setHidden(write(hiding / "SAVE.DAT"));
+    write(hiding / "save.dat");
+    const fs::path mixed = gameHost / "mixed";
+    fs::create_directories(mixed / "Odf");
+    write(mixed / "odf");
+
+    struct Case {
+        const char* pattern;
+        ListMode mode;
+        Names names;
+    };
+    const Case cases[] = {
+        {"twins\\Armada2.exe", ListMode::FilesOnly, {"Armada2.exe"}},
+        {"twins\\ARMADA2.EXE", ListMode::FilesOnly, {"ARMADA2.EXE"}},
+        {"twins\\armada2.exe", ListMode::FilesOnly, {"ARMADA2.EXE"}},
+        {"twins\\Armada2.*", ListMode::FilesOnly, {"ARMADA2.EXE", "Armada2.exe"}},
+        {"one\\Armada2.exe", ListMode::FilesOnly, {"ARMADA2.EXE"}},
+        {"four\\ABC", ListMode::FilesOnly, {"ABc"}},
+        {"four\\abc", ListMode::FilesOnly, {"ABc"}},
+        {"four\\abC", ListMode::FilesOnly, {"abC"}},
+        {"hiding\\Save.dat", ListMode::FilesOnly, {}},
+        {"hiding\\save.dat", ListMode::FilesOnly, {"save.dat"}},
+        {"mixed\\ODF", ListMode::WithFolders, {"Odf"}},
+        {"mixed\\ODF", ListMode::FilesOnly, {}},
+        {"mixed\\odf", ListMode::FilesOnly, {"odf"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.listNames(at(c.pattern), c.mode), c.names) << c.pattern;
+    }
+    EXPECT_EQ(files.folderTest(at("TWINS\\armada2.EXE")), "ARMADA2.EXE");
+}
+
 TEST_F(FileSystemServiceTest, FolderTestGivesTheStoredNameOrDotOrNothing) {
     const fs::path mod = prefix.modsHost() / "My Mod";
     fs::create_directories(mod / "backup");
