@@ -12,6 +12,10 @@
 //   probe reg64 KEY VALUE     the same, 64-bit view
 //   probe cases               for every UTF-16 unit: unit, RtlUpcaseUnicodeChar,
 //                             CharUpperW and CharLowerW, as hex
+//   probe attrs-each PATH...  attrs for each path, one a line
+//   probe find-each PATTERN...
+//                             find for each pattern, its names joined by "|"
+//                             (which no name holds), one line a pattern
 #include <windows.h>
 
 #include <stdio.h>
@@ -120,7 +124,43 @@ static int cases(void) {
     return 0;
 }
 
+static int findJoined(const wchar_t* pattern) {
+    static wchar_t line[65536];
+    size_t used = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(pattern, &data);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const size_t n = wcslen(data.cFileName);
+            if (used + n + 2 >= sizeof line / sizeof line[0]) {
+                break;
+            }
+            if (used > 0) {
+                line[used++] = L'|';
+            }
+            wmemcpy(line + used, data.cFileName, n);
+            used += n;
+        } while (FindNextFileW(h, &data));
+        FindClose(h);
+    }
+    writeUtf8(line, (int)used);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && wcscmp(argv[1], L"attrs-each") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            attributes(argv[i], 0);
+        }
+        return 0;
+    }
+    if (argc >= 2 && wcscmp(argv[1], L"find-each") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            findJoined(argv[i]);
+        }
+        return 0;
+    }
+
     if (argc == 3 && wcscmp(argv[1], L"short") == 0) {
         return shortName(argv[2]);
     }
@@ -145,6 +185,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && wcscmp(argv[1], L"cases") == 0) {
         return cases();
     }
-    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases");
+    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases, "
+              L"attrs-each PATH..., find-each PATTERN...");
     return 2;
 }
