@@ -228,6 +228,13 @@ TEST_F(FileSystemServiceTest, DeleteFilesTakesMatchingFilesButNoFoldersHiddenOrR
     EXPECT_FALSE(files.deleteFiles(at("odf\\*.bzn")));
     EXPECT_TRUE(files.deleteFiles(at("odf\\KEEP.TXT")));
     EXPECT_FALSE(fs::exists(odf / "keep.txt"));
+
+    // A name without wildcards deletes the one entry Wine lists for it,
+    // never its letter-case twin too.
+    write(odf / "twin.txt");
+    write(odf / "TWIN.TXT");
+    EXPECT_TRUE(files.deleteFiles(at("odf\\twin.txt")));
+    EXPECT_EQ(hostEntries(odf), (Names{"TWIN.TXT", "dir.odf", "hidden.odf", "locked.odf"}));
 }
 
 TEST_F(FileSystemServiceTest, CopyOverwritesKeepsMtimeAndLeavesNoTemporaryFile) {
