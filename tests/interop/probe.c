@@ -14,6 +14,10 @@
 //                             CharUpperW and CharLowerW, as hex
 //   probe exists-list FILE    "yes" or "no" as for exists, for each path of
 //                             FILE (UTF-8, one a line), one answer a line
+//   probe attrs-each PATH...  attrs for each path, one a line
+//   probe find-each PATTERN...
+//                             find for each pattern, its names joined by "|"
+//                             (which no name holds), one line a pattern
 #include <windows.h>
 
 #include <stdio.h>
@@ -155,7 +159,42 @@ static int existsList(const wchar_t* file) {
     return 0;
 }
 
+static int findJoined(const wchar_t* pattern) {
+    static wchar_t line[65536];
+    size_t used = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(pattern, &data);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const size_t n = wcslen(data.cFileName);
+            if (used + n + 2 >= sizeof line / sizeof line[0]) {
+                break;
+            }
+            if (used > 0) {
+                line[used++] = L'|';
+            }
+            wmemcpy(line + used, data.cFileName, n);
+            used += n;
+        } while (FindNextFileW(h, &data));
+        FindClose(h);
+    }
+    writeUtf8(line, (int)used);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && wcscmp(argv[1], L"attrs-each") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            attributes(argv[i], 0);
+        }
+        return 0;
+    }
+    if (argc >= 2 && wcscmp(argv[1], L"find-each") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            findJoined(argv[i]);
+        }
+        return 0;
+    }
     if (argc == 3 && wcscmp(argv[1], L"short") == 0) {
         return shortName(argv[2]);
     }
@@ -184,6 +223,6 @@ int wmain(int argc, wchar_t** argv) {
         return existsList(argv[2]);
     }
     writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases, "
-              L"exists-list FILE");
+              L"exists-list FILE, attrs-each PATH..., find-each PATTERN...");
     return 2;
 }
