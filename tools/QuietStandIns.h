@@ -5,6 +5,7 @@
 // question is answered No (its text goes to standard error under the tool's
 // name), and nothing is opened.
 #include "app/MainWindow.h"
+#include "core/GameLocation.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 #include "ui/Prompter.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace pellor::tools {
@@ -39,13 +41,23 @@ public:
 };
 
 // The main window's services on the prefix named by WINEPREFIX, with these
-// stand-ins; closing the window ends nothing.
+// stand-ins; closing the window ends nothing. That prefix is the only one
+// discovered, and no choice is remembered: the player's own prefixes and
+// settings stay out of a tool's run.
 inline AppServices quietServices(Prompter& prompter, Shell& shell) {
     AppServices services;
     services.prefix = PathMapper::defaultPrefix();
     services.prompter = &prompter;
     services.shell = &shell;
     services.endProcess = [] {
+    };
+    services.discoverPrefixes = [prefix = services.prefix] {
+        return std::vector<FoundPrefix>{{"Wine", prefix, gameFolderIn(prefix), {}}};
+    };
+    services.rememberedPrefix = [] {
+        return std::optional<std::filesystem::path>();
+    };
+    services.rememberPrefix = [](const std::filesystem::path&) {
     };
     return services;
 }

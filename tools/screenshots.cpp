@@ -84,6 +84,7 @@ int main(int argc, char* argv[]) {
         const char* window;
     } windows[] = {
         {window.changeGameDirectoryItem, "frmChangeA2Dir"},
+        {window.choosePrefixItem, "frmChoosePrefix"},
         {window.installedModsItem, "frmInstalledMods"},
         {window.compatibilityItem, "frmCompatability"},
         {window.editModInfoItem, "frmEditModInfo"},

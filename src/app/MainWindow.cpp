@@ -2,8 +2,10 @@
 #include "app/MainWindow.h"
 
 #include "app/MainWindowContext.h"
+#include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
+#include "settings/PrefixSetting.h"
 #include "ui/Appearance.h"
 #include "ui/Captions.h"
 #include "ui/Labels.h"
@@ -17,6 +19,7 @@
 #include "windows/InstalledModsWindow.h"
 #include "windows/ModAnalyzer.h"
 #include "windows/ModInfoEditor.h"
+#include "windows/PrefixChooser.h"
 #include "windows/ReadmeWindow.h"
 
 #include <QAction>
@@ -101,6 +104,21 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
       m_pellorDirectory(DefaultPellorDirectory),
       m_windowContext(std::make_unique<MainWindowContext>(*this)) {
+    if (!m_services.discoverPrefixes) {
+        m_services.discoverPrefixes = [] {
+            return pellor::discoverPrefixes(homeFolder(), gameFolderIn);
+        };
+    }
+    if (!m_services.rememberedPrefix) {
+        m_services.rememberedPrefix = [] {
+            return pellor::rememberedPrefix();
+        };
+    }
+    if (!m_services.rememberPrefix) {
+        m_services.rememberPrefix = [](const std::filesystem::path& p) {
+            pellor::rememberPrefix(p);
+        };
+    }
     setObjectName(QStringLiteral("frmSelector"));
     setWindowTitle(QStringLiteral("Pellor"));
     setWindowIcon(programIcon());
@@ -133,6 +151,7 @@ MainWindow::~MainWindow() {
     delete m_installedMods.data();
     delete m_readme.data();
     delete m_gameDirectoryDialog.data();
+    delete m_prefixChooser.data();
 }
 
 void MainWindow::buildControls() {
@@ -223,6 +242,8 @@ void MainWindow::buildMenus() {
     changeGameDirectoryItem =
         makeAction(managerMenu, "modChangeA2Directory", QStringLiteral("C&hange A2 Directory"),
                    Qt::CTRL | Qt::Key_H);
+    choosePrefixItem = makeAction(managerMenu, "menuManagerChoosePrefix",
+                                  QStringLiteral("Choose &Wine prefix..."), Qt::CTRL | Qt::Key_P);
     installedModsItem =
         makeAction(managerMenu, "menuManagerCheckInstalledMods",
                    QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);
@@ -287,6 +308,7 @@ void MainWindow::buildMenus() {
     connect(managerMenu, &QMenu::aboutToShow, this, &MainWindow::updateLaunchGameItem);
     connect(changeGameDirectoryItem, &QAction::triggered, this,
             &MainWindow::showGameDirectoryDialog);
+    connect(choosePrefixItem, &QAction::triggered, this, &MainWindow::showPrefixChooser);
     connect(installedModsItem, &QAction::triggered, this, &MainWindow::showInstalledMods);
     connect(uninstallAllItem, &QAction::triggered, this, &MainWindow::uninstallAllMods);
     connect(launchGameItem, &QAction::triggered, this, &MainWindow::launchGame);
@@ -401,6 +423,8 @@ QAction* MainWindow::windowMenuItem(WindowItem item) const {
     switch (item) {
     case WindowItem::GameDirectory:
         return changeGameDirectoryItem;
+    case WindowItem::PrefixChooser:
+        return choosePrefixItem;
     case WindowItem::InstalledMods:
         return installedModsItem;
     case WindowItem::CompatibilityChecker:

@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "core/WriteLock.h"
+#include "platform/WinePrefixes.h"
 #include "ui/Labels.h"
 #include "windows/WindowContext.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ class AboutDialog;
 class ChangesDialog;
 class ReadmeWindow;
 class ModAnalyzer;
+class PrefixChooser;
 class SoundPlayer;
 class SecondaryWindow;
 class MainWindowContext;
@@ -60,6 +63,7 @@ struct RescanOptions {
 // The secondary windows whose menu items carry a check mark while open.
 enum class WindowItem {
     GameDirectory,
+    PrefixChooser,
     InstalledMods,
     CompatibilityChecker,
     ModInfoEditor,
@@ -83,6 +87,16 @@ struct AppServices {
     // Asks for the archive "Add mod from archive" adds; an empty text when
     // the player cancels. Defaults to the open-file dialog.
     std::function<QString(QWidget* parent)> chooseArchive;
+    // The prefixes the player's launchers keep. Defaults to discovery under
+    // the home folder.
+    std::function<std::vector<FoundPrefix>()> discoverPrefixes;
+    // The prefix the player chose last, and keeping a new choice. Default to
+    // the user's configuration folder.
+    std::function<std::optional<std::filesystem::path>()> rememberedPrefix;
+    std::function<void(const std::filesystem::path&)> rememberPrefix;
+    // Asks for the folder "Other Folder..." of the prefix chooser takes; an
+    // empty text when the player cancels. Defaults to the folder dialog.
+    std::function<QString(QWidget* parent)> chooseFolder;
 };
 
 class MainWindow : public QMainWindow, public ModInfoLabels {
@@ -101,7 +115,14 @@ public:
     // modal change-directory dialog when it was needed).
     void runStartup();
 
+    // Works on this prefix from now on (the Wine program its launcher
+    // records, if any, starts the game), remembers it for the next start,
+    // and loads everything from it as start-up does. Refused while an
+    // install, uninstall or removal runs.
+    void usePrefix(const std::filesystem::path& prefix, const std::filesystem::path& wineBinary);
+
     // Shared state.
+    const std::filesystem::path& prefix() const { return m_services.prefix; }
     const std::string& gameDirectory() const { return m_gameDirectory; }
     void setGameDirectory(std::string directory) { m_gameDirectory = std::move(directory); }
     const std::string& pellorDirectory() const { return m_pellorDirectory; }
@@ -149,6 +170,7 @@ public:
     InstalledModsWindow* loadInstalledMods();
     InstalledModsWindow* installedModsWindow() const;
     GameDirectoryDialog* gameDirectoryDialog() const;
+    PrefixChooser* prefixChooser() const;
     ModInfoEditor* modInfoEditor() const;
     CompatibilityChecker* compatibilityChecker() const;
     // The analyzer: shown, its tree rebuilt, given the focus.
@@ -200,6 +222,16 @@ private:
     void updateLaunchGameItem();
     void launchGame();
     void showGameDirectoryDialog();
+    // Reads the prefix's registry, makes the program folders, lists the mods
+    // and counts the game files; false when the game directory is not found.
+    bool loadPrefix();
+    // At start-up, when the prefix lacks the game: the chooser, modal, when
+    // discovery finds another prefix that holds it.
+    void offerPrefixesHoldingTheGame();
+    void showPrefixChooser();
+    PrefixChooser* makePrefixChooser(std::vector<FoundPrefix> found);
+    // The windows that show what one prefix holds go before another is used.
+    void closePrefixWindows();
     GameDirectoryDialog* makeGameDirectoryDialog(bool atStartup);
     void showInstalledMods();
     void openSelectedModReadme();
@@ -246,6 +278,7 @@ private:
     bool m_installedModsLoaded = false; // a load of that window found mods: commands enabled
     QPointer<InstalledModsWindow> m_installedMods;
     QPointer<GameDirectoryDialog> m_gameDirectoryDialog;
+    QPointer<PrefixChooser> m_prefixChooser;
     QPointer<ModInfoEditor> m_modInfoEditor;
     QPointer<CompatibilityChecker> m_compatibilityChecker;
     QPointer<AboutDialog> m_about;
@@ -273,6 +306,7 @@ public:
 
     QMenu* managerMenu = nullptr;
     QAction* changeGameDirectoryItem = nullptr;
+    QAction* choosePrefixItem = nullptr;
     QAction* installedModsItem = nullptr;
     QAction* uninstallAllItem = nullptr;
     QMenu* launchMenu = nullptr;

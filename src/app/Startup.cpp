@@ -46,6 +46,29 @@ void MainWindow::runStartup() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 
+    if (!loadPrefix()) {
+        // A prefix chosen there is loaded already; closed, this one stays.
+        offerPrefixesHoldingTheGame();
+    }
+    if (m_gameDirectory == GameDirectoryNotFound) {
+        auto* dialog = makeGameDirectoryDialog(true);
+        m_gameDirectoryDialog = dialog;
+        dialog->exec();
+        if (m_gameDirectory == GameDirectoryNotFound) {
+            // Closed without a directory: Pellor is ending.
+            m_loading = false;
+            return;
+        }
+    }
+
+    m_loading = false;
+    if (m_clickPending) {
+        m_clickPending = false;
+        showSelectedMod();
+    }
+}
+
+bool MainWindow::loadPrefix() {
     m_gameDirectory = readRegistryString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
                                          GameRegistryKey, GameRegistryValue, "");
     m_pellorDirectory = std::string(DefaultPellorDirectory);
@@ -85,21 +108,9 @@ void MainWindow::runStartup() {
     if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
         gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
         m_gameDirectory = GameDirectoryNotFound;
-        auto* dialog = makeGameDirectoryDialog(true);
-        m_gameDirectoryDialog = dialog;
-        dialog->exec();
-        if (m_gameDirectory == GameDirectoryNotFound) {
-            // Closed without a directory: Pellor is ending.
-            m_loading = false;
-            return;
-        }
+        return false;
     }
-
-    m_loading = false;
-    if (m_clickPending) {
-        m_clickPending = false;
-        showSelectedMod();
-    }
+    return true;
 }
 
 } // namespace pellor

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
 #include "app/SoundEffectPlayer.h"
+#include "core/GameLocation.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
+#include "platform/WinePrefixes.h"
+#include "settings/PrefixSetting.h"
 #include "ui/Appearance.h"
 #include "ui/Prompter.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     // A second copy ends at once, before it shows anything.
@@ -25,13 +34,42 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(pellor::applicationFont());
     QApplication::setWindowIcon(pellor::programIcon());
 
-    const std::filesystem::path prefix = pellor::PathMapper::defaultPrefix();
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        QStringLiteral("Installs, uninstalls and inspects Star Trek: Armada II mods."));
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption prefixOption(
+        QStringLiteral("prefix"),
+        QStringLiteral("The Wine prefix to work on, before WINEPREFIX, the one chosen last and "
+                       "the ones the launchers keep."),
+        QStringLiteral("DIR"));
+    options.addOption(prefixOption);
+    options.process(app);
+
+    std::optional<std::filesystem::path> optionPrefix;
+    if (options.isSet(prefixOption)) {
+        std::error_code error;
+        const std::filesystem::path given =
+            std::filesystem::absolute(QFile::encodeName(options.value(prefixOption)).toStdString());
+        if (!std::filesystem::is_directory(given, error)) {
+            std::fprintf(stderr, "pellor: --prefix: no such folder: %s\n", given.c_str());
+            return 2;
+        }
+        optionPrefix = given.lexically_normal();
+    }
+    const std::vector<pellor::FoundPrefix> found =
+        pellor::discoverPrefixes(pellor::homeFolder(), pellor::gameFolderIn);
+    const pellor::PrefixChoice choice =
+        pellor::choosePrefix(optionPrefix, std::getenv("WINEPREFIX"), pellor::rememberedPrefix(),
+                             found, pellor::homeFolder());
+
     pellor::WidgetPrompter prompter;
-    pellor::HostShell shell{pellor::PathMapper(prefix)};
+    pellor::HostShell shell{pellor::PathMapper(choice.prefix), choice.wineBinary};
     pellor::SoundEffectPlayer sound;
 
     pellor::AppServices services;
-    services.prefix = prefix;
+    services.prefix = choice.prefix;
     services.prompter = &prompter;
     services.shell = &shell;
     services.sound = &sound;

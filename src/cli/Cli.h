@@ -2,7 +2,9 @@
 #pragma once
 
 #include "core/FileSystemService.h"
+#include "platform/WinePrefixes.h"
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -18,6 +20,10 @@ struct Context {
     std::string pellorDirectory; // C:\Program Files\Activision\Pellor
     std::ostream& out;
     std::ostream& err;
+    std::filesystem::path prefix; // the Wine prefix in use
+    // The prefixes discovery found: for the prefixes command, and whenever
+    // choosing the prefix needed them; empty otherwise.
+    std::vector<FoundPrefix> found = {};
 };
 
 // A command's outcome: its exit status (0 success, 1 failure, 2 wrong usage).
@@ -47,5 +53,6 @@ int removeCommand(Context&, const std::vector<std::string>&);
 int newCommand(Context&, const std::vector<std::string>&);
 int addCommand(Context&, const std::vector<std::string>&);
 int checkCommand(Context&, const std::vector<std::string>&);
+int prefixesCommand(Context&, const std::vector<std::string>&);
 
 } // namespace pellor::cli

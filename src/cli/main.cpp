@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/PathMapper.h"
 #include "platform/Registry.h"
+#include "platform/WinePrefixes.h"
+#include "settings/PrefixSetting.h"
 
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellor::cli {
@@ -36,12 +42,16 @@ constexpr std::array Commands{
             "make a new mod folder from a downloaded archive", addCommand},
     Command{"check", "check A B",
             "list the files both mods (a mod or --game) put in the same place", checkCommand},
+    Command{"prefixes", "prefixes",
+            "list the Wine prefixes the launchers keep, marking the one in use", prefixesCommand},
 };
 
 void printHelp(std::ostream& out) {
-    out << "Usage: pellor-cli COMMAND [ARGS]\n"
-           "Installs, uninstalls and inspects Star Trek: Armada II mods in the Wine prefix\n"
-           "named by WINEPREFIX (default ~/.wine).\n\nCommands:\n";
+    out << "Usage: pellor-cli [--prefix DIR] COMMAND [ARGS]\n"
+           "Installs, uninstalls and inspects Star Trek: Armada II mods in a Wine prefix:\n"
+           "the one --prefix names (before or after the command), else WINEPREFIX, else\n"
+           "the one last chosen in pellor, else the one prefix of the launchers' that holds\n"
+           "the game, else ~/.wine.\n\nCommands:\n";
     for (const Command& c : Commands) {
         std::string usage(c.usage);
         // A usage wider than the column still keeps two spaces before its summary.
@@ -70,6 +80,28 @@ int main(int argc, char** argv) {
     // Numbers are shown with the user's decimal separator.
     std::setlocale(LC_ALL, "");
     std::vector<std::string> args(argv + 1, argv + argc);
+    // --prefix DIR is the program's, wherever it stands; the rest is the
+    // command's.
+    std::optional<std::filesystem::path> prefixOption;
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] == "--prefix" || args[i].rfind("--prefix=", 0) == 0) {
+            const bool joined = args[i] != "--prefix";
+            if (!joined && i + 1 == args.size()) {
+                std::cerr << "usage: pellor-cli --prefix DIR COMMAND [ARGS]\n";
+                return 2;
+            }
+            const std::string value = joined ? args[i].substr(9) : args[i + 1];
+            if (value.empty()) {
+                std::cerr << "usage: pellor-cli --prefix DIR COMMAND [ARGS]\n";
+                return 2;
+            }
+            prefixOption = std::filesystem::path(value);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i + (joined ? 1 : 2)));
+            continue;
+        }
+        ++i;
+    }
     if (args.empty()) {
         printHelp(std::cerr);
         return 2;
@@ -82,12 +114,26 @@ int main(int argc, char** argv) {
         if (args[0] != command.name) {
             continue;
         }
-        const auto prefix = PathMapper::defaultPrefix();
+        const std::filesystem::path home = homeFolder();
+        const char* variable = std::getenv("WINEPREFIX");
+        const auto remembered = rememberedPrefix();
+        std::vector<FoundPrefix> found;
+        PrefixChoice choice = choosePrefix(prefixOption, variable, remembered, found, home);
+        // Discovery reads every launcher's files: only when it is needed.
+        if (choice.source == PrefixSource::Default || command.run == prefixesCommand) {
+            found = discoverPrefixes(home, gameFolderIn);
+            choice = choosePrefix(prefixOption, variable, remembered, found, home);
+        }
+        const auto& prefix = choice.prefix;
         FileSystemService fs{PathMapper(prefix)};
         Context ctx{fs,
                     readRegistryString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
                                        GameRegistryValue, ""),
-                    std::string(DefaultPellorDirectory), std::cout, std::cerr};
+                    std::string(DefaultPellorDirectory),
+                    std::cout,
+                    std::cerr,
+                    prefix,
+                    std::move(found)};
         args.erase(args.begin());
         return command.run(ctx, args);
     }

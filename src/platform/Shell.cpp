@@ -50,7 +50,24 @@ bool runsUnderWine(std::string_view hostPath) {
 
 } // namespace
 
-HostShell::HostShell(PathMapper mapper) : m_mapper(std::move(mapper)) {
+HostShell::HostShell(PathMapper mapper, std::filesystem::path wineBinary)
+    : m_mapper(std::move(mapper)), m_wineBinary(std::move(wineBinary)) {
+}
+
+void HostShell::usePrefix(const std::filesystem::path& prefix,
+                          const std::filesystem::path& wineBinary) {
+    m_mapper = PathMapper(prefix);
+    m_wineBinary = wineBinary;
+}
+
+std::string HostShell::wineProgram() const {
+    if (const char* wine = std::getenv("WINE"); wine && *wine) {
+        return wine;
+    }
+    if (!m_wineBinary.empty()) {
+        return m_wineBinary.string();
+    }
+    return "wine";
 }
 
 std::vector<std::string> HostShell::commandFor(std::string_view target) const {
@@ -66,16 +83,24 @@ std::vector<std::string> HostShell::commandFor(std::string_view target) const {
     }
     const std::string path = host->string();
     if (runsUnderWine(path)) {
-        const char* wine = std::getenv("WINE");
-        return {wine && *wine ? wine : "wine", "start", "/unix", path};
+        return {wineProgram(), "start", "/unix", path};
     }
     return {"xdg-open", path};
+}
+
+// Wine runs in the prefix Pellor uses, which need not be the one a
+// WINEPREFIX of Pellor's own environment names, nor ~/.wine.
+std::vector<std::string> HostShell::environmentFor(const std::vector<std::string>& command) const {
+    if (command.empty() || command.front() == "xdg-open") {
+        return {};
+    }
+    return {"WINEPREFIX=" + m_mapper.prefix().string()};
 }
 
 void HostShell::openWithShell(std::string_view target) {
     const std::vector<std::string> argv = commandFor(target);
     if (!argv.empty()) {
-        (void)startDetached(argv);
+        (void)startDetachedChecked(argv, environmentFor(argv));
     }
 }
 
@@ -84,14 +109,15 @@ Status HostShell::startProgram(std::string_view target) {
     if (argv.empty()) {
         return Status::failure("there is no such file: " + std::string(target));
     }
-    return startDetachedChecked(argv);
+    return startDetachedChecked(argv, environmentFor(argv));
 }
 
 bool startDetached(const std::vector<std::string>& argv) {
     return startDetachedChecked(argv).ok();
 }
 
-Status startDetachedChecked(const std::vector<std::string>& argv) {
+Status startDetachedChecked(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& environment) {
     if (argv.empty()) {
         return Status::failure("no program to start");
     }
@@ -103,6 +129,21 @@ Status startDetachedChecked(const std::vector<std::string>& argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
+    const auto nameOf = [](std::string_view entry) {
+        return entry.substr(0, entry.find('='));
+    };
+    std::vector<char*> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view name = nameOf(*e);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& set) { return nameOf(set) == name; })) {
+            env.push_back(*e);
+        }
+    }
+    for (const std::string& set : environment) {
+        env.push_back(const_cast<char*>(set.c_str()));
+    }
+    env.push_back(nullptr);
 
     // The program's own errno comes back through a pipe that a successful
     // exec closes (close-on-exec), so an end of file means it runs.
@@ -122,7 +163,7 @@ Status startDetachedChecked(const std::vector<std::string>& argv) {
         setsid();
         const pid_t grandchild = fork();
         if (grandchild == 0) {
-            execvp(args[0], args.data());
+            execvpe(args[0], args.data(), env.data());
             const int error = errno;
             (void)!write(report[1], &error, sizeof error);
             _exit(127);

@@ -4,6 +4,7 @@
 #include "platform/PathMapper.h"
 #include "platform/Status.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,15 +24,19 @@ public:
         openWithShell(target);
         return Status::success();
     }
+    // The prefix targets are found in and programs run in from now on, and
+    // the Wine program its launcher records (empty when it records none).
+    virtual void usePrefix(const std::filesystem::path& /*prefix*/,
+                           const std::filesystem::path& /*wineBinary*/) {}
 };
 
 // Opens targets on this desktop: a .bat, .exe or .com file is started with
-// "$WINE start /unix <host path>" (WINE defaults to "wine"; the environment,
-// WINEPREFIX included, is passed on), anything else goes to xdg-open. Neither
-// is waited for.
+// "<wine> start /unix <host path>" in the mapper's prefix (WINEPREFIX set to
+// it, the rest of the environment passed on), anything else goes to
+// xdg-open. Neither is waited for.
 class HostShell : public Shell {
 public:
-    explicit HostShell(PathMapper mapper);
+    explicit HostShell(PathMapper mapper, std::filesystem::path wineBinary = {});
     void openWithShell(std::string_view target) override;
     // Fails when the command cannot be run at all (no wine on PATH, WINE
     // naming nothing runnable), with the reason.
@@ -40,9 +45,20 @@ public:
     // The command line openWithShell would start, for the target (empty when
     // nothing would be started).
     std::vector<std::string> commandFor(std::string_view target) const;
+    // The Wine program: $WINE when it is set; else the one the prefix's
+    // launcher records; else "wine", looked up on PATH.
+    std::string wineProgram() const;
+
+    void usePrefix(const std::filesystem::path& prefix,
+                   const std::filesystem::path& wineBinary) override;
 
 private:
+    // What the command for the target needs in its environment beside the
+    // process's own ("NAME=value"; none for xdg-open).
+    std::vector<std::string> environmentFor(const std::vector<std::string>& command) const;
+
     PathMapper m_mapper;
+    std::filesystem::path m_wineBinary;
 };
 
 // Starts a program found on PATH with these arguments and does not wait for
@@ -50,7 +66,9 @@ private:
 // even be forked (a missing program fails silently in the child).
 bool startDetached(const std::vector<std::string>& argv);
 // The same, but waits until the program is running and fails, with the
-// reason, when it could not be run.
-Status startDetachedChecked(const std::vector<std::string>& argv);
+// reason, when it could not be run. Each "NAME=value" of `environment`
+// replaces that variable of the process's environment, or is added.
+Status startDetachedChecked(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& environment = {});
 
 } // namespace pellor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,22 +13,28 @@ namespace pellor {
 
 // One prefix a launcher keeps.
 struct FoundPrefix {
-    std::string launcher;           // "Wine", "Lutris", "Heroic", "Bottles", "PlayOnLinux", "Steam"
-    std::filesystem::path prefix;   // the prefix folder (the one holding drive_c)
-    std::filesystem::path gameFolder; // host path of the game folder; empty when not found
-    std::filesystem::path wineBinary; // the Wine the launcher starts it with; empty when not recorded
+    // "Wine" (~/.wine), "Lutris", "Heroic", "Bottles", "PlayOnLinux" or "Steam".
+    std::string launcher;
+    // The prefix folder, the one holding drive_c.
+    std::filesystem::path prefix;
+    // Host path of the game folder; empty when the prefix does not hold the game.
+    std::filesystem::path gameFolder;
+    // The Wine the launcher starts the prefix with, when it records one that
+    // exists as a file; empty otherwise.
+    std::filesystem::path wineBinary;
 };
+
+// The host path of the game folder in a prefix, empty when the prefix does
+// not hold the game. Platform knows nothing of the game: the caller passes
+// core's gameFolderIn (core/GameLocation.h).
+using GameFolderOf = std::function<std::filesystem::path(const std::filesystem::path& prefix)>;
 
 // Every prefix the common launchers keep under this home folder (their
 // Flatpak data folders included), each once (the first launcher that names a
-// folder wins), in a stable order. Missing, unreadable or malformed launcher
-// files are skipped.
-std::vector<FoundPrefix> discoverPrefixes(const std::filesystem::path& home);
-
-// The game folder of a prefix as a host path: its INSTALLPATH in the
-// prefix's registry, else the default game folder, when that folder holds the
-// game; empty otherwise.
-std::filesystem::path gameFolderIn(const std::filesystem::path& prefix);
+// folder wins), in a stable order, each with its game folder as gameFolderOf
+// gives it. Missing, unreadable or malformed launcher files are skipped.
+std::vector<FoundPrefix> discoverPrefixes(const std::filesystem::path& home,
+                                          const GameFolderOf& gameFolderOf);
 
 // Where the prefix came from.
 enum class PrefixSource { Option, Environment, Remembered, Discovered, Default };
@@ -38,15 +45,15 @@ struct PrefixChoice {
     std::filesystem::path wineBinary; // the launcher's Wine for this prefix, when known
 };
 
-// The prefix to use, in this order: the --prefix option; WINEPREFIX (when
-// absolute); the remembered one; the one discovered prefix that holds the
-// game, when exactly one does; <home>/.wine. The Wine binary is taken from
-// the discovered prefix of the same folder, whatever the source.
+// The prefix to use, in this order: the --prefix option (made absolute);
+// WINEPREFIX (when absolute); the remembered one (while it is a folder); the
+// one discovered prefix that holds the game, when exactly one does;
+// <home>/.wine. The Wine binary is taken from the discovered prefix of the
+// same folder, whatever the source.
 PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option,
                           const char* winePrefixVariable,
                           const std::optional<std::filesystem::path>& remembered,
-                          const std::vector<FoundPrefix>& found,
-                          const std::filesystem::path& home);
+                          const std::vector<FoundPrefix>& found, const std::filesystem::path& home);
 
 // $HOME, or the password database's home folder.
 std::filesystem::path homeFolder();

@@ -19,7 +19,7 @@ constexpr const char* TopicTexts[][2] = {
     {"Introduction",
      R"t(Pellor installs and uninstalls Armada II mods without any extra files. To add a mod, make a folder with the mod's name in the mods folder and put the mod's files into it just as they would go into the Armada II folder.
 
-Here the game runs through Wine: the mods folder lies in the Wine prefix, at C:\Program Files\Activision\Pellor\mods. Pellor uses the prefix named by WINEPREFIX (or ~/.wine when it is not set).)t"},
+Here the game runs through Wine: the mods folder lies in the Wine prefix, at C:\Program Files\Activision\Pellor\mods. The prefix is the one given as pellor --prefix, else WINEPREFIX, else the one chosen with Manager, Choose Wine prefix..., else the one prefix a launcher keeps that holds the game, else ~/.wine.)t"},
     {"Putting a mod into Pellor",
      R"t(An example with a mod called Runabout addon:
 
@@ -44,7 +44,9 @@ If the makers of two mods say that they are compatible, believe them.)t"},
     {"A2 Folder selection",
      R"t(Pellor finds the game's installation folder by itself: it reads it from the registry of the Wine prefix, where the game's installer wrote it.
 
-The folder can be overridden with Manager, Change A2 Directory. Do that only when you know that the detected folder is wrong.)t"},
+The folder can be overridden with Manager, Change A2 Directory. Do that only when you know that the detected folder is wrong.
+
+For a game in another Wine prefix, use Manager, Choose Wine prefix...: it lists the prefixes the launchers keep, and Other Folder... takes any other. The choice is remembered.)t"},
     {"ModInfo.txt file",
      R"t(A mod can carry information in five fields: Author, Description, Version, Other and Other Heading, the heading of the Other field. Make a file ModInfo.txt in the mod's folder (Runabout Addon\ModInfo.txt) and write each field on its own line as the field name, a colon, a space and the value, with no line break in the value:
 Author: Pellor
@@ -73,7 +75,7 @@ The window is small, so that it can stay in view beside the main window.)t"},
     {"Launch menu",
      R"t(The Launch menu has 6 items: Armada II, Armada II Directory, Pellor Directory, Armada Universe, Armada Fleet Command and ModCentral.
 
-Armada II writes a batch program into the game folder that starts the game (through Wine). The two directory items open those folders in the file manager. The last three open those web sites in the web browser.)t"},
+Armada II writes a batch program into the game folder that starts the game through Wine, in the chosen prefix: the Wine named by WINE, else the one the prefix's launcher uses, else wine. The two directory items open those folders in the file manager. The last three open those web sites in the web browser.)t"},
     {"Right click menu in analyzer",
      R"t(Right-clicking a file in the list of the analyzer window opens a menu with Open, Remove, Copy and Paste.
 

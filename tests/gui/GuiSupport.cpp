@@ -3,11 +3,13 @@
 
 #include "platform/PathMapper.h"
 #include "ui/Appearance.h"
+#include "windows/PrefixChooser.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdlib>
 
@@ -103,6 +105,21 @@ MainWindow& MainWindowFixture::start() {
     services.chooseArchive = [this](QWidget* parent) {
         return chooseArchive ? chooseArchive(parent) : QString();
     };
+    services.discoverPrefixes = [this] {
+        return discovered;
+    };
+    services.rememberedPrefix = [this]() -> std::optional<std::filesystem::path> {
+        if (remembered.empty()) {
+            return std::nullopt;
+        }
+        return remembered.back();
+    };
+    services.rememberPrefix = [this](const std::filesystem::path& p) {
+        remembered.push_back(p);
+    };
+    services.chooseFolder = [this](QWidget* parent) {
+        return chooseFolder ? chooseFolder(parent) : QString();
+    };
     services.endProcess = [this] {
         ++endProcessCalls;
     };
@@ -130,6 +147,14 @@ void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice) {
 
 void clickRow(QListWidget* list, int row, bool twice) {
     clickRow(list, list->model()->index(row, 0), twice);
+}
+
+void choosePrefixRow(MainWindow& window, int row) {
+    QTest::keyClick(window.modList, Qt::Key_P, Qt::ControlModifier);
+    PrefixChooser* chooser = window.prefixChooser();
+    QVERIFY2(chooser && chooser->isVisible(), "the prefix chooser did not come up");
+    clickRow(chooser->prefixList, chooser->prefixList->model()->index(row, 0));
+    QTest::keyClick(chooser->prefixList, Qt::Key_Return);
 }
 
 void prepareApplication() {

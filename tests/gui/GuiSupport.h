@@ -56,7 +56,13 @@ private:
 class RecordingShell : public Shell {
 public:
     void openWithShell(std::string_view target) override { opened.emplace_back(target); }
+    void usePrefix(const std::filesystem::path& prefix,
+                   const std::filesystem::path& wineBinary) override {
+        prefixes.emplace_back(prefix, wineBinary);
+    }
     std::vector<std::string> opened;
+    // Each prefix the window moved to, with the Wine program it gave.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> prefixes;
 };
 
 class RecordingSound : public SoundPlayer {
@@ -94,6 +100,12 @@ public:
     int endProcessCalls = 0;
     // Stands in for the open-file dialog of "Add mod from archive".
     std::function<QString(QWidget*)> chooseArchive;
+    // What discovery finds (nothing unless a test says), the prefixes the
+    // window remembered, in order, and the folder dialog of the prefix
+    // chooser: the player's own discovery and settings stay out of tests.
+    std::vector<FoundPrefix> discovered;
+    std::vector<std::filesystem::path> remembered;
+    std::function<QString(QWidget*)> chooseFolder;
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -110,6 +122,10 @@ void verifyPrompter(const ScriptedPrompter& prompter);
 // double-click event, as a user's double-click delivers them.
 void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice = false);
 void clickRow(QListWidget* list, int row, bool twice = false);
+
+// Opens Manager, Choose Wine prefix... with its shortcut, clicks the row of
+// the chooser and presses Enter, as a player does.
+void choosePrefixRow(MainWindow& window, int row);
 
 // Application set-up every widget test shares: the program's style and font.
 void prepareApplication();

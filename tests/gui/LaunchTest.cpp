@@ -23,7 +23,7 @@ class RecordingPath {
 public:
     explicit RecordingPath(const std::filesystem::path& folder) : m_folder(folder) {
         std::filesystem::create_directories(folder);
-        for (const char* name : {"wine", "xdg-open", "my-wine"}) {
+        for (const char* name : {"wine", "xdg-open", "my-wine", "lutris-wine"}) {
             const auto script = folder / name;
             TempPrefix::writeFile(script,
                                   "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" \"$WINEPREFIX\" > \"" +
@@ -110,19 +110,67 @@ private slots:
         QVERIFY(w.isVisible());
     }
 
+    // After the player chose another prefix, the game starts from its game
+    // folder, in that prefix whatever WINEPREFIX says, with $WINE, else the
+    // Wine its launcher records, else wine on PATH.
+    void armadaII_startsInTheChosenPrefixWithItsWine_data() {
+        QTest::addColumn<QString>("wineVariable"); // empty: unset
+        QTest::addColumn<bool>("recorded");        // the launcher records lutris-wine
+        QTest::addColumn<QString>("started");
+        QTest::newRow("WINE first") << "my-wine" << true << "my-wine";
+        QTest::newRow("then the launcher's") << "" << true << "lutris-wine";
+        QTest::newRow("then wine on PATH") << "" << false << "wine";
+    }
+    void armadaII_startsInTheChosenPrefixWithItsWine() {
+        QFETCH(QString, wineVariable);
+        QFETCH(bool, recorded);
+        QFETCH(QString, started);
+        MainWindowFixture f;
+        TempPrefix other;
+        other.setInstallPath(TempPrefix::GameDirectory);
+        TempPrefix::writeFile(other.gameHost() / "Armada2.exe", "MZ");
+        const auto bin = f.prefix.path() / "bin";
+        RecordingPath path(bin);
+        f.discovered = {{"Lutris", other.path(), other.gameHost(),
+                         recorded ? bin / "lutris-wine" : std::filesystem::path()}};
+        HostShell host{PathMapper(f.prefix.path())};
+        f.realShell = &host;
+        setenv("WINEPREFIX", f.prefix.path().c_str(), 1);
+        wineVariable.isEmpty() ? qunsetenv("WINE") : qputenv("WINE", wineVariable.toUtf8());
+        MainWindow& w = f.start();
+        choosePrefixRow(w, 0);
+        QCOMPARE(w.prefix(), other.path());
+        w.launchGameItem->trigger();
+        unsetenv("WINEPREFIX");
+        qunsetenv("WINE");
+        QTRY_VERIFY(path.has(qPrintable(started)));
+        QCOMPARE(path.log(qPrintable(started)).section(u'|', 1),
+                 QStringLiteral("start|/unix|") +
+                     QString::fromStdString((other.gameHost() / "Pellor Launch A2.bat").string()) +
+                     u'|' + QString::fromStdString(other.path().string()) + u'|');
+        for (const char* name : {"wine", "my-wine", "lutris-wine"}) {
+            QCOMPARE(path.has(name), started == QLatin1String(name));
+        }
+        QVERIFY(!std::filesystem::exists(f.prefix.gameHost() / "Pellor Launch A2.bat"));
+        QCOMPARE(f.endProcessCalls, 1);
+        verifyPrompter(f.prompter);
+    }
+
     void armadaII_isGreyedWithoutTheProgramFile_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("present") << "Armada2.exe" << true;
         QTest::newRow("in capitals") << "ARMADA2.EXE" << false;
+        // Wine lists the exact spelling alone when both are there.
+        QTest::newRow("beside its twin") << "ARMADA2.EXE|Armada2.exe" << true;
         QTest::newRow("absent") << "" << false;
     }
     void armadaII_isGreyedWithoutTheProgramFile() {
         QFETCH(QString, file);
         QFETCH(bool, enabled);
         MainWindowFixture f;
-        if (!file.isEmpty()) {
-            f.gameFile(file.toStdString());
+        for (const QString& name : file.split(u'|', Qt::SkipEmptyParts)) {
+            f.gameFile(name.toStdString());
         }
         MainWindow& w = f.start();
         QVERIFY(w.launchGameItem->isEnabled()); // until the menu first opens

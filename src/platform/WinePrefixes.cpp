@@ -1,0 +1,498 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/WinePrefixes.h"
+
+#include "platform/HostFiles.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <string_view>
+#include <sys/types.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <yaml-cpp/yaml.h>
+
+namespace pellor {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A launcher's own file is a few kilobytes; anything larger is not one.
+constexpr std::uint64_t MaxLauncherFile = 1024 * 1024;
+// More entries than this in one launcher folder are not looked at.
+constexpr std::size_t MaxFolderEntries = 4096;
+
+// The whole of a launcher file: a regular file within the bound, opened
+// without following a final link and without waiting; empty otherwise.
+std::optional<std::string> readLauncherFile(const fs::path& file) {
+    return host::readFile(file, MaxLauncherFile);
+}
+
+// "/a/b/" and "/a/./b" are "/a/b".
+fs::path normalFolder(const fs::path& p) {
+    fs::path normal = p.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) {
+        normal = normal.parent_path();
+    }
+    return normal;
+}
+
+bool isFolder(const fs::path& p) {
+    const auto info = host::fileInfo(p);
+    return info && info->isFolder;
+}
+
+// Following links: a launcher's Wine is often a link to the real binary.
+bool isFile(const fs::path& p) {
+    const auto info = host::fileInfo(p);
+    return info && info->isFile;
+}
+
+// A prefix is a folder that holds drive_c or Wine's registry.
+bool looksLikePrefix(const fs::path& p) {
+    return isFolder(p) && (isFolder(p / "drive_c") || isFile(p / "system.reg"));
+}
+
+fs::path existingFile(const fs::path& p) {
+    return !p.empty() && p.is_absolute() && isFile(p) ? p : fs::path();
+}
+
+// The names in a folder, sorted, so that discovery gives the same order on
+// every run. A link whose target leaves the folder is left out: what the
+// launcher keeps there is the launcher's, the rest of the disk is not.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        return names;
+    }
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) {
+        return names;
+    }
+    for (const fs::directory_iterator end; it != end && names.size() < MaxFolderEntries;
+         it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const fs::path entry = it->path();
+        const auto info = host::fileInfo(entry, false);
+        if (!info) {
+            continue;
+        }
+        if (info->isLink) {
+            std::error_code linkError;
+            const fs::path target = fs::canonical(entry, linkError);
+            if (linkError || target.parent_path() != root) {
+                continue;
+            }
+        }
+        names.push_back(entry.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Launcher files name paths as the launcher's user typed them now and then.
+fs::path expandHome(const std::string& text, const fs::path& home) {
+    if (text == "~") {
+        return home;
+    }
+    if (text.rfind("~/", 0) == 0) {
+        return home / text.substr(2);
+    }
+    return fs::path(text);
+}
+
+// A missing key gives a node that throws when asked anything but whether it
+// is defined.
+std::string yamlText(const YAML::Node& node, const char* key) {
+    if (!node.IsDefined() || !node.IsMap()) {
+        return {};
+    }
+    const YAML::Node value = node[key];
+    return value && value.IsScalar() ? value.Scalar() : std::string();
+}
+
+std::optional<YAML::Node> readYaml(const fs::path& file) {
+    const auto text = readLauncherFile(file);
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        YAML::Node node = YAML::Load(*text);
+        if (!node.IsMap()) {
+            return std::nullopt;
+        }
+        return node;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<nlohmann::json> readJson(const fs::path& file) {
+    const auto text = readLauncherFile(file);
+    if (!text) {
+        return std::nullopt;
+    }
+    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+std::string jsonText(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) {
+        return {};
+    }
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool hasSuffix(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+struct Collector {
+    const fs::path& home;
+    const GameFolderOf& gameFolderOf;
+    std::vector<FoundPrefix> found;
+    std::vector<fs::path> seen; // the canonical folders found so far
+
+    void add(std::string launcher, const fs::path& prefix, const fs::path& wineBinary) {
+        if (!prefix.is_absolute() || !looksLikePrefix(prefix)) {
+            return;
+        }
+        std::error_code ec;
+        const fs::path canonical = fs::canonical(prefix, ec);
+        if (ec || std::find(seen.begin(), seen.end(), canonical) != seen.end()) {
+            return;
+        }
+        seen.push_back(canonical);
+        FoundPrefix p;
+        p.launcher = std::move(launcher);
+        p.prefix = normalFolder(prefix);
+        try {
+            if (gameFolderOf) {
+                p.gameFolder = gameFolderOf(p.prefix);
+            }
+        } catch (const std::exception&) {
+            p.gameFolder.clear();
+        }
+        p.wineBinary = existingFile(wineBinary);
+        found.push_back(std::move(p));
+    }
+};
+
+// Lutris: one YAML file a game, "game: prefix:" naming the prefix and
+// "wine: version:" the runner's Wine under runners/wine/<version>; a game
+// without its own version takes the runner's (runners/wine.yml).
+void findLutris(Collector& c) {
+    struct Install {
+        fs::path config; // games/ and runners/wine.yml, older releases
+        fs::path data;   // games/ in newer releases, runners/wine/<version>
+    };
+    const fs::path flatpak = c.home / ".var/app/net.lutris.Lutris";
+    const Install installs[] = {
+        {c.home / ".config/lutris", c.home / ".local/share/lutris"},
+        {flatpak / "config/lutris", flatpak / "data/lutris"},
+    };
+    for (const Install& lutris : installs) {
+        std::string defaultVersion;
+        for (const fs::path& runner :
+             {lutris.config / "runners/wine.yml", lutris.data / "runners/wine.yml"}) {
+            if (const auto yaml = readYaml(runner); yaml && defaultVersion.empty()) {
+                defaultVersion = yamlText((*yaml)["wine"], "version");
+            }
+        }
+        for (const fs::path& games : {lutris.config / "games", lutris.data / "games"}) {
+            for (const std::string& name : entriesOf(games)) {
+                if (!hasSuffix(name, ".yml") && !hasSuffix(name, ".yaml")) {
+                    continue;
+                }
+                const auto yaml = readYaml(games / name);
+                if (!yaml) {
+                    continue;
+                }
+                const std::string prefix = yamlText((*yaml)["game"], "prefix");
+                if (prefix.empty()) {
+                    continue; // not a Wine game
+                }
+                const YAML::Node wine = (*yaml)["wine"];
+                std::string version = yamlText(wine, "version");
+                if (version.empty()) {
+                    version = defaultVersion;
+                }
+                fs::path binary;
+                if (version == "custom") {
+                    binary = expandHome(yamlText(wine, "custom_wine_path"), c.home);
+                } else if (!version.empty() && version.front() == '/') {
+                    binary = version;
+                } else if (!version.empty() && version != "system" &&
+                           version.find('/') == std::string::npos) {
+                    binary = lutris.data / "runners/wine" / version / "bin/wine";
+                }
+                c.add("Lutris", expandHome(prefix, c.home), binary);
+            }
+        }
+    }
+}
+
+// Heroic: GamesConfig/<app>.json, an object keyed by the app's name with
+// winePrefix and wineVersion {bin, type}. A Proton prefix keeps Wine's own
+// folder in pfx, and Proton's Wine beside its script in files/bin.
+void findHeroic(Collector& c) {
+    for (const fs::path& folder :
+         {c.home / ".config/heroic/GamesConfig",
+          c.home / ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig"}) {
+        for (const std::string& name : entriesOf(folder)) {
+            if (!hasSuffix(name, ".json")) {
+                continue;
+            }
+            const auto json = readJson(folder / name);
+            if (!json) {
+                continue;
+            }
+            const std::string app = name.substr(0, name.size() - 5);
+            nlohmann::json game = json->value(app, nlohmann::json());
+            if (!game.is_object()) {
+                continue;
+            }
+            const std::string prefixText = jsonText(game, "winePrefix");
+            if (prefixText.empty()) {
+                continue;
+            }
+            fs::path prefix = expandHome(prefixText, c.home);
+            const nlohmann::json wine = game.value("wineVersion", nlohmann::json());
+            const std::string type = jsonText(wine, "type");
+            fs::path binary = expandHome(jsonText(wine, "bin"), c.home);
+            if (type == "proton") {
+                prefix /= "pfx";
+                binary = binary.empty() ? fs::path() : binary.parent_path() / "files/bin/wine";
+            } else if (type != "wine") {
+                binary.clear(); // not a Wine binary one can start a program with
+            }
+            c.add("Heroic", prefix, binary);
+        }
+    }
+}
+
+// Bottles: bottles/<name>/bottle.yml, the bottle's folder the prefix (or
+// Path, when Custom_Path is set), its Runner under runners/<runner>. A
+// "sys-" runner is the system's Wine, which the launch finds on PATH.
+void findBottles(Collector& c) {
+    for (const fs::path& root : {c.home / ".local/share/bottles",
+                                 c.home / ".var/app/com.usebottles.bottles/data/bottles"}) {
+        const fs::path bottles = root / "bottles";
+        for (const std::string& name : entriesOf(bottles)) {
+            const auto yaml = readYaml(bottles / name / "bottle.yml");
+            if (!yaml) {
+                continue;
+            }
+            fs::path prefix = bottles / name;
+            const YAML::Node custom = (*yaml)["Custom_Path"];
+            if (custom && custom.IsScalar() && custom.as<bool>(false)) {
+                prefix = expandHome(yamlText(*yaml, "Path"), c.home);
+            }
+            const std::string runner = yamlText(*yaml, "Runner");
+            fs::path binary;
+            if (!runner.empty() && runner.rfind("sys-", 0) != 0 &&
+                runner.find('/') == std::string::npos && runner != "." && runner != "..") {
+                const fs::path folder = root / "runners" / runner;
+                binary = isFile(folder / "bin/wine") ? folder / "bin/wine"
+                                                     : folder / "files/bin/wine"; // Proton's
+            }
+            c.add("Bottles", prefix, binary);
+        }
+    }
+}
+
+// The KEY=VALUE lines of a PlayOnLinux prefix's playonlinux.cfg.
+std::string configValue(const std::string& text, std::string_view key) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.size() > key.size() && line.substr(0, key.size()) == key &&
+            line[key.size()] == '=') {
+            return std::string(line.substr(key.size() + 1));
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// PlayOnLinux: wineprefix/<name>, its playonlinux.cfg naming the Wine
+// VERSION and ARCH kept under wine/linux-<arch>/<version>; without a
+// VERSION the prefix runs on the system's Wine.
+void findPlayOnLinux(Collector& c) {
+    const fs::path root = c.home / ".PlayOnLinux";
+    for (const std::string& name : entriesOf(root / "wineprefix")) {
+        const fs::path prefix = root / "wineprefix" / name;
+        fs::path binary;
+        if (const auto cfg = readLauncherFile(prefix / "playonlinux.cfg")) {
+            const std::string version = configValue(*cfg, "VERSION");
+            std::string arch = configValue(*cfg, "ARCH");
+            if (arch.empty()) {
+                arch = "x86";
+            }
+            if (!version.empty() && version.find('/') == std::string::npos &&
+                arch.find('/') == std::string::npos) {
+                binary = root / "wine" / ("linux-" + arch) / version / "bin/wine";
+            }
+        }
+        c.add("PlayOnLinux", prefix, binary);
+    }
+}
+
+// The library folders steamapps/libraryfolders.vdf names: its "path" lines,
+// with the format's escaped backslashes.
+std::vector<fs::path> steamLibraries(const fs::path& steam) {
+    std::vector<fs::path> libraries{steam};
+    const auto text = readLauncherFile(steam / "steamapps/libraryfolders.vdf");
+    if (!text) {
+        return libraries;
+    }
+    std::size_t at = 0;
+    while ((at = text->find("\"path\"", at)) != std::string::npos) {
+        at += 6;
+        const std::size_t open = text->find('"', at);
+        const std::size_t lineEnd = text->find('\n', at);
+        if (open == std::string::npos || open > lineEnd) {
+            continue;
+        }
+        std::string value;
+        std::size_t i = open + 1;
+        for (; i < text->size() && (*text)[i] != '"' && (*text)[i] != '\n'; ++i) {
+            if ((*text)[i] == '\\' && i + 1 < text->size()) {
+                ++i;
+            }
+            value.push_back((*text)[i]);
+        }
+        if (i < text->size() && (*text)[i] == '"' && !value.empty() && value.front() == '/') {
+            libraries.emplace_back(value);
+        }
+        at = i;
+    }
+    return libraries;
+}
+
+// Steam: steamapps/compatdata/<id>/pfx in every library of every Steam
+// installation; Proton records no one Wine binary for a prefix.
+void findSteam(Collector& c) {
+    const fs::path flatpak = c.home / ".var/app/com.valvesoftware.Steam";
+    for (const fs::path& steam :
+         {c.home / ".steam/steam", c.home / ".steam/root", c.home / ".local/share/Steam",
+          flatpak / ".local/share/Steam", flatpak / "data/Steam"}) {
+        if (!isFolder(steam)) {
+            continue;
+        }
+        for (const fs::path& library : steamLibraries(steam)) {
+            const fs::path compatdata = library / "steamapps/compatdata";
+            for (const std::string& id : entriesOf(compatdata)) {
+                c.add("Steam", compatdata / id / "pfx", {});
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<FoundPrefix> discoverPrefixes(const fs::path& home, const GameFolderOf& gameFolderOf) {
+    Collector c{home, gameFolderOf, {}, {}};
+    if (home.empty() || !home.is_absolute()) {
+        return {};
+    }
+    c.add("Wine", home / ".wine", {});
+    for (void (*find)(Collector&) :
+         {findLutris, findHeroic, findBottles, findPlayOnLinux, findSteam}) {
+        try {
+            find(c);
+        } catch (const std::exception&) {
+            // Out of memory, or a path the library refused: what was found
+            // stays, and the next launcher is looked at.
+        }
+    }
+    return std::move(c.found);
+}
+
+namespace {
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    if (normalFolder(a) == normalFolder(b)) {
+        return true;
+    }
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+PrefixChoice choosePrefix(const std::optional<fs::path>& option, const char* winePrefixVariable,
+                          const std::optional<fs::path>& remembered,
+                          const std::vector<FoundPrefix>& found, const fs::path& home) {
+    PrefixChoice choice;
+    if (option && !option->empty()) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(*option, ec);
+        choice.prefix = normalFolder(ec ? *option : absolute);
+        choice.source = PrefixSource::Option;
+    } else if (winePrefixVariable != nullptr && winePrefixVariable[0] == '/') {
+        choice.prefix = normalFolder(fs::path(winePrefixVariable));
+        choice.source = PrefixSource::Environment;
+    } else if (remembered && remembered->is_absolute() && isFolder(*remembered)) {
+        choice.prefix = normalFolder(*remembered);
+        choice.source = PrefixSource::Remembered;
+    } else {
+        const FoundPrefix* holding = nullptr;
+        std::size_t count = 0;
+        for (const FoundPrefix& p : found) {
+            if (!p.gameFolder.empty()) {
+                holding = &p;
+                ++count;
+            }
+        }
+        if (count == 1) {
+            choice.prefix = holding->prefix;
+            choice.source = PrefixSource::Discovered;
+        } else {
+            choice.prefix = home / ".wine";
+            choice.source = PrefixSource::Default;
+        }
+    }
+    for (const FoundPrefix& p : found) {
+        if (sameFolder(p.prefix, choice.prefix)) {
+            choice.wineBinary = p.wineBinary;
+            break;
+        }
+    }
+    return choice;
+}
+
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return fs::path(home);
+    }
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
+        result != nullptr && result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+        return fs::path(result->pw_dir);
+    }
+    return {};
+}
+
+} // namespace pellor

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/RunProcess.h"
+#include "support/TempHome.h"
+#include "support/TempPrefix.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace pellor::test {
+namespace {
+
+// pellor-cli under a home of its own: its launchers' files, its remembered
+// prefix (the configuration folder) and no WINEPREFIX unless a test sets one.
+class PrefixesCommandTest : public ::testing::Test {
+protected:
+    ProcessResult cli(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& extra = {}) {
+        std::map<std::string, std::string> env{{"HOME", home().string()},
+                                               {"XDG_CONFIG_HOME", (home() / "config").string()},
+                                               {"WINEPREFIX", ""},
+                                               {"LC_ALL", "C"}};
+        for (const auto& [name, value] : extra) {
+            env[name] = value;
+        }
+        return runProcess(PELLOR_CLI_PATH, args, env);
+    }
+
+    // What pellor writes when the player chooses a prefix.
+    void remember(const fs::path& prefix) {
+        TempPrefix::writeFile(home() / "config/Pellor/Pellor.ini",
+                              "[wine]\nprefix=" + prefix.string() + "\n");
+    }
+
+    // A Lutris game file naming the prefix.
+    void addLutrisGame(const std::string& slug, const fs::path& prefix,
+                       const std::string& wine = {}) {
+        TempPrefix::writeFile(home() / ".local/share/lutris/games" / (slug + "-1700000000.yml"),
+                              "game:\n  prefix: " + prefix.string() + "\n" +
+                                  (wine.empty() ? "" : "wine:\n  version: " + wine + "\n"));
+    }
+
+    // The host folder game-dir prints for a prefix holding the game.
+    std::string gameDirLine(const fs::path& prefix, const std::string& folder) {
+        return "C:\\Games\\" + folder + "\t" +
+               fs::canonical(prefix / "drive_c/Games" / folder).string() + "\n";
+    }
+
+    const fs::path& home() const { return m_home.path(); }
+
+private:
+    TempHome m_home;
+};
+
+TEST_F(PrefixesCommandTest, PrefixOptionBeforeOrAfterTheCommand) {
+    const fs::path a = home() / "a";
+    const fs::path b = home() / "b";
+    makeWinePrefix(a, "C:\\Games\\A");
+    makeWinePrefix(b, "C:\\Games\\B");
+    const std::map<std::string, std::string> other{{"WINEPREFIX", (home() / "none").string()}};
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases{
+        {{"--prefix", a.string(), "game-dir"}, gameDirLine(a, "A")},
+        {{"game-dir", "--prefix", b.string()}, gameDirLine(b, "B")},
+        {{"--prefix=" + a.string(), "game-dir"}, gameDirLine(a, "A")},
+    };
+    for (const Case& c : cases) {
+        const auto r = cli(c.args, other);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+
+    // A relative folder is taken from the working folder.
+    const auto rel = runProcess(
+        "/bin/sh",
+        {"-c", "cd \"$0\" && exec \"$1\" --prefix b game-dir", home().string(), PELLOR_CLI_PATH},
+        {{"HOME", home().string()}, {"WINEPREFIX", ""}});
+    EXPECT_EQ(rel.out, gameDirLine(b, "B")) << rel.err;
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"game-dir", "--prefix"}, {"--prefix=", "list"}}) {
+        const auto r = cli(wrong);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "usage: pellor-cli --prefix DIR COMMAND [ARGS]\n");
+    }
+    const auto help = cli({"--help"});
+    EXPECT_NE(help.out.find("Usage: pellor-cli [--prefix DIR] COMMAND [ARGS]"), std::string::npos);
+    EXPECT_NE(help.out.find("  prefixes  "), std::string::npos) << help.out;
+}
+
+// The prefix in use, as each source in turn falls away: WINEPREFIX, the
+// remembered one, the one discovered prefix holding the game, ~/.wine.
+TEST_F(PrefixesCommandTest, ThePrefixComesFromEachSourceInTurn) {
+    const fs::path env = home() / "env";
+    const fs::path remembered = home() / "remembered";
+    const fs::path lutris = home() / "Games/armada-ii";
+    makeWinePrefix(env, "C:\\Games\\Env");
+    makeWinePrefix(remembered, "C:\\Games\\Remembered");
+    makeWinePrefix(lutris, "C:\\Games\\Lutris");
+    makeWinePrefix(home() / ".wine", "C:\\Games\\Default");
+    addLutrisGame("armada-ii", lutris);
+    remember(remembered);
+
+    auto r = cli({"game-dir"}, {{"WINEPREFIX", env.string()}});
+    EXPECT_EQ(r.out, gameDirLine(env, "Env")) << r.err;
+    r = cli({"game-dir"});
+    EXPECT_EQ(r.out, gameDirLine(remembered, "Remembered")) << r.err;
+    fs::remove(home() / "config/Pellor/Pellor.ini");
+    r = cli({"game-dir"});
+    // ~/.wine holds the game too: two candidates, so none is picked.
+    EXPECT_EQ(r.out, gameDirLine(home() / ".wine", "Default")) << r.err;
+    fs::remove_all(home() / ".wine/drive_c/Games");
+    r = cli({"game-dir"});
+    EXPECT_EQ(r.out, gameDirLine(lutris, "Lutris")) << r.err;
+}
+
+TEST_F(PrefixesCommandTest, PrefixesListsWhatTheLaunchersKeep) {
+    makeWinePrefix(home() / ".wine");
+    const fs::path lutris = home() / "Games/armada-ii";
+    makeWinePrefix(lutris, "C:\\Games\\Armada II");
+    const fs::path wine = home() / ".local/share/lutris/runners/wine/wine-ge-8-26/bin/wine";
+    TempPrefix::writeFile(wine, "#!/bin/sh\n");
+    addLutrisGame("armada-ii", lutris, "wine-ge-8-26");
+    addLutrisGame("broken", home() / "x");
+    TempPrefix::writeFile(home() / ".local/share/lutris/games/mangled.yml", "game: [\n");
+    const fs::path bottle = home() / ".local/share/bottles/bottles/Office";
+    makeWinePrefix(bottle);
+    TempPrefix::writeFile(bottle / "bottle.yml", "Name: Office\nRunner: sys-wine-9.0\n");
+
+    const std::string gameFolder = (lutris / "drive_c/Games/Armada II").string();
+    const std::string wineLine =
+        "\tWine\t" + (home() / ".wine").string() + "\t(game not found)\t\n";
+    const std::string lutrisLine =
+        "\tLutris\t" + lutris.string() + "\t" + gameFolder + "\t" + wine.string() + "\n";
+    const std::string bottleLine = "\tBottles\t" + bottle.string() + "\t(game not found)\t\n";
+
+    // Discovered: the one prefix holding the game is the one in use.
+    auto r = cli({"prefixes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, wineLine + "*" + lutrisLine + bottleLine);
+    // Chosen by the option: that one is marked, wherever the option stands.
+    r = cli({"prefixes", "--prefix", bottle.string() + "/"});
+    EXPECT_EQ(r.out, wineLine + lutrisLine + "*" + bottleLine) << r.err;
+    // A prefix no launcher keeps: nothing is marked.
+    r = cli({"--prefix", (home() / "elsewhere").string(), "prefixes"});
+    EXPECT_EQ(r.out, wineLine + lutrisLine + bottleLine) << r.err;
+
+    r = cli({"prefixes", "extra"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "usage: pellor-cli prefixes\n");
+}
+
+} // namespace
+} // namespace pellor::test
