@@ -2,12 +2,14 @@
 #include "core/Compatibility.h"
 
 #include "core/FileSystemService.h"
+#include "core/FolderFiles.h"
 #include "core/GameFolders.h"
 #include "core/KnownFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
 
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pellor {
@@ -93,26 +95,121 @@ findConflicts(const std::vector<std::string>& first, const std::vector<std::stri
     return conflicts;
 }
 
+namespace {
+
+// One folder of a side: a spelling of a known folder, read by name alone.
+struct SideFolder {
+    std::size_t known = 0;
+    FolderFiles files;
+};
+
+Status readSide(const FileSystemService& fs, std::string_view base,
+                std::vector<SideFolder>& folders) {
+    const KnownFolderSpellings spellings = knownFolderSpellings(fs, base);
+    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+        for (const std::string& spelling : spellings[i]) {
+            SideFolder& folder = folders.emplace_back();
+            folder.known = i;
+            if (Status status = fs.listFiles(spelling, folder.files); !status) {
+                return status;
+            }
+        }
+    }
+    return Status::success();
+}
+
+std::string relativeKey(std::size_t known, std::string_view name) {
+    std::string relative;
+    relative.reserve(gameFolders()[known].size() + name.size());
+    relative.append(gameFolders()[known]).append(name);
+    return foldedKey(relative);
+}
+
+// The names of the second side that stand for one game file, and whether
+// any of them is listed (asked only when the first side has that file too).
+struct OtherNames {
+    struct Name {
+        const FolderFiles* folder = nullptr;
+        const DirEntry* entry = nullptr;
+    };
+    std::vector<Name> names;
+    int visible = -1;
+
+    bool anyVisible() {
+        if (visible < 0) {
+            visible = 0;
+            for (std::size_t i = 0; visible == 0 && i < names.size(); ++i) {
+                visible = names[i].folder->isHidden(*names[i].entry) ? 0 : 1;
+            }
+        }
+        return visible != 0;
+    }
+};
+
+} // namespace
+
+// Both sides are read by name alone and matched by folded name; attributes
+// are read only for names on both sides, and only what is reported is
+// sorted. The result is the one listSideFiles and findConflicts give.
 Status checkCompatibility(const FileSystemService& fs, std::string_view firstBase,
                           std::string_view secondBase, std::vector<std::string>& conflicts,
                           const CheckHooks& hooks) {
     conflicts.clear();
     try {
-        std::vector<std::string> first;
-        if (Status status = listSideFiles(fs, firstBase, false, first); !status) {
+        std::vector<SideFolder> first;
+        if (Status status = readSide(fs, firstBase, first); !status) {
             return status;
+        }
+        std::size_t firstNames = 0;
+        for (const SideFolder& folder : first) {
+            firstNames += folder.files.entries().size();
         }
         if (hooks.firstSideListed) {
-            hooks.firstSideListed(first.size());
+            hooks.firstSideListed(firstNames);
         }
-        std::vector<std::string> second;
-        if (Status status = listSideFiles(fs, secondBase, true, second); !status) {
+        std::vector<SideFolder> second;
+        if (Status status = readSide(fs, secondBase, second); !status) {
             return status;
+        }
+        std::unordered_map<std::string, OtherNames> others;
+        for (const SideFolder& folder : second) {
+            for (const DirEntry& entry : folder.files.entries()) {
+                if (entry.name == "ModInfo.txt" || entry.name == "ModPic.bmp") {
+                    continue;
+                }
+                others[relativeKey(folder.known, entry.name)].names.push_back(
+                    {&folder.files, &entry});
+            }
         }
         if (hooks.secondSideListed) {
             hooks.secondSideListed();
         }
-        conflicts = findConflicts(first, second, hooks.progress);
+
+        // Names that differ in letter case alone are one game file: each
+        // goes into the result once, as the first side spells it.
+        std::unordered_set<std::string> reported;
+        std::size_t k = 0;
+        for (const SideFolder& folder : first) {
+            std::vector<DirEntry> shared;
+            for (const DirEntry& entry : folder.files.entries()) {
+                if (others.contains(relativeKey(folder.known, entry.name))) {
+                    shared.push_back(entry);
+                }
+                if (hooks.progress) {
+                    hooks.progress(++k, firstNames);
+                }
+            }
+            sortAsWine(shared);
+            for (const DirEntry& entry : shared) {
+                std::string key = relativeKey(folder.known, entry.name);
+                if (reported.contains(key) || folder.files.isHidden(entry) ||
+                    !others.find(key)->second.anyVisible()) {
+                    continue;
+                }
+                reported.insert(std::move(key));
+                conflicts.push_back(std::string(gameFolders()[folder.known]) + entry.name);
+            }
+        }
     } catch (const std::bad_alloc&) {
         conflicts.clear();
         conflicts.shrink_to_fit();

@@ -57,10 +57,12 @@ findConflicts(const std::vector<std::string>& first, const std::vector<std::stri
 
 // Hooks of a whole check, for a window that shows its progress.
 struct CheckHooks {
-    // After the first side is listed, with its number of names.
+    // After the first side is listed, with its number of names (hidden ones
+    // among them: the check reads attributes only of names on both sides).
     std::function<void(std::size_t)> firstSideListed;
     // After the second side is listed, before the comparison starts.
     std::function<void()> secondSideListed;
+    // After the k-th of the first side's n names.
     std::function<void(std::size_t, std::size_t)> progress;
 };
 

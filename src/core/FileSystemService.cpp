@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileSystemService.h"
 
+#include "core/FolderFiles.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
@@ -55,6 +56,8 @@ bool isHostFolder(const fs::path& p) {
     return info && info->isFolder;
 }
 
+} // namespace
+
 // Wine's directory order: folded names first, then the bytes as stored.
 void sortAsWine(std::vector<DirEntry>& entries) {
     std::vector<std::pair<std::u32string, DirEntry>> keyed;
@@ -69,8 +72,6 @@ void sortAsWine(std::vector<DirEntry>& entries) {
         entries[i] = std::move(keyed[i].second);
     }
 }
-
-} // namespace
 
 FileSystemService::FileSystemService(PathMapper mapper) : m_mapper(std::move(mapper)) {
 }
@@ -152,6 +153,60 @@ std::vector<std::string> FileSystemService::listNames(std::string_view pattern, 
         names.push_back(std::move(entry.name));
     }
     return names;
+}
+
+Status FileSystemService::listFiles(std::string_view folder, FolderFiles& out) const {
+    out.m_entries.clear();
+    out.m_folder = host::Folder();
+    std::string folderText(folder);
+    if (folderText.empty() || !isSeparator(folderText.back())) {
+        folderText += '\\';
+    }
+    const auto hostFolder = m_mapper.toHost(folderText);
+    const auto info = hostFolder ? host::fileInfo(*hostFolder) : std::nullopt;
+    if (!info || !info->isFolder) {
+        return Status::success();
+    }
+    int error = 0;
+    out.m_folder = host::Folder::open(*hostFolder, true, &error);
+    std::vector<host::ListedEntry> entries;
+    if (out.m_folder) {
+        error = host::listEntries(out.m_folder, entries);
+    }
+    if (error != 0) {
+        return errnoFailure(error, folderText);
+    }
+    // As in list(): a name that is no UTF-8 is left out when its Windows
+    // text is the name of another visible entry. Such twins are rare, so
+    // only their attributes are read here.
+    bool anyNotUtf8 = false;
+    for (const host::ListedEntry& entry : entries) {
+        anyNotUtf8 = anyNotUtf8 || !isUtf8(entry.name);
+    }
+    std::unordered_set<std::string_view> utf8Names;
+    if (anyNotUtf8) {
+        for (const host::ListedEntry& entry : entries) {
+            if (isUtf8(entry.name)) {
+                utf8Names.insert(entry.name);
+            }
+        }
+    }
+    out.m_entries.reserve(entries.size());
+    for (host::ListedEntry& entry : entries) {
+        if (entry.isFolder) {
+            continue;
+        }
+        std::string text = windowsName(entry.name);
+        if (!nameProblem(text).empty()) {
+            continue;
+        }
+        if (text != entry.name && utf8Names.contains(text) &&
+            !host::isHiddenEntry(out.m_folder, text)) {
+            continue;
+        }
+        out.m_entries.push_back({std::move(text), false, std::move(entry.name)});
+    }
+    return Status::success();
 }
 
 std::string FileSystemService::folderTest(std::string_view path) const {
