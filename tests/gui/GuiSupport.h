@@ -10,9 +10,11 @@
 #include <QModelIndex>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,8 @@ public:
     int endProcessCalls = 0;
     // Stands in for the open-file dialog of "Add mod from archive".
     std::function<QString(QWidget*)> chooseArchive;
+    // When set, how seldom at most the counting start-up repaints its count.
+    std::optional<std::chrono::milliseconds> countFrame;
 
 private:
     std::unique_ptr<MainWindow> m_window;
