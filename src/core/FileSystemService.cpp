@@ -99,7 +99,8 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
     }
     int error = 0;
     std::vector<host::HostEntry> entries = host::visibleEntries(*folder, &error);
-    std::unordered_set<std::string_view> utf8Names;
+    // Copies: the entries' names are moved into the result below.
+    std::unordered_set<std::string> utf8Names;
     for (const host::HostEntry& entry : entries) {
         if (isUtf8(entry.name)) {
             utf8Names.insert(entry.name);
@@ -183,7 +184,8 @@ Status FileSystemService::listFiles(std::string_view folder, FolderFiles& out) c
     for (const host::ListedEntry& entry : entries) {
         anyNotUtf8 = anyNotUtf8 || !isUtf8(entry.name);
     }
-    std::unordered_set<std::string_view> utf8Names;
+    // Copies: the entries' names are moved into the listing below.
+    std::unordered_set<std::string> utf8Names;
     if (anyNotUtf8) {
         for (const host::ListedEntry& entry : entries) {
             if (isUtf8(entry.name)) {
