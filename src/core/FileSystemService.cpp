@@ -97,11 +97,17 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
     if (!info || !info->isFolder) {
         return Status::success();
     }
+    // Names and types first; an entry's attribute is read only when its
+    // name matches, so a pattern for one name costs one attribute read.
     int error = 0;
-    std::vector<host::HostEntry> entries = host::visibleEntries(*folder, &error);
+    const host::Folder open = host::Folder::open(*folder, true, &error);
+    std::vector<host::ListedEntry> entries;
+    if (open) {
+        error = host::listEntries(open, entries);
+    }
     // Copies: the entries' names are moved into the result below.
     std::unordered_set<std::string> utf8Names;
-    for (const host::HostEntry& entry : entries) {
+    for (const host::ListedEntry& entry : entries) {
         if (isUtf8(entry.name)) {
             utf8Names.insert(entry.name);
         }
@@ -113,12 +119,12 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
                                std::string(where) + ": " + why);
         }
     };
-    for (host::HostEntry& entry : entries) {
+    for (host::ListedEntry& entry : entries) {
         if (mode == ListMode::FilesOnly && entry.isFolder) {
             continue;
         }
         std::string text = windowsName(entry.name);
-        if (!matchesPattern(match, text)) {
+        if (!matchesPattern(match, text) || host::isHiddenEntry(open, entry.name)) {
             continue;
         }
         // Joined into a path text, such a name would make components of its
@@ -128,7 +134,7 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
             continue;
         }
         // Its text would reach the other entry, never this one.
-        if (text != entry.name && utf8Names.contains(text)) {
+        if (text != entry.name && utf8Names.contains(text) && !host::isHiddenEntry(open, text)) {
             skip(text, "another name in the folder reads the same");
             continue;
         }

@@ -155,12 +155,10 @@ TEST_F(FileSystemServiceTest, NamesOnlyListingKeepsTheListingsRules) {
         }
     }
     // A link's own name and attribute decide, never its target's: the
-    // hidden file behind link.odf stays unread.
+    // hidden file behind link.odf stays unread, as in every listing.
     EXPECT_EQ(names, (Names{".shown.odf", "A.odf", "a.odf", "café.odf", "link.odf", "pipe.odf",
                             "plain.odf", "Ära.odf", "Über.odf"}));
-    Names withoutLink = files.listNames(at("odf\\*"), ListMode::FilesOnly);
-    withoutLink.insert(withoutLink.begin() + 4, "link.odf");
-    EXPECT_EQ(names, withoutLink) << "the rest as list() gives it";
+    EXPECT_EQ(names, files.listNames(at("odf\\*"), ListMode::FilesOnly)) << "as list() gives them";
 
     ASSERT_TRUE(files.listFiles(at("missing\\"), listed));
     EXPECT_TRUE(listed.entries().empty());
