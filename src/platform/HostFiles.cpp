@@ -374,14 +374,19 @@ std::optional<unsigned> dosAttributes(const Folder& folder, const std::string& n
         XattrArgs args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
         n = static_cast<ssize_t>(::syscall(GetXattrAt, folder.fd(), name.c_str(),
                                            AT_SYMLINK_NOFOLLOW, DosAttribName, &args, sizeof args));
-        if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
+        if (n >= 0) {
+            return parseDosAttrib(value, n);
+        }
+        if (errno == ENODATA) {
+            return std::nullopt;
+        }
+        // Not there (an older kernel, a filter on system calls): never again.
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
             noGetXattrAt.store(true, std::memory_order_relaxed);
-        } else {
-            return n < 0 ? std::nullopt : parseDosAttrib(value, n);
         }
     }
-    // An older kernel: the entry through the folder's handle in /proc, or,
-    // without /proc, by the path the folder was opened at.
+    // Without it, or after any other failure: the entry through the folder's
+    // handle in /proc, or, without /proc, by the path the folder was opened at.
     const std::string viaHandle = "/proc/self/fd/" + std::to_string(folder.fd()) + "/" + name;
     n = ::lgetxattr(viaHandle.c_str(), DosAttribName, value, sizeof value);
     if (n < 0 && errno == ENOENT) {
