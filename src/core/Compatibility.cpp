@@ -14,7 +14,6 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -126,11 +125,18 @@ void forEachOnThreads(const FileSystemService& fs, std::size_t n, Work&& work) {
             failure = failure ? failure : std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
+    // The copies are made here, before any thread works with fs.
+    std::vector<FileSystemService> services;
+    services.reserve(threads - 1);
     for (std::size_t t = 1; t < threads; ++t) {
+        services.emplace_back(fs.mapper());
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(services.size());
+    for (const FileSystemService& service : services) {
         try {
-            helpers.emplace_back([&] { serve(FileSystemService(fs.mapper())); });
-        } catch (const std::system_error&) {
+            helpers.emplace_back([&serve, &service] { serve(service); });
+        } catch (...) {
             break; // fewer threads, the same work
         }
     }
