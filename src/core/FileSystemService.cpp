@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileSystemService.h"
 
+#include "core/FolderFiles.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
@@ -55,6 +56,8 @@ bool isHostFolder(const fs::path& p) {
     return info && info->isFolder;
 }
 
+} // namespace
+
 // Wine's directory order (lessAsWineSorts), each name's key made once.
 void sortAsWine(std::vector<DirEntry>& entries) {
     std::vector<std::pair<std::u16string, DirEntry>> keyed;
@@ -71,13 +74,15 @@ void sortAsWine(std::vector<DirEntry>& entries) {
     }
 }
 
+namespace {
+
 // Wine answers a name without wildcards with one entry, hidden or not: the
 // name in exactly that spelling when the folder holds it, else the first of
 // its letter-case twins in Wine's order. The listing then shows that entry
 // or nothing; never a twin beside it.
-void keepWinesEntry(std::vector<host::HostEntry>& entries, std::string_view name) {
+void keepWinesEntry(std::vector<host::ListedEntry>& entries, std::string_view name) {
     std::vector<DirEntry> twins;
-    for (host::HostEntry& entry : entries) {
+    for (const host::ListedEntry& entry : entries) {
         std::string text = windowsName(entry.name);
         if (text == name) {
             twins = {{std::move(text), entry.isFolder, entry.name}};
@@ -88,7 +93,7 @@ void keepWinesEntry(std::vector<host::HostEntry>& entries, std::string_view name
         }
     }
     sortAsWine(twins);
-    std::erase_if(entries, [&](const host::HostEntry& entry) {
+    std::erase_if(entries, [&](const host::ListedEntry& entry) {
         return twins.empty() || entry.name != twins.front().hostName;
     });
 }
@@ -119,14 +124,20 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
     if (!info || !info->isFolder) {
         return Status::success();
     }
+    // Names and types first; an entry's attribute is read only when its
+    // name matches, so a pattern for one name costs one attribute read.
     int error = 0;
-    std::vector<host::HostEntry> entries = host::folderEntries(*folder, &error);
+    const host::Folder open = host::Folder::open(*folder, true, &error);
+    std::vector<host::ListedEntry> entries;
+    if (open) {
+        error = host::listEntries(open, entries);
+    }
     if (match.find_first_of("*?") == std::string_view::npos) {
         keepWinesEntry(entries, match);
     }
-    std::erase_if(entries, [](const host::HostEntry& entry) { return entry.isHidden; });
-    std::unordered_set<std::string_view> utf8Names;
-    for (const host::HostEntry& entry : entries) {
+    // Copies: the entries' names are moved into the result below.
+    std::unordered_set<std::string> utf8Names;
+    for (const host::ListedEntry& entry : entries) {
         if (isUtf8(entry.name)) {
             utf8Names.insert(entry.name);
         }
@@ -138,12 +149,12 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
                                std::string(where) + ": " + why);
         }
     };
-    for (host::HostEntry& entry : entries) {
+    for (host::ListedEntry& entry : entries) {
         if (mode == ListMode::FilesOnly && entry.isFolder) {
             continue;
         }
         std::string text = windowsName(entry.name);
-        if (!matchesPattern(match, text)) {
+        if (!matchesPattern(match, text) || host::isHiddenEntry(open, entry.name)) {
             continue;
         }
         // Joined into a path text, such a name would make components of its
@@ -153,7 +164,7 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
             continue;
         }
         // Its text would reach the other entry, never this one.
-        if (text != entry.name && utf8Names.contains(text)) {
+        if (text != entry.name && utf8Names.contains(text) && !host::isHiddenEntry(open, text)) {
             skip(text, "another name in the folder reads the same");
             continue;
         }
@@ -179,6 +190,61 @@ std::vector<std::string> FileSystemService::listNames(std::string_view pattern, 
         names.push_back(std::move(entry.name));
     }
     return names;
+}
+
+Status FileSystemService::listFiles(std::string_view folder, FolderFiles& out) const {
+    out.m_entries.clear();
+    out.m_folder = host::Folder();
+    std::string folderText(folder);
+    if (folderText.empty() || !isSeparator(folderText.back())) {
+        folderText += '\\';
+    }
+    const auto hostFolder = m_mapper.toHost(folderText);
+    const auto info = hostFolder ? host::fileInfo(*hostFolder) : std::nullopt;
+    if (!info || !info->isFolder) {
+        return Status::success();
+    }
+    int error = 0;
+    out.m_folder = host::Folder::open(*hostFolder, true, &error);
+    std::vector<host::ListedEntry> entries;
+    if (out.m_folder) {
+        error = host::listEntries(out.m_folder, entries);
+    }
+    if (error != 0) {
+        return errnoFailure(error, folderText);
+    }
+    // As in list(): a name that is no UTF-8 is left out when its Windows
+    // text is the name of another visible entry. Such twins are rare, so
+    // only their attributes are read here.
+    bool anyNotUtf8 = false;
+    for (const host::ListedEntry& entry : entries) {
+        anyNotUtf8 = anyNotUtf8 || !isUtf8(entry.name);
+    }
+    // Copies: the entries' names are moved into the listing below.
+    std::unordered_set<std::string> utf8Names;
+    if (anyNotUtf8) {
+        for (const host::ListedEntry& entry : entries) {
+            if (isUtf8(entry.name)) {
+                utf8Names.insert(entry.name);
+            }
+        }
+    }
+    out.m_entries.reserve(entries.size());
+    for (host::ListedEntry& entry : entries) {
+        if (entry.isFolder) {
+            continue;
+        }
+        std::string text = windowsName(entry.name);
+        if (!nameProblem(text).empty()) {
+            continue;
+        }
+        if (text != entry.name && utf8Names.contains(text) &&
+            !host::isHiddenEntry(out.m_folder, text)) {
+            continue;
+        }
+        out.m_entries.push_back({std::move(text), false, std::move(entry.name)});
+    }
+    return Status::success();
 }
 
 std::string FileSystemService::folderTest(std::string_view path) const {

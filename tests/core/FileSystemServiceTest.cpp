@@ -3,6 +3,7 @@
 
 #include "core/LaunchBatch.h"
 #include "platform/HostFiles.h"
+#include "core/FolderFiles.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
@@ -162,6 +163,59 @@ TEST_F(FileSystemServiceTest, ALiteralNameListsTheOneEntryWineReturns) {
         EXPECT_EQ(files.listNames(at(c.pattern), c.mode), c.names) << c.pattern;
     }
     EXPECT_EQ(files.folderTest(at("TWINS\\armada2.EXE")), "ARMADA2.EXE");
+}
+
+// The names-only listing of the check and the counts: the files list()
+// gives, told apart from hidden ones by each entry's own attribute, read
+// through the open folder and never through a link.
+TEST_F(FileSystemServiceTest, NamesOnlyListingKeepsTheListingsRules) {
+    const fs::path odf = gameHost / "odf";
+    for (const char* name : {"plain.odf", "A.odf", "a.odf", ".dotted.odf", "Ära.odf", "Über.odf",
+                             "caf\xE9.odf", "\xC4ra.odf",
+                             "\xDC"
+                             "ber.odf"}) {
+        write(odf / name);
+    }
+    TempPrefix::setDosAttributes(write(odf / ".shown.odf"), 0x20); // a dot name hides anyway
+    TempPrefix::setHidden(write(odf / "secret.odf"));
+    TempPrefix::setDosAttributes(write(odf / "system.odf"), 0x4);
+    TempPrefix::setHidden(odf / "Über.odf");                // its twin that is no UTF-8 shows
+    ASSERT_EQ(mkfifo((odf / "pipe.odf").c_str(), 0644), 0); // listed, never opened
+    fs::create_directories(odf / "ships");
+    const fs::path outside = prefix.path() / "outside";
+    TempPrefix::setHidden(write(outside / "hidden.odf"));
+    write(outside / "shown.odf");
+    fs::create_symlink(outside / "hidden.odf", odf / "link.odf");
+    fs::create_symlink(outside / "shown.odf", odf / ".dotlink.odf");
+    fs::create_directory_symlink(outside, odf / "dirlink");
+    fs::create_symlink(outside / "missing.odf", odf / "dangling.odf");
+
+    FolderFiles listed;
+    ASSERT_TRUE(files.listFiles(at("odf"), listed));
+    std::vector<DirEntry> visible;
+    for (const DirEntry& entry : listed.entries()) {
+        EXPECT_FALSE(entry.isFolder) << entry.name;
+        if (!listed.isHidden(entry)) {
+            visible.push_back(entry);
+        }
+    }
+    EXPECT_EQ(listed.visibleCount(), visible.size());
+    sortAsWine(visible);
+    Names names;
+    for (const DirEntry& entry : visible) {
+        names.push_back(entry.name);
+        if (entry.name == "café.odf") {
+            EXPECT_EQ(entry.hostName, "caf\xE9.odf");
+        }
+    }
+    // A link's own name and attribute decide, never its target's: the
+    // hidden file behind link.odf stays unread, as in every listing.
+    EXPECT_EQ(names, (Names{"A.odf", "a.odf", "café.odf", "link.odf", "pipe.odf",
+                            "plain.odf", "Ära.odf", "Über.odf"}));
+    EXPECT_EQ(names, files.listNames(at("odf\\*"), ListMode::FilesOnly)) << "as list() gives them";
+
+    ASSERT_TRUE(files.listFiles(at("missing\\"), listed));
+    EXPECT_TRUE(listed.entries().empty());
 }
 
 TEST_F(FileSystemServiceTest, FolderTestGivesTheStoredNameOrDotOrNothing) {
