@@ -41,7 +41,7 @@ TEST(ShortName, HashedNamesAreWinesOwn) {
         {"...x", "__~~~AR0.X"},
         {"....", "__~~~MG2._"},
         // Nor does a dot at the end; one before it does, and the last dot
-        // then is part of the extension.
+        // is then in the extension, as "_".
         {"name.", "NAME~GGC"},
         {"x.", "X_~~~YLR"},
         {"ab.", "AB_~~0PK"},
