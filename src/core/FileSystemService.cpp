@@ -508,19 +508,22 @@ std::optional<std::uint64_t> FileSystemService::folderSize(std::string_view path
     return host::treeSize(*folder);
 }
 
-std::optional<std::string> FileSystemService::shortPath(std::string_view path) const {
+// The folder's stored names below its drive, each made into a component by
+// the given function: the names the mapper found for a text, or the way
+// back for a host path.
+std::optional<std::string>
+FileSystemService::folderText(std::string_view path,
+                              std::string (*component)(std::string_view)) const {
     const auto folder = m_mapper.toHost(path);
     if (!folder || !isHostFolder(*folder)) {
         return std::nullopt;
     }
-    // The stored names below the drive the text names (the mapper found
-    // them), or the way back for a host path.
     std::vector<std::string> names;
     char letter = PathMapper::driveLetter(path);
     if (letter != 0) {
-        for (const auto& component : folder->lexically_relative(m_mapper.drives().at(letter))) {
-            if (!component.empty() && component != ".") {
-                names.push_back(component.string());
+        for (const auto& name : folder->lexically_relative(m_mapper.drives().at(letter))) {
+            if (!name.empty() && name != ".") {
+                names.push_back(windowsName(name.string()));
             }
         }
     } else {
@@ -538,12 +541,20 @@ std::optional<std::string> FileSystemService::shortPath(std::string_view path) c
     std::string text{letter, ':'};
     for (const std::string& name : names) {
         text += '\\';
-        text += wineShortName(name);
+        text += component(name);
     }
     if (names.empty()) {
         text += '\\';
     }
     return text;
+}
+
+std::optional<std::string> FileSystemService::shortPath(std::string_view path) const {
+    return folderText(path, wineShortName);
+}
+
+std::optional<std::string> FileSystemService::longPath(std::string_view path) const {
+    return folderText(path, [](std::string_view name) { return std::string(name); });
 }
 
 } // namespace pellor

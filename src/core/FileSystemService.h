@@ -108,8 +108,13 @@ public:
     std::optional<std::uint64_t> folderSize(std::string_view path) const;
     // The folder's path in Wine's 8.3 form, e.g. "C:\PROG~FBU\ACTI~QHY\STAR~42I".
     std::optional<std::string> shortPath(std::string_view path) const;
+    // The folder's path in its stored names, e.g. "C:\Program Files\...".
+    std::optional<std::string> longPath(std::string_view path) const;
 
 private:
+    std::optional<std::string> folderText(std::string_view path,
+                                          std::string (*component)(std::string_view)) const;
+
     PathMapper m_mapper;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileSystemService.h"
 
+#include "core/LaunchBatch.h"
 #include "platform/HostFiles.h"
 #include "core/FolderFiles.h"
 #include "support/EndlessFiles.h"
@@ -467,6 +468,42 @@ TEST_F(FileSystemServiceTest, ShortPathUsesStoredNamesAndKeepsTheDrive) {
     EXPECT_EQ(files.shortPath(at("my documents")), "C:\\PROG~FBU\\ACTI~QHY\\STAR~42I\\MY_D~D41");
     EXPECT_EQ(files.shortPath("C:\\"), "C:\\");
     EXPECT_FALSE(files.shortPath(at("missing")));
+}
+
+TEST_F(FileSystemServiceTest, ShortAndLongPathsOfAFolderGivenByItsShortPath) {
+    fs::create_directories(prefix.driveC() / "Games" / "St.Trek Armada 2.0" / ".data");
+    EXPECT_EQ(files.shortPath("C:\\Games\\St.Trek Armada 2.0\\.data"),
+              "C:\\Games\\ST_T~ERO.0\\_DAT~OZU");
+    EXPECT_EQ(files.longPath("c:\\GAMES\\ST_T~ERO.0\\_dat~ozu"),
+              "C:\\Games\\St.Trek Armada 2.0\\.data");
+    EXPECT_EQ(files.longPath("C:\\PROG~FBU\\ACTI~QHY\\STAR~42I"), game);
+    EXPECT_FALSE(files.longPath("C:\\Games\\STTR~ERO.0"));
+}
+
+// The batch file changes into the game folder by its short path only when
+// Wine's reading of that path leads back to it.
+TEST_F(FileSystemServiceTest, LaunchBatchTakesTheShortPathOnlyWhenItLeadsBack) {
+    const fs::path twin = prefix.driveC() / "Twin";
+    fs::create_directories(twin / "Star Trek Armada II");
+    fs::create_directories(twin / "Star Trek Armada 2 copy 45866");
+    fs::path first;
+    fs::path second;
+    for (const auto& entry : fs::directory_iterator(twin)) {
+        (first.empty() ? first : second) = entry.path();
+    }
+    auto text = [](const fs::path& folder) {
+        return "C:\\Twin\\" + folder.filename().string();
+    };
+    const std::string shortForm = "@Echo Off\r\nCD C:\\PROG~FBU\\ACTI~QHY\\STAR~42I\r\n"
+                                  "Armada2.exe\r\n";
+    EXPECT_EQ(launchBatchText(files, game), shortForm);
+    EXPECT_EQ(launchBatchText(files, "c:\\program files\\activision\\star trek armada ii"),
+              shortForm);
+    // Both twins are STAR~42I, which leads to the first in directory order.
+    EXPECT_EQ(launchBatchText(files, text(first)),
+              "@Echo Off\r\nCD C:\\Twin\\STAR~42I\r\nArmada2.exe\r\n");
+    EXPECT_EQ(launchBatchText(files, text(second)),
+              "@Echo Off\r\nCD /D \"" + text(second) + "\"\r\nArmada2.exe\r\n");
 }
 
 // The service answers misses from names it keeps up to date with its own
