@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "core/ArchiveImport.h"
 #include "core/GameFolders.h"
+#include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"
 #include "ui/Captions.h"
@@ -69,8 +70,9 @@ void MainWindow::runStartup() {
 }
 
 bool MainWindow::loadPrefix() {
-    m_gameDirectory = readRegistryString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
-                                         GameRegistryKey, GameRegistryValue, "");
+    m_gameDirectory = gameDirectoryText(
+        m_fs, readRegistryString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
+                                 GameRegistryKey, GameRegistryValue, ""));
     m_pellorDirectory = std::string(DefaultPellorDirectory);
     if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
         prompter().message(QStringLiteral("The mods folder could not be made: ") +

@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
         const auto& prefix = choice.prefix;
         FileSystemService fs{PathMapper(prefix)};
         Context ctx{fs,
-                    readRegistryString(prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey,
-                                       GameRegistryValue, ""),
+                    gameDirectoryText(fs, readRegistryString(prefix,
+                                                             RegistryRoot::HKEY_LOCAL_MACHINE,
+                                                             GameRegistryKey, GameRegistryValue,
+                                                             "")),
                     std::string(DefaultPellorDirectory),
                     std::cout,
                     std::cerr,

@@ -38,4 +38,19 @@ std::filesystem::path gameFolderIn(const std::filesystem::path& prefix) {
     return {};
 }
 
+std::string gameDirectoryText(const FileSystemService& fs, std::string text) {
+    const std::size_t last = text.find_last_not_of(". ");
+    if (last == std::string::npos || last + 1 == text.size() || text[last] == '\\' ||
+        text[last] == ':') {
+        return text;
+    }
+    const std::size_t cut = text.find_last_of('\\');
+    const std::string_view name = std::string_view(text).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (fs.folderTest(text) == name) {
+        return text;
+    }
+    text.erase(last + 1);
+    return text;
+}
+
 } // namespace pellor
