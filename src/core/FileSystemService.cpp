@@ -55,19 +55,42 @@ bool isHostFolder(const fs::path& p) {
     return info && info->isFolder;
 }
 
-// Wine's directory order: folded names first, then the bytes as stored.
+// Wine's directory order (lessAsWineSorts), each name's key made once.
 void sortAsWine(std::vector<DirEntry>& entries) {
-    std::vector<std::pair<std::u32string, DirEntry>> keyed;
+    std::vector<std::pair<std::u16string, DirEntry>> keyed;
     keyed.reserve(entries.size());
     for (DirEntry& entry : entries) {
-        keyed.emplace_back(foldCase(entry.name), std::move(entry));
+        keyed.emplace_back(wineSortKey(entry.name), std::move(entry));
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+        return a.first != b.first ? a.first < b.first
+                                  : lessAsWineSorts(a.second.name, b.second.name);
     });
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i] = std::move(keyed[i].second);
     }
+}
+
+// Wine answers a name without wildcards with one entry, hidden or not: the
+// name in exactly that spelling when the folder holds it, else the first of
+// its letter-case twins in Wine's order. The listing then shows that entry
+// or nothing; never a twin beside it.
+void keepWinesEntry(std::vector<host::HostEntry>& entries, std::string_view name) {
+    std::vector<DirEntry> twins;
+    for (host::HostEntry& entry : entries) {
+        std::string text = windowsName(entry.name);
+        if (text == name) {
+            twins = {{std::move(text), entry.isFolder, entry.name}};
+            break;
+        }
+        if (matchesPattern(name, text)) {
+            twins.push_back({std::move(text), entry.isFolder, entry.name});
+        }
+    }
+    sortAsWine(twins);
+    std::erase_if(entries, [&](const host::HostEntry& entry) {
+        return twins.empty() || entry.name != twins.front().hostName;
+    });
 }
 
 } // namespace
@@ -97,7 +120,11 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
         return Status::success();
     }
     int error = 0;
-    std::vector<host::HostEntry> entries = host::visibleEntries(*folder, &error);
+    std::vector<host::HostEntry> entries = host::folderEntries(*folder, &error);
+    if (match.find_first_of("*?") == std::string_view::npos) {
+        keepWinesEntry(entries, match);
+    }
+    std::erase_if(entries, [](const host::HostEntry& entry) { return entry.isHidden; });
     std::unordered_set<std::string_view> utf8Names;
     for (const host::HostEntry& entry : entries) {
         if (isUtf8(entry.name)) {

@@ -38,7 +38,11 @@ public:
 
     // Entries matching the last component of the pattern, sorted as Wine
     // sorts a directory (without regard to letter case, then with it). A
-    // pattern ending in "\" lists the folder's contents like "\*". With
+    // name without wildcards lists the one entry Wine gives for it: that
+    // spelling when the folder holds it, else the first of its letter-case
+    // twins in that order (nothing when that entry is hidden, or a folder in
+    // a listing of files). A pattern ending in "\" lists the folder's
+    // contents like "\*". With
     // folders, a listing of a folder's contents starts with "." and "..".
     // Every name listed works as a component of a path text: a host name
     // Windows could not hold as one name ("\", "*", a control character) is

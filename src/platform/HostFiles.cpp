@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@ namespace pellor::host {
 namespace {
 
 constexpr const char* DosAttribName = "user.DOSATTRIB";
+constexpr unsigned Hiding = DosHidden | DosSystem;
 
 FileInfo infoFrom(const struct stat& st) {
     FileInfo info;
@@ -34,28 +36,17 @@ FileInfo infoFrom(const struct stat& st) {
     return info;
 }
 
-std::optional<unsigned> parseDosAttrib(const char* value, ssize_t length) {
-    if (length < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) {
-        return std::nullopt;
+// Wine's reading of the attribute: "0x" in lower case and hex digits up to
+// the end or a NUL, taken by strtol (so a number too large for it counts as
+// every bit). Any other text holds no bits for Wine ("0X2", " 0x2", "0x2\n").
+unsigned parseDosAttrib(const char* value, ssize_t length) {
+    if (length <= 2 || value[0] != '0' || value[1] != 'x') {
+        return 0;
     }
-    unsigned bits = 0;
-    bool any = false;
-    for (ssize_t i = 2; i < length; ++i) {
-        const char c = value[i];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            break;
-        }
-        bits = (bits << 4) | digit;
-        any = true;
-    }
-    return any ? std::optional<unsigned>(bits) : std::nullopt;
+    const std::string text(value, static_cast<std::size_t>(length));
+    char* end = nullptr;
+    const long bits = std::strtol(text.c_str(), &end, 16);
+    return *end == '\0' ? static_cast<unsigned>(static_cast<int>(bits)) : 0;
 }
 
 std::string formatDosAttrib(unsigned bits) {
@@ -330,14 +321,45 @@ int setDosAttributes(int fd, unsigned bits) {
     return fsetxattr(fd, DosAttribName, value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
-bool isHiddenEntry(const fs::path& p, std::string_view name) {
-    if (const auto bits = dosAttributes(p)) {
-        return (*bits & (DosHidden | DosSystem)) != 0;
-    }
-    return !name.empty() && name[0] == '.';
+int removeDosAttributes(const fs::path& p) {
+    return removexattr(p.c_str(), DosAttribName) == 0 || errno == ENODATA ? 0 : errno;
 }
 
-std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
+int removeDosAttributes(int fd) {
+    return fremovexattr(fd, DosAttribName) == 0 || errno == ENODATA ? 0 : errno;
+}
+
+bool isHiddenEntry(const fs::path& p, std::string_view name) {
+    // Wine hides a dot name whatever the attribute says; "." and ".." are
+    // the folders themselves.
+    if (name.starts_with('.') && name != "." && name != "..") {
+        return true;
+    }
+    const auto bits = dosAttributes(p);
+    return bits && (*bits & Hiding) != 0;
+}
+
+unsigned processUmask() {
+    // Read, never set: setting it to learn it would change it for a moment
+    // for every thread of the process.
+    if (const auto status = readFile("/proc/self/status", 1u << 16)) {
+        const std::size_t at = status->find("\nUmask:");
+        if (at != std::string::npos) {
+            char* end = nullptr;
+            const unsigned long mask = std::strtoul(status->c_str() + at + 7, &end, 8);
+            if (end != status->c_str() + at + 7 && mask <= 0777) {
+                return static_cast<unsigned>(mask);
+            }
+        }
+    }
+    return 022;
+}
+
+unsigned normalMode(unsigned mode) {
+    return mode | ((0600u | ((mode & 044u) >> 1)) & ~processUmask());
+}
+
+std::vector<HostEntry> folderEntries(const fs::path& folder, int* error) {
     std::vector<HostEntry> entries;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -361,15 +383,19 @@ std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
             }
             isFolder = S_ISDIR(st.st_mode);
         }
-        if (isHiddenEntry(folder / name, name)) {
-            continue;
-        }
-        entries.push_back({std::move(name), isFolder});
+        const bool hidden = isHiddenEntry(folder / name, name);
+        entries.push_back({std::move(name), isFolder, hidden});
     }
     closedir(dir);
     if (error) {
         *error = 0;
     }
+    return entries;
+}
+
+std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
+    std::vector<HostEntry> entries = folderEntries(folder, error);
+    std::erase_if(entries, [](const HostEntry& entry) { return entry.isHidden; });
     return entries;
 }
 
@@ -394,19 +420,17 @@ int resetAttributes(const fs::path& p) {
     if (::stat(p.c_str(), &st) != 0) {
         return errno;
     }
-    const mode_t mode = st.st_mode & 07777;
-    const mode_t writable = mode | ((mode & 0444) >> 1);
-    if (writable != mode && ::chmod(p.c_str(), writable) != 0) {
+    const unsigned mode = static_cast<unsigned>(st.st_mode & 07777);
+    if (const unsigned normal = normalMode(mode);
+        normal != mode && ::chmod(p.c_str(), static_cast<mode_t>(normal)) != 0) {
         return errno;
     }
-    if (const auto bits = dosAttributes(p)) {
-        if ((*bits & (DosHidden | DosSystem)) != 0) {
-            return setDosAttributes(p, *bits & ~(DosHidden | DosSystem));
-        }
-    } else if (p.filename().string().starts_with('.')) {
-        return setDosAttributes(p, 0);
+    // A dot name stays hidden whatever is written here, as under Wine.
+    const auto bits = dosAttributes(p);
+    if (!bits || (*bits & Hiding) == 0) {
+        return 0;
     }
-    return 0;
+    return (*bits & ~Hiding) != 0 ? setDosAttributes(p, *bits & ~Hiding) : removeDosAttributes(p);
 }
 
 int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync, bool replacing) {
@@ -692,9 +716,10 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
     }
     int error = 0;
     // Read-only (no write bit at all) is the one attribute a mode carries.
-    if (isReadOnly(static_cast<unsigned>(st.st_mode)) &&
-        ::fchmodat(toDir.fd(), to.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) !=
-            0) {
+    if (const unsigned mode = static_cast<unsigned>(st.st_mode & 07777);
+        isReadOnly(mode) &&
+        ::fchmodat(toDir.fd(), to.c_str(), static_cast<mode_t>(normalMode(mode)),
+                   AT_SYMLINK_NOFOLLOW) != 0) {
         error = errno;
     }
     if (error == 0) {
@@ -703,13 +728,16 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
         FileHandle file(
             ::openat(toDir.fd(), to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         const fs::path target = toDir.path() / to;
-        constexpr unsigned Hiding = DosHidden | DosSystem;
         if (!file && errno != EACCES) {
             error = errno;
         } else if (const auto bits = file ? dosAttributes(file.get()) : dosAttributes(target);
                    bits && (*bits & Hiding) != 0) {
-            error = file ? setDosAttributes(file.get(), *bits & ~Hiding)
-                         : setDosAttributes(target, *bits & ~Hiding);
+            const unsigned rest = *bits & ~Hiding;
+            if (rest != 0) {
+                error = file ? setDosAttributes(file.get(), rest) : setDosAttributes(target, rest);
+            } else {
+                error = file ? removeDosAttributes(file.get()) : removeDosAttributes(target);
+            }
         }
     }
     if (error != 0) {

@@ -124,22 +124,38 @@ inline bool isReadOnly(unsigned mode) {
     return (mode & 0222u) == 0;
 }
 
-// The DOS attribute bits of user.DOSATTRIB ("0x" + hex), empty without one.
+// The process's umask, read without changing it.
+unsigned processUmask();
+// The permission bits Wine gives a file or folder it makes not read-only
+// (attrib -r): read and write for the owner, and write wherever group or
+// others may read, less the process's umask; bits already there stay. So
+// 0444 becomes 0644 under the usual umask 022.
+unsigned normalMode(unsigned mode);
+
+// The DOS attribute bits of user.DOSATTRIB as Wine reads them: "0x" in lower
+// case and hex digits; any other text holds no bits. Empty without one.
 std::optional<unsigned> dosAttributes(const std::filesystem::path& p);
 int setDosAttributes(const std::filesystem::path& p, unsigned bits);
+int removeDosAttributes(const std::filesystem::path& p);
 // The same on an open file.
 std::optional<unsigned> dosAttributes(int fd);
 int setDosAttributes(int fd, unsigned bits);
-// Hidden or system: by the attribute, or by a leading dot without one.
+int removeDosAttributes(int fd);
+// Hidden or system as Wine sees it: a name starting with "." always (Wine
+// hides such a name whatever its attribute says), any other by the
+// attribute's bits.
 bool isHiddenEntry(const std::filesystem::path& p, std::string_view name);
 
 struct HostEntry {
     std::string name;
     bool isFolder = false; // of what a link points to
+    bool isHidden = false; // hidden or system (isHiddenEntry)
 };
 
-// The visible entries of a folder in directory order: not "." or "..", no
-// hidden or system entry, no dangling link. Empty with error set on failure.
+// The entries of a folder in directory order: not "." or "..", no dangling
+// link. Empty with error set on failure.
+std::vector<HostEntry> folderEntries(const std::filesystem::path& folder, int* error = nullptr);
+// The same without the hidden and system entries.
 std::vector<HostEntry> visibleEntries(const std::filesystem::path& folder, int* error = nullptr);
 
 int makeFolder(const std::filesystem::path& p);
@@ -156,8 +172,8 @@ int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir
              const std::string& to);
 // A saved copy made without copying bytes: `to` (a free name on the same
 // file system) becomes a second name of the regular file `from`, and the
-// file gets normal attributes (write permission wherever read permission is,
-// no hidden or system bit). 0 or the errno value; EXDEV (another file
+// file gets normal attributes (a read-only one normalMode's bits, no hidden
+// or system bit). 0 or the errno value; EXDEV (another file
 // system), EPERM or EMLINK (no more links there) and EINVAL (not a regular
 // file) mean that a real copy is needed.
 int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toDir,
@@ -209,8 +225,9 @@ int syncFolder(const Folder& folder);
 // round for a whole batch of copies and renames.
 int syncFileSystem(const Folder& folder);
 int renameEntry(const std::filesystem::path& from, const std::filesystem::path& to);
-// Adds write permission where read permission is, and clears the hidden and
-// system bits (a dot name gets an explicit "0x0" so that it shows).
+// Makes a file or folder normal as Wine's attrib -r -h -s does: normalMode's
+// permission bits, and the attribute without its hidden and system bits
+// (removed when nothing else is left). A dot name stays hidden.
 int resetAttributes(const std::filesystem::path& p);
 
 // Copies a regular file's bytes, permission bits, DOS attributes and times to

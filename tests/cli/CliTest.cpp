@@ -100,6 +100,17 @@ TEST_F(CliTest, ListShowsModFoldersAndWhichAreInstalled) {
                              "\\mods: Windows does not allow \"\\\" in a name\n");
 }
 
+// Mods are listed as Wine lists the folder: by upper case in UTF-16 units,
+// so "[" and "_" come after the letters.
+TEST_F(CliTest, ListOrdersModsAsWineListsThem) {
+    for (const char* mod : {"[TNG] Ships", "_Core Fixes", "alpha", "Borg Assault", "Zeta Fleet"}) {
+        std::filesystem::create_directories(prefix.modsHost() / mod);
+    }
+    const auto r = cli({"list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "alpha\nBorg Assault\nZeta Fleet\n[TNG] Ships\n_Core Fixes\n");
+}
+
 TEST_F(CliTest, InfoPrintsThePanelTexts) {
     const auto mod = prefix.modsHost() / "Tom & Jerry";
     TempPrefix::writeFile(mod / "ModInfo.txt",

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileSystemService.h"
 
+#include "platform/HostFiles.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
@@ -59,9 +60,13 @@ TEST_F(FileSystemServiceTest, ListingsMatchPatternsHideHiddenEntriesAndSortAsWin
     write(odf / "Makefile");
     write(odf / "notes.txt");
     fs::create_directories(odf / "ships");
+    // Wine hides a dot name whatever its attribute says, and reads only a
+    // lower-case "0x" as one.
     write(odf / ".dotfile");
-    write(odf / ".shown.odf");
-    TempPrefix::setDosAttributes(odf / ".shown.odf", 0x20); // archive only: shown
+    TempPrefix::setDosAttributes(write(odf / ".archive.odf"), 0x20);
+    TempPrefix::setHidden(write(odf / ".unhidden.odf"), false);
+    TempPrefix::setDosAttributeText(write(odf / "upper.odf"), "0X2");
+    TempPrefix::setDosAttributeText(write(odf / "ended.odf"), std::string_view("0x2\0", 4));
     TempPrefix::setHidden(write(odf / "secret.odf"));
     TempPrefix::setDosAttributes(write(odf / "system.odf"), 0x4);
     fs::create_directories(odf / "hiddenDir");
@@ -77,26 +82,27 @@ TEST_F(FileSystemServiceTest, ListingsMatchPatternsHideHiddenEntriesAndSortAsWin
         ListMode mode;
         Names names;
     };
-    const Names allFiles = {".shown.odf", "A.ODF",    "B.odf",    "b.odf",
-                            "link.odf",   "Makefile", "notes.txt"};
+    const Names allFiles = {"A.ODF",    "B.odf",     "b.odf",    "link.odf",
+                            "Makefile", "notes.txt", "upper.odf"};
     const Case cases[] = {
         {"odf\\*", ListMode::FilesOnly, allFiles},
         {"odf\\*.*", ListMode::FilesOnly, allFiles},
-        {"ODF\\*.odf", ListMode::FilesOnly, {".shown.odf", "A.ODF", "B.odf", "b.odf", "link.odf"}},
+        {"ODF\\*.odf", ListMode::FilesOnly, {"A.ODF", "B.odf", "b.odf", "link.odf", "upper.odf"}},
         {"odf\\?.odf", ListMode::FilesOnly, {"A.ODF", "B.odf", "b.odf"}},
         {"odf\\make*", ListMode::FilesOnly, {"Makefile"}},
         {"odf\\notes.*", ListMode::FilesOnly, {"notes.txt"}},
         {"odf\\SECRET.ODF", ListMode::FilesOnly, {}},
+        {"odf\\.unhidden.odf", ListMode::FilesOnly, {}},
         {"odf\\ships", ListMode::FilesOnly, {}},
         {"odf\\ships", ListMode::WithFolders, {"ships"}},
         {"odf\\*",
          ListMode::WithFolders,
-         {".", "..", ".shown.odf", "A.ODF", "B.odf", "b.odf", "link.odf", "linkedDir", "Makefile",
-          "notes.txt", "ships"}},
+         {".", "..", "A.ODF", "B.odf", "b.odf", "link.odf", "linkedDir", "Makefile", "notes.txt",
+          "ships", "upper.odf"}},
         {"odf\\",
          ListMode::WithFolders,
-         {".", "..", ".shown.odf", "A.ODF", "B.odf", "b.odf", "link.odf", "linkedDir", "Makefile",
-          "notes.txt", "ships"}},
+         {".", "..", "A.ODF", "B.odf", "b.odf", "link.odf", "linkedDir", "Makefile", "notes.txt",
+          "ships", "upper.odf"}},
         {"odf\\s*", ListMode::WithFolders, {"ships"}},
         {"missing\\*", ListMode::WithFolders, {}},
     };
@@ -108,6 +114,53 @@ TEST_F(FileSystemServiceTest, ListingsMatchPatternsHideHiddenEntriesAndSortAsWin
     for (const DirEntry& entry : files.list(at("odf\\l*"), ListMode::WithFolders)) {
         EXPECT_EQ(entry.isFolder, entry.name == "linkedDir") << entry.name;
     }
+}
+
+// What Wine 8's FindFirstFileW answers for a name without wildcards: the
+// exact spelling when it is there, else the first twin in Wine's order (not
+// the first in directory order); the one entry even when it is hidden or a
+// folder, so that the listing shows nothing then.
+TEST_F(FileSystemServiceTest, ALiteralNameListsTheOneEntryWineReturns) {
+    const fs::path twins = gameHost / "twins";
+    write(twins / "Armada2.exe");
+    write(twins / "ARMADA2.EXE");
+    const fs::path one = gameHost / "one";
+    write(one / "ARMADA2.EXE");
+    const fs::path four = gameHost / "four";
+    for (const char* name : {"aBc", "abC", "Abc", "ABc"}) {
+        write(four / name);
+    }
+    const fs::path hiding = gameHost / "hiding";
+    TempPrefix::setHidden(write(hiding / "SAVE.DAT"));
+    write(hiding / "save.dat");
+    const fs::path mixed = gameHost / "mixed";
+    fs::create_directories(mixed / "Odf");
+    write(mixed / "odf");
+
+    struct Case {
+        const char* pattern;
+        ListMode mode;
+        Names names;
+    };
+    const Case cases[] = {
+        {"twins\\Armada2.exe", ListMode::FilesOnly, {"Armada2.exe"}},
+        {"twins\\ARMADA2.EXE", ListMode::FilesOnly, {"ARMADA2.EXE"}},
+        {"twins\\armada2.exe", ListMode::FilesOnly, {"ARMADA2.EXE"}},
+        {"twins\\Armada2.*", ListMode::FilesOnly, {"ARMADA2.EXE", "Armada2.exe"}},
+        {"one\\Armada2.exe", ListMode::FilesOnly, {"ARMADA2.EXE"}},
+        {"four\\ABC", ListMode::FilesOnly, {"ABc"}},
+        {"four\\abc", ListMode::FilesOnly, {"ABc"}},
+        {"four\\abC", ListMode::FilesOnly, {"abC"}},
+        {"hiding\\Save.dat", ListMode::FilesOnly, {}},
+        {"hiding\\save.dat", ListMode::FilesOnly, {"save.dat"}},
+        {"mixed\\ODF", ListMode::WithFolders, {"Odf"}},
+        {"mixed\\ODF", ListMode::FilesOnly, {}},
+        {"mixed\\odf", ListMode::FilesOnly, {"odf"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.listNames(at(c.pattern), c.mode), c.names) << c.pattern;
+    }
+    EXPECT_EQ(files.folderTest(at("TWINS\\armada2.EXE")), "ARMADA2.EXE");
 }
 
 TEST_F(FileSystemServiceTest, FolderTestGivesTheStoredNameOrDotOrNothing) {
@@ -175,6 +228,13 @@ TEST_F(FileSystemServiceTest, DeleteFilesTakesMatchingFilesButNoFoldersHiddenOrR
     EXPECT_FALSE(files.deleteFiles(at("odf\\*.bzn")));
     EXPECT_TRUE(files.deleteFiles(at("odf\\KEEP.TXT")));
     EXPECT_FALSE(fs::exists(odf / "keep.txt"));
+
+    // A name without wildcards deletes the one entry Wine lists for it,
+    // never its letter-case twin too.
+    write(odf / "twin.txt");
+    write(odf / "TWIN.TXT");
+    EXPECT_TRUE(files.deleteFiles(at("odf\\twin.txt")));
+    EXPECT_EQ(hostEntries(odf), (Names{"TWIN.TXT", "dir.odf", "hidden.odf", "locked.odf"}));
 }
 
 TEST_F(FileSystemServiceTest, CopyOverwritesKeepsMtimeAndLeavesNoTemporaryFile) {
@@ -226,19 +286,50 @@ TEST_F(FileSystemServiceTest, CopyFailuresLeaveTheTargetAsItWas) {
     EXPECT_EQ(hostEntries(gameHost), (Names{"folder.odf", "locked.odf", "source.odf"}));
 }
 
-TEST_F(FileSystemServiceTest, ResetAttributesMakesAFileNormal) {
-    const fs::path locked = write(gameHost / "locked.odf");
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
+// The modes are Wine 8's after attrib -r: read and write for the owner,
+// write wherever group or others may read, less the umask.
+TEST_F(FileSystemServiceTest, ResetAttributesMakesAFileNormalAsWinesAttribDoes) {
+    struct Case {
+        unsigned umask;
+        unsigned before;
+        unsigned after;
+    };
+    const Case cases[] = {
+        {022, 0444, 0644}, {022, 0440, 0640}, {022, 0400, 0600}, {022, 0000, 0600},
+        {022, 0004, 0604}, {022, 0200, 0600}, {022, 0640, 0640}, {002, 0444, 0664},
+        {077, 0444, 0644}, {000, 0444, 0666},
+    };
+    const mode_t umaskBefore = ::umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << ", " << c.before);
+        ::umask(static_cast<mode_t>(c.umask));
+        const fs::path file = write(gameHost / "locked.odf");
+        ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.before)), 0);
+        ASSERT_TRUE(files.resetAttributes(at("LOCKED.odf")));
+        EXPECT_EQ(mode(file), c.after);
+        fs::remove(file);
+    }
+    ::umask(022);
+    const fs::path folder = gameHost / "Locked";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_TRUE(files.resetAttributes(at("locked")));
+    EXPECT_EQ(mode(folder), 0755u);
+    ::umask(umaskBefore);
+
     const fs::path hidden = write(gameHost / "hidden.odf");
     TempPrefix::setDosAttributes(hidden, 0x2 | 0x4 | 0x20);
+    const fs::path both = write(gameHost / "both.odf");
+    TempPrefix::setDosAttributes(both, 0x2 | 0x4);
+    // Nothing unhides a dot name under Wine, so nothing is written on one.
     const fs::path dotted = write(gameHost / ".dotted");
-
-    ASSERT_TRUE(files.resetAttributes(at("LOCKED.odf")));
-    EXPECT_EQ(mode(locked), 0660u);
     ASSERT_TRUE(files.resetAttributes(at("hidden.odf")));
+    ASSERT_TRUE(files.resetAttributes(at("both.odf")));
     ASSERT_TRUE(files.resetAttributes(at(".dotted")));
-    EXPECT_EQ(files.listNames(at("*"), ListMode::FilesOnly),
-              (Names{".dotted", "hidden.odf", "locked.odf"}));
+    EXPECT_EQ(files.listNames(at("*"), ListMode::FilesOnly), (Names{"both.odf", "hidden.odf"}));
+    EXPECT_EQ(host::dosAttributes(hidden), 0x20u);
+    EXPECT_EQ(host::dosAttributes(both), std::nullopt); // as attrib -h -s leaves it
+    EXPECT_EQ(host::dosAttributes(dotted), std::nullopt);
     EXPECT_FALSE(files.resetAttributes(at("missing.odf")));
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The listing's pattern matcher against a plain table-driven matcher over the
-// same folded code points. Input: the pattern, LF, the name.
+// same folded UTF-16 units. Input: the pattern, LF, the name.
 #include "FuzzCheck.h"
 #include "platform/CaseFold.h"
 
@@ -33,6 +33,21 @@ bool reference(const std::u32string& pat, const std::u32string& name) {
     return matched[name.size()] != 0;
 }
 
+// The folded code points as UTF-16 units, one element each: "?" matches one
+// unit.
+std::u32string units(const std::u32string& folded) {
+    std::u32string out;
+    for (const char32_t c : folded) {
+        if (c < 0x10000) {
+            out += c;
+        } else {
+            out += static_cast<char32_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char32_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Names come from folder listings, at most 255 bytes on the host; the work
     // grows with pattern length times name length.
     name = name.substr(0, 255);
-    const std::u32string pat = foldCase(pattern);
-    const std::u32string folded = foldCase(name);
+    const std::u32string pat = units(foldCase(pattern));
+    const std::u32string folded = units(foldCase(name));
     bool expected = reference(pat, folded);
     if (!expected && pat.size() >= 2 && pat[pat.size() - 2] == U'.' && pat.back() == U'*') {
         expected = reference(pat.substr(0, pat.size() - 2), folded);

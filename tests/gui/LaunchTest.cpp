@@ -161,14 +161,16 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::newRow("present") << "Armada2.exe" << true;
         QTest::newRow("in capitals") << "ARMADA2.EXE" << false;
+        // Wine lists the exact spelling alone when both are there.
+        QTest::newRow("beside its twin") << "ARMADA2.EXE|Armada2.exe" << true;
         QTest::newRow("absent") << "" << false;
     }
     void armadaII_isGreyedWithoutTheProgramFile() {
         QFETCH(QString, file);
         QFETCH(bool, enabled);
         MainWindowFixture f;
-        if (!file.isEmpty()) {
-            f.gameFile(file.toStdString());
+        for (const QString& name : file.split(u'|', Qt::SkipEmptyParts)) {
+            f.gameFile(name.toStdString());
         }
         MainWindow& w = f.start();
         QVERIFY(w.launchGameItem->isEnabled()); // until the menu first opens

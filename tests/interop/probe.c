@@ -12,9 +12,16 @@
 //   probe reg64 KEY VALUE     the same, 64-bit view
 //   probe cases               for every UTF-16 unit: unit, RtlUpcaseUnicodeChar,
 //                             CharUpperW and CharLowerW, as hex
+//   probe exists-list FILE    "yes" or "no" as for exists, for each path of
+//                             FILE (UTF-8, one a line), one answer a line
+//   probe attrs-each PATH...  attrs for each path, one a line
+//   probe find-each PATTERN...
+//                             find for each pattern, its names joined by "|"
+//                             (which no name holds), one line a pattern
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
 static void writeUtf8(const wchar_t* text, int length) {
@@ -120,7 +127,74 @@ static int cases(void) {
     return 0;
 }
 
+// Thousands of lookups in one process: one wine start each would take
+// minutes.
+static int existsList(const wchar_t* file) {
+    FILE* in = _wfopen(file, L"rb");
+    if (in == NULL) {
+        writeLine(L"error");
+        return 1;
+    }
+    static char line[4096];
+    static wchar_t path[4096];
+    static char answers[1 << 20];
+    size_t used = 0;
+    DWORD written = 0;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (fgets(line, (int)sizeof line, in) != NULL) {
+        size_t n = strlen(line);
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) {
+            line[--n] = '\0';
+        }
+        const int units = MultiByteToWideChar(CP_UTF8, 0, line, -1, path, 4096);
+        const int found = units > 0 && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+        if (used + 8 > sizeof answers) {
+            WriteFile(out, answers, (DWORD)used, &written, NULL);
+            used = 0;
+        }
+        used += (size_t)sprintf(answers + used, "%s\n", found ? "yes" : "no");
+    }
+    fclose(in);
+    WriteFile(out, answers, (DWORD)used, &written, NULL);
+    return 0;
+}
+
+static int findJoined(const wchar_t* pattern) {
+    static wchar_t line[65536];
+    size_t used = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(pattern, &data);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const size_t n = wcslen(data.cFileName);
+            if (used + n + 2 >= sizeof line / sizeof line[0]) {
+                break;
+            }
+            if (used > 0) {
+                line[used++] = L'|';
+            }
+            wmemcpy(line + used, data.cFileName, n);
+            used += n;
+        } while (FindNextFileW(h, &data));
+        FindClose(h);
+    }
+    writeUtf8(line, (int)used);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && wcscmp(argv[1], L"attrs-each") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            attributes(argv[i], 0);
+        }
+        return 0;
+    }
+    if (argc >= 2 && wcscmp(argv[1], L"find-each") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            findJoined(argv[i]);
+        }
+        return 0;
+    }
     if (argc == 3 && wcscmp(argv[1], L"short") == 0) {
         return shortName(argv[2]);
     }
@@ -145,6 +219,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && wcscmp(argv[1], L"cases") == 0) {
         return cases();
     }
-    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases");
+    if (argc == 3 && wcscmp(argv[1], L"exists-list") == 0) {
+        return existsList(argv[2]);
+    }
+    writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases, "
+              L"exists-list FILE, attrs-each PATH..., find-each PATTERN...");
     return 2;
 }

@@ -98,8 +98,14 @@ TEST_F(PathMapperTest, LetterCaseIsUnicodeAware) {
     const fs::path dir = makeFolder(prefix.driveC() / "Ärger" / "Моды" / "Οδυσσεύς");
     const PathMapper mapper(prefix.path());
     // The tests run in the "C" locale: folding must not depend on it.
-    EXPECT_EQ(mapper.toHost("C:\\äRGER\\МОДЫ\\ΟΔΥΣΣΕΎΣ"), dir);
-    EXPECT_EQ(mapper.toHost("C:\\ärger\\моды\\οδυσσεύσ"), dir);
+    EXPECT_EQ(mapper.toHost("C:\\äRGER\\МОДЫ\\ΟΔΥΣΣΕΎς"), dir);
+    EXPECT_EQ(mapper.toHost("C:\\ärger\\моды\\οδυσσεύς"), dir);
+    // Wine's tables give the final sigma no other case: "Σ" and "σ" are
+    // other letters to it.
+    for (const char* other : {"ΟΔΥΣΣΕΎΣ", "οδυσσεύσ"}) {
+        EXPECT_EQ(mapper.toHost(std::string("C:\\ärger\\моды\\") + other),
+                  dir.parent_path() / other);
+    }
 }
 
 // Misses are answered from a kept index of the folder's names; it must never

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace pellor {
 namespace {
@@ -63,6 +64,22 @@ TEST(ShortName, HashIgnoresLetterCaseAlsoBeyondAscii) {
     EXPECT_EQ(wineShortName("PROGRAM FILES"), "PROG~FBU");
     EXPECT_EQ(wineShortName("Ärger mit Öl.txt"), wineShortName("äRGER MIT öL.TXT"));
     EXPECT_NE(wineShortName("Program Files"), wineShortName("Program Filez"));
+}
+
+// The hash takes each unit in Wine's lower case, which leaves these letters
+// as they are where the Unicode rules would lower them (answers of Wine 8).
+TEST(ShortName, HashLowersLettersAsWineDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\u0130stanbul Mods", "_STA~NEK"}, {"Dru\u01C5ba Ships", "DRU_~5RF"},
+        {"\u212Aelvin Fleet", "_ELV~OC3"},  {"\u2126mega Station", "_MEG~J0I"},
+        {"\u212Bngstrom Maps", "_NGS~H4F"}, {"Stra\u1E9Ee Sounds", "STRA~FXF"},
+        {"Phi\u03F4 Textures", "PHI_~CEJ"}, {"\u01C8ubljana", "_UBL~VQZ"},
+        {"\u01CBeko", "_EKO~NN4"},          {"\u01F2wonk", "_WON~IWI"},
+        {"\u00C4rger Mods", "_RGE~KED"},
+    };
+    for (const auto& [name, shortName] : cases) {
+        EXPECT_EQ(wineShortName(name), shortName) << name;
+    }
 }
 
 } // namespace

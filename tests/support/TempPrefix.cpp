@@ -128,7 +128,10 @@ fs::path TempPrefix::makeInstalledBackup(const fs::path& modFolder) {
 void TempPrefix::setDosAttributes(const fs::path& p, unsigned bits) {
     std::ostringstream value;
     value << "0x" << std::hex << bits;
-    const std::string text = value.str();
+    setDosAttributeText(p, value.str());
+}
+
+void TempPrefix::setDosAttributeText(const fs::path& p, std::string_view text) {
     if (setxattr(p.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) != 0) {
         throw std::system_error(errno, std::generic_category(), "setxattr " + p.string());
     }

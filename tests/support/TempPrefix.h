@@ -50,6 +50,8 @@ public:
     static std::filesystem::path makeInstalledBackup(const std::filesystem::path& modFolder);
     static void setHidden(const std::filesystem::path& p, bool hidden = true);
     static void setDosAttributes(const std::filesystem::path& p, unsigned bits);
+    // The attribute's text as stored, for texts Wine reads otherwise ("0X2").
+    static void setDosAttributeText(const std::filesystem::path& p, std::string_view text);
     static void setReadOnly(const std::filesystem::path& p, bool readOnly = true);
 
 private:
