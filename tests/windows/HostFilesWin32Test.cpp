@@ -6,6 +6,7 @@
 
 #include "platform/HostFiles.h"
 #include "platform/PathMapper.h"
+#include "platform/ShortName.h"
 #include "platform/win32/Win32Files.h"
 
 #include <algorithm>
@@ -72,6 +73,15 @@ TEST(HostFilesWin32, ListsVisibleEntriesInTheFileSystemsOrderAndSpelling) {
     for (const auto& e : listed) {
         EXPECT_EQ(e.isFolder, e.name == "Sub") << e.name;
     }
+    // folderEntries gives the hidden ones too, and says which they are.
+    std::vector<std::string> hidden;
+    for (const auto& e : host::folderEntries(tmp.path())) {
+        if (e.isHidden) {
+            hidden.push_back(e.name);
+        }
+    }
+    std::sort(hidden.begin(), hidden.end());
+    EXPECT_EQ(hidden, (std::vector<std::string>{".pellor-added", tempName, "hidden.txt", "system.txt"}));
     // Every name is in entries(), the hidden ones too.
     auto all = host::entries(folder);
     std::sort(all.begin(), all.end());
@@ -163,6 +173,12 @@ TEST(HostFilesWin32, ShortNamesComeFromTheFileSystem) {
             EXPECT_LE(dot == std::string::npos ? part.size() : dot, 8u) << part;
             EXPECT_EQ(part.find(' '), std::string::npos) << part;
         }
+    }
+    // Under Wine the file system's short names are Wine's hash, which the
+    // shared wineShortName computes for the Linux build's batch files.
+    if (test::underWine()) {
+        EXPECT_EQ(win32::toUtf8(shortFolder.native()), wineShortName("Star Trek Armada II"));
+        EXPECT_EQ(shortName, wineShortName("fdestroy long name.odf"));
     }
     EXPECT_FALSE(win32::shortPath(folder / L"missing.odf"));
 }

@@ -376,6 +376,16 @@ std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
     return out;
 }
 
+// Windows has no umask; the modes this layer reports are those a usual
+// umask of 022 gives (0644 for a file, 0444 for a read-only one).
+unsigned processUmask() {
+    return 022;
+}
+
+unsigned normalMode(unsigned mode) {
+    return (mode | 0200u | ((mode & 044u) >> 1)) & ~processUmask();
+}
+
 std::optional<unsigned> dosAttributes(const fs::path& p) {
     const DWORD a = GetFileAttributesW(win32::longPath(p).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
@@ -413,6 +423,18 @@ int setDosAttributes(int fd, unsigned bits) {
     return setBasicInfo(osHandle(fd), (info.dwFileAttributes & ~given) | (bits & given), nullptr);
 }
 
+// Nothing but read-only is left (which is the permission bits' business).
+int removeDosAttributes(const fs::path& p) {
+    return setDosAttributes(p, 0);
+}
+
+int removeDosAttributes(int fd) {
+    return setDosAttributes(fd, 0);
+}
+
+// By the attributes alone: a dot name is no hidden file on Windows, and the
+// ones Pellor writes are given the hidden attribute (Wine gives every dot
+// name that attribute itself).
 bool isHiddenEntry(const fs::path& p, std::string_view name) {
     const DWORD a = GetFileAttributesW(win32::longPath(p).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
@@ -421,12 +443,9 @@ bool isHiddenEntry(const fs::path& p, std::string_view name) {
     return (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
-std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
+std::vector<HostEntry> folderEntries(const fs::path& folder, int* error) {
     std::vector<HostEntry> out;
     const int e = listFolder(folder, L"*", [&](const WIN32_FIND_DATAW& data) {
-        if ((data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
-            return;
-        }
         bool isFolder = isFolderAttr(data.dwFileAttributes);
         if (findIsLink(data)) {
             // What the link points to, and nothing when it points nowhere.
@@ -436,7 +455,8 @@ std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
             }
             isFolder = target->isFolder;
         }
-        out.push_back({win32::toUtf8(data.cFileName), isFolder});
+        const bool hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        out.push_back({win32::toUtf8(data.cFileName), isFolder, hidden});
     });
     if (error) {
         *error = e;
@@ -444,6 +464,12 @@ std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
     if (e != 0) {
         out.clear();
     }
+    return out;
+}
+
+std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
+    std::vector<HostEntry> out = folderEntries(folder, error);
+    std::erase_if(out, [](const HostEntry& e) { return e.isHidden; });
     return out;
 }
 
