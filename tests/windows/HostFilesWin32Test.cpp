@@ -3,7 +3,6 @@
 // file system's letter case and attributes, durable replacement, hard links,
 // bounded reads and long paths.
 #include "WindowsSupport.h"
-
 #include "platform/HostFiles.h"
 #include "platform/PathMapper.h"
 #include "platform/ShortName.h"
@@ -81,7 +80,8 @@ TEST(HostFilesWin32, ListsVisibleEntriesInTheFileSystemsOrderAndSpelling) {
         }
     }
     std::sort(hidden.begin(), hidden.end());
-    EXPECT_EQ(hidden, (std::vector<std::string>{".pellor-added", tempName, "hidden.txt", "system.txt"}));
+    EXPECT_EQ(hidden,
+              (std::vector<std::string>{".pellor-added", tempName, "hidden.txt", "system.txt"}));
     // Every name is in entries(), the hidden ones too.
     auto all = host::entries(folder);
     std::sort(all.begin(), all.end());

@@ -2,7 +2,6 @@
 // The per-game lock and the single copy on Windows, held by this process
 // and by another one that is killed while it holds them.
 #include "WindowsSupport.h"
-
 #include "platform/DirectoryLock.h"
 #include "platform/SingleInstance.h"
 #include "platform/win32/Win32Files.h"
@@ -90,7 +89,8 @@ TEST(DirectoryLockWin32, ASecondHolderIsTurnedAwayWithTheFirstsActivity) {
         // The same folder in other letter case and with a trailing separator.
         std::wstring other = game.native() + L"\\";
         CharUpperBuffW(other.data(), static_cast<DWORD>(other.size()));
-        DirectoryLock second({fs::path(other)}, "Uninstalling", std::chrono::milliseconds(0), locks);
+        DirectoryLock second({fs::path(other)}, "Uninstalling", std::chrono::milliseconds(0),
+                             locks);
         EXPECT_EQ(second.state(), DirectoryLock::State::Busy);
         EXPECT_EQ(second.reason(), "Installing Big Mod");
         // Another directory is free.

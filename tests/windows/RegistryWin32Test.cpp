@@ -2,7 +2,6 @@
 // The registry as the 32-bit game reads it: values written with the
 // system's own reg.exe in the 32-bit view, REG_SZ alone read.
 #include "WindowsSupport.h"
-
 #include "platform/Registry.h"
 #include "platform/win32/Win32Files.h"
 

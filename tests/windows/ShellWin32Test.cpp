@@ -2,7 +2,6 @@
 // The Windows shell: what is opened, and a target that cannot be opened
 // reported with its name.
 #include "WindowsSupport.h"
-
 #include "platform/Shell.h"
 
 #include <gtest/gtest.h>

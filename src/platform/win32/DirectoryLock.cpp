@@ -57,12 +57,14 @@ std::uint64_t fnv1a(std::string_view bytes) {
 Status ownFolder(const std::filesystem::path& folder) {
     const std::wstring text = win32::longPath(folder);
     if (!CreateDirectoryW(text.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        return Status::failure(errorText(win32::lastErrno()) + ": " + win32::toUtf8(folder.native()));
+        return Status::failure(errorText(win32::lastErrno()) + ": " +
+                               win32::toUtf8(folder.native()));
     }
     const DWORD a = GetFileAttributesW(text.c_str());
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return Status::failure("the lock folder is not the user's own: " + win32::toUtf8(folder.native()));
+        return Status::failure("the lock folder is not the user's own: " +
+                               win32::toUtf8(folder.native()));
     }
     return Status::success();
 }
@@ -70,19 +72,21 @@ Status ownFolder(const std::filesystem::path& folder) {
 int tryLock(int fd) {
     OVERLAPPED at{};
     at.OffsetHigh = LockOffsetHigh;
-    if (LockFileEx(osHandle(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    if (LockFileEx(osHandle(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &at)) {
         return 0;
     }
     const DWORD error = GetLastError();
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK
-                                                                       : win32::errnoFrom(error);
+                                                                      : win32::errnoFrom(error);
 }
 
 std::string holderActivity(int fd) {
     std::array<char, 512> buffer{};
     OVERLAPPED at{};
     DWORD got = 0;
-    if (!ReadFile(osHandle(fd), buffer.data(), static_cast<DWORD>(buffer.size()), &got, &at) || got == 0) {
+    if (!ReadFile(osHandle(fd), buffer.data(), static_cast<DWORD>(buffer.size()), &got, &at) ||
+        got == 0) {
         return {};
     }
     std::string text(buffer.data(), got);
@@ -97,9 +101,10 @@ void truncateFile(int fd) {
 }
 
 int openLockFile(const std::filesystem::path& file) {
-    HANDLE h = CreateFileW(win32::longPath(file).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h =
+        CreateFileW(win32::longPath(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         errno = win32::lastErrno();
         return -1;
@@ -185,7 +190,8 @@ DirectoryLock::DirectoryLock(const std::vector<std::filesystem::path>& directori
         }
         m_fds.push_back(fd);
         int error = 0;
-        while ((error = tryLock(fd)) == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+        while ((error = tryLock(fd)) == EWOULDBLOCK &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (error != 0) {
@@ -203,7 +209,8 @@ DirectoryLock::DirectoryLock(const std::vector<std::filesystem::path>& directori
         truncateFile(fd);
         DWORD written = 0;
         OVERLAPPED at{};
-        (void)WriteFile(osHandle(fd), activity.data(), static_cast<DWORD>(activity.size()), &written, &at);
+        (void)WriteFile(osHandle(fd), activity.data(), static_cast<DWORD>(activity.size()),
+                        &written, &at);
     }
     m_state = State::Held;
 }

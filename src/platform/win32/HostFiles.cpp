@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD DosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                          FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD DosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE;
 // What SetFileAttributesW may be given; the rest is the file system's.
 constexpr DWORD SettableBits = DosBits | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
                                FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
@@ -63,9 +63,9 @@ HANDLE osHandle(int fd) {
 
 // Opens an existing entry without following a final link; folders too.
 Handle openEntry(const fs::path& p, DWORD access, DWORD extraFlags = 0) {
-    return Handle(CreateFileW(win32::longPath(p).c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | extraFlags,
-                              nullptr));
+    return Handle(CreateFileW(
+        win32::longPath(p).c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | extraFlags, nullptr));
 }
 
 // The C runtime descriptor of a handle, which then owns it.
@@ -102,7 +102,8 @@ std::optional<EntryKind> kindOf(HANDLE h) {
         return std::nullopt;
     }
     kind.attributes = tag.FileAttributes;
-    kind.link = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(tag.ReparseTag);
+    kind.link =
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(tag.ReparseTag);
     return kind;
 }
 
@@ -170,7 +171,8 @@ int moveFile(const fs::path& from, const fs::path& to, bool replace) {
 
 // Calls visit for every name of a folder but "." and "..", in the file
 // system's order; 0 or the errno value of the listing.
-template <typename Visit> int listFolder(const fs::path& folder, const wchar_t* pattern, Visit visit) {
+template <typename Visit>
+int listFolder(const fs::path& folder, const wchar_t* pattern, Visit visit) {
     WIN32_FIND_DATAW data{};
     const std::wstring search = win32::longPath(folder / pattern);
     HANDLE find = FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
@@ -192,7 +194,8 @@ template <typename Visit> int listFolder(const fs::path& folder, const wchar_t* 
 }
 
 bool findIsLink(const WIN32_FIND_DATAW& data) {
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(data.dwReserved0);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           isLinkTag(data.dwReserved0);
 }
 
 std::string newTempName() {
@@ -269,7 +272,8 @@ int FileHandle::close() noexcept {
 }
 
 Folder Folder::open(const fs::path& p, bool followFinal, int* error) {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followFinal ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (followFinal ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     Handle h(CreateFileW(win32::longPath(p).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                          ShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
     int e = 0;
@@ -335,22 +339,25 @@ int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
     if (kind->link) {
         return ELOOP;
     }
-    if (!kind->disk || isFolderAttr(kind->attributes) || !GetFileInformationByHandle(h.get(), &info)) {
+    if (!kind->disk || isFolderAttr(kind->attributes) ||
+        !GetFileInformationByHandle(h.get(), &info)) {
         return EINVAL;
     }
     out.m_info = {};
-    out.m_info.st_mode = static_cast<decltype(out.m_info.st_mode)>(_S_IFREG | modeOf(info.dwFileAttributes));
-    out.m_info.st_size = static_cast<decltype(out.m_info.st_size)>(join32(info.nFileSizeHigh, info.nFileSizeLow));
-    out.m_info.st_mtime = static_cast<decltype(out.m_info.st_mtime)>(toUnixSeconds(info.ftLastWriteTime));
+    out.m_info.st_mode =
+        static_cast<decltype(out.m_info.st_mode)>(_S_IFREG | modeOf(info.dwFileAttributes));
+    out.m_info.st_size =
+        static_cast<decltype(out.m_info.st_size)>(join32(info.nFileSizeHigh, info.nFileSizeLow));
+    out.m_info.st_mtime =
+        static_cast<decltype(out.m_info.st_mtime)>(toUnixSeconds(info.ftLastWriteTime));
     out.m_info.st_nlink = static_cast<decltype(out.m_info.st_nlink)>(info.nNumberOfLinks);
     return adopt(h, _O_RDONLY | _O_BINARY, out.m_handle);
 }
 
 std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
-    Handle h(CreateFileW(win32::longPath(p).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
-                         OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                         nullptr));
+    Handle h(CreateFileW(
+        win32::longPath(p).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
     if (!h) {
         return std::nullopt;
     }
@@ -455,7 +462,8 @@ std::vector<HostEntry> folderEntries(const fs::path& folder, int* error) {
             }
             isFolder = target->isFolder;
         }
-        const bool hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        const bool hidden =
+            (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
         out.push_back({win32::toUtf8(data.cFileName), isFolder, hidden});
     });
     if (error) {
@@ -534,7 +542,8 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
     if (!info->isFile) {
         return EINVAL;
     }
-    if (!CreateHardLinkW(win32::longPath(target).c_str(), win32::longPath(source).c_str(), nullptr)) {
+    if (!CreateHardLinkW(win32::longPath(target).c_str(), win32::longPath(source).c_str(),
+                         nullptr)) {
         const DWORD error = GetLastError();
         // A file system without hard links (FAT) or a share that refuses
         // them: the caller makes a real copy.
@@ -589,8 +598,9 @@ bool sameFile(const Folder& aDir, const std::string& a, const Folder& bDir, cons
 
 std::vector<std::string> entries(const Folder& folder) {
     std::vector<std::string> out;
-    (void)listFolder(folder.path(), L"*",
-                     [&](const WIN32_FIND_DATAW& data) { out.push_back(win32::toUtf8(data.cFileName)); });
+    (void)listFolder(folder.path(), L"*", [&](const WIN32_FIND_DATAW& data) {
+        out.push_back(win32::toUtf8(data.cFileName));
+    });
     return out;
 }
 
@@ -598,8 +608,9 @@ std::vector<std::string> entries(const Folder& folder) {
 // (0), and a caller that needs the type asks fileInfo.
 void forEachEntry(const Folder& folder,
                   const std::function<void(const std::string&, unsigned char)>& visit) {
-    (void)listFolder(folder.path(), L"*",
-                     [&](const WIN32_FIND_DATAW& data) { visit(win32::toUtf8(data.cFileName), 0); });
+    (void)listFolder(folder.path(), L"*", [&](const WIN32_FIND_DATAW& data) {
+        visit(win32::toUtf8(data.cFileName), 0);
+    });
 }
 
 // Hidden from the start, as a dot name is under Wine, so that an
@@ -651,7 +662,8 @@ int copyContents(int in, int out) {
     std::string buffer(CopyChunk, '\0');
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(osHandle(in), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        if (!ReadFile(osHandle(in), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                      nullptr)) {
             return win32::lastErrno();
         }
         if (got == 0) {
@@ -722,8 +734,8 @@ int resetAttributes(const fs::path& p) {
     if (a == INVALID_FILE_ATTRIBUTES) {
         return win32::lastErrno();
     }
-    return setAttributes(
-        p, a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    return setAttributes(p, a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY |
+                                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 }
 
 int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync, bool replacing) {
@@ -739,7 +751,8 @@ int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync, bo
     if (kind->link) {
         return ELOOP;
     }
-    if (!kind->disk || isFolderAttr(kind->attributes) || !GetFileInformationByHandle(in.get(), &info)) {
+    if (!kind->disk || isFolderAttr(kind->attributes) ||
+        !GetFileInformationByHandle(in.get(), &info)) {
         return EINVAL;
     }
     FileHandle inFd;
@@ -747,9 +760,9 @@ int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync, bo
         return error;
     }
     const FILETIME modified = info.ftLastWriteTime;
-    const int error = writeThroughTemp(target.parent_path(), target, info.dwFileAttributes, &modified,
-                                       sync, replacing,
-                                       [&](int out) { return copyContents(inFd.get(), out); });
+    const int error =
+        writeThroughTemp(target.parent_path(), target, info.dwFileAttributes, &modified, sync,
+                         replacing, [&](int out) { return copyContents(inFd.get(), out); });
     if (error == 0 && sync) {
         if (Folder dir = Folder::open(target.parent_path())) {
             return syncFolder(dir);
@@ -900,7 +913,9 @@ struct TreeRemoval {
                 fail(p, EACCES); // stays, as on Windows
                 return;
             }
-            SetFileAttributesW(text.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY) & SettableBits);
+            SetFileAttributesW(text.c_str(), attributes &
+                                                 ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY) &
+                                                 SettableBits);
         }
         if (!DeleteFileW(text.c_str())) {
             fail(p, win32::lastErrno());

@@ -30,7 +30,8 @@ PathMapper::PathMapper(std::filesystem::path prefix) : m_prefix(std::move(prefix
     for (int i = 0; i < 26; ++i) {
         if ((mask & (1u << i)) != 0) {
             const char letter = static_cast<char>('A' + i);
-            m_drives[letter] = std::filesystem::path(std::wstring{static_cast<wchar_t>(L'A' + i), L':', L'\\'});
+            m_drives[letter] =
+                std::filesystem::path(std::wstring{static_cast<wchar_t>(L'A' + i), L':', L'\\'});
         }
     }
 }
@@ -91,8 +92,11 @@ char PathMapper::driveLetter(std::string_view text) {
 }
 
 // The file system matches letter case itself; there is no index to keep.
-void PathMapper::noteAdded(const std::filesystem::path&, std::string_view) const {}
-void PathMapper::noteRemoved(const std::filesystem::path&, std::string_view) const {}
-void PathMapper::forgetTree(const std::filesystem::path&) const {}
+void PathMapper::noteAdded(const std::filesystem::path&, std::string_view) const {
+}
+void PathMapper::noteRemoved(const std::filesystem::path&, std::string_view) const {
+}
+void PathMapper::forgetTree(const std::filesystem::path&) const {
+}
 
 } // namespace pellor

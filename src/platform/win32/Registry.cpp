@@ -68,8 +68,8 @@ std::string readRegistryString(const std::filesystem::path& /*prefix*/, Registry
             }
         }
         HKEY key = nullptr;
-        if (RegOpenKeyExW(LocalMachine, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
-                          &key) != ERROR_SUCCESS) {
+        if (RegOpenKeyExW(LocalMachine, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
+            ERROR_SUCCESS) {
             return std::string(defaultText);
         }
         auto value = readSz(key, win32::toWide(valueName));

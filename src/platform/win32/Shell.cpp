@@ -8,6 +8,7 @@
 
 #include <map>
 #include <windows.h>
+// After <windows.h>, whose types it uses.
 #include <shellapi.h>
 
 namespace pellor {
@@ -16,14 +17,16 @@ namespace {
 
 std::string systemMessage(DWORD error) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = n > 0 && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message =
+        n > 0 && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
     if (text) {
         LocalFree(text);
     }
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
         message.pop_back();
     }
     return win32::toUtf8(message);
@@ -97,7 +100,8 @@ std::wstring environmentBlock(const std::vector<std::string>& changes) {
 } // namespace
 
 HostShell::HostShell(PathMapper mapper, std::filesystem::path wineBinary)
-    : m_mapper(std::move(mapper)), m_wineBinary(std::move(wineBinary)) {}
+    : m_mapper(std::move(mapper)), m_wineBinary(std::move(wineBinary)) {
+}
 
 std::vector<std::string> HostShell::commandFor(std::string_view target) const {
     if (target.empty()) {
@@ -144,7 +148,8 @@ std::string HostShell::wineProgram() const {
     return {}; // Windows runs its programs itself
 }
 
-void HostShell::usePrefix(const std::filesystem::path& prefix, const std::filesystem::path& wineBinary) {
+void HostShell::usePrefix(const std::filesystem::path& prefix,
+                          const std::filesystem::path& wineBinary) {
     m_mapper = PathMapper(prefix);
     m_wineBinary = wineBinary;
 }
@@ -155,7 +160,8 @@ std::vector<std::string> HostShell::environmentFor(const std::vector<std::string
 
 namespace {
 
-Status startProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+Status startProcess(const std::vector<std::string>& argv,
+                    const std::vector<std::string>& environment) {
     if (argv.empty()) {
         return Status::failure("no program to start");
     }

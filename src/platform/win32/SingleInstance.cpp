@@ -23,9 +23,10 @@ SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& lockFile) {
         m_acquired = true;
         return;
     }
-    HANDLE h = CreateFileW(win32::longPath(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h =
+        CreateFileW(win32::longPath(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         m_acquired = true; // no lock file: nothing keeps the program from running
         return;
@@ -37,7 +38,8 @@ SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& lockFile) {
         return;
     }
     OVERLAPPED at{};
-    m_acquired = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+    m_acquired =
+        LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
 SingleInstanceLock::~SingleInstanceLock() {

@@ -4,6 +4,7 @@
 #include "platform/win32/Win32Files.h"
 
 #include <windows.h>
+// After <windows.h>, whose types it uses.
 #include <mmsystem.h>
 
 namespace pellor {

@@ -168,7 +168,8 @@ std::optional<std::filesystem::path> shortPath(const std::filesystem::path& p) {
 std::filesystem::path programFolder() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (int round = 0; round < 6; ++round) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             return {};
         }
