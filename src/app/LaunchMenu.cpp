@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Launch menu: starting the game through a batch file in its directory.
 #include "app/MainWindow.h"
+#include "core/LaunchBatch.h"
 #include "platform/Shell.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
@@ -23,7 +24,7 @@ void MainWindow::launchGame() {
     if (!shortPath) {
         return; // nothing to start from; the tool stays open
     }
-    const std::string bytes = "@Echo Off\r\nCD " + *shortPath + "\r\nArmada2.exe\r\n";
+    const std::string bytes = launchBatchText(m_fs, m_gameDirectory);
     // Written in one piece, so an older file is replaced, never appended to.
     if (!m_fs.writeFileAtomic(batch, bytes)) {
         return;

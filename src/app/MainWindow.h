@@ -84,6 +84,9 @@ struct AppServices {
     std::function<void()> endProcess;
     // How long a writing operation waits for another Pellor to finish.
     std::chrono::milliseconds writeLockWait = DirectoryLock::DefaultWait;
+    // How seldom at most the game file count is repainted while start-up
+    // counts: a screen frame.
+    std::chrono::milliseconds countFrame = std::chrono::milliseconds(16);
     // Asks for the archive "Add mod from archive" adds; an empty text when
     // the player cancels. Defaults to the open-file dialog.
     std::function<QString(QWidget* parent)> chooseArchive;

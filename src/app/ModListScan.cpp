@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mod list scan: the game file count, the mod list and the installed list.
 #include "app/MainWindow.h"
+#include "core/FolderFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
@@ -9,6 +10,7 @@
 #include "windows/InstalledModsWindow.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -18,20 +20,27 @@ namespace pellor {
 
 void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
     m_gameFileCount = 0;
+    // The label steps by nine, but one repaint for each step would cost more
+    // than the count: it is repainted at most once a frame.
+    QElapsedTimer sincePaint;
     const auto& folders = gameFolders();
+    FolderFiles files;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (showProgress) {
             progressBar->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
         }
-        const std::string pattern = m_gameDirectory + "\\" + std::string(folders[i]) + "*";
-        for (const std::string& name : m_fs.listNames(pattern, ListMode::FilesOnly)) {
-            if (name == "." || name == "..") {
+        // A folder that cannot be read counts nothing.
+        (void)m_fs.listFiles(m_gameDirectory + "\\" + std::string(folders[i]), files);
+        for (const DirEntry& entry : files.entries()) {
+            if (files.isHidden(entry)) {
                 continue;
             }
             ++m_gameFileCount;
-            if (inSteps && m_gameFileCount % 9 == 0) {
+            if (inSteps && m_gameFileCount % 9 == 0 &&
+                (!sincePaint.isValid() || sincePaint.elapsed() >= m_services.countFrame.count())) {
                 gameFileCountLabel->setText(QString::number(m_gameFileCount));
                 gameFileCountLabel->repaint();
+                sincePaint.start();
             }
         }
     }

@@ -57,10 +57,14 @@ findConflicts(const std::vector<std::string>& first, const std::vector<std::stri
 
 // Hooks of a whole check, for a window that shows its progress.
 struct CheckHooks {
-    // After the first side is listed, with its number of names.
+    // After both sides are listed, with the first side's number of names
+    // (hidden ones among them: the check reads attributes only of names on
+    // both sides).
     std::function<void(std::size_t)> firstSideListed;
-    // After the second side is listed, before the comparison starts.
+    // Then, before the comparison starts.
     std::function<void()> secondSideListed;
+    // After the comparison, for the first side's names up to the k-th of
+    // n, a folder at a time.
     std::function<void(std::size_t, std::size_t)> progress;
 };
 

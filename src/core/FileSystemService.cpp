@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileSystemService.h"
 
+#include "core/FolderFiles.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
@@ -55,6 +56,8 @@ bool isHostFolder(const fs::path& p) {
     return info && info->isFolder;
 }
 
+} // namespace
+
 // Wine's directory order (lessAsWineSorts), each name's key made once.
 void sortAsWine(std::vector<DirEntry>& entries) {
     std::vector<std::pair<std::u16string, DirEntry>> keyed;
@@ -71,13 +74,15 @@ void sortAsWine(std::vector<DirEntry>& entries) {
     }
 }
 
+namespace {
+
 // Wine answers a name without wildcards with one entry, hidden or not: the
 // name in exactly that spelling when the folder holds it, else the first of
 // its letter-case twins in Wine's order. The listing then shows that entry
 // or nothing; never a twin beside it.
-void keepWinesEntry(std::vector<host::HostEntry>& entries, std::string_view name) {
+void keepWinesEntry(std::vector<host::ListedEntry>& entries, std::string_view name) {
     std::vector<DirEntry> twins;
-    for (host::HostEntry& entry : entries) {
+    for (const host::ListedEntry& entry : entries) {
         std::string text = windowsName(entry.name);
         if (text == name) {
             twins = {{std::move(text), entry.isFolder, entry.name}};
@@ -88,7 +93,7 @@ void keepWinesEntry(std::vector<host::HostEntry>& entries, std::string_view name
         }
     }
     sortAsWine(twins);
-    std::erase_if(entries, [&](const host::HostEntry& entry) {
+    std::erase_if(entries, [&](const host::ListedEntry& entry) {
         return twins.empty() || entry.name != twins.front().hostName;
     });
 }
@@ -119,14 +124,20 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
     if (!info || !info->isFolder) {
         return Status::success();
     }
+    // Names and types first; an entry's attribute is read only when its
+    // name matches, so a pattern for one name costs one attribute read.
     int error = 0;
-    std::vector<host::HostEntry> entries = host::folderEntries(*folder, &error);
+    const host::Folder open = host::Folder::open(*folder, true, &error);
+    std::vector<host::ListedEntry> entries;
+    if (open) {
+        error = host::listEntries(open, entries);
+    }
     if (match.find_first_of("*?") == std::string_view::npos) {
         keepWinesEntry(entries, match);
     }
-    std::erase_if(entries, [](const host::HostEntry& entry) { return entry.isHidden; });
-    std::unordered_set<std::string_view> utf8Names;
-    for (const host::HostEntry& entry : entries) {
+    // Copies: the entries' names are moved into the result below.
+    std::unordered_set<std::string> utf8Names;
+    for (const host::ListedEntry& entry : entries) {
         if (isUtf8(entry.name)) {
             utf8Names.insert(entry.name);
         }
@@ -138,12 +149,12 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
                                std::string(where) + ": " + why);
         }
     };
-    for (host::HostEntry& entry : entries) {
+    for (host::ListedEntry& entry : entries) {
         if (mode == ListMode::FilesOnly && entry.isFolder) {
             continue;
         }
         std::string text = windowsName(entry.name);
-        if (!matchesPattern(match, text)) {
+        if (!matchesPattern(match, text) || host::isHiddenEntry(open, entry.name)) {
             continue;
         }
         // Joined into a path text, such a name would make components of its
@@ -153,7 +164,7 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
             continue;
         }
         // Its text would reach the other entry, never this one.
-        if (text != entry.name && utf8Names.contains(text)) {
+        if (text != entry.name && utf8Names.contains(text) && !host::isHiddenEntry(open, text)) {
             skip(text, "another name in the folder reads the same");
             continue;
         }
@@ -179,6 +190,61 @@ std::vector<std::string> FileSystemService::listNames(std::string_view pattern, 
         names.push_back(std::move(entry.name));
     }
     return names;
+}
+
+Status FileSystemService::listFiles(std::string_view folder, FolderFiles& out) const {
+    out.m_entries.clear();
+    out.m_folder = host::Folder();
+    std::string folderText(folder);
+    if (folderText.empty() || !isSeparator(folderText.back())) {
+        folderText += '\\';
+    }
+    const auto hostFolder = m_mapper.toHost(folderText);
+    const auto info = hostFolder ? host::fileInfo(*hostFolder) : std::nullopt;
+    if (!info || !info->isFolder) {
+        return Status::success();
+    }
+    int error = 0;
+    out.m_folder = host::Folder::open(*hostFolder, true, &error);
+    std::vector<host::ListedEntry> entries;
+    if (out.m_folder) {
+        error = host::listEntries(out.m_folder, entries);
+    }
+    if (error != 0) {
+        return errnoFailure(error, folderText);
+    }
+    // As in list(): a name that is no UTF-8 is left out when its Windows
+    // text is the name of another visible entry. Such twins are rare, so
+    // only their attributes are read here.
+    bool anyNotUtf8 = false;
+    for (const host::ListedEntry& entry : entries) {
+        anyNotUtf8 = anyNotUtf8 || !isUtf8(entry.name);
+    }
+    // Copies: the entries' names are moved into the listing below.
+    std::unordered_set<std::string> utf8Names;
+    if (anyNotUtf8) {
+        for (const host::ListedEntry& entry : entries) {
+            if (isUtf8(entry.name)) {
+                utf8Names.insert(entry.name);
+            }
+        }
+    }
+    out.m_entries.reserve(entries.size());
+    for (host::ListedEntry& entry : entries) {
+        if (entry.isFolder) {
+            continue;
+        }
+        std::string text = windowsName(entry.name);
+        if (!nameProblem(text).empty()) {
+            continue;
+        }
+        if (text != entry.name && utf8Names.contains(text) &&
+            !host::isHiddenEntry(out.m_folder, text)) {
+            continue;
+        }
+        out.m_entries.push_back({std::move(text), false, std::move(entry.name)});
+    }
+    return Status::success();
 }
 
 std::string FileSystemService::folderTest(std::string_view path) const {
@@ -442,19 +508,22 @@ std::optional<std::uint64_t> FileSystemService::folderSize(std::string_view path
     return host::treeSize(*folder);
 }
 
-std::optional<std::string> FileSystemService::shortPath(std::string_view path) const {
+// The folder's stored names below its drive, each made into a component by
+// the given function: the names the mapper found for a text, or the way
+// back for a host path.
+std::optional<std::string>
+FileSystemService::folderText(std::string_view path,
+                              std::string (*component)(std::string_view)) const {
     const auto folder = m_mapper.toHost(path);
     if (!folder || !isHostFolder(*folder)) {
         return std::nullopt;
     }
-    // The stored names below the drive the text names (the mapper found
-    // them), or the way back for a host path.
     std::vector<std::string> names;
     char letter = PathMapper::driveLetter(path);
     if (letter != 0) {
-        for (const auto& component : folder->lexically_relative(m_mapper.drives().at(letter))) {
-            if (!component.empty() && component != ".") {
-                names.push_back(component.string());
+        for (const auto& name : folder->lexically_relative(m_mapper.drives().at(letter))) {
+            if (!name.empty() && name != ".") {
+                names.push_back(windowsName(name.string()));
             }
         }
     } else {
@@ -472,12 +541,20 @@ std::optional<std::string> FileSystemService::shortPath(std::string_view path) c
     std::string text{letter, ':'};
     for (const std::string& name : names) {
         text += '\\';
-        text += wineShortName(name);
+        text += component(name);
     }
     if (names.empty()) {
         text += '\\';
     }
     return text;
+}
+
+std::optional<std::string> FileSystemService::shortPath(std::string_view path) const {
+    return folderText(path, wineShortName);
+}
+
+std::optional<std::string> FileSystemService::longPath(std::string_view path) const {
+    return folderText(path, [](std::string_view name) { return std::string(name); });
 }
 
 } // namespace pellor

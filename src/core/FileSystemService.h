@@ -24,6 +24,12 @@ struct DirEntry {
     std::string hostName; // the bytes stored on the host; name maps back to them
 };
 
+class FolderFiles;
+
+// Wine's directory order (without regard to letter case, then byte-wise), as
+// list() sorts its entries.
+void sortAsWine(std::vector<DirEntry>& entries);
+
 // The file operations every part of Pellor uses, on Windows path texts
 // ("C:\Program Files\Activision\Pellor\mods\My Mod\odf\ships\*"), with the
 // semantics Windows programs expect under Wine: names match without regard to
@@ -57,6 +63,12 @@ public:
                 std::vector<std::string>* skipped = nullptr) const;
     std::vector<std::string> listNames(std::string_view pattern, ListMode mode,
                                        std::vector<std::string>* skipped = nullptr) const;
+    // The files of one folder ("<folder>" or "<folder>\") by name alone, as
+    // list("<folder>\*", FilesOnly) would give them but unsorted and before
+    // the hidden test, which costs an attribute read for each name: out
+    // answers it for the names the caller keeps. A missing folder has no
+    // files; one that cannot be read is a failure, as with list().
+    Status listFiles(std::string_view folder, FolderFiles& out) const;
 
     // The first name a listing with folders of exactly this path returns:
     // the stored name of the folder or file, "." for a path ending in "\"
@@ -96,8 +108,13 @@ public:
     std::optional<std::uint64_t> folderSize(std::string_view path) const;
     // The folder's path in Wine's 8.3 form, e.g. "C:\PROG~FBU\ACTI~QHY\STAR~42I".
     std::optional<std::string> shortPath(std::string_view path) const;
+    // The folder's path in its stored names, e.g. "C:\Program Files\...".
+    std::optional<std::string> longPath(std::string_view path) const;
 
 private:
+    std::optional<std::string> folderText(std::string_view path,
+                                          std::string (*component)(std::string_view)) const;
+
     PathMapper m_mapper;
 };
 

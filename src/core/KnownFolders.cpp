@@ -3,6 +3,7 @@
 
 #include "core/FileSystemService.h"
 #include "platform/CaseFold.h"
+#include "platform/HostFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,16 +21,17 @@ struct Folder {
 };
 
 // The names of the folders directly in a host folder, hidden ones too: a
-// hidden folder still holds what a path through it names.
+// hidden folder still holds what a path through it names. Read by name and
+// type alone: a known folder's parent can hold thousands of files.
 std::vector<std::string> subfolders(const fs::path& folder, bool& readable) {
     std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    readable = !error;
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            names.push_back(it->path().filename().string());
+    int error = 0;
+    const host::Folder open = host::Folder::open(folder, true, &error);
+    std::vector<host::ListedEntry> entries;
+    readable = open && host::listEntries(open, entries) == 0;
+    for (host::ListedEntry& entry : entries) {
+        if (entry.isFolder) {
+            names.push_back(std::move(entry.name));
         }
     }
     std::sort(names.begin(), names.end(), lessAsWineSorts);

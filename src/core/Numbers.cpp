@@ -2,6 +2,7 @@
 #include "core/Numbers.h"
 
 #include "core/FileSystemService.h"
+#include "core/FolderFiles.h"
 #include "core/KnownFolders.h"
 
 #include <charconv>
@@ -56,13 +57,12 @@ std::string sizeText(std::uint64_t bytes, char decimalSeparator) {
 
 std::uint64_t countKnownFiles(const FileSystemService& fs, std::string_view baseFolder) {
     std::uint64_t count = 0;
+    FolderFiles files;
     for (const std::vector<std::string>& spellings : knownFolderSpellings(fs, baseFolder)) {
         for (const std::string& folder : spellings) {
-            for (const std::string& name : fs.listNames(folder + "\\*", ListMode::FilesOnly)) {
-                if (name != "." && name != "..") {
-                    ++count;
-                }
-            }
+            // A folder that cannot be read counts nothing.
+            (void)fs.listFiles(folder, files);
+            count += files.visibleCount();
         }
     }
     return count;

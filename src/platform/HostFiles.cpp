@@ -12,6 +12,7 @@
 #include <random>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -329,14 +330,122 @@ int removeDosAttributes(int fd) {
     return fremovexattr(fd, DosAttribName) == 0 || errno == ENODATA ? 0 : errno;
 }
 
-bool isHiddenEntry(const fs::path& p, std::string_view name) {
+namespace {
+
+// The one rule of what a listing hides, whichever way the attribute is
+// read; attributes() is asked only when the rule needs it.
+template <typename Attributes> bool hiddenByRule(std::string_view name, Attributes&& attributes) {
     // Wine hides a dot name whatever the attribute says; "." and ".." are
     // the folders themselves.
     if (name.starts_with('.') && name != "." && name != "..") {
         return true;
     }
-    const auto bits = dosAttributes(p);
+    const std::optional<unsigned> bits = attributes();
     return bits && (*bits & Hiding) != 0;
+}
+
+// getxattrat (Linux 6.13) reads an attribute relative to an open folder
+// without following a final link, in one call; the number is the same on
+// every architecture that has it.
+#if defined(SYS_getxattrat)
+constexpr long GetXattrAt = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv) || defined(__i386__)
+constexpr long GetXattrAt = 464;
+#else
+constexpr long GetXattrAt = -1;
+#endif
+
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+
+std::atomic<bool> noGetXattrAt{GetXattrAt < 0};
+
+} // namespace
+
+bool isHiddenEntry(const fs::path& p, std::string_view name) {
+    return hiddenByRule(name, [&] { return dosAttributes(p); });
+}
+
+std::optional<unsigned> dosAttributes(const Folder& folder, const std::string& name) {
+    char value[64];
+    ssize_t n = -1;
+    if (!noGetXattrAt.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
+        n = static_cast<ssize_t>(::syscall(GetXattrAt, folder.fd(), name.c_str(),
+                                           AT_SYMLINK_NOFOLLOW, DosAttribName, &args, sizeof args));
+        if (n >= 0) {
+            return parseDosAttrib(value, n);
+        }
+        if (errno == ENODATA) {
+            return std::nullopt;
+        }
+        // Not there (an older kernel, a filter on system calls): never again.
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
+            noGetXattrAt.store(true, std::memory_order_relaxed);
+        }
+    }
+    // Without it, or after any other failure: the entry through the folder's
+    // handle in /proc, or, without /proc, by the path the folder was opened at.
+    const std::string viaHandle = "/proc/self/fd/" + std::to_string(folder.fd()) + "/" + name;
+    n = ::lgetxattr(viaHandle.c_str(), DosAttribName, value, sizeof value);
+    if (n < 0 && errno == ENOENT) {
+        n = ::lgetxattr((folder.path() / name).c_str(), DosAttribName, value, sizeof value);
+    }
+    if (n < 0) {
+        return std::nullopt;
+    }
+    return parseDosAttrib(value, n);
+}
+
+bool isHiddenEntry(const Folder& folder, const std::string& name) {
+    return hiddenByRule(name, [&] { return dosAttributes(folder, name); });
+}
+
+int listEntries(const Folder& folder, std::vector<ListedEntry>& out) {
+    out.clear();
+    // A handle of its own for reading, so that the folder's stays as it was.
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* raw = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!raw) {
+        const int err = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return err;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(raw, ::closedir);
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir.get());
+        if (!e) {
+            return errno;
+        }
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        ListedEntry entry{std::string(name), e->d_type == DT_DIR, e->d_type == DT_LNK};
+        if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+            struct stat st {};
+            if (e->d_type == DT_UNKNOWN) {
+                if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue; // gone meanwhile
+                }
+                entry.isLink = S_ISLNK(st.st_mode);
+                entry.isFolder = S_ISDIR(st.st_mode);
+            }
+            if (entry.isLink) {
+                if (fstatat(dirfd(dir.get()), e->d_name, &st, 0) != 0) {
+                    continue; // a dangling link cannot be opened as anything
+                }
+                entry.isFolder = S_ISDIR(st.st_mode);
+            }
+        }
+        out.push_back(std::move(entry));
+    }
 }
 
 unsigned processUmask() {

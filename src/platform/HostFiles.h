@@ -146,6 +146,13 @@ int removeDosAttributes(int fd);
 // attribute's bits.
 bool isHiddenEntry(const std::filesystem::path& p, std::string_view name);
 
+// The DOS attribute bits of the entry name of an open folder, read relative
+// to the folder and never through a link (a link holds none of its own).
+std::optional<unsigned> dosAttributes(const Folder& folder, const std::string& name);
+// The same rule as above for the entry name of an open folder: its own
+// attribute, never that of what a link points to.
+bool isHiddenEntry(const Folder& folder, const std::string& name);
+
 struct HostEntry {
     std::string name;
     bool isFolder = false; // of what a link points to
@@ -157,6 +164,19 @@ struct HostEntry {
 std::vector<HostEntry> folderEntries(const std::filesystem::path& folder, int* error = nullptr);
 // The same without the hidden and system entries.
 std::vector<HostEntry> visibleEntries(const std::filesystem::path& folder, int* error = nullptr);
+
+// An entry of a names-only listing: what it is comes from the folder read
+// itself; only a link, or an entry of a file system that does not say, costs
+// a stat (for whether it leads to a folder).
+struct ListedEntry {
+    std::string name;
+    bool isFolder = false; // of what a link points to
+    bool isLink = false;
+};
+// The entries of an open folder in directory order, hidden ones included:
+// not "." or "..", no dangling link. No attribute is read, so that a caller
+// asks isHiddenEntry only of the names it keeps. 0 or the errno value.
+int listEntries(const Folder& folder, std::vector<ListedEntry>& out);
 
 int makeFolder(const std::filesystem::path& p);
 int removeEmptyFolder(const std::filesystem::path& p);

@@ -3,7 +3,9 @@
 
 #include "platform/CaseFold.h"
 #include "platform/HostNames.h"
+#include "platform/ShortName.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <pwd.h>
@@ -51,6 +53,13 @@ fs::path withoutTrailingSeparator(fs::path p) {
     return p;
 }
 
+// A name that can be a hashed short name: a legal 8.3 name with "~" after
+// at most four characters, as every hashed name has it. Only such a name is
+// compared with the short names of a folder's entries.
+bool isShortShaped(std::string_view name) {
+    return name.size() >= 8 && name[4] == '~' && isLegalShortName(name);
+}
+
 bool isAncestorOrSelf(const fs::path& root, const fs::path& p, std::size_t& depth) {
     auto r = root.begin();
     auto q = p.begin();
@@ -95,18 +104,26 @@ PathMapper::FolderIndex* PathMapper::validIndex(const std::string& folder, bool 
 
 // The first entry of a folder, in directory order, whose Windows text equals
 // the given one without regard to letter case: so a name that is no UTF-8 is
-// found by the text Pellor shows for it.
+// found by the text Pellor shows for it. A name shaped as a hashed short name
+// is the first entry whose name or short name it is, as Wine finds it.
 std::optional<std::string> PathMapper::findIgnoringCase(const std::string& folder,
                                                         std::string_view name) const {
+    const bool byShortName = isShortShaped(name);
     const std::u32string wanted = foldCase(windowsName(name));
     auto answer = [&](const FolderIndex& index) -> std::optional<std::string> {
+        if (byShortName) {
+            const auto hit = index.shortNames->find(wanted);
+            return hit == index.shortNames->end() ? std::nullopt
+                                                  : std::optional<std::string>(hit->second);
+        }
         if (const auto text = index.texts.find(std::string(name)); text != index.texts.end()) {
             return text->second;
         }
         const auto hit = index.names.find(wanted);
         return hit == index.names.end() ? std::nullopt : std::optional<std::string>(hit->second);
     };
-    if (const FolderIndex* index = validIndex(folder, false)) {
+    if (const FolderIndex* index = validIndex(folder, false);
+        index && (!byShortName || index->shortNames)) {
         return answer(*index);
     }
 
@@ -124,12 +141,23 @@ std::optional<std::string> PathMapper::findIgnoringCase(const std::string& folde
     index.inode = static_cast<std::uint64_t>(before.st_ino);
     index.mtime = nanoseconds(before.st_mtim);
     index.settled = index.mtime < readAt - SettleTime;
+    if (byShortName) {
+        index.shortNames.emplace();
+    }
     while (const dirent* entry = readdir(dir)) {
         const std::string_view candidate(entry->d_name);
         if (candidate == "." || candidate == "..") {
             continue;
         }
         std::string text = windowsName(candidate);
+        if (byShortName) {
+            // Wine hashes only a name that is not its own short name.
+            if (isShortShaped(text)) {
+                index.shortNames->emplace(foldCase(text), std::string(candidate));
+            } else if (!isLegalShortName(text)) {
+                index.shortNames->emplace(foldCase(wineShortName(text)), std::string(candidate));
+            }
+        }
         if (!index.names.emplace(foldCase(text), std::string(candidate)).second) {
             index.twins = true;
         }
@@ -154,6 +182,7 @@ std::optional<std::string> PathMapper::findIgnoringCase(const std::string& folde
 
 void PathMapper::noteAdded(const fs::path& folder, std::string_view name) const {
     if (FolderIndex* index = validIndex(folder.string(), true)) {
+        index->shortNames.reset(); // made again when next asked
         std::string text = windowsName(name);
         const auto [it, inserted] = index->names.emplace(foldCase(text), std::string(name));
         if (!inserted && it->second != name) {
@@ -171,6 +200,7 @@ void PathMapper::noteRemoved(const fs::path& folder, std::string_view name) cons
     if (!index) {
         return;
     }
+    index->shortNames.reset();
     const std::string text = windowsName(name);
     if (text != name) {
         index->texts.erase(text);
@@ -269,13 +299,21 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
     if (text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
+    // "\\?\C:\..." is taken literally, as Win32 hands it on; "\\.\C:\..." is
+    // a path text like "C:\...".
+    const bool verbatim = text.starts_with("\\\\?\\");
+    const bool device = verbatim || text.starts_with("\\\\.\\");
+    const std::string_view path = device ? text.substr(4) : text;
     std::string current;
     std::size_t pos = 0;
-    if (!text.empty() && text[0] == '/') {
+    if (!device && !path.empty() && path[0] == '/') {
         current.push_back('/');
-    } else if (const char letter = driveLetter(text); letter != 0) {
+    } else if (const char letter = driveLetter(path); letter != 0) {
         const auto drive = m_drives.find(letter);
-        if (drive == m_drives.end()) {
+        // A device text names the drive itself without a separator after it.
+        if (drive == m_drives.end() ||
+            (device &&
+             (path.size() == 2 || (verbatim ? path[2] != '\\' : !isSeparator(path[2]))))) {
             return std::nullopt;
         }
         current = drive->second.string();
@@ -284,41 +322,107 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
         return std::nullopt;
     }
 
-    // "." and ".." are resolved on the text, as Windows does, before any lookup.
-    std::vector<std::string_view> components;
-    while (pos < text.size()) {
-        while (pos < text.size() && isSeparator(text[pos])) {
-            ++pos;
-        }
-        const std::size_t start = pos;
-        while (pos < text.size() && !isSeparator(text[pos])) {
-            ++pos;
-        }
-        const std::string_view component = text.substr(start, pos - start);
-        if (component.empty() || component == ".") {
-            continue;
-        }
-        if (component == "..") {
-            if (!components.empty()) {
-                components.pop_back();
+    // Each component as written and as Win32 reads it; they differ only
+    // where a trailing dot or blank goes.
+    struct Component {
+        std::string_view written;
+        std::string_view name;
+    };
+    std::vector<Component> components;
+    if (verbatim) {
+        // Every component as it stands: no "." or "..", no empty one (but
+        // the last), and "/" is no separator but a character no host name
+        // holds.
+        for (std::size_t start = pos + 1; start < path.size();) {
+            const std::size_t end = std::min(path.find('\\', start), path.size());
+            const std::string_view component = path.substr(start, end - start);
+            if ((component.empty() && end < path.size()) || component == "." || component == ".." ||
+                component.find('/') != std::string_view::npos) {
+                return std::nullopt;
             }
-            continue;
+            if (!component.empty()) {
+                components.push_back({component, component});
+            }
+            start = end + 1;
         }
-        components.push_back(component);
+    } else {
+        // "." and ".." are resolved on the text, as Windows does, before any
+        // lookup. A component followed by a separator loses one trailing
+        // dot, and the text's end its trailing dots and blanks, as Win32
+        // makes the full path: "C:\Program Files.\Activision " is
+        // "C:\Program Files\Activision".
+        while (pos < path.size()) {
+            while (pos < path.size() && isSeparator(path[pos])) {
+                ++pos;
+            }
+            const std::size_t start = pos;
+            while (pos < path.size() && !isSeparator(path[pos])) {
+                ++pos;
+            }
+            const std::string_view component = path.substr(start, pos - start);
+            if (component.empty() || component == ".") {
+                continue;
+            }
+            if (component == "..") {
+                if (!components.empty()) {
+                    components.pop_back();
+                }
+                continue;
+            }
+            Component c{component, component};
+            if (pos < path.size() && c.name.back() == '.') {
+                c.name.remove_suffix(1);
+            }
+            components.push_back(c);
+        }
+        if (!path.empty() && !isSeparator(path.back()) && !components.empty()) {
+            std::string_view& end = components.back().name;
+            while (!end.empty() && (end.back() == '.' || end.back() == ' ')) {
+                end.remove_suffix(1);
+            }
+        }
     }
 
     // Exact first (one lstat), then a scan of the folder; once a component
-    // is missing, nothing below it can exist.
+    // is missing, nothing below it can exist. A host name that Win32 would
+    // read without its trailing dot or blank is still taken as written when
+    // it is there: Pellor lists such names, and acting on one must never
+    // reach its sibling instead.
     bool missing = false;
     for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::string_view component = components[i];
+        const bool isLast = i + 1 == components.size();
+        const auto [written, component] = components[i];
+        if (!missing && written != component) {
+            const std::size_t base = current.size();
+            appendComponent(current, written);
+            if (struct stat st{}; lstat(current.c_str(), &st) == 0) {
+                if (isLast) {
+                    last = host::fileInfo(current, false);
+                }
+                continue;
+            }
+            current.resize(base);
+        }
+        if (component.empty()) { // a last component of dots and blanks
+            if (!missing) {
+                last = host::fileInfo(current, false);
+            }
+            continue;
+        }
+        if (component == "..") {
+            // What Win32 leaves of "..." before a separator: no entry has
+            // that name, so the path is missing from here on.
+            missing = true;
+            appendComponent(current, windowsName(written));
+            continue;
+        }
         if (missing) {
             appendComponent(current, windowsName(component));
             continue;
         }
         const std::size_t base = current.size();
         appendComponent(current, component);
-        if (i + 1 == components.size()) {
+        if (isLast) {
             last = host::fileInfo(current, false);
             if (last) {
                 break;
@@ -329,7 +433,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
         current.resize(base);
         if (auto stored = findIgnoringCase(current, component)) {
             appendComponent(current, *stored);
-            if (i + 1 == components.size()) {
+            if (isLast) {
                 last = host::fileInfo(current, false);
             }
             continue;

@@ -34,8 +34,13 @@ public:
     // to letter case (first match in directory order), a host name by its
     // Windows text (see windowsName); a component that matches nothing keeps
     // its spelling as a Windows text (bytes that are no UTF-8 read as
-    // cp1252). Empty when the drive is unknown or the text holds a NUL,
-    // which no host name can.
+    // cp1252). A name shaped as a hashed 8.3 name that matches no name is
+    // the first entry whose short name it is. Components lose a trailing
+    // dot, the text's end its dots and blanks, as Win32 reads a path (a
+    // host name written so that is there is still taken as written);
+    // "\\?\C:\..." is read literally, "\\.\C:\..." as "C:\...". Empty when the
+    // drive is unknown, the text holds a NUL, which no host name can, or a
+    // "\\?\" text a component no file can have ("\\?\C:\a\..").
     std::optional<std::filesystem::path> toHost(std::string_view text) const;
     // The same, and what the last component is (lstat, not following a
     // link), or empty when it is not there: saves a second look.
@@ -74,6 +79,9 @@ private:
         // Names that are no UTF-8, by their Windows text: an exact match of
         // that text comes before a match in other letter case.
         std::unordered_map<std::string, std::string> texts;
+        // By short name, also a name that is its own (folded -> first stored
+        // in directory order); read when a lookup first needs it.
+        std::optional<std::unordered_map<std::u32string, std::string>> shortNames;
     };
 
     std::optional<std::string> findIgnoringCase(const std::string& folder,

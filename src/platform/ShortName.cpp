@@ -4,7 +4,6 @@
 #include "platform/CaseFold.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace pellor {
 
@@ -55,6 +54,10 @@ char mapped(char16_t c) {
 
 } // namespace
 
+bool isLegalShortName(std::string_view component) {
+    return isLegal83(toUtf16(component));
+}
+
 std::string wineShortName(std::string_view component) {
     const std::u16string name = toUtf16(component);
     if (name.empty() || isLegal83(name)) {
@@ -74,14 +77,11 @@ std::string wineShortName(std::string_view component) {
     }
     mix(lower(name.size() - 1));
 
-    // The extension starts at the last dot past the leading dots, and not at
-    // either end of the name.
-    std::size_t leading = 0;
-    while (leading < name.size() && name[leading] == u'.') {
-        ++leading;
-    }
+    // The extension starts at the last dot after the first character and
+    // before the last one; the base is the first four characters before it,
+    // dots included, each as "_".
     std::size_t ext = std::u16string::npos;
-    for (std::size_t i = std::max<std::size_t>(leading, 1); i + 1 < name.size(); ++i) {
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
         if (name[i] == u'.') {
             ext = i;
         }
@@ -89,11 +89,10 @@ std::string wineShortName(std::string_view component) {
 
     static constexpr char HashChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
     std::string out;
-    const std::size_t baseEnd = ext == std::u16string::npos ? name.size() : ext;
-    for (std::size_t i = 0; i < baseEnd && out.size() < 4; ++i) {
-        if (name[i] != u'.') {
-            out += mapped(name[i]);
-        }
+    const std::size_t baseEnd =
+        std::min(ext == std::u16string::npos ? name.size() : ext, std::size_t{4});
+    for (std::size_t i = 0; i < baseEnd; ++i) {
+        out += mapped(name[i]);
     }
     out.resize(5, '~');
     out += HashChars[(hash >> 10) & 31];

@@ -116,6 +116,86 @@ TEST_F(CompatibilityTest, LetterCaseIsIgnoredAsWineIgnoresIt) {
     }
 }
 
+// Only listed files count: hidden and system ones on either side never do,
+// a visible twin in letter case stands for its hidden one, and a name that
+// is no UTF-8 is compared and reported as its cp1252 text. A link counts by
+// its own name and attribute; one to a folder is no file.
+TEST_F(CompatibilityTest, OnlyListedFilesCount) {
+    struct File {
+        std::string path;
+        unsigned attributes = 0x20;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> first, second;
+        Names conflicts;
+    };
+    const unsigned hidden = 0x22, system = 0x4;
+    const std::vector<Case> cases{
+        {"hidden on the first side",
+         {{"odf\\a.odf", hidden}, {"odf\\b.odf"}},
+         {{"odf\\a.odf"}, {"odf\\b.odf"}},
+         {"odf\\b.odf"}},
+        {"system on the second side",
+         {{"odf\\a.odf"}, {"odf\\b.odf"}},
+         {{"odf\\a.odf", system}, {"odf\\b.odf"}},
+         {"odf\\b.odf"}},
+        {"a visible twin on the second side",
+         {{"odf\\a.odf"}},
+         {{"odf\\A.odf", hidden}, {"odf\\a.ODF"}},
+         {"odf\\a.odf"}},
+        {"every twin hidden",
+         {{"odf\\a.odf"}},
+         {{"odf\\A.odf", hidden}, {"odf\\a.ODF", hidden}},
+         {}},
+        {"the first side's hidden twin", // Wine's order puts "A.odf" first
+         {{"odf\\A.odf", hidden}, {"odf\\a.odf"}},
+         {{"odf\\A.ODF"}},
+         {"odf\\a.odf"}},
+        {"dot names, hidden whatever their attribute says",
+         {{"odf\\.a.odf", 0}, {"odf\\.b.odf"}},
+         {{"odf\\.a.odf"}, {"odf\\.b.odf"}},
+         {}},
+        {"names that are no UTF-8",
+         {{"sounds\\caf\xE9.wav"}, {"sounds\\\xC4RA.wav"}},
+         {{"sounds\\CAF\xC9.wav"}, {"sounds\\ära.wav"}},
+         {"sounds\\café.wav", "sounds\\ÄRA.wav"}},
+    };
+    int n = 0;
+    const auto make = [&](const std::string& mod, const std::vector<File>& side) {
+        for (const File& f : side) {
+            std::string relative = f.path;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            const fs::path p = TempPrefix::writeFile(prefix.modsHost() / mod / relative, "x");
+            if (f.attributes != 0) {
+                TempPrefix::setDosAttributes(p, f.attributes);
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = "H" + std::to_string(n), b = "I" + std::to_string(n++);
+        make(a, c.first);
+        make(b, c.second);
+        Names conflicts;
+        ASSERT_TRUE(check(a, b, conflicts));
+        EXPECT_EQ(conflicts, c.conflicts);
+    }
+
+    const fs::path outside = prefix.path() / "outside";
+    TempPrefix::setHidden(TempPrefix::writeFile(outside / "hidden.odf", "x"));
+    fs::create_directories(outside / "folder.odf");
+    put("L", "odf\\link.odf");
+    put("L", "odf\\dir.odf");
+    fs::create_directories(prefix.modsHost() / "M" / "odf");
+    fs::create_symlink(outside / "hidden.odf", prefix.modsHost() / "M" / "odf" / "link.odf");
+    fs::create_directory_symlink(outside / "folder.odf",
+                                 prefix.modsHost() / "M" / "odf" / "dir.odf");
+    Names conflicts;
+    ASSERT_TRUE(check("L", "M", conflicts));
+    EXPECT_EQ(conflicts, (Names{"odf\\link.odf"}));
+}
+
 TEST_F(CompatibilityTest, GameSideIsTheGameDirectory) {
     TempPrefix::writeFile(prefix.gameHost() / "odf/ships/fdestroy.odf", "x");
     TempPrefix::writeFile(prefix.gameHost() / "Armada2.exe", "x");

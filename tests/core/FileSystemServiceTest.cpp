@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileSystemService.h"
 
+#include "core/LaunchBatch.h"
 #include "platform/HostFiles.h"
+#include "core/FolderFiles.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
@@ -161,6 +163,59 @@ TEST_F(FileSystemServiceTest, ALiteralNameListsTheOneEntryWineReturns) {
         EXPECT_EQ(files.listNames(at(c.pattern), c.mode), c.names) << c.pattern;
     }
     EXPECT_EQ(files.folderTest(at("TWINS\\armada2.EXE")), "ARMADA2.EXE");
+}
+
+// The names-only listing of the check and the counts: the files list()
+// gives, told apart from hidden ones by each entry's own attribute, read
+// through the open folder and never through a link.
+TEST_F(FileSystemServiceTest, NamesOnlyListingKeepsTheListingsRules) {
+    const fs::path odf = gameHost / "odf";
+    for (const char* name : {"plain.odf", "A.odf", "a.odf", ".dotted.odf", "Ära.odf", "Über.odf",
+                             "caf\xE9.odf", "\xC4ra.odf",
+                             "\xDC"
+                             "ber.odf"}) {
+        write(odf / name);
+    }
+    TempPrefix::setDosAttributes(write(odf / ".shown.odf"), 0x20); // a dot name hides anyway
+    TempPrefix::setHidden(write(odf / "secret.odf"));
+    TempPrefix::setDosAttributes(write(odf / "system.odf"), 0x4);
+    TempPrefix::setHidden(odf / "Über.odf");                // its twin that is no UTF-8 shows
+    ASSERT_EQ(mkfifo((odf / "pipe.odf").c_str(), 0644), 0); // listed, never opened
+    fs::create_directories(odf / "ships");
+    const fs::path outside = prefix.path() / "outside";
+    TempPrefix::setHidden(write(outside / "hidden.odf"));
+    write(outside / "shown.odf");
+    fs::create_symlink(outside / "hidden.odf", odf / "link.odf");
+    fs::create_symlink(outside / "shown.odf", odf / ".dotlink.odf");
+    fs::create_directory_symlink(outside, odf / "dirlink");
+    fs::create_symlink(outside / "missing.odf", odf / "dangling.odf");
+
+    FolderFiles listed;
+    ASSERT_TRUE(files.listFiles(at("odf"), listed));
+    std::vector<DirEntry> visible;
+    for (const DirEntry& entry : listed.entries()) {
+        EXPECT_FALSE(entry.isFolder) << entry.name;
+        if (!listed.isHidden(entry)) {
+            visible.push_back(entry);
+        }
+    }
+    EXPECT_EQ(listed.visibleCount(), visible.size());
+    sortAsWine(visible);
+    Names names;
+    for (const DirEntry& entry : visible) {
+        names.push_back(entry.name);
+        if (entry.name == "café.odf") {
+            EXPECT_EQ(entry.hostName, "caf\xE9.odf");
+        }
+    }
+    // A link's own name and attribute decide, never its target's: the
+    // hidden file behind link.odf stays unread, as in every listing.
+    EXPECT_EQ(names, (Names{"A.odf", "a.odf", "café.odf", "link.odf", "pipe.odf",
+                            "plain.odf", "Ära.odf", "Über.odf"}));
+    EXPECT_EQ(names, files.listNames(at("odf\\*"), ListMode::FilesOnly)) << "as list() gives them";
+
+    ASSERT_TRUE(files.listFiles(at("missing\\"), listed));
+    EXPECT_TRUE(listed.entries().empty());
 }
 
 TEST_F(FileSystemServiceTest, FolderTestGivesTheStoredNameOrDotOrNothing) {
@@ -413,6 +468,42 @@ TEST_F(FileSystemServiceTest, ShortPathUsesStoredNamesAndKeepsTheDrive) {
     EXPECT_EQ(files.shortPath(at("my documents")), "C:\\PROG~FBU\\ACTI~QHY\\STAR~42I\\MY_D~D41");
     EXPECT_EQ(files.shortPath("C:\\"), "C:\\");
     EXPECT_FALSE(files.shortPath(at("missing")));
+}
+
+TEST_F(FileSystemServiceTest, ShortAndLongPathsOfAFolderGivenByItsShortPath) {
+    fs::create_directories(prefix.driveC() / "Games" / "St.Trek Armada 2.0" / ".data");
+    EXPECT_EQ(files.shortPath("C:\\Games\\St.Trek Armada 2.0\\.data"),
+              "C:\\Games\\ST_T~ERO.0\\_DAT~OZU");
+    EXPECT_EQ(files.longPath("c:\\GAMES\\ST_T~ERO.0\\_dat~ozu"),
+              "C:\\Games\\St.Trek Armada 2.0\\.data");
+    EXPECT_EQ(files.longPath("C:\\PROG~FBU\\ACTI~QHY\\STAR~42I"), game);
+    EXPECT_FALSE(files.longPath("C:\\Games\\STTR~ERO.0"));
+}
+
+// The batch file changes into the game folder by its short path only when
+// Wine's reading of that path leads back to it.
+TEST_F(FileSystemServiceTest, LaunchBatchTakesTheShortPathOnlyWhenItLeadsBack) {
+    const fs::path twin = prefix.driveC() / "Twin";
+    fs::create_directories(twin / "Star Trek Armada II");
+    fs::create_directories(twin / "Star Trek Armada 2 copy 45866");
+    fs::path first;
+    fs::path second;
+    for (const auto& entry : fs::directory_iterator(twin)) {
+        (first.empty() ? first : second) = entry.path();
+    }
+    auto text = [](const fs::path& folder) {
+        return "C:\\Twin\\" + folder.filename().string();
+    };
+    const std::string shortForm = "@Echo Off\r\nCD C:\\PROG~FBU\\ACTI~QHY\\STAR~42I\r\n"
+                                  "Armada2.exe\r\n";
+    EXPECT_EQ(launchBatchText(files, game), shortForm);
+    EXPECT_EQ(launchBatchText(files, "c:\\program files\\activision\\star trek armada ii"),
+              shortForm);
+    // Both twins are STAR~42I, which leads to the first in directory order.
+    EXPECT_EQ(launchBatchText(files, text(first)),
+              "@Echo Off\r\nCD C:\\Twin\\STAR~42I\r\nArmada2.exe\r\n");
+    EXPECT_EQ(launchBatchText(files, text(second)),
+              "@Echo Off\r\nCD /D \"" + text(second) + "\"\r\nArmada2.exe\r\n");
 }
 
 // The service answers misses from names it keeps up to date with its own

@@ -58,6 +58,16 @@ private:
     fs::path m_root;
 };
 
+bool endsInDotOrBlank(const fs::path& p) {
+    for (const auto& name : p) {
+        const std::string& n = name.native();
+        if (!n.empty() && (n.back() == '.' || n.back() == ' ')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isThere(const fs::path& p) {
     struct stat st {};
     return lstat(p.c_str(), &st) == 0;
@@ -96,7 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (back) {
         FUZZ_CHECK(PathMapper::driveLetter(*back) != 0);
-        FUZZ_CHECK(mapper.toHost(*back) == hostPath);
+        // Win32 reads a name's trailing dots and blanks away: such a name
+        // is found by its text while it is there, and a missing one is the
+        // name without them.
+        if (isThere(*hostPath) || !endsInDotOrBlank(*hostPath)) {
+            FUZZ_CHECK(mapper.toHost(*back) == hostPath);
+        }
     }
 
     // The way back alone, from any host path.

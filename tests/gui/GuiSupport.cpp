@@ -124,6 +124,9 @@ MainWindow& MainWindowFixture::start() {
         ++endProcessCalls;
     };
     services.writeLockWait = std::chrono::milliseconds(0);
+    if (countFrame) {
+        services.countFrame = *countFrame;
+    }
     m_window = std::make_unique<MainWindow>(std::move(services));
     m_window->move(200, 200);
     m_window->runStartup();

@@ -10,9 +10,11 @@
 #include <QModelIndex>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,8 @@ public:
     std::vector<FoundPrefix> discovered;
     std::vector<std::filesystem::path> remembered;
     std::function<QString(QWidget*)> chooseFolder;
+    // When set, how seldom at most the counting start-up repaints its count.
+    std::optional<std::chrono::milliseconds> countFrame;
 
 private:
     std::unique_ptr<MainWindow> m_window;

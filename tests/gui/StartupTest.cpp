@@ -38,6 +38,26 @@ void whenModal(std::function<void(GameDirectoryDialog&)> script) {
     timer->start(10);
 }
 
+// The texts the game file count label showed each time it was painted, a
+// repeated one once. It watches every label of the process: the window is
+// made inside MainWindowFixture::start().
+class CountPaintLog : public QObject {
+public:
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            watched->objectName() == QLatin1String("lblA2NumOfFiles")) {
+            const QString text = static_cast<QLabel*>(watched)->text();
+            if (texts.isEmpty() || texts.back() != text) {
+                texts << text;
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class StartupTest : public QObject {
@@ -71,28 +91,14 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // With a frame for every step, every ninth file is painted.
     void countLabelIsRepaintedAtEveryNinth() {
         MainWindowFixture f;
+        f.countFrame = std::chrono::milliseconds(0);
         for (int i = 0; i < 20; ++i) {
             f.gameFile("bmp/b" + std::to_string(i) + ".bmp");
         }
-        // Watch every label of the process: the window is made inside start().
-        class AnyLabelLog : public QObject {
-        public:
-            QStringList texts;
-
-        protected:
-            bool eventFilter(QObject* watched, QEvent* event) override {
-                if (event->type() == QEvent::Paint &&
-                    watched->objectName() == QLatin1String("lblA2NumOfFiles")) {
-                    const QString text = static_cast<QLabel*>(watched)->text();
-                    if (texts.isEmpty() || texts.back() != text) {
-                        texts << text;
-                    }
-                }
-                return false;
-            }
-        } log;
+        CountPaintLog log;
         qApp->installEventFilter(&log);
         f.start();
         qApp->removeEventFilter(&log);
@@ -101,6 +107,38 @@ private slots:
         QCOMPARE(log.texts.indexOf(QStringLiteral("9")) < log.texts.indexOf(QStringLiteral("18")),
                  true);
         QCOMPARE(f.window().gameFileCountLabel->text(), QStringLiteral("20"));
+    }
+
+    // At most one repaint a frame: however many steps are painted, each one
+    // is a ninth file, they go up, and the label ends at the visible count.
+    void countLabelStepsByNineAtMostOnceAFrame() {
+        MainWindowFixture f;
+        const char* folders[] = {"bmp/", "odf/ships/", "", "sounds/effects/"};
+        for (int i = 0; i < 1000; ++i) {
+            f.gameFile(std::string(folders[i % 4]) + "f" + std::to_string(i) + ".dat");
+        }
+        TempPrefix::setHidden(f.gameFile("bmp/hidden.bmp"));
+        f.gameFile("odf/.dotted.odf");
+        CountPaintLog log;
+        qApp->installEventFilter(&log);
+        f.start();
+        qApp->removeEventFilter(&log);
+        const QString seen = log.texts.join(u',');
+        QList<int> counts;
+        for (const QString& text : log.texts) {
+            bool number = false;
+            const int n = text.toInt(&number);
+            if (number && n != 0 && n != 1000) { // before and after the count
+                counts << n;
+            }
+        }
+        QVERIFY2(!counts.isEmpty(), qPrintable(seen));
+        QCOMPARE(counts.front(), 9);
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            QVERIFY2(counts[i] % 9 == 0, qPrintable(seen));
+            QVERIFY2(i == 0 || counts[i] > counts[i - 1], qPrintable(seen));
+        }
+        QCOMPARE(f.window().gameFileCountLabel->text(), QStringLiteral("1000"));
     }
 
     void noUsableGameDirectory_data() {

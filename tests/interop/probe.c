@@ -18,6 +18,8 @@
 //   probe find-each PATTERN...
 //                             find for each pattern, its names joined by "|"
 //                             (which no name holds), one line a pattern
+//   probe names PATTERN       FindFirstFileW/FindNextFileW in order, each name, a tab
+//                             and its short name (the name itself when it has none)
 #include <windows.h>
 
 #include <stdio.h>
@@ -99,6 +101,23 @@ static int registry(const wchar_t* key, const wchar_t* value, DWORD view) {
         return 0;
     }
     writeLine(buffer);
+    return 0;
+}
+
+// A listing also reaches names a path text cannot (one ending in a dot).
+static int names(const wchar_t* pattern) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(pattern, &data);
+    if (h == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    do {
+        static wchar_t line[MAX_PATH + 16];
+        swprintf(line, MAX_PATH + 16, L"%ls\t%ls", data.cFileName,
+                 data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName);
+        writeLine(line);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
     return 0;
 }
 
@@ -222,7 +241,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && wcscmp(argv[1], L"exists-list") == 0) {
         return existsList(argv[2]);
     }
+    if (argc == 3 && wcscmp(argv[1], L"names") == 0) {
+        return names(argv[2]);
+    }
     writeLine(L"usage: probe short|full|attrs|exists|find PATH, reg32|reg64 KEY VALUE, cases, "
-              L"exists-list FILE, attrs-each PATH..., find-each PATTERN...");
+              L"exists-list FILE, attrs-each PATH..., find-each PATTERN..., names PATTERN");
     return 2;
 }

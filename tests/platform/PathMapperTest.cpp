@@ -108,6 +108,121 @@ TEST_F(PathMapperTest, LetterCaseIsUnicodeAware) {
     }
 }
 
+// Each text and the folder Wine 8 opens for it (GetFileAttributesW and
+// GetFullPathNameW): the interop suite holds the same texts against Wine.
+TEST_F(PathMapperTest, TrailingDotsAndBlanksAndDeviceTextsAsWin32ReadsThem) {
+    const fs::path game = makeFolder(prefix.gameHost());
+    const fs::path activision = game.parent_path();
+    const fs::path missing = prefix.driveC() / "nowhere";
+    const PathMapper mapper(prefix.path());
+    struct Case {
+        const char* text;
+        std::optional<fs::path> host; // empty: the text maps to nothing
+    };
+    const Case cases[] = {
+        // A component before a separator loses one trailing dot, the end of
+        // the text all its dots and blanks.
+        {"C:\\Program Files.\\Activision", activision},
+        {"C:\\Program Files\\Activision ", activision},
+        {"C:\\Program Files\\Activision. . .", activision},
+        {"C:\\Program Files.\\Activision.", activision},
+        {"C:\\Program Files\\Activision\\...", activision},
+        {"C:\\Program Files\\Activision\\Star Trek Armada II\\ ", game},
+        {"C:\\Program Files\\Activision\\Star Trek Armada II\\...\\..", game},
+        {"C:\\Program Files\\\\\\Activision", activision},
+        {"C:\\Program Files..\\Activision", prefix.driveC() / "Program Files." / "Activision"},
+        {"C:\\Program Files \\Activision", prefix.driveC() / "Program Files " / "Activision"},
+        {"C:\\Program Files\\Activision. \\x", activision.parent_path() / "Activision. " / "x"},
+        // "..." before a separator is "..", which Wine finds nowhere.
+        {"C:\\Program Files\\Activision\\...\\Star Trek Armada II",
+         activision / "..." / "Star Trek Armada II"},
+        // "\\?\" takes the rest as it stands; "\\.\" as any path text.
+        {"\\\\?\\C:\\Program Files\\Activision", activision},
+        {"\\\\?\\c:\\program files\\activision\\", activision},
+        {"\\\\?\\C:\\", prefix.driveC()},
+        {"\\\\?\\C:\\PROG~FBU\\ACTI~QHY", activision},
+        {"\\\\?\\C:\\Program Files\\Activision.", activision.parent_path() / "Activision."},
+        {"\\\\?\\C:\\Program Files\\Activision ", activision.parent_path() / "Activision "},
+        {"\\\\?\\C:\\Program Files\\.\\Activision", std::nullopt},
+        {"\\\\?\\C:\\Program Files\\..\\Program Files", std::nullopt},
+        {"\\\\?\\C:\\Program Files\\\\Activision", std::nullopt},
+        {"\\\\?\\C:/Program Files/Activision", std::nullopt},
+        {"\\\\?\\C:", std::nullopt},
+        {"\\\\?\\UNC\\server\\share", std::nullopt},
+        {"\\\\.\\C:\\Program Files.\\Activision", activision},
+        {"\\\\.\\C:\\Program Files\\..\\Program Files", prefix.driveC() / "Program Files"},
+        {"C:\\nowhere.", missing},
+        {"C:\\nowhere \\x. ", prefix.driveC() / "nowhere " / "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mapper.toHost(c.text), c.host) << c.text;
+    }
+}
+
+// Linux can hold names Win32 cannot reach by a path text ("x.", "x "). Pellor
+// lists them, so a text naming one exactly acts on that one, never on the
+// sibling Win32 would read it as.
+TEST_F(PathMapperTest, ANameEndingInADotOrBlankThatIsThereIsTakenAsItIs) {
+    const fs::path mods = makeFolder(prefix.driveC() / "mods");
+    for (const char* name : {"My Mod", "My Mod.", "My Mod ", "Dot."}) {
+        makeFolder(mods / name / "odf");
+    }
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost("C:\\mods\\My Mod."), mods / "My Mod.");
+    EXPECT_EQ(mapper.toHost("C:\\mods\\My Mod "), mods / "My Mod ");
+    EXPECT_EQ(mapper.toHost("C:\\mods\\My Mod.\\odf"), mods / "My Mod." / "odf");
+    EXPECT_EQ(mapper.toHost("C:\\mods\\My Mod..\\odf"), mods / "My Mod." / "odf");
+    EXPECT_EQ(mapper.toHost("C:\\mods\\My Mod. "), mods / "My Mod");
+    EXPECT_EQ(mapper.toHost("C:\\mods\\DOT."), mods / "DOT"); // as written only
+    EXPECT_EQ(mapper.toHost("C:\\mods\\Dot"), mods / "Dot");
+}
+
+// A component that matches no name is compared with the short names of the
+// folder's entries, the first in directory order winning, as Wine resolves
+// it; a name that is its own short name has no hashed one.
+TEST_F(PathMapperTest, HashedShortNamesLeadToTheirFolders) {
+    const fs::path game = makeFolder(prefix.gameHost() / "odf");
+    const fs::path dots = makeFolder(prefix.driveC() / "Games" / "St.Trek Armada 2.0");
+    const fs::path hidden = makeFolder(prefix.driveC() / ".local" / "share" / "..foo");
+    TempPrefix::writeFile(prefix.driveC() / "Games" / "archive.tar.gz", "x");
+    const PathMapper mapper(prefix.path());
+    struct Case {
+        const char* text;
+        fs::path host;
+    };
+    const Case cases[] = {
+        {"C:\\PROG~FBU\\ACTI~QHY\\STAR~42I", game.parent_path()},
+        {"c:\\prog~fbu\\acti~qhy\\star~42i\\ODF", game},
+        {"C:\\PROG~FBU.\\ACTI~QHY\\STAR~42I ", game.parent_path()},
+        {"C:\\GAMES\\ST_T~ERO.0", dots},
+        {"C:\\Games\\ARCH~5FB.GZ", prefix.driveC() / "Games" / "archive.tar.gz"},
+        {"C:\\_LOC~AHY\\SHARE\\_~~~~PDZ.FOO", hidden},
+        // No short name leads there: kept as written, a name to be made.
+        // ("odf" is its own short name, though its hash would be this.)
+        {"C:\\Games\\STTR~ERO.0", prefix.driveC() / "Games" / "STTR~ERO.0"},
+        {"C:\\PROG~FBU\\ACTI~QHY\\STAR~42I\\ODF~~KCQ", game.parent_path() / "ODF~~KCQ"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mapper.toHost(c.text), c.host) << c.text;
+    }
+}
+
+TEST_F(PathMapperTest, CollidingShortNamesLeadToTheFirstInDirectoryOrder) {
+    const fs::path twin = makeFolder(prefix.driveC() / "Twin");
+    makeFolder(twin / "Star Trek Armada II");
+    makeFolder(twin / "Star Trek Armada 2 copy 45866");
+    fs::path first;
+    for (const auto& entry : fs::directory_iterator(twin)) {
+        first = entry.path();
+        break;
+    }
+    const PathMapper mapper(prefix.path());
+    EXPECT_EQ(mapper.toHost("C:\\Twin\\STAR~42I"), first);
+    // An entry named so exactly comes first, as a literal name does.
+    makeFolder(twin / "STAR~42I");
+    EXPECT_EQ(mapper.toHost("C:\\Twin\\STAR~42I"), twin / "STAR~42I");
+}
+
 // Misses are answered from a kept index of the folder's names; it must never
 // hide an entry made by someone else afterwards.
 TEST_F(PathMapperTest, KeptNamesNeverHideALaterChange) {

@@ -8,56 +8,82 @@
 namespace pellor {
 namespace {
 
-TEST(ShortName, KnownAnswers) {
-    EXPECT_EQ(wineShortName("Program Files"), "PROG~FBU");
-    EXPECT_EQ(wineShortName("Activision"), "ACTI~QHY");
-    EXPECT_EQ(wineShortName("Star Trek Armada II"), "STAR~42I");
-    EXPECT_EQ(wineShortName("My Documents"), "MY_D~D41");
+// Each answer is the one Wine 8 gives for that name (GetShortPathNameW, or a
+// listing's short name where a path text cannot reach the name).
+TEST(ShortName, HashedNamesAreWinesOwn) {
+    struct Case {
+        const char* name;
+        const char* shortName;
+    };
+    const Case cases[] = {
+        {"Program Files", "PROG~FBU"},
+        {"Activision", "ACTI~QHY"},
+        {"Star Trek Armada II", "STAR~42I"},
+        {"Star Trek Armada 2 copy 45866", "STAR~42I"}, // the hash collides
+        {"My Documents", "MY_D~D41"},
+        {"abcdefghi", "ABCD~GDH"},         // base too long
+        {"abcdefgh.html", "ABCD~EFR.HTM"}, // extension cut to three
+        {"12345678.1234", "1234~NUB.123"}, //
+        {"archive.tar.gz", "ARCH~5FB.GZ"}, // the last dot starts the extension
+        {"aaaa.b.c.d", "AAAA~JQE.D"},      //
+        {"ab.cdef", "AB~~~52F.CDE"},       // a short base is padded with "~"
+        // The base keeps its dots, each as "_", up to four characters.
+        {"a.b.c", "A_B~~54C.C"},
+        {"a.b.cdef", "A_B~~2WQ.CDE"},
+        {"a..b", "A_~~~TDW.B"},
+        {"St.Trek Armada 2.0", "ST_T~ERO.0"},
+        {"v1.2.3 Armada", "V1_2~51M.3_A"},
+        // A leading dot starts no extension; a second dot can.
+        {".profile", "_PRO~SFW"},
+        {".a", "_A~~~GPU"},
+        {".a.b", "_A~~~RZL.B"},
+        {"..foo", "_~~~~PDZ.FOO"},
+        {"...x", "__~~~AR0.X"},
+        {"....", "__~~~MG2._"},
+        // Nor does a dot at the end; one before it does, and the last dot
+        // is then in the extension, as "_".
+        {"name.", "NAME~GGC"},
+        {"x.", "X_~~~YLR"},
+        {"ab.", "AB_~~0PK"},
+        {"a.b.", "A~~~~PBL.B_"},
+        {"x.y.z.", "X_Y~~R0F.Z_"},
+        {"abcdefghij.", "ABCD~24Q"},
+        // Blanks and characters DOS forbids become "_", and so does any
+        // character beyond ASCII.
+        {"a b", "A_B~~GOE"},
+        {" lead", "_LEA~IX3"},
+        {"sss ", "SSS_~PNC"},
+        {"x .", "X__~~5NO"},
+        {"a b.c d", "A_B~~U52.C_D"},
+        {"x+y.txt", "X_Y~~GTY.TXT"},
+        {"AB[1].o,f", "AB_1~YHO.O_F"},
+        {"Ünïcode.txt", "_N_C~LEQ.TXT"},
+        {"Ärger mit Öl.txt", "_RGE~I02.TXT"},
+        {"é", "_~~~~2TG"},
+        {"Lower Case.TXT", "LOWE~PEJ.TXT"}, // upper-cased
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wineShortName(c.name), c.shortName) << c.name;
+        EXPECT_FALSE(isLegalShortName(c.name)) << c.name;
+        EXPECT_TRUE(isLegalShortName(c.shortName)) << c.shortName;
+    }
 }
 
 TEST(ShortName, LegalNamesStayAsTheyAre) {
-    for (const char* name : {"Games", "odf", "ModInfo.txt", "fdestroy.odf", "ABCDEFGH.TXT", "a.b",
-                             "file~1.txt", "x-y_z.1", ".", "..", "12345678"}) {
+    for (const char* name :
+         {"Games", "odf", "ModInfo.txt", "fdestroy.odf", "ABCDEFGH.TXT", "a.b", "A.B", "1.2",
+          "file~1.txt", "a~b", "~abc", "x-y_z.1", ".", "..", "12345678"}) {
         EXPECT_EQ(wineShortName(name), name);
+        EXPECT_TRUE(isLegalShortName(name)) << name;
     }
 }
 
-// The hash is pinned by the known answers; here the part around it: "?"
-// stands for one hash character.
-TEST(ShortName, HashedNamesAreBuiltFromBaseAndExtension) {
-    struct Case {
-        const char* name;
-        const char* shape;
-    };
-    const Case cases[] = {
-        {"ABCDEFGHI", "ABCD~???"},                // base too long
-        {"abcdefgh.html", "ABCD~???.HTM"},        // extension too long, cut to three
-        {"archive.tar.gz", "ARCH~???.GZ"},        // the last dot starts the extension
-        {"a.b.c", "AB~~~???.C"},                  // dots of the base are skipped
-        {".profile", "PROF~???"},                 // a leading dot starts no extension
-        {"..foo", "FOO~~???"},                    // nor do several
-        {"name.", "NAME~???"},                    // nor a dot at the end
-        {"x+y.txt", "X_Y~~???.TXT"},              // forbidden characters become "_"
-        {"a b;c=d", "A_B_~???"},                  //
-        {"ab[1].o,f", "AB_1~???.O_F"},            //
-        {"Ünïcode.txt", "_N_C~???.TXT"},          // non-ASCII becomes "_"
-        {"\xF0\x9F\x98\x80.txt", "__~~~???.TXT"}, // two UTF-16 units, two "_"
-        {"lower case.txt", "LOWE~???.TXT"},       // upper-cased
-    };
-    for (const Case& c : cases) {
-        const std::string shortName = wineShortName(c.name);
-        const std::string shape = c.shape;
-        ASSERT_EQ(shortName.size(), shape.size()) << c.name << " gave " << shortName;
-        for (std::size_t i = 0; i < shape.size(); ++i) {
-            if (shape[i] == '?') {
-                EXPECT_NE(std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345").find(shortName[i]),
-                          std::string::npos)
-                    << c.name << " gave " << shortName;
-            } else {
-                EXPECT_EQ(shortName[i], shape[i]) << c.name << " gave " << shortName;
-            }
-        }
-    }
+// A character of two UTF-16 units is two characters of the short name.
+TEST(ShortName, CharactersBeyondTheBasicPlaneCountAsTwo) {
+    const std::string shortName = wineShortName("\xF0\x9F\x98\x80.txt");
+    ASSERT_EQ(shortName.size(), 12u) << shortName;
+    EXPECT_EQ(shortName.substr(0, 5), "__~~~");
+    EXPECT_EQ(shortName.substr(8), ".TXT");
 }
 
 TEST(ShortName, HashIgnoresLetterCaseAlsoBeyondAscii) {
