@@ -350,17 +350,25 @@ TEST(HostFilesWin32, PathsLongerThanMaxPathWork) {
     EXPECT_EQ(mapper.toWindows(*host), text);
 }
 
-TEST(PathMapperWin32, IsTheIdentityOnAbsoluteTexts) {
+TEST(PathMapperWin32, ReadsAbsoluteTextsAsWin32Does) {
     const PathMapper mapper({});
     struct Case {
         std::string text;
-        std::optional<std::string> host;
+        std::optional<std::string> host; // and back as text
     };
     const Case cases[] = {
         {"C:\\Program Files\\Activision\\Pellor", "C:\\Program Files\\Activision\\Pellor"},
         {"c:/Games/Armada II/odf", "c:\\Games\\Armada II\\odf"},
         {"C:", "C:\\"},
         {"\\\\server\\share\\mods", "\\\\server\\share\\mods"},
+        {"C:\\Games\\..\\Mods\\.\\x", "C:\\Mods\\x"},
+        // A component's trailing dot and the end's dots and blanks go.
+        {"C:\\Games\\Armada.\\odf. .", "C:\\Games\\Armada\\odf"},
+        // The literal form is taken as written; the device form of a drive
+        // path is that path.
+        {"\\\\?\\C:\\Games\\odf.", "\\\\?\\C:\\Games\\odf."},
+        {"\\\\?\\C:\\a\\..", std::nullopt},
+        {"\\\\.\\C:\\Games", "C:\\Games"},
         {"Games\\relative", std::nullopt},
         {"\\rooted", std::nullopt},
         {std::string("C:\\a\0b", 6), std::nullopt},
@@ -369,9 +377,9 @@ TEST(PathMapperWin32, IsTheIdentityOnAbsoluteTexts) {
         const auto host = mapper.toHost(c.text);
         ASSERT_EQ(host.has_value(), c.host.has_value()) << c.text;
         if (host) {
-            EXPECT_EQ(win32::toUtf8(host->native()), *c.host);
+            EXPECT_EQ(win32::toUtf8(host->native()), *c.host) << c.text;
             // Back as a player reads it: the drive letter in upper case.
-            std::string expected = *c.host;
+            std::string expected = win32::toUtf8(win32::withoutLongPrefix(win32::toWide(*c.host)));
             if (const char drive = PathMapper::driveLetter(expected); drive != 0) {
                 expected[0] = drive;
             }
@@ -381,6 +389,26 @@ TEST(PathMapperWin32, IsTheIdentityOnAbsoluteTexts) {
     EXPECT_EQ(PathMapper::driveLetter("d:\\x"), 'D');
     EXPECT_TRUE(mapper.drives().contains('C'));
     EXPECT_FALSE(mapper.toWindows(fs::path(L"relative\\x")));
+}
+
+TEST(HostFilesWin32, ListsAnOpenFolderAndReadsItsEntriesOwnAttributes) {
+    TempFolder tmp;
+    writeFile(tmp.path() / L"odf" / L"a.odf", "a");
+    writeFile(tmp.path() / L".hidden", "h");
+    test::setAttributes(tmp.path() / L".hidden", FILE_ATTRIBUTE_HIDDEN);
+    const host::Folder folder = host::Folder::open(tmp.path());
+    std::vector<host::ListedEntry> listed;
+    ASSERT_EQ(host::listEntries(folder, listed), 0);
+    std::vector<std::string> got;
+    for (const auto& e : listed) {
+        got.push_back(e.name + (e.isFolder ? "/" : "") + (e.isLink ? "@" : ""));
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{".hidden", "odf/"}));
+    EXPECT_TRUE(host::isHiddenEntry(folder, ".hidden"));
+    EXPECT_FALSE(host::isHiddenEntry(folder, "odf"));
+    EXPECT_EQ(*host::dosAttributes(folder, ".hidden") & host::DosHidden, host::DosHidden);
+    EXPECT_FALSE(host::dosAttributes(folder, "missing"));
 }
 
 } // namespace

@@ -430,6 +430,15 @@ int setDosAttributes(int fd, unsigned bits) {
     return setBasicInfo(osHandle(fd), (info.dwFileAttributes & ~given) | (bits & given), nullptr);
 }
 
+// GetFileAttributesW reads a link's own attributes, never its target's.
+std::optional<unsigned> dosAttributes(const Folder& folder, const std::string& name) {
+    return dosAttributes(entryPath(folder, name));
+}
+
+bool isHiddenEntry(const Folder& folder, const std::string& name) {
+    return isHiddenEntry(entryPath(folder, name), name);
+}
+
 // Nothing but read-only is left (which is the permission bits' business).
 int removeDosAttributes(const fs::path& p) {
     return setDosAttributes(p, 0);
@@ -473,6 +482,26 @@ std::vector<HostEntry> folderEntries(const fs::path& folder, int* error) {
         out.clear();
     }
     return out;
+}
+
+int listEntries(const Folder& folder, std::vector<ListedEntry>& out) {
+    out.clear();
+    const int e = listFolder(folder.path(), L"*", [&](const WIN32_FIND_DATAW& data) {
+        ListedEntry entry{win32::toUtf8(data.cFileName), isFolderAttr(data.dwFileAttributes),
+                          findIsLink(data)};
+        if (entry.isLink) {
+            const auto target = fileInfo(folder.path() / data.cFileName, true);
+            if (!target) {
+                return; // a dangling link
+            }
+            entry.isFolder = target->isFolder;
+        }
+        out.push_back(std::move(entry));
+    });
+    if (e != 0) {
+        out.clear();
+    }
+    return e;
 }
 
 std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {

@@ -7,6 +7,7 @@
 
 #include "platform/win32/Win32Files.h"
 
+#include <algorithm>
 #include <windows.h>
 
 namespace pellor {
@@ -41,19 +42,41 @@ std::filesystem::path PathMapper::defaultPrefix() {
 }
 
 std::optional<std::filesystem::path> PathMapper::toHost(std::string_view text) const {
-    if (text.find('\0') != std::string_view::npos || !isAbsoluteText(text)) {
+    if (text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    std::string host(text);
-    for (char& c : host) {
-        if (c == '/') {
-            c = '\\';
+    if (text.starts_with("\\\\?\\")) {
+        // Taken literally, as Win32 takes it: no component is resolved, and
+        // one that no file can have names nothing.
+        const std::string_view rest = text.substr(4);
+        std::size_t pos = 0;
+        while (pos <= rest.size()) {
+            const std::size_t end = std::min(rest.find('\\', pos), rest.size());
+            const std::string_view part = rest.substr(pos, end - pos);
+            if (part == "." || part == "..") {
+                return std::nullopt;
+            }
+            pos = end + 1;
         }
+        return std::filesystem::path(win32::toWide(text));
     }
+    if (text.starts_with("\\\\.\\") && driveLetter(text.substr(4)) != 0) {
+        text.remove_prefix(4); // the device form of a drive path is the path
+    }
+    if (!isAbsoluteText(text)) {
+        return std::nullopt;
+    }
+    std::wstring host = win32::toWide(text);
     if (host.size() == 2) {
-        host += '\\'; // "C:" alone is the drive's current folder; the root is meant
+        host += L'\\'; // "C:" alone is the drive's current folder; the root is meant
     }
-    return std::filesystem::path(win32::longPath(std::filesystem::path(win32::toWide(host))));
+    // Read as Win32 reads it ("/" and "\\", "." and "..", trailing dots and
+    // blanks), so that a long path given the "\\?\\" form means the same.
+    const auto full = win32::fullPath(host);
+    if (!full) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(win32::longPath(std::filesystem::path(*full)));
 }
 
 std::optional<std::filesystem::path> PathMapper::toHost(std::string_view text,

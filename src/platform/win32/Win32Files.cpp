@@ -2,7 +2,7 @@
 #include "platform/win32/Win32Files.h"
 
 #include <cerrno>
-#include <vector>
+#include <optional>
 #include <windows.h>
 
 namespace pellor::win32 {
@@ -45,51 +45,41 @@ std::wstring withoutLongPrefix(std::wstring_view text) {
     return std::wstring(text);
 }
 
+std::optional<std::wstring> fullPath(std::wstring_view text) {
+    const std::wstring in(text);
+    DWORD size = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
+    for (int round = 0; size > 0 && round < 4; ++round) {
+        std::wstring out(size, L'\0');
+        const DWORD n = GetFullPathNameW(in.c_str(), size, out.data(), nullptr);
+        if (n == 0) {
+            break;
+        }
+        if (n < size) {
+            out.resize(n);
+            return out;
+        }
+        size = n;
+    }
+    return std::nullopt;
+}
+
 std::wstring longPath(const std::filesystem::path& p) {
-    std::wstring text = p.native();
+    const std::wstring& text = p.native();
     if (text.size() < MAX_PATH || text.starts_with(L"\\\\?\\")) {
         return text;
     }
-    std::wstring prefix;
-    std::wstring_view rest;
-    if (text.size() >= 3 && text[1] == L':' && (text[2] == L'\\' || text[2] == L'/')) {
-        prefix = L"\\\\?\\" + text.substr(0, 2);
-        rest = std::wstring_view(text).substr(2);
-    } else if (text.starts_with(L"\\\\") || text.starts_with(L"//")) {
-        prefix = L"\\\\?\\UNC";
-        rest = std::wstring_view(text).substr(1);
-    } else {
+    const bool drive = text.size() >= 3 && text[1] == L':' && (text[2] == L'\\' || text[2] == L'/');
+    const bool unc = text.starts_with(L"\\\\") || text.starts_with(L"//");
+    if (!drive && !unc) {
         return text; // relative: the call resolves it, within MAX_PATH or not at all
     }
-    // The long form takes every component literally, so "." and ".." are
-    // resolved here, and both separators become "\".
-    std::vector<std::wstring_view> parts;
-    std::size_t pos = 0;
-    while (pos <= rest.size()) {
-        const std::size_t end = rest.find_first_of(L"\\/", pos);
-        const std::wstring_view part =
-            rest.substr(pos, end == std::wstring_view::npos ? std::wstring_view::npos : end - pos);
-        if (part == L"..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != L".") {
-            parts.push_back(part);
-        }
-        if (end == std::wstring_view::npos) {
-            break;
-        }
-        pos = end + 1;
+    // The long form takes every component literally, so the path is read
+    // first as Win32 reads a plain one.
+    const auto full = fullPath(text);
+    if (!full) {
+        return text;
     }
-    std::wstring out = prefix;
-    for (const auto part : parts) {
-        out += L'\\';
-        out += part;
-    }
-    if (parts.empty()) {
-        out += L'\\';
-    }
-    return out;
+    return unc ? L"\\\\?\\UNC" + full->substr(1) : L"\\\\?\\" + *full;
 }
 
 int errnoFrom(std::uint32_t win32Error) {

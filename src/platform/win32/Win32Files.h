@@ -18,9 +18,14 @@ namespace pellor::win32 {
 std::wstring toWide(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
 
+// A path as Win32 reads a plain one (GetFullPathNameW): "/" as "\\", "."
+// and ".." resolved, a component's trailing dot and the end's dots and
+// blanks dropped; a relative one against the current folder.
+std::optional<std::wstring> fullPath(std::wstring_view text);
+
 // The path's text for a Win32 call: "\\?\" (or "\\?\UNC\") in front of an
-// absolute path of MAX_PATH characters or more, after "." and ".." are
-// resolved (which that form leaves to nobody) and "/" became "\".
+// absolute path of MAX_PATH characters or more, after it is read as
+// fullPath reads it (that form takes every component literally).
 std::wstring longPath(const std::filesystem::path& p);
 // The path without such a prefix, as a player reads it.
 std::wstring withoutLongPrefix(std::wstring_view text);
