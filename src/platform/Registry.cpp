@@ -5,8 +5,6 @@
 #include "platform/Utf8.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -409,31 +407,6 @@ std::string readRegString(std::string_view registryText, std::string_view keyPat
                           std::string_view valueName, std::string_view defaultText) {
     try {
         return readRegStringImpl(registryText, keyPath, valueName, defaultText);
-    } catch (...) {
-        try {
-            return std::string(defaultText);
-        } catch (...) {
-            return {};
-        }
-    }
-}
-
-std::string readRegistryString(const std::filesystem::path& prefix, RegistryRoot root,
-                               std::string_view keyPath, std::string_view valueName,
-                               std::string_view defaultText) {
-    try {
-        if (root != RegistryRoot::HKEY_LOCAL_MACHINE) {
-            return std::string(defaultText);
-        }
-        std::ifstream in(prefix / "system.reg", std::ios::binary);
-        if (!in) {
-            return std::string(defaultText);
-        }
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad()) {
-            return std::string(defaultText);
-        }
-        return readRegString(text, keyPath, valueName, defaultText);
     } catch (...) {
         try {
             return std::string(defaultText);
