@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace pellor::interop {
 
@@ -40,8 +41,18 @@ fs::path prefix() {
 std::string wine(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"wine"};
     all.insert(all.end(), args.begin(), args.end());
-    const test::ProcessResult r =
-        test::runProcess("/usr/bin/env", all, {{"WINEDEBUG", "-all"}, {"DISPLAY", ""}});
+    // Under a full machine a wine start now and then ends at once with
+    // status 1 and not a word, before the program ran (seen once in a few
+    // hundred starts). That is Wine not starting, not an answer: it is tried
+    // again, and said so. Any program that ran and failed prints something.
+    test::ProcessResult r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        r = test::runProcess("/usr/bin/env", all, {{"WINEDEBUG", "-all"}, {"DISPLAY", ""}});
+        if (r.exitCode != 1 || !r.out.empty() || !r.err.empty()) {
+            break;
+        }
+        std::cerr << "wine " << args.front() << ": ended at once without a word; again\n";
+    }
     EXPECT_EQ(r.exitCode, 0) << "wine " << args.front() << ": " << r.err;
     return r.out;
 }
