@@ -87,6 +87,9 @@ PrefixChooser::PrefixChooser(WindowContext& context, QWidget* owner, std::vector
                                  QStringLiteral("Game folder")});
     prefixList->header()->setStretchLastSection(true);
     prefixList->header()->setSectionsMovable(false);
+    // The columns are fitted to the list and long folders shortened in the
+    // middle: there is nothing to scroll to sideways.
+    prefixList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     currentPrefixLabel = new QLabel(this);
     currentPrefixLabel->setObjectName(QStringLiteral("lblCurrentPrefix"));
@@ -138,6 +141,13 @@ void PrefixChooser::fillList() {
     }
     useButton->setEnabled(currentItem != nullptr);
     fitColumns();
+    if (m_found.empty()) {
+        // Says so instead of an empty box; it cannot be chosen.
+        auto* none = new QTreeWidgetItem(prefixList);
+        none->setText(LauncherColumn, QStringLiteral("(No Wine prefixes found.)"));
+        none->setFlags(Qt::NoItemFlags);
+        none->setFirstColumnSpanned(true);
+    }
 }
 
 // The launchers' names whole; the game folders whole while they take no

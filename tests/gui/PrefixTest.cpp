@@ -178,6 +178,27 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // With no prefix found the list says so, and that line is nothing to
+    // choose: a click selects nothing, Enter only beeps.
+    void noPrefixFoundIsSaidAndCannotBeChosen() {
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        QTest::keyClick(w.modList, Qt::Key_P, Qt::ControlModifier);
+        PrefixChooser* chooser = w.prefixChooser();
+        QVERIFY(chooser && chooser->isVisible());
+        QTreeWidget* list = chooser->prefixList;
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("(No Wine prefixes found.)"));
+        QVERIFY(!chooser->useButton->isEnabled());
+        clickRow(list, list->model()->index(0, 0));
+        QVERIFY(list->selectedItems().isEmpty());
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(w.prefix(), f.prefix.path());
+        QVERIFY(f.remembered.empty());
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(f.prompter.beeps, 1);
+    }
+
     // "Other Folder..." takes the prefix itself or any folder inside it; a
     // folder in no prefix is refused with a box, a cancelled dialog does
     // nothing.
