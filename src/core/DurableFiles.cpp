@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DurableFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +55,13 @@ int fillCopy(const Source& in, int out) {
         return error;
     }
     const struct timespec times[2] = {in.info().st_atim, in.info().st_mtim};
-    return ::futimens(out, times) == 0 ? 0 : errno;
+    if (::futimens(out, times) != 0) {
+        return errno;
+    }
+    // On its way to disk while the next files are copied; the flush that
+    // covers it then has little left to wait for.
+    host::startWriteBack(out);
+    return 0;
 }
 
 Status fromError(int error, const fs::path& path) {
@@ -121,8 +129,56 @@ Status commit(const host::Folder& fromDir, const std::string& from, const host::
     return fromError(host::renameOrDrop(fromDir, from, toDir, to), toDir.path() / to);
 }
 
-Status syncFileSystem(const host::Folder& folder) {
-    return fromError(host::syncFileSystem(folder), folder.path());
+void FlushList::addFile(const host::Folder& folder, std::string name) {
+    m_files.emplace_back(&folder, std::move(name));
+}
+
+void FlushList::addFolder(const host::Folder& folder) {
+    if (m_folders.empty() || m_folders.back() != &folder) {
+        m_folders.push_back(&folder);
+    }
+}
+
+void FlushList::append(FlushList&& other) {
+    m_files.insert(m_files.end(), std::make_move_iterator(other.m_files.begin()),
+                   std::make_move_iterator(other.m_files.end()));
+    for (const host::Folder* folder : other.m_folders) {
+        addFolder(*folder);
+    }
+    other.clear();
+}
+
+void FlushList::clear() {
+    m_files.clear();
+    m_folders.clear();
+}
+
+std::size_t FlushList::flushFiles(int* error) const {
+    for (std::size_t k = 0; k < m_files.size(); ++k) {
+        if (const int e = host::syncFileData(*m_files[k].first, m_files[k].second); e != 0) {
+            *error = e;
+            return k;
+        }
+    }
+    return m_files.size();
+}
+
+Status FlushList::flush() const {
+    Status first = Status::success();
+    for (const auto& [folder, name] : m_files) {
+        if (const int e = host::syncFileData(*folder, name); e != 0 && first) {
+            first = Status::failure(errorText(e, folder->path() / name));
+        }
+    }
+    std::vector<const host::Folder*> folders = m_folders;
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const host::Folder* folder : folders) {
+        if (const int e = host::syncFolder(*folder); e != 0 && first) {
+            first = Status::failure(errorText(e, folder->path()));
+        }
+    }
+    return first;
 }
 
 Status syncFolder(const host::Folder& folder) {

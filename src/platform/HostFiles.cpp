@@ -838,6 +838,27 @@ int syncFolder(const Folder& folder) {
     return ::fsync(folder.fd()) == 0 ? 0 : errno;
 }
 
+void startWriteBack(int fd) {
+    // Only a hint: where the call is missing the later flush does all of it.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+int syncFileData(const Folder& folder, const std::string& name) {
+    const FileHandle file(::openat(folder.fd(), name.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file) {
+        return errno;
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    return ::fdatasync(file.get()) == 0 ? 0 : errno;
+}
+
 int syncFileSystem(const Folder& folder) {
     return ::syncfs(folder.fd()) == 0 ? 0 : errno;
 }
