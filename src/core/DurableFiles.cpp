@@ -153,16 +153,6 @@ void FlushList::clear() {
     m_folders.clear();
 }
 
-std::size_t FlushList::flushFiles(int* error) const {
-    for (std::size_t k = 0; k < m_files.size(); ++k) {
-        if (const int e = host::syncFileData(*m_files[k].first, m_files[k].second); e != 0) {
-            *error = e;
-            return k;
-        }
-    }
-    return m_files.size();
-}
-
 Status FlushList::flush() const {
     Status first = Status::success();
     for (const auto& [folder, name] : m_files) {

@@ -73,8 +73,6 @@ public:
     // The files' bytes first, then the folders' entries, each folder once;
     // the reason of the first that failed. Every one is tried.
     Status flush() const;
-    // The files' bytes alone; the first that failed, or the end.
-    std::size_t flushFiles(int* error) const;
 
 private:
     std::vector<std::pair<const host::Folder*, std::string>> m_files;
