@@ -355,7 +355,6 @@ void InstallRun::copyBatch(Part& part, SharedProgress& progress) {
             copyFile(part, k);
         }
     }
-    flushCopies(part);
 }
 
 void InstallRun::copyFile(Part& part, std::size_t k) {
@@ -397,7 +396,8 @@ void InstallRun::copyFile(Part& part, std::size_t k) {
 
 // Waits for the bytes of the part's copies that take a name only after the
 // flush: its saved copies and the game files that replace others. Their
-// write-back started as each was written, so most are on disk by now.
+// write-back started as each was written, so most are on disk by now; the
+// waits begin once every part is copied, so none holds up another's copies.
 void InstallRun::flushCopies(Part& part) {
     for (std::vector<Pending>* list : {&part.savedCopies, &part.replacements}) {
         for (Pending& p : *list) {
@@ -411,6 +411,7 @@ void InstallRun::flushCopies(Part& part) {
 // take their names, then one flush of each Backup folder that got names and
 // of the folders made for them. True when flushed.
 bool InstallRun::commitSavedCopies(std::vector<Part>& parts) {
+    runTasks(parts.size(), m_workers, [&](std::size_t i) { flushCopies(parts[i]); });
     bool flushed = true;
     for (const Part& part : parts) {
         for (const Pending& p : part.savedCopies) {
@@ -428,6 +429,15 @@ bool InstallRun::commitSavedCopies(std::vector<Part>& parts) {
         savedNow += part.savedNow;
     }
     if (flushed && savedNow > 0) {
+        runTasks(parts.size(), m_workers, [&](std::size_t i) {
+            Part& part = parts[i];
+            const host::Folder* dir = m_backupNames.open(part.entry);
+            if (part.savedNow > 0 && dir) {
+                if (Status s = durable::syncFolder(*dir); !s) {
+                    part.flushFailure = s.reason();
+                }
+            }
+        });
         durable::FlushList made;
         flushMadeFolders(m_backupNames, m_madeBackup, made);
         Status s = made.flush();
@@ -460,13 +470,6 @@ void InstallRun::commitSavedCopies(Part& part, bool flushed) {
                 part.commitFailures.add("Cannot save", relative(f.entry, f.name), s.reason());
             } else {
                 (void)durable::removeFile(*p.dir, p.temp);
-            }
-        }
-    }
-    if (flushed && part.savedNow > 0) {
-        if (const host::Folder* dir = m_backupNames.open(part.entry)) {
-            if (Status s = durable::syncFolder(*dir); !s) {
-                part.flushFailure = s.reason();
             }
         }
     }
