@@ -25,8 +25,8 @@ bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
                  std::string_view gameDirectory, std::string_view modName);
 struct EngineOptions {
     // Saved copies are made durable in batches of this many files: one flush
-    // per batch instead of one per file. No game file is replaced before the
-    // flush that covers its saved copy.
+    // round per batch, of the batch's own files and folders. No game file is
+    // replaced before the round that covers its saved copy.
     std::size_t batchFiles = 2000;
     // Threads that work on the known folders side by side: 0 for the
     // machine's cores, never more than 8.
