@@ -133,23 +133,19 @@ void FlushList::addFile(const host::Folder& folder, std::string name) {
     m_files.emplace_back(&folder, std::move(name));
 }
 
+void FlushList::addModFile(const host::Folder& folder, std::string name) {
+    m_modFiles.emplace_back(&folder, std::move(name));
+}
+
 void FlushList::addFolder(const host::Folder& folder) {
     if (m_folders.empty() || m_folders.back() != &folder) {
         m_folders.push_back(&folder);
     }
 }
 
-void FlushList::append(FlushList&& other) {
-    m_files.insert(m_files.end(), std::make_move_iterator(other.m_files.begin()),
-                   std::make_move_iterator(other.m_files.end()));
-    for (const host::Folder* folder : other.m_folders) {
-        addFolder(*folder);
-    }
-    other.clear();
-}
-
 void FlushList::clear() {
     m_files.clear();
+    m_modFiles.clear();
     m_folders.clear();
 }
 
@@ -157,6 +153,11 @@ Status FlushList::flush() const {
     Status first = Status::success();
     for (const auto& [folder, name] : m_files) {
         if (const int e = host::syncFileData(*folder, name); e != 0 && first) {
+            first = Status::failure(errorText(e, folder->path() / name));
+        }
+    }
+    for (const auto& [folder, name] : m_modFiles) {
+        if (const int e = host::waitWriteBack(*folder, name); e != 0 && first) {
             first = Status::failure(errorText(e, folder->path() / name));
         }
     }

@@ -380,7 +380,7 @@ void InstallRun::copyFile(Part& part, std::size_t k) {
         if (Status s = durable::copyNew(source, *game.dir, game.name); s) {
             ++part.copied;
             m_gameNames.added(f.entry, game.name);
-            m_gameWritten[f.entry].addFile(*game.dir, game.name);
+            m_gameWritten[f.entry].addModFile(*game.dir, game.name);
             m_gameWritten[f.entry].addFolder(*game.dir);
         } else {
             part.copyFailures.add("Cannot copy", rel, s.reason());
@@ -399,10 +399,11 @@ void InstallRun::copyFile(Part& part, std::size_t k) {
 // write-back started as each was written, so most are on disk by now; the
 // waits begin once every part is copied, so none holds up another's copies.
 void InstallRun::flushCopies(Part& part) {
-    for (std::vector<Pending>* list : {&part.savedCopies, &part.replacements}) {
-        for (Pending& p : *list) {
-            p.flushError = host::syncFileData(*p.dir, p.temp);
-        }
+    for (Pending& p : part.savedCopies) {
+        p.flushError = host::syncFileData(*p.dir, p.temp);
+    }
+    for (Pending& p : part.replacements) {
+        p.flushError = host::waitWriteBack(*p.dir, p.temp);
     }
 }
 

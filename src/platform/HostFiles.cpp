@@ -843,20 +843,39 @@ void startWriteBack(int fd) {
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+namespace {
+
+// The regular file `name` in the folder, opened to be flushed; -1 with errno
+// set (EINVAL for anything but a regular file) otherwise.
+FileHandle openToFlush(const Folder& folder, const std::string& name) {
+    FileHandle file(::openat(folder.fd(), name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (file && ::fstat(file.get(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        file.reset();
+        errno = EINVAL;
+    }
+    return file;
+}
+
+} // namespace
+
 int syncFileData(const Folder& folder, const std::string& name) {
-    const FileHandle file(::openat(folder.fd(), name.c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileHandle file = openToFlush(folder, name);
     if (!file) {
         return errno;
     }
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) {
+    return ::fdatasync(file.get()) == 0 ? 0 : errno;
+}
+
+int waitWriteBack(const Folder& folder, const std::string& name) {
+    const FileHandle file = openToFlush(folder, name);
+    if (!file) {
         return errno;
     }
-    if (!S_ISREG(st.st_mode)) {
-        return EINVAL;
-    }
-    return ::fdatasync(file.get()) == 0 ? 0 : errno;
+    constexpr unsigned All =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    return ::sync_file_range(file.get(), 0, 0, All) == 0 ? 0 : errno;
 }
 
 int syncFileSystem(const Folder& folder) {

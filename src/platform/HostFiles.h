@@ -212,6 +212,11 @@ void startWriteBack(int fd);
 // disk, through a handle of its own opened without following a link or
 // blocking. Anything else of that name is not flushed (EINVAL).
 int syncFileData(const Folder& folder, const std::string& name);
+// Waits until the bytes of the regular file `name` are written to the disk,
+// the same way, without flushing the disk's cache or the file's own entry:
+// a journaling file system makes both durable with the next flush of a
+// folder, one round for many files.
+int waitWriteBack(const Folder& folder, const std::string& name);
 // Flushes everything written on the file system that holds the folder: one
 // round for a whole batch of copies and renames.
 int syncFileSystem(const Folder& folder);

@@ -92,11 +92,15 @@ std::vector<Step> readLog(const fs::path& file) {
 }
 
 // The first step at or after `from` that is `what` on `first` (and on
-// `second` when given); steps.size() when there is none.
+// `second` when given); steps.size() when there is none. "bytes" stands for
+// either way of waiting for a file's bytes: its own flush, or its write-back
+// when the flush of its folder follows.
 std::size_t find(const std::vector<Step>& steps, std::size_t from, const std::string& what,
                  const std::string& first, const std::string& second = {}) {
     for (std::size_t i = from; i < steps.size(); ++i) {
-        if (steps[i].what == what && steps[i].first == first &&
+        const bool bytes =
+            what == "bytes" && (steps[i].what == "fdatasync" || steps[i].what == "written");
+        if ((steps[i].what == what || bytes) && steps[i].first == first &&
             (second.empty() || steps[i].second == second)) {
             return i;
         }
@@ -169,7 +173,7 @@ TEST_F(FlushOrderTest, WithTheDiskBusyEachStepWaitsForItsOwnFilesAndFoldersOnly)
         SCOPED_TRACE("install, replaced " + rel);
         // The saved copy is a second name in Backup, and that name is on
         // disk before the game's name goes to the mod's file, whose bytes
-        // are on disk before that too.
+        // are written before that too.
         const std::size_t link = find(install, 0, "link", backup + "/" + rel);
         ASSERT_LT(link, install.size());
         const std::size_t named = find(install, link, "fsync", parentOf(backup, rel));
@@ -179,7 +183,9 @@ TEST_F(FlushOrderTest, WithTheDiskBusyEachStepWaitsForItsOwnFilesAndFoldersOnly)
         ASSERT_NE(replace, install.end());
         const auto at = static_cast<std::size_t>(replace - install.begin());
         EXPECT_LT(named, at);
-        EXPECT_LT(find(install, 0, "fdatasync", replace->first), at);
+        EXPECT_LT(find(install, 0, "bytes", replace->first), at);
+        // And the folder's entry is flushed after it.
+        EXPECT_LT(find(install, at, "fsync", parentOf(game, rel)), install.size());
     }
     for (const std::string& rel : added) {
         SCOPED_TRACE("install, added " + rel);
@@ -187,8 +193,9 @@ TEST_F(FlushOrderTest, WithTheDiskBusyEachStepWaitsForItsOwnFilesAndFoldersOnly)
         // by the end.
         const std::size_t link = find(install, 0, "link", game + "/" + rel);
         ASSERT_LT(link, install.size());
-        EXPECT_LT(find(install, link, "fdatasync", game + "/" + rel), install.size());
-        EXPECT_LT(find(install, link, "fsync", parentOf(game, rel)), install.size());
+        const std::size_t written = find(install, link, "bytes", game + "/" + rel);
+        ASSERT_LT(written, install.size());
+        EXPECT_LT(find(install, written, "fsync", parentOf(game, rel)), install.size());
     }
 
     const std::vector<Step> uninstall = run("uninstall");

@@ -7,7 +7,8 @@
  * to learn how many points a run has. With PELLOR_FLUSH_LOG it appends one
  * line to that file for each of those calls (before it is made) and for each
  * flush (once it has returned): "rename FROM TO", "link TO", "unlink PATH",
- * "fsync PATH", "fdatasync PATH", "syncfs PATH" or "sync", paths absolute, so
+ * "fsync PATH", "fdatasync PATH", "written PATH" (a write-back waited for),
+ * "syncfs PATH" or "sync", paths absolute, so
  * that a test can check what was on disk before each step, as a power cut
  * would find it. */
 #define _GNU_SOURCE
@@ -105,6 +106,14 @@ int fsync(int fd) {
 int fdatasync(int fd) {
     const int r = REAL(fdatasync)(fd);
     logLine("fdatasync", fd, NULL, -1, NULL);
+    return r;
+}
+
+int sync_file_range(int fd, off_t offset, off_t size, unsigned flags) {
+    const int r = REAL(sync_file_range)(fd, offset, size, flags);
+    if (flags & SYNC_FILE_RANGE_WAIT_AFTER) {
+        logLine("written", fd, NULL, -1, NULL);
+    }
     return r;
 }
 
