@@ -19,55 +19,43 @@ SharedProgress::SharedProgress(std::int64_t start, std::function<void(std::int64
 }
 
 void SharedProgress::step() {
+    m_counted.fetch_add(1);
     if (std::this_thread::get_id() == m_owner) {
-        {
-            const std::lock_guard lock(m_lock);
-            ++m_counted;
-        }
         reportCounted();
-        return;
+    } else if (m_waiting.load()) {
+        // Taking the lock orders this wake-up after the owner's test of
+        // the count, so it is never lost.
+        { const std::lock_guard lock(m_lock); }
+        m_changed.notify_one();
     }
-    {
-        const std::lock_guard lock(m_lock);
-        ++m_counted;
-    }
-    m_changed.notify_one();
 }
 
 void SharedProgress::reportCounted() {
-    std::int64_t counted = 0;
-    {
-        const std::lock_guard lock(m_lock);
-        counted = m_counted;
-    }
+    const std::int64_t counted = m_counted.load();
     while (m_reported < counted) {
         m_report(m_reported++);
     }
 }
 
 void SharedProgress::reportUntilDone(unsigned workers) {
-    std::unique_lock lock(m_lock);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_counted > m_reported || m_done == workers; });
-        const std::int64_t counted = m_counted;
-        const bool done = m_done == workers;
-        lock.unlock();
-        while (m_reported < counted) {
-            m_report(m_reported++);
-        }
-        lock.lock();
-        if (done && m_reported == m_counted) {
+        reportCounted();
+        if (m_done.load() == workers) {
+            reportCounted(); // what the last steps counted
             m_done = 0;
             return;
         }
+        std::unique_lock lock(m_lock);
+        m_waiting = true;
+        m_changed.wait(lock,
+                       [&] { return m_counted.load() > m_reported || m_done.load() == workers; });
+        m_waiting = false;
     }
 }
 
 void SharedProgress::workerDone() {
-    {
-        const std::lock_guard lock(m_lock);
-        ++m_done;
-    }
+    m_done.fetch_add(1);
+    { const std::lock_guard lock(m_lock); }
     m_changed.notify_one();
 }
 

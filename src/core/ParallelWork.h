@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,11 +42,14 @@ private:
 
     const std::thread::id m_owner;
     std::function<void(std::int64_t)> m_report;
+    std::atomic<std::int64_t> m_counted;
+    std::int64_t m_reported; // by the owning thread alone
+    // The owning thread is woken only when it waits: a step costs no system
+    // call while it is busy reporting.
+    std::atomic<bool> m_waiting{false};
+    std::atomic<unsigned> m_done{0};
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::int64_t m_counted;
-    std::int64_t m_reported;
-    unsigned m_done = 0;
 };
 
 // Runs task(0) … task(count - 1), each once, on up to `workers` threads
