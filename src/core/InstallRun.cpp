@@ -85,8 +85,10 @@ void InstallRun::listFiles(std::int64_t denominator) {
     m_sourceErrors.assign(m_sources.size(), -1);
     m_denominator =
         denominator == CountListed ? static_cast<std::int64_t>(m_files.size()) : denominator;
-    // Only the game folders the mod has files for are read, each once, side
-    // by side: what an install costs grows with the mod, not with the game.
+    // Only the game folders the mod has files for (and the root) are read,
+    // each once and side by side, for their names and for the temporary
+    // files an interrupted run left: what an install costs grows with the
+    // mod, not with the game.
     std::vector<std::size_t> entries{RootEntry};
     for (const ModFile& f : m_files) {
         if (f.entry != entries.back() && !f.isModInfo) {
