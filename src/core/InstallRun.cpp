@@ -240,7 +240,7 @@ void InstallRun::copyFiles() {
     });
     for (std::size_t begin = 0; begin < m_files.size(); begin += m_batchFiles) {
         const std::size_t end = std::min(m_files.size(), begin + m_batchFiles);
-        std::vector<Part> parts = partsOf(begin, end);
+        std::vector<FolderBatch> parts = folderBatches(begin, end);
         runTasks(
             parts.size(), m_workers,
             [&](std::size_t i) {
@@ -251,16 +251,16 @@ void InstallRun::copyFiles() {
         m_done = static_cast<std::int64_t>(end);
         // Recorded as a walk on one thread meets them: the batch's saves,
         // then its copies.
-        for (Part& part : parts) {
+        for (FolderBatch& part : parts) {
             part.saveFailures.moveInto(m_failures);
         }
-        for (Part& part : parts) {
+        for (FolderBatch& part : parts) {
             part.copyFailures.moveInto(m_failures);
         }
         const bool flushed = commitSavedCopies(parts);
         runTasks(parts.size(), m_workers,
                  [&](std::size_t i) { commitReplacements(parts[i], flushed); });
-        for (Part& part : parts) {
+        for (FolderBatch& part : parts) {
             part.replaceFailures.moveInto(m_failures);
             m_report.saved += part.saved;
             m_report.copied += part.copied;
@@ -269,11 +269,12 @@ void InstallRun::copyFiles() {
 }
 
 // The files of a batch are sorted by known folder: one part for each.
-std::vector<InstallRun::Part> InstallRun::partsOf(std::size_t begin, std::size_t end) const {
-    std::vector<Part> parts;
+std::vector<InstallRun::FolderBatch> InstallRun::folderBatches(std::size_t begin,
+                                                               std::size_t end) const {
+    std::vector<FolderBatch> parts;
     for (std::size_t k = begin; k < end; ++k) {
         if (parts.empty() || parts.back().entry != m_files[k].entry) {
-            Part& part = parts.emplace_back();
+            FolderBatch& part = parts.emplace_back();
             part.entry = m_files[k].entry;
             part.begin = k;
         }
@@ -286,7 +287,7 @@ std::vector<InstallRun::Part> InstallRun::partsOf(std::size_t begin, std::size_t
 // copy is the game file itself under a second name in Backup (the game's
 // name then goes to the mod's file), made without copying a byte; elsewhere
 // it is a copy under a hidden name, put in place only once its bytes are on disk.
-void InstallRun::saveBatch(Part& part) {
+void InstallRun::saveBatch(FolderBatch& part) {
     for (std::size_t k = part.begin; k < part.end; ++k) {
         const ModFile& f = m_files[k];
         if (!f.isModInfo && f.gameHad) {
@@ -295,7 +296,7 @@ void InstallRun::saveBatch(Part& part) {
     }
 }
 
-void InstallRun::saveFile(Part& part, std::size_t k) {
+void InstallRun::saveFile(FolderBatch& part, std::size_t k) {
     ModFile& f = m_files[k];
     const std::string rel = relative(f.entry, f.name);
     const auto earlier = m_backupNames.find(f.entry, f.name);
@@ -350,7 +351,7 @@ void InstallRun::saveFile(Part& part, std::size_t k) {
 // The mod's files of a batch: a new game file goes in at once (it replaces
 // nothing, and the list names it); one that replaces a file waits beside it
 // under a hidden name for the flush of the saved copies.
-void InstallRun::copyBatch(Part& part, SharedProgress& progress) {
+void InstallRun::copyBatch(FolderBatch& part, SharedProgress& progress) {
     for (std::size_t k = part.begin; k < part.end; ++k) {
         progress.step();
         if (!m_files[k].isModInfo && !m_files[k].failed) {
@@ -359,7 +360,7 @@ void InstallRun::copyBatch(Part& part, SharedProgress& progress) {
     }
 }
 
-void InstallRun::copyFile(Part& part, std::size_t k) {
+void InstallRun::copyFile(FolderBatch& part, std::size_t k) {
     const ModFile& f = m_files[k];
     const std::string rel = relative(f.entry, f.name);
     durable::Source source;
@@ -400,7 +401,7 @@ void InstallRun::copyFile(Part& part, std::size_t k) {
 // flush: its saved copies and the game files that replace others. Their
 // write-back started as each was written, so most are on disk by now; the
 // waits begin once every part is copied, so none holds up another's copies.
-void InstallRun::flushCopies(Part& part) {
+void InstallRun::flushCopies(FolderBatch& part) {
     for (Pending& p : part.savedCopies) {
         p.flushError = host::syncFileData(*p.dir, p.temp);
     }
@@ -413,10 +414,10 @@ void InstallRun::flushCopies(Part& part) {
 // they save are replaced: for copied ones a flush of their bytes before they
 // take their names, then one flush of each Backup folder that got names and
 // of the folders made for them. True when flushed.
-bool InstallRun::commitSavedCopies(std::vector<Part>& parts) {
+bool InstallRun::commitSavedCopies(std::vector<FolderBatch>& parts) {
     runTasks(parts.size(), m_workers, [&](std::size_t i) { flushCopies(parts[i]); });
     bool flushed = true;
-    for (const Part& part : parts) {
+    for (const FolderBatch& part : parts) {
         for (const Pending& p : part.savedCopies) {
             if (p.flushError != 0 && flushed) {
                 m_failures.add("Cannot flush the saved copies",
@@ -427,13 +428,13 @@ bool InstallRun::commitSavedCopies(std::vector<Part>& parts) {
     }
     std::size_t savedNow = 0;
     runTasks(parts.size(), m_workers, [&](std::size_t i) { commitSavedCopies(parts[i], flushed); });
-    for (Part& part : parts) {
+    for (FolderBatch& part : parts) {
         part.commitFailures.moveInto(m_failures);
         savedNow += part.savedNow;
     }
     if (flushed && savedNow > 0) {
         runTasks(parts.size(), m_workers, [&](std::size_t i) {
-            Part& part = parts[i];
+            FolderBatch& part = parts[i];
             const host::Folder* dir = m_backupNames.open(part.entry);
             if (part.savedNow > 0 && dir) {
                 if (Status s = durable::syncFolder(*dir); !s) {
@@ -444,7 +445,7 @@ bool InstallRun::commitSavedCopies(std::vector<Part>& parts) {
         durable::FlushList made;
         flushMadeFolders(m_backupNames, m_madeBackup, made);
         Status s = made.flush();
-        for (const Part& part : parts) {
+        for (const FolderBatch& part : parts) {
             if (s && !part.flushFailure.empty()) {
                 s = Status::failure(part.flushFailure);
             }
@@ -457,7 +458,7 @@ bool InstallRun::commitSavedCopies(std::vector<Part>& parts) {
     return flushed;
 }
 
-void InstallRun::commitSavedCopies(Part& part, bool flushed) {
+void InstallRun::commitSavedCopies(FolderBatch& part, bool flushed) {
     for (const Pending& p : part.savedCopies) {
         ModFile& f = m_files[p.file];
         Status s = flushed ? durable::commit(*p.dir, p.temp, *p.dir, p.target)
@@ -498,7 +499,7 @@ void InstallRun::flushMadeFolders(FolderNames& names, std::vector<std::size_t>& 
 
 // Only once their saved copies are on disk may the game files be replaced,
 // each in one step, and each only once its own bytes are.
-void InstallRun::commitReplacements(Part& part, bool flushed) {
+void InstallRun::commitReplacements(FolderBatch& part, bool flushed) {
     for (const Pending& staged : part.replacements) {
         const ModFile& f = m_files[staged.file];
         if (f.gameHad && (!flushed || !f.saved)) {

@@ -67,7 +67,7 @@ private:
     };
     // The files of a batch in one known folder, worked on by one thread at
     // a time, and what became of them, for the main thread to record.
-    struct Part {
+    struct FolderBatch {
         std::size_t entry = 0;
         std::size_t begin = 0;
         std::size_t end = 0;
@@ -86,15 +86,15 @@ private:
     bool setAside(const std::string& asideName);
     bool makeNewBackup(std::uint64_t order);
     bool extendRecord();
-    std::vector<Part> partsOf(std::size_t begin, std::size_t end) const;
-    void saveBatch(Part& part);
-    void saveFile(Part& part, std::size_t k);
-    void copyBatch(Part& part, SharedProgress& progress);
-    void copyFile(Part& part, std::size_t k);
-    void flushCopies(Part& part);
-    void commitSavedCopies(Part& part, bool flushed);
-    bool commitSavedCopies(std::vector<Part>& parts);
-    void commitReplacements(Part& part, bool flushed);
+    std::vector<FolderBatch> folderBatches(std::size_t begin, std::size_t end) const;
+    void saveBatch(FolderBatch& part);
+    void saveFile(FolderBatch& part, std::size_t k);
+    void copyBatch(FolderBatch& part, SharedProgress& progress);
+    void copyFile(FolderBatch& part, std::size_t k);
+    void flushCopies(FolderBatch& part);
+    void commitSavedCopies(FolderBatch& part, bool flushed);
+    bool commitSavedCopies(std::vector<FolderBatch>& parts);
+    void commitReplacements(FolderBatch& part, bool flushed);
     void flushMadeFolders(FolderNames& names, std::vector<std::size_t>& made,
                           durable::FlushList& into);
 
