@@ -470,7 +470,9 @@ void UninstallRun::deleteSavedCopies() {
 
 // A saved copy that is still a second name of its game file (the install
 // stopped before it replaced that file) cannot be moved onto it: the move
-// does nothing. The game has its file, so that name simply goes.
+// does nothing. The game has its file, so that name simply goes, also when
+// the file is read-only: the install can stop between making the name and
+// giving the file normal attributes, and the name holds nothing of its own.
 void UninstallRun::dropSecondNames(std::size_t entry) {
     for (const ModFile& f : m_files) {
         if (f.entry != entry || !f.movedBack) {
@@ -483,7 +485,7 @@ void UninstallRun::dropSecondNames(std::size_t entry) {
         if (saved && gameFile && savedDir && gameFolder &&
             durable::sameFile(*savedDir, saved->filename().string(), *gameFolder,
                               gameFile->filename().string())) {
-            (void)durable::removeFile(*savedDir, saved->filename().string());
+            (void)host::removeFile(*savedDir, saved->filename().string());
         }
     }
 }

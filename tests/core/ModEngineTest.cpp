@@ -607,6 +607,25 @@ TEST_F(ModEngineTest, LeftoversOfAnInterruptedRunAreRemoved) {
     EXPECT_FALSE(fs::exists(mod("M", ".pellor-Backup-new")));
 }
 
+// A crash (or a kill while another thread works) can stop an install
+// between giving a read-only game file its second name in Backup and giving
+// it normal attributes: uninstall still drops that name and Backup goes.
+TEST_F(ModEngineTest, ReadOnlySecondNameLeftByAnInterruptedSaveGoes) {
+    const fs::path a = gameFile("odf/ships/a.odf", "game a");
+    TempPrefix::setReadOnly(a);
+    const auto before = snapshot(prefix.gameHost());
+    modFile("M", "odf/ships/a.odf", "mod a");
+    const fs::path backup = TempPrefix::makeInstalledBackup(mod("M"));
+    fs::create_directories(backup / "odf" / "ships");
+    fs::create_hard_link(a, backup / "odf" / "ships" / "a.odf");
+
+    const EngineReport r = engine().uninstall("M", 1);
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_FALSE(installed("M"));
+}
+
 TEST_F(ModEngineTest, RemovingAnInstalledModUninstallsItFirst) {
     gameFile("odf/a.odf", "game");
     const Snapshot before = snapshot(prefix.gameHost());
