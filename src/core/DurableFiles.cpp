@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DurableFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +55,13 @@ int fillCopy(const Source& in, int out) {
         return error;
     }
     const struct timespec times[2] = {in.info().st_atim, in.info().st_mtim};
-    return ::futimens(out, times) == 0 ? 0 : errno;
+    if (::futimens(out, times) != 0) {
+        return errno;
+    }
+    // On its way to disk while the next files are copied; the flush that
+    // covers it then has little left to wait for.
+    host::startWriteBack(out);
+    return 0;
 }
 
 Status fromError(int error, const fs::path& path) {
@@ -121,8 +129,47 @@ Status commit(const host::Folder& fromDir, const std::string& from, const host::
     return fromError(host::renameOrDrop(fromDir, from, toDir, to), toDir.path() / to);
 }
 
-Status syncFileSystem(const host::Folder& folder) {
-    return fromError(host::syncFileSystem(folder), folder.path());
+void FlushList::addFile(const host::Folder& folder, std::string name) {
+    m_files.emplace_back(&folder, std::move(name));
+}
+
+void FlushList::addModFile(const host::Folder& folder, std::string name) {
+    m_modFiles.emplace_back(&folder, std::move(name));
+}
+
+void FlushList::addFolder(const host::Folder& folder) {
+    if (m_folders.empty() || m_folders.back() != &folder) {
+        m_folders.push_back(&folder);
+    }
+}
+
+void FlushList::clear() {
+    m_files.clear();
+    m_modFiles.clear();
+    m_folders.clear();
+}
+
+Status FlushList::flush() const {
+    Status first = Status::success();
+    for (const auto& [folder, name] : m_files) {
+        if (const int e = host::syncFileData(*folder, name); e != 0 && first) {
+            first = Status::failure(errorText(e, folder->path() / name));
+        }
+    }
+    for (const auto& [folder, name] : m_modFiles) {
+        if (const int e = host::waitWriteBack(*folder, name); e != 0 && first) {
+            first = Status::failure(errorText(e, folder->path() / name));
+        }
+    }
+    std::vector<const host::Folder*> folders = m_folders;
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const host::Folder* folder : folders) {
+        if (const int e = host::syncFolder(*folder); e != 0 && first) {
+            first = Status::failure(errorText(e, folder->path()));
+        }
+    }
+    return first;
 }
 
 Status syncFolder(const host::Folder& folder) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pellor::durable {
 
@@ -57,9 +59,33 @@ Status copyNew(const Source& source, const host::Folder& folder, const std::stri
 Status commit(const host::Folder& fromDir, const std::string& from, const host::Folder& toDir,
               const std::string& to);
 
-// Flushes everything written on the file system that holds the folder: one
-// round for a whole batch of copies and renames.
-Status syncFileSystem(const host::Folder& folder);
+// What one flush makes durable: the files Pellor wrote and the entries of
+// the folders it changed, and nothing else on the disk, so that another
+// program's writes never make the engine wait. The folders are held by the
+// caller (a FolderNames keeps them open for the whole operation).
+//
+// A file whose loss would lose the game's own bytes (a saved copy, a game
+// file copied back) is flushed on its own (fdatasync). One the mod still
+// holds only has its bytes written (waited for, not flushed one by one):
+// the flush of its folder then makes it durable with every other file of
+// the round on a journaling file system, in one commit and one flush of
+// the disk's cache instead of one each.
+class FlushList {
+public:
+    void addFile(const host::Folder& folder, std::string name);
+    void addModFile(const host::Folder& folder, std::string name);
+    void addFolder(const host::Folder& folder);
+    bool empty() const { return m_files.empty() && m_modFiles.empty() && m_folders.empty(); }
+    void clear();
+    // The files' bytes first, then the folders' entries, each folder once;
+    // the reason of the first that failed. Every one is tried.
+    Status flush() const;
+
+private:
+    std::vector<std::pair<const host::Folder*, std::string>> m_files;
+    std::vector<std::pair<const host::Folder*, std::string>> m_modFiles;
+    std::vector<const host::Folder*> m_folders;
+};
 
 // Flushes a folder's entries (after a rename or unlink in it).
 Status syncFolder(const host::Folder& folder);

@@ -34,4 +34,29 @@ private:
     EngineReport& m_report;
 };
 
+// Failures met on a worker thread, where the log may not be touched: kept in
+// the order they happened there, and recorded by the thread that owns the
+// log, part after part in the order a walk on one thread would take.
+class DeferredFailures {
+public:
+    void add(std::string step, std::string path, std::string reason) {
+        m_failures.push_back({std::move(step), std::move(path), std::move(reason)});
+    }
+    bool any() const { return !m_failures.empty(); }
+    void moveInto(FailureLog& log) {
+        for (Failure& f : m_failures) {
+            log.add(std::move(f.step), std::move(f.path), std::move(f.reason));
+        }
+        m_failures.clear();
+    }
+
+private:
+    struct Failure {
+        std::string step;
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Failure> m_failures;
+};
+
 } // namespace pellor

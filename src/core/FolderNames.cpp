@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,9 +32,17 @@ std::string relative(std::size_t entry, std::string_view name) {
     return std::string(gameFolders()[entry]) + std::string(name);
 }
 
+namespace {
+
+// The mapper keeps what it has read of each folder: one thread at a time.
+std::mutex mapperLock;
+
+} // namespace
+
 std::optional<fs::path> FolderNames::folder(std::size_t entry) {
     Folder& f = m_folders[entry];
     if (!f.resolved) {
+        const std::lock_guard lock(mapperLock);
         f.dir = m_mapper.toHost(folderText(m_base, entry));
         f.resolved = true;
     }
@@ -56,7 +68,11 @@ std::optional<FolderNames::Found> FolderNames::find(std::size_t entry, const std
     }
     if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
         // Letters beyond ASCII: let the mapper's own matching decide.
-        auto mapped = m_mapper.toHost(fileText(m_base, entry, name));
+        std::optional<fs::path> mapped;
+        {
+            const std::lock_guard lock(mapperLock);
+            mapped = m_mapper.toHost(fileText(m_base, entry, name));
+        }
         if (mapped && durable::exists(*mapped)) {
             return Found{mapped->filename().string(), durable::isRegularFile(*mapped)};
         }
@@ -129,6 +145,33 @@ void FolderNames::added(std::size_t entry, const std::string& name) {
     Folder& f = m_folders[entry];
     if (f.indexed) {
         note(f, name, DT_REG);
+    }
+}
+
+void FolderNames::removeTemps(std::size_t entry) {
+    Folder& f = m_folders[entry];
+    const host::Folder* h = open(entry);
+    if (!h || f.indexed) {
+        if (h) {
+            durable::removeTemps(*h);
+        }
+        return;
+    }
+    std::vector<std::string> temps;
+    durable::forEachEntry(*h, [&](const std::string& name, unsigned char type) {
+        if (name.starts_with(durable::TempPrefix)) {
+            temps.push_back(name);
+        } else {
+            note(f, name, type);
+        }
+    });
+    f.indexed = true;
+    for (const std::string& name : temps) {
+        struct stat st {};
+        if (::fstatat(h->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            S_ISDIR(st.st_mode) || host::removeFile(*h, name) != 0) {
+            note(f, name, DT_UNKNOWN); // still there
+        }
     }
 }
 

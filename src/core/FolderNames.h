@@ -36,6 +36,10 @@ std::string relative(std::size_t entry, std::string_view name);
 // the base) down, without following a link on the way: every step in it
 // works on that handle, so a known folder that is a link, or becomes one
 // while the engine runs, is never entered.
+//
+// Different folders may be worked on from different threads at once, one
+// thread per folder, once each folder's host path is known (folder() called
+// for it first): the path mapper is asked from one thread at a time.
 class FolderNames {
 public:
     FolderNames(const PathMapper& mapper, std::string base, const host::Folder& root)
@@ -71,6 +75,10 @@ public:
 
     // A regular file made under this name since the folder was read.
     void added(std::size_t entry, const std::string& name);
+
+    // Deletes the temporary files an interrupted run left in the folder and
+    // keeps the other names, in one reading of it.
+    void removeTemps(std::size_t entry);
 
 private:
     struct Name {

@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 namespace pellor {
 
 InstallRun::InstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-                       const WorkFolders& work, std::size_t batchFiles, EngineProgress* progress,
-                       FailureLog& failures, EngineReport& report)
+                       const WorkFolders& work, std::size_t batchFiles, unsigned workers,
+                       EngineProgress* progress, FailureLog& failures, EngineReport& report)
     : m_fs(fs), m_mapper(fs.mapper()), m_mod(mod), m_backup(mod + "\\Backup"),
       m_modHost(*work.modHost), m_modDir(work.modDir), m_gameDir(work.gameDir),
-      m_batchFiles(batchFiles), m_progress(progress), m_failures(failures), m_report(report),
-      m_gameNames(m_mapper, game, m_gameDir), m_backupNames(m_mapper, m_backup, m_modDir) {
+      m_batchFiles(batchFiles), m_workers(workers), m_progress(progress), m_failures(failures),
+      m_report(report), m_gameNames(m_mapper, game, m_gameDir),
+      m_backupNames(m_mapper, m_backup, m_modDir) {
 }
 
 bool InstallRun::takeOverBackup(FoundBackup found, const std::string& asideName) {
@@ -84,6 +85,23 @@ void InstallRun::listFiles(std::int64_t denominator) {
     m_sourceErrors.assign(m_sources.size(), -1);
     m_denominator =
         denominator == CountListed ? static_cast<std::int64_t>(m_files.size()) : denominator;
+    // Only the game folders the mod has files for (and the root) are read,
+    // each once and side by side, for their names and for the temporary
+    // files an interrupted run left: what an install costs grows with the
+    // mod, not with the game.
+    std::vector<std::size_t> entries{RootEntry};
+    for (const ModFile& f : m_files) {
+        if (f.entry != entries.back() && !f.isModInfo) {
+            entries.push_back(f.entry);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    for (const std::size_t e : entries) {
+        (void)m_gameNames.folder(e);
+    }
+    runTasks(entries.size(), m_workers,
+             [&](std::size_t i) { m_gameNames.removeTemps(entries[i]); });
     std::unordered_set<std::string> adding;
     for (ModFile& f : m_files) {
         if (f.isModInfo) {
@@ -194,11 +212,14 @@ bool InstallRun::makeKnownFolders() {
     enterPhase(m_progress, EnginePhase::CreatingBackup);
     for (std::size_t i = 0; i < RootEntry; ++i) {
         for (FolderNames* names : {&m_backupNames, &m_gameNames}) {
-            if (const auto folder = names->folder(i); folder && !durable::exists(*folder)) {
-                (void)names->make(i);
+            if (const auto folder = names->folder(i);
+                folder && !durable::exists(*folder) && names->make(i) == 0) {
+                (names == &m_gameNames ? m_madeGame : m_madeBackup).push_back(i);
             }
         }
     }
+    (void)m_backupNames.folder(RootEntry);
+    (void)m_gameNames.folder(RootEntry);
     int openError = 0;
     m_backupDir = m_backupNames.open(RootEntry, &openError);
     if (!m_backupDir) {
@@ -211,31 +232,71 @@ bool InstallRun::makeKnownFolders() {
 
 void InstallRun::copyFiles() {
     enterPhase(m_progress, EnginePhase::CopyingFiles);
+    SharedProgress progress(m_done, [this](std::int64_t done) {
+        if (m_denominator > 0) {
+            reportProgress(m_progress,
+                           100.0 * static_cast<double>(done) / static_cast<double>(m_denominator));
+        }
+    });
     for (std::size_t begin = 0; begin < m_files.size(); begin += m_batchFiles) {
         const std::size_t end = std::min(m_files.size(), begin + m_batchFiles);
-        m_savedCopies.clear();
-        m_replacements.clear();
-        m_savedNow = 0;
-        saveBatch(begin, end);
-        copyBatch(begin, end);
-        commitReplacements(commitSavedCopies());
+        std::vector<FolderBatch> parts = folderBatches(begin, end);
+        runTasks(
+            parts.size(), m_workers,
+            [&](std::size_t i) {
+                saveBatch(parts[i]);
+                copyBatch(parts[i], progress);
+            },
+            &progress);
+        m_done = static_cast<std::int64_t>(end);
+        // Recorded as a walk on one thread meets them: the batch's saves,
+        // then its copies.
+        for (FolderBatch& part : parts) {
+            part.saveFailures.moveInto(m_failures);
+        }
+        for (FolderBatch& part : parts) {
+            part.copyFailures.moveInto(m_failures);
+        }
+        const bool flushed = commitSavedCopies(parts);
+        runTasks(parts.size(), m_workers,
+                 [&](std::size_t i) { commitReplacements(parts[i], flushed); });
+        for (FolderBatch& part : parts) {
+            part.replaceFailures.moveInto(m_failures);
+            m_report.saved += part.saved;
+            m_report.copied += part.copied;
+        }
     }
+}
+
+// The files of a batch are sorted by known folder: one part for each.
+std::vector<InstallRun::FolderBatch> InstallRun::folderBatches(std::size_t begin,
+                                                               std::size_t end) const {
+    std::vector<FolderBatch> parts;
+    for (std::size_t k = begin; k < end; ++k) {
+        if (parts.empty() || parts.back().entry != m_files[k].entry) {
+            FolderBatch& part = parts.emplace_back();
+            part.entry = m_files[k].entry;
+            part.begin = k;
+        }
+        parts.back().end = k + 1;
+    }
+    return parts;
 }
 
 // Saves the game files of a batch. On the game's own file system a saved
 // copy is the game file itself under a second name in Backup (the game's
 // name then goes to the mod's file), made without copying a byte; elsewhere
 // it is a copy under a hidden name, put in place only once its bytes are on disk.
-void InstallRun::saveBatch(std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
+void InstallRun::saveBatch(FolderBatch& part) {
+    for (std::size_t k = part.begin; k < part.end; ++k) {
         const ModFile& f = m_files[k];
         if (!f.isModInfo && f.gameHad) {
-            saveFile(k);
+            saveFile(part, k);
         }
     }
 }
 
-void InstallRun::saveFile(std::size_t k) {
+void InstallRun::saveFile(FolderBatch& part, std::size_t k) {
     ModFile& f = m_files[k];
     const std::string rel = relative(f.entry, f.name);
     const auto earlier = m_backupNames.find(f.entry, f.name);
@@ -244,11 +305,11 @@ void InstallRun::saveFile(std::size_t k) {
     const Place backup = placeIn(m_backupNames, f.entry, saved ? saved->filename().string() : "");
     if (!saved || !game.dir || !backup.dir) {
         f.failed = true;
-        m_failures.add("Cannot save", rel,
-                       !saved ? "no host path for " + fileText(m_backup, f.entry, f.name)
-                       : !game.dir
-                           ? durable::sourceError(game.error, placeText(m_gameNames, f.entry, game))
-                           : durable::sourceError(backup.error, *saved));
+        part.saveFailures.add(
+            "Cannot save", rel,
+            !saved      ? "no host path for " + fileText(m_backup, f.entry, f.name)
+            : !game.dir ? durable::sourceError(game.error, placeText(m_gameNames, f.entry, game))
+                        : durable::sourceError(backup.error, *saved));
         return;
     }
     if (earlier && earlier->regular) {
@@ -259,15 +320,15 @@ void InstallRun::saveFile(std::size_t k) {
         earlier ? EEXIST : durable::linkNormal(*game.dir, game.name, *backup.dir, backup.name);
     if (linked == 0) {
         f.saved = true;
-        ++m_report.saved;
-        ++m_savedNow;
+        ++part.saved;
+        ++part.savedNow;
         m_backupNames.added(f.entry, backup.name);
         return;
     }
     if (linked != EXDEV && linked != EPERM && linked != EMLINK && linked != EINVAL &&
         linked != EEXIST && linked != EOPNOTSUPP) {
         f.failed = true;
-        m_failures.add(
+        part.saveFailures.add(
             "Cannot save", rel,
             durable::errorText(
                 linked, failedSide(linked, placeText(m_gameNames, f.entry, game), *saved, false)));
@@ -280,30 +341,26 @@ void InstallRun::saveFile(std::size_t k) {
     if (const int error = durable::openSource(*game.dir, game.name, source); error != 0) {
         reason = durable::sourceError(error, placeText(m_gameNames, f.entry, game));
     } else if (auto temp = durable::copyToTemp(source, *backup.dir, &reason)) {
-        m_savedCopies.push_back({backup.dir, std::move(*temp), backup.name, k});
+        part.savedCopies.push_back({backup.dir, std::move(*temp), backup.name, k});
         return;
     }
     f.failed = true;
-    m_failures.add("Cannot save", rel, reason);
+    part.saveFailures.add("Cannot save", rel, reason);
 }
 
 // The mod's files of a batch: a new game file goes in at once (it replaces
 // nothing, and the list names it); one that replaces a file waits beside it
 // under a hidden name for the flush of the saved copies.
-void InstallRun::copyBatch(std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-        if (m_denominator > 0) {
-            reportProgress(m_progress, 100.0 * static_cast<double>(m_done) /
-                                           static_cast<double>(m_denominator));
-        }
-        ++m_done;
+void InstallRun::copyBatch(FolderBatch& part, SharedProgress& progress) {
+    for (std::size_t k = part.begin; k < part.end; ++k) {
+        progress.step();
         if (!m_files[k].isModInfo && !m_files[k].failed) {
-            copyFile(k);
+            copyFile(part, k);
         }
     }
 }
 
-void InstallRun::copyFile(std::size_t k) {
+void InstallRun::copyFile(FolderBatch& part, std::size_t k) {
     const ModFile& f = m_files[k];
     const std::string rel = relative(f.entry, f.name);
     durable::Source source;
@@ -311,94 +368,175 @@ void InstallRun::copyFile(std::size_t k) {
     const host::Folder* from = sourceDir(f.source);
     if (!openModFile(from, m_sourceErrors[f.source], m_sources[f.source], m_modDir, f.hostName,
                      source, reason)) {
-        m_failures.add("Cannot copy", rel, reason);
+        part.copyFailures.add("Cannot copy", rel, reason);
         return;
     }
     const Place game = gamePlace(f);
     if (!game.dir) {
-        m_failures.add("Cannot copy", rel,
-                       durable::sourceError(game.error, placeText(m_gameNames, f.entry, game)));
+        part.copyFailures.add(
+            "Cannot copy", rel,
+            durable::sourceError(game.error, placeText(m_gameNames, f.entry, game)));
         return;
     }
     if (!f.inGame) {
         // Replaced by a new file with normal attributes.
         if (Status s = durable::copyNew(source, *game.dir, game.name); s) {
-            ++m_report.copied;
+            ++part.copied;
             m_gameNames.added(f.entry, game.name);
+            m_gameWritten[f.entry].addModFile(*game.dir, game.name);
+            m_gameWritten[f.entry].addFolder(*game.dir);
         } else {
-            m_failures.add("Cannot copy", rel, s.reason());
+            part.copyFailures.add("Cannot copy", rel, s.reason());
         }
         return;
     }
     if (auto temp = durable::copyToTemp(source, *game.dir, &reason)) {
-        m_replacements.push_back({game.dir, std::move(*temp), game.name, k});
+        part.replacements.push_back({game.dir, std::move(*temp), game.name, k});
     } else {
-        m_failures.add("Cannot copy", rel, reason);
+        part.copyFailures.add("Cannot copy", rel, reason);
     }
 }
 
-bool InstallRun::flushSavedCopies(const char* what) {
-    if (Status s = durable::syncFileSystem(*m_backupDir); !s) {
-        m_failures.add(std::string("Cannot flush the saved copies") + what, s.reason());
-        return false;
+// Waits for the bytes of the part's copies that take a name only after the
+// flush: its saved copies and the game files that replace others. Their
+// write-back started as each was written, so most are on disk by now; the
+// waits begin once every part is copied, so none holds up another's copies.
+void InstallRun::flushCopies(FolderBatch& part) {
+    for (Pending& p : part.savedCopies) {
+        p.flushError = host::syncFileData(*p.dir, p.temp);
     }
-    return true;
+    for (Pending& p : part.replacements) {
+        p.flushError = host::waitWriteBack(*p.dir, p.temp);
+    }
 }
 
 // The saved copies must be on disk, bytes and names, before the game files
-// they save are replaced: one flush for the whole batch, and for copied ones
-// a flush of their bytes before they take their names. True when flushed.
-bool InstallRun::commitSavedCopies() {
+// they save are replaced: for copied ones a flush of their bytes before they
+// take their names, then one flush of each Backup folder that got names and
+// of the folders made for them. True when flushed.
+bool InstallRun::commitSavedCopies(std::vector<FolderBatch>& parts) {
+    runTasks(parts.size(), m_workers, [&](std::size_t i) { flushCopies(parts[i]); });
     bool flushed = true;
-    if (!m_savedCopies.empty()) {
-        flushed = flushSavedCopies("");
-        for (const Pending& p : m_savedCopies) {
-            ModFile& f = m_files[p.file];
-            Status s = flushed ? durable::commit(*p.dir, p.temp, *p.dir, p.target)
-                               : Status::failure("not flushed");
-            if (s) {
-                f.saved = true;
-                ++m_report.saved;
-                ++m_savedNow;
-                m_backupNames.added(f.entry, p.target);
-            } else {
-                f.failed = true;
-                if (flushed) {
-                    m_failures.add("Cannot save", relative(f.entry, f.name), s.reason());
-                } else {
-                    (void)durable::removeFile(*p.dir, p.temp);
-                }
+    for (const FolderBatch& part : parts) {
+        for (const Pending& p : part.savedCopies) {
+            if (p.flushError != 0 && flushed) {
+                m_failures.add("Cannot flush the saved copies",
+                               durable::errorText(p.flushError, p.dir->path() / p.temp));
+                flushed = false;
             }
         }
     }
-    if (flushed && m_savedNow > 0) {
-        flushed = flushSavedCopies(" in Backup");
+    std::size_t savedNow = 0;
+    runTasks(parts.size(), m_workers, [&](std::size_t i) { commitSavedCopies(parts[i], flushed); });
+    for (FolderBatch& part : parts) {
+        part.commitFailures.moveInto(m_failures);
+        savedNow += part.savedNow;
+    }
+    if (flushed && savedNow > 0) {
+        runTasks(parts.size(), m_workers, [&](std::size_t i) {
+            FolderBatch& part = parts[i];
+            const host::Folder* dir = m_backupNames.open(part.entry);
+            if (part.savedNow > 0 && dir) {
+                if (Status s = durable::syncFolder(*dir); !s) {
+                    part.flushFailure = s.reason();
+                }
+            }
+        });
+        durable::FlushList made;
+        flushMadeFolders(m_backupNames, m_madeBackup, made);
+        Status s = made.flush();
+        for (const FolderBatch& part : parts) {
+            if (s && !part.flushFailure.empty()) {
+                s = Status::failure(part.flushFailure);
+            }
+        }
+        if (!s) {
+            m_failures.add("Cannot flush the saved copies in Backup", s.reason());
+            flushed = false;
+        }
     }
     return flushed;
 }
 
+void InstallRun::commitSavedCopies(FolderBatch& part, bool flushed) {
+    for (const Pending& p : part.savedCopies) {
+        ModFile& f = m_files[p.file];
+        Status s = flushed ? durable::commit(*p.dir, p.temp, *p.dir, p.target)
+                           : Status::failure("not flushed");
+        if (s) {
+            f.saved = true;
+            ++part.saved;
+            ++part.savedNow;
+            m_backupNames.added(f.entry, p.target);
+        } else {
+            f.failed = true;
+            if (flushed) {
+                part.commitFailures.add("Cannot save", relative(f.entry, f.name), s.reason());
+            } else {
+                (void)durable::removeFile(*p.dir, p.temp);
+            }
+        }
+    }
+}
+
+// The parents of the known folders made since the last flush of that side:
+// a folder's own flush does not make its entry in its parent durable.
+void InstallRun::flushMadeFolders(FolderNames& names, std::vector<std::size_t>& made,
+                                  durable::FlushList& into) {
+    for (const std::size_t i : made) {
+        std::size_t parent = RootEntry;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (gameFolders()[i].starts_with(gameFolders()[j])) {
+                parent = j; // the longest such is the last, parents coming first
+            }
+        }
+        if (const host::Folder* dir = names.open(parent)) {
+            into.addFolder(*dir);
+        }
+    }
+    made.clear();
+}
+
 // Only once their saved copies are on disk may the game files be replaced,
-// each in one step.
-void InstallRun::commitReplacements(bool flushed) {
-    for (const Pending& staged : m_replacements) {
+// each in one step, and each only once its own bytes are.
+void InstallRun::commitReplacements(FolderBatch& part, bool flushed) {
+    for (const Pending& staged : part.replacements) {
         const ModFile& f = m_files[staged.file];
         if (f.gameHad && (!flushed || !f.saved)) {
             (void)durable::removeFile(*staged.dir, staged.temp);
             continue;
         }
+        if (staged.flushError != 0) {
+            (void)durable::removeFile(*staged.dir, staged.temp);
+            part.replaceFailures.add(
+                "Cannot copy", relative(f.entry, f.name),
+                durable::errorText(staged.flushError, staged.dir->path() / staged.target));
+            continue;
+        }
         // Replaced by a new file with normal attributes, read-only or not.
         if (Status s = durable::commit(*staged.dir, staged.temp, *staged.dir, staged.target); s) {
-            ++m_report.copied;
+            ++part.copied;
             m_gameNames.added(f.entry, staged.target);
+            m_gameWritten[f.entry].addFolder(*staged.dir);
         } else {
-            m_failures.add("Cannot copy", relative(f.entry, f.name), s.reason());
+            part.replaceFailures.add("Cannot copy", relative(f.entry, f.name), s.reason());
         }
     }
 }
 
+// The game's new files and the folders whose entries changed, each known
+// folder's on one thread; nothing else on the disk is waited for.
 void InstallRun::flushGame() {
-    if (Status s = durable::syncFileSystem(m_gameDir); !s) {
-        m_failures.add("Cannot flush the game folder", s.reason());
+    flushMadeFolders(m_gameNames, m_madeGame, m_gameWritten[RootEntry]);
+    std::array<Status, GameFolderCount> results;
+    results.fill(Status::success());
+    runTasks(GameFolderCount, m_workers,
+             [&](std::size_t i) { results[i] = m_gameWritten[i].flush(); });
+    for (Status& s : results) {
+        if (!s) {
+            m_failures.add("Cannot flush the game folder", s.reason());
+            break;
+        }
     }
 }
 

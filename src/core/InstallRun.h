@@ -4,9 +4,12 @@
 #include "core/EngineProgress.h"
 #include "core/EngineReport.h"
 #include "core/EngineSteps.h"
+#include "core/FailureLog.h"
 #include "core/FolderNames.h"
 #include "core/InstallRecord.h"
+#include "core/ParallelWork.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +20,6 @@
 
 namespace pellor {
 
-class FailureLog;
 class FileSystemService;
 
 // One install while it runs: the mod's and the game's open folders, their
@@ -25,13 +27,14 @@ class FileSystemService;
 class InstallRun {
 public:
     InstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-               const WorkFolders& work, std::size_t batchFiles, EngineProgress* progress,
-               FailureLog& failures, EngineReport& report);
+               const WorkFolders& work, std::size_t batchFiles, unsigned workers,
+               EngineProgress* progress, FailureLog& failures, EngineReport& report);
 
     // A Backup Pellor did not make is moved aside under a name that says
     // so; an earlier install's gets its record. False when nothing may be done.
     bool takeOverBackup(FoundBackup found, const std::string& asideName);
-    // Lists the mod's files and which of them the game has.
+    // Lists the mod's files and which of them the game has, and deletes the
+    // temporary files an interrupted run left in the game folders they go to.
     void listFiles(std::int64_t denominator);
     // Makes Backup with the record of the files this install adds, or
     // extends the record of the one an unfinished uninstall kept.
@@ -40,7 +43,8 @@ public:
     bool makeBackup(std::uint64_t order);
     // Every known folder missing in Backup or the game, and Backup opened.
     bool makeKnownFolders();
-    // Saves and replaces the game's files, one batch at a time.
+    // Saves and replaces the game's files, one batch at a time, each known
+    // folder's files of a batch on one of the worker threads.
     void copyFiles();
     void flushGame();
     // Empty backup folders go, children before parents; Backup itself stays.
@@ -59,23 +63,45 @@ private:
         std::string temp;
         std::string target;
         std::size_t file;
+        int flushError = 0; // of its bytes
+    };
+    // The files of a batch in one known folder, worked on by one thread at
+    // a time, and what became of them, for the main thread to record.
+    struct FolderBatch {
+        std::size_t entry = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::vector<Pending> savedCopies; // copied saved copies, not yet in place
+        std::vector<Pending> replacements;
+        DeferredFailures saveFailures;
+        DeferredFailures copyFailures;
+        DeferredFailures commitFailures;
+        DeferredFailures replaceFailures;
+        std::size_t saved = 0;
+        std::size_t copied = 0;
+        std::size_t savedNow = 0; // saved copies of this batch
+        std::string flushFailure; // of a saved copy's bytes, or of the folder
     };
 
     bool setAside(const std::string& asideName);
     bool makeNewBackup(std::uint64_t order);
     bool extendRecord();
-    void saveBatch(std::size_t begin, std::size_t end);
-    void saveFile(std::size_t k);
-    void copyBatch(std::size_t begin, std::size_t end);
-    void copyFile(std::size_t k);
-    bool commitSavedCopies();
-    void commitReplacements(bool flushed);
+    std::vector<FolderBatch> folderBatches(std::size_t begin, std::size_t end) const;
+    void saveBatch(FolderBatch& part);
+    void saveFile(FolderBatch& part, std::size_t k);
+    void copyBatch(FolderBatch& part, SharedProgress& progress);
+    void copyFile(FolderBatch& part, std::size_t k);
+    void flushCopies(FolderBatch& part);
+    void commitSavedCopies(FolderBatch& part, bool flushed);
+    bool commitSavedCopies(std::vector<FolderBatch>& parts);
+    void commitReplacements(FolderBatch& part, bool flushed);
+    void flushMadeFolders(FolderNames& names, std::vector<std::size_t>& made,
+                          durable::FlushList& into);
 
     const host::Folder* sourceDir(std::uint32_t source);
     Place placeIn(FolderNames& names, std::size_t entry, std::string name);
     Place gamePlace(const ModFile& f);
     std::filesystem::path placeText(FolderNames& names, std::size_t entry, const Place& p);
-    bool flushSavedCopies(const char* what);
 
     FileSystemService& m_fs;
     const PathMapper& m_mapper;
@@ -85,6 +111,7 @@ private:
     const host::Folder& m_modDir;
     const host::Folder& m_gameDir;
     std::size_t m_batchFiles; // saved copies made durable with one flush
+    unsigned m_workers;
     EngineProgress* m_progress;
     FailureLog& m_failures;
     EngineReport& m_report;
@@ -100,9 +127,13 @@ private:
     std::int64_t m_denominator = 0;
     std::int64_t m_done = 0;
     const host::Folder* m_backupDir = nullptr;
-    std::vector<Pending> m_savedCopies; // copied saved copies, not yet in place
-    std::vector<Pending> m_replacements;
-    std::size_t m_savedNow = 0; // saved copies of this batch
+    // Known folders made in Backup and in the game, whose parents' entries
+    // the next flush of that side covers.
+    std::vector<std::size_t> m_madeBackup;
+    std::vector<std::size_t> m_madeGame;
+    // By known folder: the game's new files and the folders whose entries
+    // changed, made durable at the end.
+    std::array<durable::FlushList, GameFolderCount> m_gameWritten;
 };
 
 } // namespace pellor

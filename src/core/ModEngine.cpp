@@ -10,6 +10,7 @@
 #include "core/InstallOrder.h"
 #include "core/InstallRun.h"
 #include "core/ModLibrary.h"
+#include "core/ParallelWork.h"
 #include "core/UninstallRun.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
@@ -57,30 +58,37 @@ std::size_t ModEngine::countFiles(std::string_view mod) const {
 }
 
 void ModEngine::removeLeftovers(std::string_view mod) {
+    removeModLeftovers(mod);
+    const auto gameHost = m_fs.mapper().toHost(m_game);
+    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
+    FolderNames gameNames(m_fs.mapper(), m_game, gameDir);
+    for (std::size_t i = 0; gameDir && i < GameFolderCount; ++i) {
+        if (const host::Folder* h = gameNames.open(i)) {
+            durable::removeTemps(*h);
+        }
+    }
+}
+
+void ModEngine::removeModLeftovers(std::string_view mod) {
     const std::string modPath = modFolder(m_pellor, mod);
     const auto& mapper = m_fs.mapper();
     const auto modHost = mapper.toHost(modPath);
-    const auto gameHost = mapper.toHost(m_game);
     const host::Folder modDir = modHost ? host::Folder::open(*modHost) : host::Folder();
-    if (modDir) {
-        (void)durable::removeTree(modDir, std::string(NewBackupName));
-        (void)durable::removeTree(modDir, std::string(OldBackupName));
+    if (!modDir) {
+        return;
     }
-    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
+    (void)durable::removeTree(modDir, std::string(NewBackupName));
+    (void)durable::removeTree(modDir, std::string(OldBackupName));
     // Only Pellor's own Backup can hold its temporary files; a foreign one
     // is left as it is.
     const auto backupHost = mapper.toHost(modPath + "\\Backup");
-    const bool backup = modDir && !m_fs.folderTest(modPath + "\\Backup").empty() && backupHost &&
-                        durable::isRegularFile(*backupHost / AddedListName);
+    if (m_fs.folderTest(modPath + "\\Backup").empty() || !backupHost ||
+        !durable::isRegularFile(*backupHost / AddedListName)) {
+        return;
+    }
     FolderNames backupNames(mapper, modPath + "\\Backup", modDir);
-    FolderNames gameNames(mapper, m_game, gameDir);
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
-        if (backup) {
-            if (const host::Folder* h = backupNames.open(i)) {
-                durable::removeTemps(*h);
-            }
-        }
-        if (const host::Folder* h = gameDir ? gameNames.open(i) : nullptr) {
+        if (const host::Folder* h = backupNames.open(i)) {
             durable::removeTemps(*h);
         }
     }
@@ -132,9 +140,9 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     if (!work) {
         return report;
     }
-    removeLeftovers(mod);
-    InstallRun install(m_fs, m_game, modPath, *work, m_options.batchFiles, progress, failures,
-                       report);
+    removeModLeftovers(mod);
+    InstallRun install(m_fs, m_game, modPath, *work, m_options.batchFiles,
+                       workerCount(m_options.workers), progress, failures, report);
     if (!install.takeOverBackup(findBackup(m_fs, m_game, modPath), setAsideName(mod))) {
         return report;
     }
@@ -171,8 +179,9 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     if (!work) {
         return report;
     }
-    removeLeftovers(mod);
-    UninstallRun uninstall(m_fs, m_game, modPath, *work, progress, failures, report);
+    removeModLeftovers(mod);
+    UninstallRun uninstall(m_fs, m_game, modPath, *work, workerCount(m_options.workers), progress,
+                           failures, report);
     uninstall.setModsAbove(modsAbove(mod));
     if (!uninstall.openBackup(findBackup(m_fs, m_game, modPath)) ||
         !uninstall.listFiles(denominator)) {

@@ -25,9 +25,12 @@ bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
                  std::string_view gameDirectory, std::string_view modName);
 struct EngineOptions {
     // Saved copies are made durable in batches of this many files: one flush
-    // per batch instead of one per file. No game file is replaced before the
-    // flush that covers its saved copy.
+    // round per batch, of the batch's own files and folders. No game file is
+    // replaced before the round that covers its saved copy.
     std::size_t batchFiles = 2000;
+    // Threads that work on the known folders side by side: 0 for the
+    // machine's cores, never more than 8.
+    unsigned workers = 0;
 };
 
 // The disk work of install, uninstall, removal and new mod folders, over the
@@ -95,6 +98,10 @@ public:
     static constexpr std::string_view OldBackupName = pellor::OldBackupName;
 
 private:
+    // The mod's own leftovers (the half-made or half-removed Backup folders,
+    // the temporary files in Backup); the game's are the runs' to clear, in
+    // the folders they work in.
+    void removeModLeftovers(std::string_view mod);
     // The operations themselves, once the mod's name is known to be one folder name.
     EngineReport installSteps(std::string_view mod, std::int64_t denominator,
                               EngineProgress* progress);

@@ -5,6 +5,7 @@
 #include "core/FailureLog.h"
 #include "core/FileSystemService.h"
 #include "core/InstallOrder.h"
+#include "core/ParallelWork.h"
 #include "platform/CaseFold.h"
 
 #include <algorithm>
@@ -13,17 +14,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <system_error>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
 namespace pellor {
 
 UninstallRun::UninstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-                           const WorkFolders& work, EngineProgress* progress, FailureLog& failures,
-                           EngineReport& report)
+                           const WorkFolders& work, unsigned workers, EngineProgress* progress,
+                           FailureLog& failures, EngineReport& report)
     : m_fs(fs), m_mapper(fs.mapper()), m_game(game), m_mod(mod), m_backup(mod + "\\Backup"),
-      m_modDir(work.modDir), m_gameDir(work.gameDir), m_progress(progress), m_failures(failures),
-      m_report(report), m_gameNames(m_mapper, game, m_gameDir),
+      m_modDir(work.modDir), m_gameDir(work.gameDir), m_workers(workers), m_progress(progress),
+      m_failures(failures), m_report(report), m_gameNames(m_mapper, game, m_gameDir),
       m_backupNames(m_mapper, m_backup, m_modDir) {
 }
 
@@ -73,7 +75,34 @@ bool UninstallRun::listFiles(std::int64_t denominator) {
             m_modFiles.push_back(k);
         }
     }
+    // Only the game folders worked on are read, each once, side by side.
+    // Every known folder is opened and its path known before any thread
+    // works in one.
+    std::vector<std::size_t> entries{RootEntry};
+    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+        (void)m_gameNames.folder(i);
+        (void)m_backupNames.folder(i);
+        const auto [begin, end] = filesIn(i);
+        if (begin != end && i != RootEntry) {
+            entries.push_back(i);
+        }
+    }
+    runTasks(entries.size(), m_workers,
+             [&](std::size_t i) { m_gameNames.removeTemps(entries[i]); });
     return true;
+}
+
+std::pair<std::size_t, std::size_t> UninstallRun::filesIn(std::size_t entry) const {
+    const auto [begin, end] =
+        std::equal_range(m_files.begin(), m_files.end(), entry, [](const auto& a, const auto& b) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, ModFile>) {
+                return a.entry < b;
+            } else {
+                return a < b.entry;
+            }
+        });
+    return {static_cast<std::size_t>(begin - m_files.begin()),
+            static_cast<std::size_t>(end - m_files.begin())};
 }
 
 // The saved copies in Backup's known folders, and the files the record names
@@ -274,11 +303,23 @@ bool UninstallRun::handOverSaved(const ModFile& f, Receiver& to) {
 
 void UninstallRun::deleteAddedFiles() {
     enterPhase(m_progress, EnginePhase::DeletingFiles);
+    std::vector<FolderResult> results(GameFolderCount);
+    runTasks(GameFolderCount, m_workers, [&](std::size_t i) { deleteAddedFiles(i, results[i]); });
+    for (FolderResult& r : results) {
+        r.failures.moveInto(m_failures);
+        m_report.deleted += r.count;
+        m_changedGame = m_changedGame || r.changedGame;
+        m_addedFileStays = m_addedFileStays || r.addedFileStays;
+    }
+}
+
+void UninstallRun::deleteAddedFiles(std::size_t entry, FolderResult& result) {
     // A name in two spellings of one folder is one game file: it goes once.
     std::unordered_set<std::string> deletedPaths;
-    for (std::size_t k : m_modFiles) {
+    const auto [begin, end] = filesIn(entry);
+    for (std::size_t k = begin; k < end; ++k) {
         const ModFile& f = m_files[k];
-        if (f.saved || f.failed) {
+        if (f.isModInfo || f.saved || f.failed) {
             continue; // replaced in one step by its restore, or kept
         }
         const std::string rel = relative(f.entry, f.name);
@@ -291,46 +332,67 @@ void UninstallRun::deleteAddedFiles() {
             continue;
         }
         if (Status s = durable::removeFile(*gameFolder, gameFile->filename().string()); s) {
-            ++m_report.deleted;
-            m_changedGame = true;
+            ++result.count;
+            result.changedGame = true;
+            m_gameWritten[entry].addFolder(*gameFolder);
         } else {
-            m_failures.add("Cannot delete", rel, s.reason());
-            m_addedFileStays = m_backupHost.has_value();
+            result.failures.add("Cannot delete", rel, s.reason());
+            result.addedFileStays = m_backupHost.has_value();
         }
     }
 }
 
 void UninstallRun::restoreSavedCopies() {
     enterPhase(m_progress, EnginePhase::RestoringBackup);
-    std::int64_t done = 0;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < GameFolderCount; ++i) {
+    // Before each folder the share of the files in the folders before it,
+    // in folder order whichever thread takes which folder.
+    SharedProgress progress(0, [this](std::int64_t entry) {
         if (m_denominator > 0) {
-            reportProgress(m_progress,
-                           50.0 * static_cast<double>(done) / static_cast<double>(m_denominator));
+            const auto done = static_cast<double>(filesIn(static_cast<std::size_t>(entry)).first);
+            reportProgress(m_progress, 50.0 * done / static_cast<double>(m_denominator));
         }
-        for (; next < m_files.size() && m_files[next].entry == i; ++next) {
-            ModFile& f = m_files[next];
-            ++done;
-            if (!f.isModInfo && f.saved) {
-                restore(f);
+    });
+    std::vector<FolderResult> results(GameFolderCount);
+    runTasks(
+        GameFolderCount, m_workers,
+        [&](std::size_t i) {
+            progress.step();
+            const auto [begin, end] = filesIn(i);
+            for (std::size_t k = begin; k < end; ++k) {
+                ModFile& f = m_files[k];
+                if (!f.isModInfo && f.saved) {
+                    restore(f, results[i]);
+                }
             }
-        }
+        },
+        &progress);
+    for (FolderResult& r : results) {
+        r.failures.moveInto(m_failures);
+        m_report.restored += r.count;
+        m_changedGame = m_changedGame || r.changedGame;
     }
-    // The restored files must be on disk before their saved copies go.
+    // The restored files must be on disk before their saved copies go:
+    // their bytes where they were copied, every changed folder's entries.
     if (m_changedGame) {
-        if (Status s = durable::syncFileSystem(m_gameDir); !s) {
-            m_failures.add("Cannot flush the game folder", s.reason());
-            for (ModFile& f : m_files) {
-                f.restored = false;
+        std::array<Status, GameFolderCount> flushed;
+        runTasks(GameFolderCount, m_workers,
+                 [&](std::size_t i) { flushed[i] = m_gameWritten[i].flush(); });
+        for (const Status& s : flushed) {
+            if (!s) {
+                m_failures.add("Cannot flush the game folder", s.reason());
+                for (ModFile& f : m_files) {
+                    f.restored = false;
+                }
+                break;
             }
         }
     }
 }
 
-void UninstallRun::restore(ModFile& f) {
+void UninstallRun::restore(ModFile& f, FolderResult& result) {
     const std::string rel = relative(f.entry, f.name);
-    if (m_restoredPaths.contains(foldedKey(rel))) {
+    std::unordered_set<std::string>& restoredPaths = m_restoredPaths[f.entry];
+    if (restoredPaths.contains(foldedKey(rel))) {
         f.restored = f.movedBack = true;
         return;
     }
@@ -347,9 +409,10 @@ void UninstallRun::restore(ModFile& f) {
         error = durable::moveOver(*savedDir, savedName, *gameFolder, gameName);
         if (error == 0) {
             f.restored = f.movedBack = true;
-            m_restoredPaths.insert(foldedKey(rel));
-            ++m_report.restored;
-            m_changedGame = true;
+            restoredPaths.insert(foldedKey(rel));
+            ++result.count;
+            result.changedGame = true;
+            m_gameWritten[f.entry].addFolder(*gameFolder);
             return;
         }
     }
@@ -367,16 +430,18 @@ void UninstallRun::restore(ModFile& f) {
         }
     }
     if (!temp) {
-        m_failures.add("Cannot restore", rel, reason);
+        result.failures.add("Cannot restore", rel, reason);
         return;
     }
     if (Status s = durable::commit(*gameFolder, *temp, *gameFolder, gameName); s) {
         f.restored = true;
-        m_restoredPaths.insert(foldedKey(rel));
-        ++m_report.restored;
-        m_changedGame = true;
+        restoredPaths.insert(foldedKey(rel));
+        ++result.count;
+        result.changedGame = true;
+        m_gameWritten[f.entry].addFile(*gameFolder, gameName);
+        m_gameWritten[f.entry].addFolder(*gameFolder);
     } else {
-        m_failures.add("Cannot restore", rel, s.reason());
+        result.failures.add("Cannot restore", rel, s.reason());
     }
 }
 
@@ -405,7 +470,9 @@ void UninstallRun::deleteSavedCopies() {
 
 // A saved copy that is still a second name of its game file (the install
 // stopped before it replaced that file) cannot be moved onto it: the move
-// does nothing. The game has its file, so that name simply goes.
+// does nothing. The game has its file, so that name simply goes, also when
+// the file is read-only: the install can stop between making the name and
+// giving the file normal attributes, and the name holds nothing of its own.
 void UninstallRun::dropSecondNames(std::size_t entry) {
     for (const ModFile& f : m_files) {
         if (f.entry != entry || !f.movedBack) {
@@ -418,7 +485,7 @@ void UninstallRun::dropSecondNames(std::size_t entry) {
         if (saved && gameFile && savedDir && gameFolder &&
             durable::sameFile(*savedDir, saved->filename().string(), *gameFolder,
                               gameFile->filename().string())) {
-            (void)durable::removeFile(*savedDir, saved->filename().string());
+            (void)host::removeFile(*savedDir, saved->filename().string());
         }
     }
 }

@@ -4,9 +4,11 @@
 #include "core/EngineProgress.h"
 #include "core/EngineReport.h"
 #include "core/EngineSteps.h"
+#include "core/FailureLog.h"
 #include "core/FolderNames.h"
 #include "core/InstallRecord.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,11 +16,11 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace pellor {
 
-class FailureLog;
 class FileSystemService;
 
 // One uninstall while it runs: the mod's and the game's open folders, their
@@ -26,8 +28,8 @@ class FileSystemService;
 class UninstallRun {
 public:
     UninstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-                 const WorkFolders& work, EngineProgress* progress, FailureLog& failures,
-                 EngineReport& report);
+                 const WorkFolders& work, unsigned workers, EngineProgress* progress,
+                 FailureLog& failures, EngineReport& report);
 
     // Opens Backup when it is Pellor's or an earlier install's (which gets
     // its record first). False when nothing may be done.
@@ -36,13 +38,15 @@ public:
     // the files its record names go, its saved copies come back, whatever
     // the mod holds now. Without one (none, or one Pellor did not make)
     // every file the mod provides goes, as the user was warned, and nothing
-    // comes back.
+    // comes back. The temporary files an interrupted run left in the game
+    // folders worked on go too.
     bool listFiles(std::int64_t denominator);
     // The mods installed after this one, nearest first (their folders'
     // Windows paths). A path one of them also touched is the nearest one's
     // in the game: it stays there, and this mod's record of it passes to
     // that mod instead of being undone. Set before listFiles.
     void setModsAbove(std::vector<std::string> modPaths) { m_above = std::move(modPaths); }
+    // Both work on the known folders side by side, each on one thread.
     void deleteAddedFiles();
     void restoreSavedCopies();
     void deleteSavedCopies();
@@ -66,7 +70,17 @@ private:
     bool handOver(const ModFile& f, Receiver& to);
     bool handOverAdded(const ModFile& f, Receiver& to);
     bool handOverSaved(const ModFile& f, Receiver& to);
-    void restore(ModFile& f);
+    // What the work on one known folder did, for the main thread to record.
+    struct FolderResult {
+        DeferredFailures failures;
+        std::size_t count = 0;
+        bool changedGame = false;
+        bool addedFileStays = false;
+    };
+    // The range of m_files in known folder `entry` (they are sorted by folder).
+    std::pair<std::size_t, std::size_t> filesIn(std::size_t entry) const;
+    void deleteAddedFiles(std::size_t entry, FolderResult& result);
+    void restore(ModFile& f, FolderResult& result);
     void dropSecondNames(std::size_t entry);
     std::vector<std::string> leftInBackup() const;
 
@@ -77,6 +91,7 @@ private:
     const std::string m_backup;
     const host::Folder& m_modDir;
     const host::Folder& m_gameDir;
+    unsigned m_workers;
     EngineProgress* m_progress;
     FailureLog& m_failures;
     EngineReport& m_report;
@@ -93,8 +108,11 @@ private:
     bool m_changedGame = false;
     bool m_addedFileStays = false; // Backup must keep the record for another uninstall
     // Two mod files whose names differ in letter case alone share one game
-    // file and one saved copy: it goes back once.
-    std::unordered_set<std::string> m_restoredPaths;
+    // file and one saved copy: it goes back once. By known folder.
+    std::array<std::unordered_set<std::string>, GameFolderCount> m_restoredPaths;
+    // By known folder: the game's copied-back files and the folders whose
+    // entries changed, made durable before any saved copy goes.
+    std::array<durable::FlushList, GameFolderCount> m_gameWritten;
 };
 
 } // namespace pellor

@@ -975,6 +975,46 @@ int syncFolder(const Folder& folder) {
     return ::fsync(folder.fd()) == 0 ? 0 : errno;
 }
 
+void startWriteBack(int fd) {
+    // Only a hint: where the call is missing the later flush does all of it.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+namespace {
+
+// The regular file `name` in the folder, opened to be flushed; -1 with errno
+// set (EINVAL for anything but a regular file) otherwise.
+FileHandle openToFlush(const Folder& folder, const std::string& name) {
+    FileHandle file(::openat(folder.fd(), name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (file && ::fstat(file.get(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        file.reset();
+        errno = EINVAL;
+    }
+    return file;
+}
+
+} // namespace
+
+int syncFileData(const Folder& folder, const std::string& name) {
+    const FileHandle file = openToFlush(folder, name);
+    if (!file) {
+        return errno;
+    }
+    return ::fdatasync(file.get()) == 0 ? 0 : errno;
+}
+
+int waitWriteBack(const Folder& folder, const std::string& name) {
+    const FileHandle file = openToFlush(folder, name);
+    if (!file) {
+        return errno;
+    }
+    constexpr unsigned All =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    return ::sync_file_range(file.get(), 0, 0, All) == 0 ? 0 : errno;
+}
+
 int syncFileSystem(const Folder& folder) {
     return ::syncfs(folder.fd()) == 0 ? 0 : errno;
 }

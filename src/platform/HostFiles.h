@@ -241,6 +241,18 @@ int writeAll(int fd, std::string_view bytes);
 
 // Flushes a folder's entries (after a rename or unlink in it).
 int syncFolder(const Folder& folder);
+// Starts writing a file's bytes to disk without waiting for them, so that
+// the flush that must wait for them later finds them on their way.
+void startWriteBack(int fd);
+// Waits until the bytes of the regular file `name` in the folder are on
+// disk, through a handle of its own opened without following a link or
+// blocking. Anything else of that name is not flushed (EINVAL).
+int syncFileData(const Folder& folder, const std::string& name);
+// Waits until the bytes of the regular file `name` are written to the disk,
+// the same way, without flushing the disk's cache or the file's own entry:
+// a journaling file system makes both durable with the next flush of a
+// folder, one round for many files.
+int waitWriteBack(const Folder& folder, const std::string& name);
 // Flushes everything written on the file system that holds the folder: one
 // round for a whole batch of copies and renames.
 int syncFileSystem(const Folder& folder);

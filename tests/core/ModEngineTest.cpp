@@ -5,6 +5,7 @@
 #include "core/ModLibrary.h"
 #include "support/TempPrefix.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -381,6 +382,95 @@ TEST_F(ModEngineTest, MoreThanTenThousandFilesAllGoInAndOut) {
     EXPECT_FALSE(fs::exists(mod("M", "Backup")));
 }
 
+// The known folders are worked on side by side: with one thread or many,
+// and with batches of every size, the same files go in and come out, the
+// same steps fail and are reported in the same order (a batch's saves before
+// its copies, each in the mod's file order), and progress shows the same
+// values in the same order.
+TEST_F(ModEngineTest, ManyThreadsDoAndReportWhatOneDoes) {
+    const char* folders[] = {
+        "",          "odf/", "odf/ships/", "bitmaps/main/", "sounds/", "sounds/effects/",
+        "Textures/", "bmp/"};
+    const auto makeFixture = [&] {
+        for (const char* folder : folders) {
+            for (int k = 0; k < 9; ++k) {
+                const std::string rel = std::string(folder) + "f" + std::to_string(k) + ".dat";
+                if (k % 3 == 0) {
+                    gameFile(rel, "game " + rel);
+                }
+                modFile("M", rel, "mod " + rel);
+            }
+            // A game folder where a replaced file would be saved from, and a
+            // pipe among the mod's files: a failed save and a failed copy.
+            fs::create_directories(game(std::string(folder) + "taken.dat"));
+            modFile("M", std::string(folder) + "taken.dat", "mod");
+            ASSERT_EQ(::mkfifo(mod("M", std::string(folder) + "pipe.dat").c_str(), 0644), 0);
+        }
+    };
+    struct Run {
+        EngineReport install;
+        EngineReport uninstall;
+        std::vector<double> installProgress;
+        std::vector<double> uninstallProgress;
+    };
+    const auto run = [&](unsigned workers, std::size_t batch) {
+        makeFixture();
+        const Snapshot before = snapshot(prefix.gameHost());
+        Run r;
+        Recorder progress;
+        r.install = engine({batch, workers}).install("M", ModEngine::CountListed, &progress);
+        r.installProgress = progress.values;
+        progress = {};
+        r.uninstall = engine({batch, workers}).uninstall("M", ModEngine::CountListed, &progress);
+        r.uninstallProgress = progress.values;
+        EXPECT_EQ(snapshot(prefix.gameHost()), before);
+        fs::remove_all(prefix.gameHost());
+        fs::remove_all(mod("M"));
+        return r;
+    };
+
+    const Run one = run(1, 2000);
+    ASSERT_EQ(one.install.failures.size(), 16u);
+    const std::vector<std::string> failed = one.install.failureTexts();
+    // Known folders in the game's order, the root last.
+    EXPECT_TRUE(failed.front().starts_with("Cannot save bitmaps\\main\\taken.dat"))
+        << failed.front();
+    EXPECT_TRUE(failed[1].starts_with("Cannot save bmp\\taken.dat")) << failed[1];
+    EXPECT_TRUE(failed[7].starts_with("Cannot save taken.dat")) << failed[7];
+    EXPECT_TRUE(failed[8].starts_with("Cannot copy bitmaps\\main\\pipe.dat")) << failed[8];
+    EXPECT_TRUE(failed.back().starts_with("Cannot copy pipe.dat")) << failed.back();
+    EXPECT_EQ(one.install.copied, 8u * 9u);
+    EXPECT_EQ(one.install.saved, 8u * 3u);
+    EXPECT_EQ(one.installProgress.size(), 8u * 11u);
+    EXPECT_TRUE(std::is_sorted(one.installProgress.begin(), one.installProgress.end()));
+    EXPECT_TRUE(one.uninstall.ok()) << one.uninstall.failures.front().text();
+    EXPECT_EQ(one.uninstall.restored, 8u * 3u);
+    EXPECT_EQ(one.uninstall.deleted, 8u * 6u);
+
+    for (const auto& [workers, batch] :
+         std::vector<std::pair<unsigned, std::size_t>>{{8, 2000}, {3, 2000}, {8, 7}, {1, 7}}) {
+        SCOPED_TRACE(std::to_string(workers) + " threads, batches of " + std::to_string(batch));
+        const Run many = run(workers, batch);
+        if (batch == 2000) {
+            EXPECT_EQ(many.install.failureTexts(), failed);
+        } else {
+            // Smaller batches report each batch's saves before its copies.
+            std::vector<std::string> sorted = many.install.failureTexts();
+            std::vector<std::string> expected = failed;
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(sorted, expected);
+        }
+        EXPECT_EQ(many.install.copied, one.install.copied);
+        EXPECT_EQ(many.install.saved, one.install.saved);
+        EXPECT_EQ(many.installProgress, one.installProgress);
+        EXPECT_EQ(many.uninstall.failureTexts(), one.uninstall.failureTexts());
+        EXPECT_EQ(many.uninstall.restored, one.uninstall.restored);
+        EXPECT_EQ(many.uninstall.deleted, one.uninstall.deleted);
+        EXPECT_EQ(many.uninstallProgress, one.uninstallProgress);
+    }
+}
+
 // Without Backup uninstall deletes every file the mod provides. A Backup
 // without the record is an earlier install's only when the game holds the
 // mod's files: then it is uninstalled from it.
@@ -515,6 +605,25 @@ TEST_F(ModEngineTest, LeftoversOfAnInterruptedRunAreRemoved) {
     ASSERT_TRUE(engine().install("M", 1).ok());
     EXPECT_FALSE(fs::exists(game("odf/.pellor-tmp-again")));
     EXPECT_FALSE(fs::exists(mod("M", ".pellor-Backup-new")));
+}
+
+// A crash (or a kill while another thread works) can stop an install
+// between giving a read-only game file its second name in Backup and giving
+// it normal attributes: uninstall still drops that name and Backup goes.
+TEST_F(ModEngineTest, ReadOnlySecondNameLeftByAnInterruptedSaveGoes) {
+    const fs::path a = gameFile("odf/ships/a.odf", "game a");
+    TempPrefix::setReadOnly(a);
+    const auto before = snapshot(prefix.gameHost());
+    modFile("M", "odf/ships/a.odf", "mod a");
+    const fs::path backup = TempPrefix::makeInstalledBackup(mod("M"));
+    fs::create_directories(backup / "odf" / "ships");
+    fs::create_hard_link(a, backup / "odf" / "ships" / "a.odf");
+
+    const EngineReport r = engine().uninstall("M", 1);
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_FALSE(installed("M"));
 }
 
 TEST_F(ModEngineTest, RemovingAnInstalledModUninstallsItFirst) {
