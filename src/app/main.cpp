@@ -19,12 +19,6 @@
 #include <optional>
 
 int main(int argc, char* argv[]) {
-    // A second copy ends at once, before it shows anything.
-    pellor::SingleInstanceLock lock(pellor::SingleInstanceLock::defaultPath());
-    if (!lock.acquired()) {
-        return 0;
-    }
-
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellor"));
     QApplication::setApplicationVersion(QStringLiteral(PELLOR_VERSION));
@@ -57,6 +51,12 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         optionPrefix = given.lexically_normal();
+    }
+    // A second copy ends here, before it shows anything; --help and
+    // --version have answered above, whether a copy runs or not.
+    pellor::SingleInstanceLock lock(pellor::SingleInstanceLock::defaultPath());
+    if (!lock.acquired()) {
+        return 0;
     }
     const std::vector<pellor::FoundPrefix> found =
         pellor::discoverPrefixes(pellor::homeFolder(), pellor::gameFolderIn);

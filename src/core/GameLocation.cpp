@@ -11,21 +11,9 @@
 
 namespace pellor {
 
-namespace {
-
-// Wine's registry of a large prefix runs to a few megabytes.
-constexpr std::uint64_t MaxRegistryFile = 64ull * 1024 * 1024;
-
-} // namespace
-
 std::filesystem::path gameFolderIn(const std::filesystem::path& prefix) {
-    // Read here rather than through readRegistryString: a prefix found by
-    // discovery is anybody's folder, and its system.reg must be a regular
-    // file within a bound, never a pipe that would block the read.
-    std::string installPath;
-    if (const auto text = host::readFile(prefix / "system.reg", MaxRegistryFile)) {
-        installPath = readRegString(*text, GameRegistryKey, GameRegistryValue, "");
-    }
+    const std::string installPath = readRegistryString(
+        prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey, GameRegistryValue, "");
     const FileSystemService fs{PathMapper(prefix)};
     for (const std::string_view text : {std::string_view(installPath), DefaultGameDirectory}) {
         if (text.empty() || fs.folderTest(text).empty()) {

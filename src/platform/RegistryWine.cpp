@@ -3,10 +3,18 @@
 // <prefix>/system.reg, read whole and parsed by readRegString.
 #include "platform/Registry.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/HostFiles.h"
+
+#include <cstdint>
 
 namespace pellor {
+
+namespace {
+
+// Wine's registry of a large prefix runs to a few megabytes.
+constexpr std::uint64_t MaxRegistryFile = 64ull * 1024 * 1024;
+
+} // namespace
 
 std::string readRegistryString(const std::filesystem::path& prefix, RegistryRoot root,
                                std::string_view keyPath, std::string_view valueName,
@@ -15,15 +23,13 @@ std::string readRegistryString(const std::filesystem::path& prefix, RegistryRoot
         if (root != RegistryRoot::HKEY_LOCAL_MACHINE) {
             return std::string(defaultText);
         }
-        std::ifstream in(prefix / "system.reg", std::ios::binary);
-        if (!in) {
+        // A regular file within a bound, never waited for: a prefix may be
+        // anybody's folder, and a pipe named system.reg must not hold start-up.
+        const std::optional<std::string> text = host::readFile(prefix / "system.reg", MaxRegistryFile);
+        if (!text) {
             return std::string(defaultText);
         }
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad()) {
-            return std::string(defaultText);
-        }
-        return readRegString(text, keyPath, valueName, defaultText);
+        return readRegString(*text, keyPath, valueName, defaultText);
     } catch (...) {
         try {
             return std::string(defaultText);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,12 @@ TEST(RegistryTest, UnreadableFileGivesDefault) {
                                  "INSTALLPATH", Default),
               Default);
     std::filesystem::create_directory(prefix.path() / "system.reg");
+    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::HKEY_LOCAL_MACHINE, GameKey,
+                                 "INSTALLPATH", Default),
+              Default);
+    // A pipe is never waited on (nobody writes to this one).
+    std::filesystem::remove(prefix.path() / "system.reg");
+    ASSERT_EQ(mkfifo((prefix.path() / "system.reg").c_str(), 0600), 0);
     EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::HKEY_LOCAL_MACHINE, GameKey,
                                  "INSTALLPATH", Default),
               Default);
