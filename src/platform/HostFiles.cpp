@@ -294,6 +294,14 @@ std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
     return infoFrom(st);
 }
 
+std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, bool followLinks) {
+    struct stat st {};
+    if (::fstatat(folder.fd(), name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return infoFrom(st);
+}
+
 std::optional<unsigned> dosAttributes(const fs::path& p) {
     char value[64];
     const ssize_t n = getxattr(p.c_str(), DosAttribName, value, sizeof value);
@@ -894,13 +902,31 @@ bool sameFile(const Folder& aDir, const std::string& a, const Folder& bDir, cons
 
 std::vector<std::string> entries(const Folder& folder) {
     std::vector<std::string> names;
-    forEachEntry(folder,
-                 [&names](const std::string& name, unsigned char) { names.push_back(name); });
+    forEachEntry(folder, [&names](const std::string& name, EntryType) { names.push_back(name); });
     return names;
 }
 
+namespace {
+
+EntryType entryType(unsigned char type) {
+    switch (type) {
+    case DT_UNKNOWN:
+        return EntryType::Unknown;
+    case DT_REG:
+        return EntryType::File;
+    case DT_DIR:
+        return EntryType::Folder;
+    case DT_LNK:
+        return EntryType::Link;
+    default:
+        return EntryType::Other;
+    }
+}
+
+} // namespace
+
 void forEachEntry(const Folder& folder,
-                  const std::function<void(const std::string&, unsigned char)>& visit) {
+                  const std::function<void(const std::string&, EntryType)>& visit) {
     // A second handle on the folder for reading its entries; the folder's
     // own handle stays as it was.
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -916,7 +942,7 @@ void forEachEntry(const Folder& folder,
     while (const dirent* e = ::readdir(dir.get())) {
         name = e->d_name;
         if (name != "." && name != "..") {
-            visit(name, e->d_type);
+            visit(name, entryType(e->d_type));
         }
     }
 }

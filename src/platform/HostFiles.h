@@ -117,6 +117,8 @@ int openSource(const Folder& dir, const std::string& name, SourceFile& out);
 
 // stat (following links) or lstat; empty when the path is not there.
 std::optional<FileInfo> fileInfo(const std::filesystem::path& p, bool followLinks = true);
+// The same for a name in an open folder.
+std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, bool followLinks);
 
 // Read-only as Wine sees it: no write permission bit at all (checked on the
 // bits, since root may write anyway).
@@ -213,10 +215,14 @@ bool sameFile(const Folder& aDir, const std::string& a, const Folder& bDir, cons
 
 // The names in a folder, hidden ones included, "." and ".." left out.
 std::vector<std::string> entries(const Folder& folder);
-// The same, each with its type as the folder tells it (a DT_ value of
-// <dirent.h>, DT_UNKNOWN where the file system does not say).
+// An entry's type as its folder's listing tells it. Other is a device, pipe
+// or socket; Unknown is where the file system does not say, and the caller
+// who needs the type asks for it.
+enum class EntryType { Unknown, File, Folder, Link, Other };
+
+// The same, each with its type as the folder tells it.
 void forEachEntry(const Folder& folder,
-                  const std::function<void(const std::string&, unsigned char)>& visit);
+                  const std::function<void(const std::string&, EntryType)>& visit);
 
 // A fresh temporary file in the folder, created exclusively with the given
 // permission bits (less the umask): its name starts with TempPrefix, is not

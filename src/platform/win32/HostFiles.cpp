@@ -383,6 +383,10 @@ std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
     return out;
 }
 
+std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, bool followLinks) {
+    return fileInfo(entryPath(folder, name), followLinks);
+}
+
 // Windows has no umask; the modes this layer reports are those a usual
 // umask of 022 gives (0644 for a file, 0444 for a read-only one).
 unsigned processUmask() {
@@ -633,12 +637,12 @@ std::vector<std::string> entries(const Folder& folder) {
     return out;
 }
 
-// Windows says nothing in <dirent.h> terms: every entry comes as unknown
-// (0), and a caller that needs the type asks fileInfo.
+// Every entry comes as unknown, and a caller that needs the type asks
+// fileInfo.
 void forEachEntry(const Folder& folder,
-                  const std::function<void(const std::string&, unsigned char)>& visit) {
+                  const std::function<void(const std::string&, EntryType)>& visit) {
     (void)listFolder(folder.path(), L"*", [&](const WIN32_FIND_DATAW& data) {
-        visit(win32::toUtf8(data.cFileName), 0);
+        visit(win32::toUtf8(data.cFileName), EntryType::Unknown);
     });
 }
 
