@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,6 +301,12 @@ std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, 
         return std::nullopt;
     }
     return infoFrom(st);
+}
+
+static_assert(MaxNameLength == NAME_MAX && MaxPathLength == PATH_MAX);
+
+bool canWrite(const fs::path& p) {
+    return ::access(p.c_str(), W_OK) == 0;
 }
 
 std::optional<unsigned> dosAttributes(const fs::path& p) {

@@ -120,6 +120,19 @@ std::optional<FileInfo> fileInfo(const std::filesystem::path& p, bool followLink
 // The same for a name in an open folder.
 std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, bool followLinks);
 
+// The longest name of one entry and the longest path the host takes, in the
+// units of a path's native text.
+#ifdef _WIN32
+inline constexpr std::size_t MaxNameLength = 255;
+inline constexpr std::size_t MaxPathLength = 32767;
+#else
+inline constexpr std::size_t MaxNameLength = 255;  // NAME_MAX
+inline constexpr std::size_t MaxPathLength = 4096; // PATH_MAX
+#endif
+
+// True when this process may write into the file or folder at p (access(W_OK)).
+bool canWrite(const std::filesystem::path& p);
+
 // Read-only as Wine sees it: no write permission bit at all (checked on the
 // bits, since root may write anyway).
 inline bool isReadOnly(unsigned mode) {

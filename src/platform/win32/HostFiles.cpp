@@ -387,6 +387,14 @@ std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, 
     return fileInfo(entryPath(folder, name), followLinks);
 }
 
+// As the CRT's access reads it: a file with the read-only attribute is not
+// writable; a folder always is.
+bool canWrite(const fs::path& p) {
+    const DWORD attributes = GetFileAttributesW(win32::longPath(p).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                                                     (attributes & FILE_ATTRIBUTE_READONLY) == 0);
+}
+
 // Windows has no umask; the modes this layer reports are those a usual
 // umask of 022 gives (0644 for a file, 0444 for a read-only one).
 unsigned processUmask() {
