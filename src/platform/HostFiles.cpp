@@ -879,6 +879,13 @@ int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir
     return ::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int moveNew(const Folder& fromDir, const std::string& from, const Folder& toDir,
+            const std::string& to) {
+    return ::renameat2(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str(), RENAME_NOREPLACE) == 0
+               ? 0
+               : errno;
+}
+
 int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
                  const std::string& to) {
     if (::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) != 0) {

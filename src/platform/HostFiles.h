@@ -217,6 +217,10 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
 // deleted, so that a temporary file never stays behind.
 int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
                  const std::string& to);
+// Moves the file or folder `from` to `to`, which must not exist (EEXIST when it
+// does); nothing is replaced. Returns 0 or the error number.
+int moveNew(const Folder& fromDir, const std::string& from, const Folder& toDir,
+            const std::string& to);
 
 // True when the entry exists (without following a final link).
 bool exists(const std::filesystem::path& path);

@@ -601,6 +601,12 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
     return 0;
 }
 
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING: an existing `to` stays.
+int moveNew(const Folder& fromDir, const std::string& from, const Folder& toDir,
+            const std::string& to) {
+    return moveFile(entryPath(fromDir, from), entryPath(toDir, to), false);
+}
+
 int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
                  const std::string& to) {
     const fs::path source = entryPath(fromDir, from);
