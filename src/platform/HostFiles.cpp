@@ -769,6 +769,16 @@ int copyContents(int in, int out) {
     }
 }
 
+int seek(int fd, std::uint64_t offset) {
+    const auto to = static_cast<off_t>(offset);
+    return ::lseek(fd, to, SEEK_SET) == to ? 0 : errno;
+}
+
+int copyTimes(const SourceFile& in, int out) {
+    const struct timespec times[2] = {in.info().st_atim, in.info().st_mtim};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t w = ::write(fd, bytes.data(), bytes.size());

@@ -261,6 +261,11 @@ void removeTemps(const Folder& folder);
 int copyContents(int in, int out);
 // Writes all of bytes to fd; 0 or the errno value.
 int writeAll(int fd, std::string_view bytes);
+// Moves fd's position to offset from the start; 0 or the errno value.
+int seek(int fd, std::uint64_t offset);
+// Gives out the access and modification times of the source, to the
+// nanosecond where the host keeps them; 0 or the errno value.
+int copyTimes(const SourceFile& in, int out);
 
 // Flushes a folder's entries (after a rename or unlink in it).
 int syncFolder(const Folder& folder);

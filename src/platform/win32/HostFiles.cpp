@@ -722,6 +722,28 @@ int copyContents(int in, int out) {
     }
 }
 
+int seek(int fd, std::uint64_t offset) {
+    const auto to = static_cast<__int64>(offset);
+    return _lseeki64(fd, to, SEEK_SET) == to ? 0 : errno;
+}
+
+// The times are read from the source's open handle, to the 100 ns Windows
+// keeps, and set on the copy's through SetFileTime.
+int copyTimes(const SourceFile& in, int out) {
+    const auto from = reinterpret_cast<HANDLE>(_get_osfhandle(in.fd()));
+    const auto to = reinterpret_cast<HANDLE>(_get_osfhandle(out));
+    if (from == INVALID_HANDLE_VALUE || to == INVALID_HANDLE_VALUE) {
+        return EBADF;
+    }
+    FILETIME access{};
+    FILETIME write{};
+    if (!GetFileTime(from, nullptr, &access, &write) ||
+        !SetFileTime(to, nullptr, &access, &write)) {
+        return win32::lastErrno();
+    }
+    return 0;
+}
+
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), CopyChunk));
