@@ -126,16 +126,15 @@ int main(int argc, char** argv) {
         }
         const auto& prefix = choice.prefix;
         FileSystemService fs{PathMapper(prefix)};
-        Context ctx{fs,
-                    gameDirectoryText(fs, readRegistryString(prefix,
-                                                             RegistryRoot::HKEY_LOCAL_MACHINE,
-                                                             GameRegistryKey, GameRegistryValue,
-                                                             "")),
-                    std::string(DefaultPellorDirectory),
-                    std::cout,
-                    std::cerr,
-                    prefix,
-                    std::move(found)};
+        Context ctx{
+            fs,
+            gameDirectoryText(fs, readRegistryString(prefix, RegistryRoot::LocalMachine,
+                                                     GameRegistryKey, GameRegistryValue, "")),
+            std::string(DefaultPellorDirectory),
+            std::cout,
+            std::cerr,
+            prefix,
+            std::move(found)};
         args.erase(args.begin());
         return command.run(ctx, args);
     }

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,15 +47,14 @@ unsigned normalMode(mode_t mode) {
 // The bytes and the modification time of the source; 0 or the errno value.
 int fillCopy(const Source& in, int out) {
     // From the start: a second attempt reads the source again.
-    if (::lseek(in.fd(), 0, SEEK_SET) != 0) {
-        return errno;
+    if (const int error = host::seek(in.fd(), 0); error != 0) {
+        return error;
     }
     if (const int error = host::copyContents(in.fd(), out); error != 0) {
         return error;
     }
-    const struct timespec times[2] = {in.info().st_atim, in.info().st_mtim};
-    if (::futimens(out, times) != 0) {
-        return errno;
+    if (const int error = host::copyTimes(in, out); error != 0) {
+        return error;
     }
     // On its way to disk while the next files are copied; the flush that
     // covers it then has little left to wait for.
@@ -81,7 +79,7 @@ std::optional<std::string> copyToTemp(const Source& source, const host::Folder& 
             error = closeError;
         }
         if (error != 0) {
-            ::unlinkat(folder.fd(), temp.c_str(), 0);
+            (void)host::removeFile(folder, temp);
         }
     }
     if (error != 0) {
@@ -119,7 +117,7 @@ Status copyNew(const Source& source, const host::Folder& folder, const std::stri
     }
     if (const int closeError = out.close(); closeError != 0 && error == 0) {
         error = closeError; // the file has its name, but its bytes may be lost
-        ::unlinkat(folder.fd(), name.c_str(), 0);
+        (void)host::removeFile(folder, name);
     }
     return fromError(error, target);
 }

@@ -111,11 +111,12 @@ bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game,
 }
 
 bool nameTooLong(const fs::path& path) {
-    if (path.native().size() >= PATH_MAX) {
+    if (path.native().size() >= host::MaxPathLength) {
         return true;
     }
-    return std::any_of(path.begin(), path.end(),
-                       [](const fs::path& part) { return part.native().size() > NAME_MAX; });
+    return std::any_of(path.begin(), path.end(), [](const fs::path& part) {
+        return part.native().size() > host::MaxNameLength;
+    });
 }
 
 } // namespace
@@ -284,7 +285,7 @@ const fs::path& failedSide(int error, const fs::path& from, const fs::path& to, 
         return from;
     }
     if (renames && (error == EACCES || error == EPERM || error == EROFS) &&
-        ::access(from.parent_path().c_str(), W_OK) != 0) {
+        !host::canWrite(from.parent_path())) {
         return from;
     }
     return to;

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -144,7 +142,7 @@ host::Folder FolderNames::parentOf(std::size_t entry, std::string& name, int& er
 void FolderNames::added(std::size_t entry, const std::string& name) {
     Folder& f = m_folders[entry];
     if (f.indexed) {
-        note(f, name, DT_REG);
+        note(f, name, host::EntryType::File);
     }
 }
 
@@ -158,7 +156,7 @@ void FolderNames::removeTemps(std::size_t entry) {
         return;
     }
     std::vector<std::string> temps;
-    durable::forEachEntry(*h, [&](const std::string& name, unsigned char type) {
+    durable::forEachEntry(*h, [&](const std::string& name, host::EntryType type) {
         if (name.starts_with(durable::TempPrefix)) {
             temps.push_back(name);
         } else {
@@ -167,10 +165,9 @@ void FolderNames::removeTemps(std::size_t entry) {
     });
     f.indexed = true;
     for (const std::string& name : temps) {
-        struct stat st {};
-        if (::fstatat(h->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            S_ISDIR(st.st_mode) || host::removeFile(*h, name) != 0) {
-            note(f, name, DT_UNKNOWN); // still there
+        const auto info = host::fileInfo(*h, name, false);
+        if (!info || info->isFolder || host::removeFile(*h, name) != 0) {
+            note(f, name, host::EntryType::Unknown); // still there
         }
     }
 }
@@ -187,15 +184,16 @@ std::optional<fs::path> FolderNames::below(std::size_t entry) {
     return rel;
 }
 
-void FolderNames::note(Folder& f, const std::string& name, unsigned char type) {
+void FolderNames::note(Folder& f, const std::string& name, host::EntryType type) {
     const auto [it, inserted] = f.names.try_emplace(foldedKey(name), Name{name, type, false});
     if (!inserted && it->second.stored != name) {
         it->second.twins = true;
     }
 }
 
-bool FolderNames::regular(const fs::path& path, unsigned char type) {
-    return type == DT_REG || (type != DT_DIR && durable::isRegularFile(path));
+bool FolderNames::regular(const fs::path& path, host::EntryType type) {
+    return type == host::EntryType::File ||
+           (type != host::EntryType::Folder && durable::isRegularFile(path));
 }
 
 FolderNames::Folder& FolderNames::index(std::size_t entry) {
@@ -203,7 +201,7 @@ FolderNames::Folder& FolderNames::index(std::size_t entry) {
     if (!f.indexed) {
         if (const host::Folder* h = open(entry)) {
             durable::forEachEntry(
-                *h, [&f](const std::string& name, unsigned char type) { note(f, name, type); });
+                *h, [&f](const std::string& name, host::EntryType type) { note(f, name, type); });
         }
         f.indexed = true;
     }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <dirent.h>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -83,7 +82,7 @@ public:
 private:
     struct Name {
         std::string stored; // the first spelling in directory order
-        unsigned char type = DT_UNKNOWN;
+        host::EntryType type = host::EntryType::Unknown;
         bool twins = false; // another entry differs from it in letter case alone
     };
     struct Folder {
@@ -101,8 +100,8 @@ private:
     // The open parent of a known folder below the root and the folder's
     // name in it; a closed folder, with the reason in error, otherwise.
     host::Folder parentOf(std::size_t entry, std::string& name, int& error);
-    static void note(Folder& f, const std::string& name, unsigned char type);
-    static bool regular(const std::filesystem::path& path, unsigned char type);
+    static void note(Folder& f, const std::string& name, host::EntryType type);
+    static bool regular(const std::filesystem::path& path, host::EntryType type);
     Folder& index(std::size_t entry);
 
     const PathMapper& m_mapper;

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 
 namespace fs = std::filesystem;
 
@@ -63,9 +61,7 @@ bool InstallRun::setAside(const std::string& asideName) {
         }
         to += "/" + stored;
     }
-    if (::renameat2(m_modDir.fd(), stored.c_str(), m_modDir.fd(), to.c_str(), RENAME_NOREPLACE) !=
-        0) {
-        const int error = errno;
+    if (const int error = host::moveNew(m_modDir, stored, m_modDir, to); error != 0) {
         if (!folder) {
             (void)durable::removeEmptyFolder(m_modDir, asideName);
         }

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 #include <system_error>
 #include <type_traits>
 
@@ -119,11 +117,12 @@ bool UninstallRun::listFromBackup() {
         if (!dir || !h) {
             continue;
         }
-        durable::forEachEntry(*h, [&](const std::string& name, unsigned char type) {
+        durable::forEachEntry(*h, [&](const std::string& name, host::EntryType type) {
             if ((i == RootEntry && (name == AddedListName || name == OrderFileName)) ||
                 name.starts_with(durable::TempPrefix) ||
-                !(type == DT_REG || (type == DT_UNKNOWN && durable::isRegularFile(*dir / name) &&
-                                     !fs::is_symlink(*dir / name)))) {
+                !(type == host::EntryType::File ||
+                  (type == host::EntryType::Unknown && durable::isRegularFile(*dir / name) &&
+                   !fs::is_symlink(*dir / name)))) {
                 return;
             }
             ModFile f;

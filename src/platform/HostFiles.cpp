@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -292,6 +293,20 @@ std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
         return std::nullopt;
     }
     return infoFrom(st);
+}
+
+std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, bool followLinks) {
+    struct stat st {};
+    if (::fstatat(folder.fd(), name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return infoFrom(st);
+}
+
+static_assert(MaxNameLength == NAME_MAX && MaxPathLength == PATH_MAX);
+
+bool canWrite(const fs::path& p) {
+    return ::access(p.c_str(), W_OK) == 0;
 }
 
 std::optional<unsigned> dosAttributes(const fs::path& p) {
@@ -754,6 +769,16 @@ int copyContents(int in, int out) {
     }
 }
 
+int seek(int fd, std::uint64_t offset) {
+    const auto to = static_cast<off_t>(offset);
+    return ::lseek(fd, to, SEEK_SET) == to ? 0 : errno;
+}
+
+int copyTimes(const SourceFile& in, int out) {
+    const struct timespec times[2] = {in.info().st_atim, in.info().st_mtim};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t w = ::write(fd, bytes.data(), bytes.size());
@@ -864,6 +889,13 @@ int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir
     return ::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int moveNew(const Folder& fromDir, const std::string& from, const Folder& toDir,
+            const std::string& to) {
+    return ::renameat2(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str(), RENAME_NOREPLACE) == 0
+               ? 0
+               : errno;
+}
+
 int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
                  const std::string& to) {
     if (::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) != 0) {
@@ -894,13 +926,31 @@ bool sameFile(const Folder& aDir, const std::string& a, const Folder& bDir, cons
 
 std::vector<std::string> entries(const Folder& folder) {
     std::vector<std::string> names;
-    forEachEntry(folder,
-                 [&names](const std::string& name, unsigned char) { names.push_back(name); });
+    forEachEntry(folder, [&names](const std::string& name, EntryType) { names.push_back(name); });
     return names;
 }
 
+namespace {
+
+EntryType entryType(unsigned char type) {
+    switch (type) {
+    case DT_UNKNOWN:
+        return EntryType::Unknown;
+    case DT_REG:
+        return EntryType::File;
+    case DT_DIR:
+        return EntryType::Folder;
+    case DT_LNK:
+        return EntryType::Link;
+    default:
+        return EntryType::Other;
+    }
+}
+
+} // namespace
+
 void forEachEntry(const Folder& folder,
-                  const std::function<void(const std::string&, unsigned char)>& visit) {
+                  const std::function<void(const std::string&, EntryType)>& visit) {
     // A second handle on the folder for reading its entries; the folder's
     // own handle stays as it was.
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -916,7 +966,7 @@ void forEachEntry(const Folder& folder,
     while (const dirent* e = ::readdir(dir.get())) {
         name = e->d_name;
         if (name != "." && name != "..") {
-            visit(name, e->d_type);
+            visit(name, entryType(e->d_type));
         }
     }
 }

@@ -117,6 +117,21 @@ int openSource(const Folder& dir, const std::string& name, SourceFile& out);
 
 // stat (following links) or lstat; empty when the path is not there.
 std::optional<FileInfo> fileInfo(const std::filesystem::path& p, bool followLinks = true);
+// The same for a name in an open folder.
+std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, bool followLinks);
+
+// The longest name of one entry and the longest path the host takes, in the
+// units of a path's native text.
+#ifdef _WIN32
+inline constexpr std::size_t MaxNameLength = 255;
+inline constexpr std::size_t MaxPathLength = 32767;
+#else
+inline constexpr std::size_t MaxNameLength = 255;  // NAME_MAX
+inline constexpr std::size_t MaxPathLength = 4096; // PATH_MAX
+#endif
+
+// True when this process may write into the file or folder at p (access(W_OK)).
+bool canWrite(const std::filesystem::path& p);
 
 // Read-only as Wine sees it: no write permission bit at all (checked on the
 // bits, since root may write anyway).
@@ -202,6 +217,10 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
 // deleted, so that a temporary file never stays behind.
 int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
                  const std::string& to);
+// Moves the file or folder `from` to `to`, which must not exist (EEXIST when it
+// does); nothing is replaced. Returns 0 or the error number.
+int moveNew(const Folder& fromDir, const std::string& from, const Folder& toDir,
+            const std::string& to);
 
 // True when the entry exists (without following a final link).
 bool exists(const std::filesystem::path& path);
@@ -213,10 +232,14 @@ bool sameFile(const Folder& aDir, const std::string& a, const Folder& bDir, cons
 
 // The names in a folder, hidden ones included, "." and ".." left out.
 std::vector<std::string> entries(const Folder& folder);
-// The same, each with its type as the folder tells it (a DT_ value of
-// <dirent.h>, DT_UNKNOWN where the file system does not say).
+// An entry's type as its folder's listing tells it. Other is a device, pipe
+// or socket; Unknown is where the file system does not say, and the caller
+// who needs the type asks for it.
+enum class EntryType { Unknown, File, Folder, Link, Other };
+
+// The same, each with its type as the folder tells it.
 void forEachEntry(const Folder& folder,
-                  const std::function<void(const std::string&, unsigned char)>& visit);
+                  const std::function<void(const std::string&, EntryType)>& visit);
 
 // A fresh temporary file in the folder, created exclusively with the given
 // permission bits (less the umask): its name starts with TempPrefix, is not
@@ -238,6 +261,11 @@ void removeTemps(const Folder& folder);
 int copyContents(int in, int out);
 // Writes all of bytes to fd; 0 or the errno value.
 int writeAll(int fd, std::string_view bytes);
+// Moves fd's position to offset from the start; 0 or the errno value.
+int seek(int fd, std::uint64_t offset);
+// Gives out the access and modification times of the source, to the
+// nanosecond where the host keeps them; 0 or the errno value.
+int copyTimes(const SourceFile& in, int out);
 
 // Flushes a folder's entries (after a rename or unlink in it).
 int syncFolder(const Folder& folder);

@@ -20,7 +20,7 @@ std::string readRegistryString(const std::filesystem::path& prefix, RegistryRoot
                                std::string_view keyPath, std::string_view valueName,
                                std::string_view defaultText) {
     try {
-        if (root != RegistryRoot::HKEY_LOCAL_MACHINE) {
+        if (root != RegistryRoot::LocalMachine) {
             return std::string(defaultText);
         }
         // A regular file within a bound, never waited for: a prefix may be

@@ -336,8 +336,8 @@ TEST(CaseSerial, RegistryNamesMatchAsWineMatchesThem) {
         SCOPED_TRACE(std::string(a.key) + " " + a.value);
         const std::string wine = interop::probeLine({"reg32", a.key, a.value});
         EXPECT_EQ(wine, a.data);
-        EXPECT_EQ(readRegistryString(interop::prefix(), RegistryRoot::HKEY_LOCAL_MACHINE, a.key,
-                                     a.value, "missing"),
+        EXPECT_EQ(readRegistryString(interop::prefix(), RegistryRoot::LocalMachine, a.key, a.value,
+                                     "missing"),
                   wine);
     }
 }

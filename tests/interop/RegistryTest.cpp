@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The registry as the 32-bit game sees it: values written with Wine's own
 // reg tool, read back through the Win32 API and by Pellor from system.reg.
-#include "Wine.h"
-
 #include "platform/Registry.h"
+
+#include "Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(RegistrySerial, ValuesWrittenByWineReadAsTheGameReadsThem) {
           "REG_SZ", "/d", "C:\\Elsewhere", "/f", "/reg:64"});
     interop::flushRegistry();
     auto pellor = [](const std::string& key, const std::string& value) {
-        return readRegistryString(interop::prefix(), RegistryRoot::HKEY_LOCAL_MACHINE, key, value,
+        return readRegistryString(interop::prefix(), RegistryRoot::LocalMachine, key, value,
                                   "missing");
     };
     for (const auto& c : cases) {

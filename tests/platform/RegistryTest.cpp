@@ -123,18 +123,18 @@ TEST(RegistryTest, SystemRegCases) {
     for (const RegCase& c : regCases()) {
         SCOPED_TRACE(c.what);
         prefix.writeSystemReg(c.body, c.win64);
-        EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::HKEY_LOCAL_MACHINE, c.key,
-                                     c.value, Default),
-                  c.expected);
+        EXPECT_EQ(
+            readRegistryString(prefix.path(), RegistryRoot::LocalMachine, c.key, c.value, Default),
+            c.expected);
     }
 }
 
 TEST(RegistryTest, ReadsTheInstallPathThePrefixHelperWrites) {
     TempPrefix prefix;
     prefix.setInstallPath(TempPrefix::GameDirectory);
-    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::HKEY_LOCAL_MACHINE, GameKey,
-                                 "INSTALLPATH", ""),
-              TempPrefix::GameDirectory);
+    EXPECT_EQ(
+        readRegistryString(prefix.path(), RegistryRoot::LocalMachine, GameKey, "INSTALLPATH", ""),
+        TempPrefix::GameDirectory);
 }
 
 TEST(RegistryTest, HeaderMustBeWineVersion2) {
@@ -161,12 +161,12 @@ TEST(RegistryTest, CrLfLineEnds) {
 TEST(RegistryTest, UnreadableFileGivesDefault) {
     TempPrefix prefix;
     std::filesystem::remove(prefix.path() / "system.reg");
-    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::HKEY_LOCAL_MACHINE, GameKey,
-                                 "INSTALLPATH", Default),
+    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::LocalMachine, GameKey, "INSTALLPATH",
+                                 Default),
               Default);
     std::filesystem::create_directory(prefix.path() / "system.reg");
-    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::HKEY_LOCAL_MACHINE, GameKey,
-                                 "INSTALLPATH", Default),
+    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::LocalMachine, GameKey, "INSTALLPATH",
+                                 Default),
               Default);
     // A pipe is never waited on (nobody writes to this one).
     std::filesystem::remove(prefix.path() / "system.reg");

@@ -31,7 +31,7 @@ protected:
     }
 
     std::string read(std::string_view value) const {
-        return readRegistryString({}, RegistryRoot::HKEY_LOCAL_MACHINE, win32::toUtf8(m_key), value,
+        return readRegistryString({}, RegistryRoot::LocalMachine, win32::toUtf8(m_key), value,
                                   "(default)");
     }
 
@@ -68,7 +68,7 @@ TEST_F(RegistryWin32, ReadsStringValuesOfThe32BitView) {
     for (char& ch : upper) {
         ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
     }
-    EXPECT_EQ(readRegistryString({}, RegistryRoot::HKEY_LOCAL_MACHINE, upper, "INSTALLPATH", "-"),
+    EXPECT_EQ(readRegistryString({}, RegistryRoot::LocalMachine, upper, "INSTALLPATH", "-"),
               "C:\\Program Files\\Activision\\Star Trek Armada II");
 }
 
@@ -81,7 +81,7 @@ TEST_F(RegistryWin32, AValueOnlyInThe64BitViewIsNotTheGames) {
 
 TEST_F(RegistryWin32, AMissingKeyGivesTheDefault) {
     EXPECT_EQ(read("INSTALLPATH"), "(default)");
-    EXPECT_EQ(readRegistryString({}, RegistryRoot::HKEY_LOCAL_MACHINE, "", "", "-"), "-");
+    EXPECT_EQ(readRegistryString({}, RegistryRoot::LocalMachine, "", "", "-"), "-");
 }
 
 } // namespace

@@ -383,6 +383,18 @@ std::optional<FileInfo> fileInfo(const fs::path& p, bool followLinks) {
     return out;
 }
 
+std::optional<FileInfo> fileInfo(const Folder& folder, const std::string& name, bool followLinks) {
+    return fileInfo(entryPath(folder, name), followLinks);
+}
+
+// As the CRT's access reads it: a file with the read-only attribute is not
+// writable; a folder always is.
+bool canWrite(const fs::path& p) {
+    const DWORD attributes = GetFileAttributesW(win32::longPath(p).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                                                     (attributes & FILE_ATTRIBUTE_READONLY) == 0);
+}
+
 // Windows has no umask; the modes this layer reports are those a usual
 // umask of 022 gives (0644 for a file, 0444 for a read-only one).
 unsigned processUmask() {
@@ -589,6 +601,12 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
     return 0;
 }
 
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING: an existing `to` stays.
+int moveNew(const Folder& fromDir, const std::string& from, const Folder& toDir,
+            const std::string& to) {
+    return moveFile(entryPath(fromDir, from), entryPath(toDir, to), false);
+}
+
 int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
                  const std::string& to) {
     const fs::path source = entryPath(fromDir, from);
@@ -633,12 +651,12 @@ std::vector<std::string> entries(const Folder& folder) {
     return out;
 }
 
-// Windows says nothing in <dirent.h> terms: every entry comes as unknown
-// (0), and a caller that needs the type asks fileInfo.
+// Every entry comes as unknown, and a caller that needs the type asks
+// fileInfo.
 void forEachEntry(const Folder& folder,
-                  const std::function<void(const std::string&, unsigned char)>& visit) {
+                  const std::function<void(const std::string&, EntryType)>& visit) {
     (void)listFolder(folder.path(), L"*", [&](const WIN32_FIND_DATAW& data) {
-        visit(win32::toUtf8(data.cFileName), 0);
+        visit(win32::toUtf8(data.cFileName), EntryType::Unknown);
     });
 }
 
@@ -702,6 +720,28 @@ int copyContents(int in, int out) {
             return error;
         }
     }
+}
+
+int seek(int fd, std::uint64_t offset) {
+    const auto to = static_cast<__int64>(offset);
+    return _lseeki64(fd, to, SEEK_SET) == to ? 0 : errno;
+}
+
+// The times are read from the source's open handle, to the 100 ns Windows
+// keeps, and set on the copy's through SetFileTime.
+int copyTimes(const SourceFile& in, int out) {
+    const auto from = reinterpret_cast<HANDLE>(_get_osfhandle(in.fd()));
+    const auto to = reinterpret_cast<HANDLE>(_get_osfhandle(out));
+    if (from == INVALID_HANDLE_VALUE || to == INVALID_HANDLE_VALUE) {
+        return EBADF;
+    }
+    FILETIME access{};
+    FILETIME write{};
+    if (!GetFileTime(from, nullptr, &access, &write) ||
+        !SetFileTime(to, nullptr, &access, &write)) {
+        return win32::lastErrno();
+    }
+    return 0;
 }
 
 int writeAll(int fd, std::string_view bytes) {

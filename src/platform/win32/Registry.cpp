@@ -13,11 +13,6 @@ namespace pellor {
 
 namespace {
 
-// <windows.h> makes HKEY_LOCAL_MACHINE a macro, which would rewrite the
-// name of RegistryRoot's value; the handle is kept under a name of its own.
-const HKEY LocalMachine = HKEY_LOCAL_MACHINE;
-#undef HKEY_LOCAL_MACHINE
-
 // A value longer than this is no path the game wrote; it is not read.
 constexpr DWORD MaxValueBytes = 64 * 1024;
 
@@ -58,7 +53,7 @@ std::string readRegistryString(const std::filesystem::path& /*prefix*/, Registry
                                std::string_view keyPath, std::string_view valueName,
                                std::string_view defaultText) {
     try {
-        if (root != RegistryRoot::HKEY_LOCAL_MACHINE) {
+        if (root != RegistryRoot::LocalMachine) {
             return std::string(defaultText);
         }
         std::wstring path = win32::toWide(keyPath);
@@ -68,8 +63,8 @@ std::string readRegistryString(const std::filesystem::path& /*prefix*/, Registry
             }
         }
         HKEY key = nullptr;
-        if (RegOpenKeyExW(LocalMachine, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
-            ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+                          &key) != ERROR_SUCCESS) {
             return std::string(defaultText);
         }
         auto value = readSz(key, win32::toWide(valueName));
