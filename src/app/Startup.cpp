@@ -71,7 +71,7 @@ void MainWindow::runStartup() {
 
 bool MainWindow::loadPrefix() {
     m_gameDirectory = gameDirectoryText(
-        m_fs, readRegistryString(m_services.prefix, RegistryRoot::HKEY_LOCAL_MACHINE,
+        m_fs, readRegistryString(m_services.prefix, RegistryRoot::LocalMachine,
                                  GameRegistryKey, GameRegistryValue, ""));
     m_pellorDirectory = std::string(DefaultPellorDirectory);
     if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {

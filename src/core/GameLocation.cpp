@@ -13,7 +13,7 @@ namespace pellor {
 
 std::filesystem::path gameFolderIn(const std::filesystem::path& prefix) {
     const std::string installPath = readRegistryString(
-        prefix, RegistryRoot::HKEY_LOCAL_MACHINE, GameRegistryKey, GameRegistryValue, "");
+        prefix, RegistryRoot::LocalMachine, GameRegistryKey, GameRegistryValue, "");
     const FileSystemService fs{PathMapper(prefix)};
     for (const std::string_view text : {std::string_view(installPath), DefaultGameDirectory}) {
         if (text.empty() || fs.folderTest(text).empty()) {

@@ -8,14 +8,8 @@
 namespace pellor {
 
 // LocalMachine is HKEY_LOCAL_MACHINE; the name differs because <windows.h>
-// makes HKEY_LOCAL_MACHINE a macro. Off Windows the old name still stands for
-// it, for callers not yet moved.
-enum class RegistryRoot {
-    LocalMachine,
-#ifndef _WIN32
-    HKEY_LOCAL_MACHINE = LocalMachine,
-#endif
-};
+// makes HKEY_LOCAL_MACHINE a macro.
+enum class RegistryRoot { LocalMachine };
 
 // Reads a REG_SZ value from a Wine registry text (the contents of system.reg).
 // Any other type, a missing key or value and a malformed text give the default.

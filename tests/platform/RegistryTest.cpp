@@ -171,7 +171,7 @@ TEST(RegistryTest, UnreadableFileGivesDefault) {
     // A pipe is never waited on (nobody writes to this one).
     std::filesystem::remove(prefix.path() / "system.reg");
     ASSERT_EQ(mkfifo((prefix.path() / "system.reg").c_str(), 0600), 0);
-    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::HKEY_LOCAL_MACHINE, GameKey,
+    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::LocalMachine, GameKey,
                                  "INSTALLPATH", Default),
               Default);
 }
