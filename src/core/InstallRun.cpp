@@ -393,25 +393,35 @@ void InstallRun::copyFile(FolderBatch& part, std::size_t k) {
     }
 }
 
-// Waits for the bytes of the part's copies that take a name only after the
-// flush: its saved copies and the game files that replace others. Their
-// write-back started as each was written, so most are on disk by now; the
-// waits begin once every part is copied, so none holds up another's copies.
-void InstallRun::flushCopies(FolderBatch& part) {
-    for (Pending& p : part.savedCopies) {
-        p.flushError = host::syncFileData(*p.dir, p.temp);
-    }
-    for (Pending& p : part.replacements) {
-        p.flushError = host::waitWriteBack(*p.dir, p.temp);
-    }
-}
-
 // The saved copies must be on disk, bytes and names, before the game files
 // they save are replaced: for copied ones a flush of their bytes before they
 // take their names, then one flush of each Backup folder that got names and
 // of the folders made for them. True when flushed.
 bool InstallRun::commitSavedCopies(std::vector<FolderBatch>& parts) {
-    runTasks(parts.size(), m_workers, [&](std::size_t i) { flushCopies(parts[i]); });
+    // The bytes of the copies that take a name only after this flush: the
+    // saved copies, and the game files that replace others. Their write-back
+    // started as each was written, so most are on disk by now; the waits
+    // begin once every part is copied, so none holds up another's copies,
+    // and go to the workers file by file rather than folder by folder: a
+    // small mod has its files in one or two folders, and the disk takes
+    // waits that come together as one.
+    std::vector<Pending*> waits;
+    for (FolderBatch& part : parts) {
+        for (Pending& p : part.savedCopies) {
+            waits.push_back(&p);
+        }
+    }
+    const std::size_t synced = waits.size();
+    for (FolderBatch& part : parts) {
+        for (Pending& p : part.replacements) {
+            waits.push_back(&p);
+        }
+    }
+    runTasks(waits.size(), m_workers, [&](std::size_t i) {
+        Pending& p = *waits[i];
+        p.flushError = i < synced ? host::syncFileData(*p.dir, p.temp)
+                                  : host::waitWriteBack(*p.dir, p.temp);
+    });
     bool flushed = true;
     for (const FolderBatch& part : parts) {
         for (const Pending& p : part.savedCopies) {

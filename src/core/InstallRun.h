@@ -91,7 +91,6 @@ private:
     void saveFile(FolderBatch& part, std::size_t k);
     void copyBatch(FolderBatch& part, SharedProgress& progress);
     void copyFile(FolderBatch& part, std::size_t k);
-    void flushCopies(FolderBatch& part);
     void commitSavedCopies(FolderBatch& part, bool flushed);
     bool commitSavedCopies(std::vector<FolderBatch>& parts);
     void commitReplacements(FolderBatch& part, bool flushed);
