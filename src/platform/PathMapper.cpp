@@ -276,17 +276,6 @@ fs::path PathMapper::defaultPrefix() {
     return fs::path("/") / ".wine";
 }
 
-char PathMapper::driveLetter(std::string_view text) {
-    if (text.size() < 2 || text[1] != ':') {
-        return 0;
-    }
-    const char c = text[0];
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<char>(c - 'a' + 'A');
-    }
-    return (c >= 'A' && c <= 'Z') ? c : 0;
-}
-
 std::optional<fs::path> PathMapper::toHost(std::string_view text) const {
     std::optional<host::FileInfo> last;
     return toHost(text, last);

@@ -53,7 +53,16 @@ public:
     std::optional<std::string> toWindows(const std::filesystem::path& host) const;
 
     // The drive letter (upper case) of a text starting with "X:", else 0.
-    static char driveLetter(std::string_view text);
+    static constexpr char driveLetter(std::string_view text) {
+        if (text.size() < 2 || text[1] != ':') {
+            return 0;
+        }
+        const char c = text[0];
+        if (c >= 'a' && c <= 'z') {
+            return static_cast<char>(c - 'a' + 'A');
+        }
+        return (c >= 'A' && c <= 'Z') ? c : 0;
+    }
 
     // Drive letters (upper case) and their resolved host targets.
     const std::map<char, std::filesystem::path>& drives() const { return m_drives; }

@@ -2,6 +2,7 @@
 #include "platform/Registry.h"
 
 #include "platform/CaseFold.h"
+#include "platform/RegistryDefault.h"
 #include "platform/Utf8.h"
 
 #include <cstdint>
@@ -405,15 +406,9 @@ std::string readRegStringImpl(std::string_view text, std::string_view keyPath,
 
 std::string readRegString(std::string_view registryText, std::string_view keyPath,
                           std::string_view valueName, std::string_view defaultText) {
-    try {
+    return readOrDefault(defaultText, [&] {
         return readRegStringImpl(registryText, keyPath, valueName, defaultText);
-    } catch (...) {
-        try {
-            return std::string(defaultText);
-        } catch (...) {
-            return {};
-        }
-    }
+    });
 }
 
 } // namespace pellor

@@ -10,6 +10,7 @@
 #include "platform/ShortName.h"
 #include "platform/Utf8.h"
 #include "support/RunProcess.h"
+#include "support/TempPrefix.h"
 
 #include <algorithm>
 #include <clocale>
@@ -32,8 +33,7 @@ using interop::Folder;
 using interop::probe;
 
 void makeFile(const fs::path& path) {
-    std::ofstream(path) << "x";
-    ASSERT_TRUE(fs::is_regular_file(path)) << path;
+    ASSERT_TRUE(fs::is_regular_file(test::TempPrefix::writeFile(path, "x"))) << path;
 }
 
 std::string utf8(char32_t c) {

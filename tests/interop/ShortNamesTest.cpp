@@ -5,10 +5,10 @@
 #include "Wine.h"
 #include "core/FileSystemService.h"
 #include "platform/ShortName.h"
+#include "support/TempPrefix.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -19,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using interop::probe;
 using interop::probeLine;
-
-void touch(const fs::path& file) {
-    std::ofstream(file) << "x";
-}
 
 // Every shape of hashed name, and names that are their own short name. A
 // listing reaches the names that end in a dot or a blank, which no path text
@@ -70,7 +66,7 @@ TEST(ShortNames, ATableOfNamesHashedAsWineHashesThem) {
         "ModInfo.txt",
     };
     for (const char* name : names) {
-        touch(folder.host() / name);
+        test::TempPrefix::writeFile(folder.host() / name, "x");
     }
     std::map<std::string, std::string> wine;
     for (const std::string& line : probe({"names", folder.windows() + "\\*"})) {
@@ -118,7 +114,7 @@ TEST(ShortNames, ACollidingShortNameLeadsWhereWinesLeads) {
     const PathMapper mapper(interop::prefix());
     for (const char* name : {"Star Trek Armada II", "Star Trek Armada 2 copy 45866"}) {
         fs::create_directories(folder.host() / name);
-        touch(folder.host() / name / (std::string("in ") + name));
+        test::TempPrefix::writeFile(folder.host() / name / (std::string("in ") + name), "x");
     }
     const std::vector<std::string> listed = probe({"find", folder.windows() + "\\STAR~42I\\in *"});
     ASSERT_EQ(listed.size(), 1u);

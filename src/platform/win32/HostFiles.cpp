@@ -45,6 +45,15 @@ public:
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            if (*this) {
+                CloseHandle(m_h);
+            }
+            m_h = other.release();
+        }
+        return *this;
+    }
     HANDLE get() const { return m_h; }
     HANDLE release() {
         HANDLE h = m_h;
@@ -326,13 +335,16 @@ Folder Folder::sub(const fs::path& relative, int* error) const {
     return Folder::open(at, false, error);
 }
 
-int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
-    Handle h = openEntry(entryPath(dir, name), GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN);
+namespace {
+
+// Opens a regular file to read, its link refused, and gives its details;
+// 0, ELOOP for a link, EINVAL for anything but a regular file, or the error.
+int openRegular(const fs::path& p, Handle& h, BY_HANDLE_FILE_INFORMATION& info) {
+    h = openEntry(p, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN);
     if (!h) {
         return win32::lastErrno();
     }
     const auto kind = kindOf(h.get());
-    BY_HANDLE_FILE_INFORMATION info{};
     if (!kind) {
         return win32::lastErrno();
     }
@@ -342,6 +354,17 @@ int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
     if (!kind->disk || isFolderAttr(kind->attributes) ||
         !GetFileInformationByHandle(h.get(), &info)) {
         return EINVAL;
+    }
+    return 0;
+}
+
+} // namespace
+
+int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
+    Handle h;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (const int error = openRegular(entryPath(dir, name), h, info); error != 0) {
+        return error;
     }
     out.m_info = {};
     out.m_info.st_mode =
@@ -808,21 +831,10 @@ int resetAttributes(const fs::path& p) {
 }
 
 int copyFileAtomic(const fs::path& source, const fs::path& target, bool sync, bool replacing) {
-    Handle in = openEntry(source, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN);
-    if (!in) {
-        return win32::lastErrno();
-    }
-    const auto kind = kindOf(in.get());
+    Handle in;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!kind) {
-        return win32::lastErrno();
-    }
-    if (kind->link) {
-        return ELOOP;
-    }
-    if (!kind->disk || isFolderAttr(kind->attributes) ||
-        !GetFileInformationByHandle(in.get(), &info)) {
-        return EINVAL;
+    if (const int error = openRegular(source, in, info); error != 0) {
+        return error;
     }
     FileHandle inFd;
     if (const int error = adopt(in, _O_RDONLY | _O_BINARY, inFd); error != 0) {

@@ -103,17 +103,6 @@ std::optional<std::string> PathMapper::toWindows(const std::filesystem::path& ho
     return out;
 }
 
-char PathMapper::driveLetter(std::string_view text) {
-    if (text.size() < 2 || text[1] != ':') {
-        return 0;
-    }
-    const char c = text[0];
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<char>(c - 'a' + 'A');
-    }
-    return (c >= 'A' && c <= 'Z') ? c : 0;
-}
-
 // The file system matches letter case itself; there is no index to keep.
 void PathMapper::noteAdded(const std::filesystem::path&, std::string_view) const {
 }

@@ -4,6 +4,7 @@
 // 64-bit Windows is Software\Wow6432Node), REG_SZ only.
 #include "platform/Registry.h"
 
+#include "platform/RegistryDefault.h"
 #include "platform/win32/Win32Files.h"
 
 #include <cwchar>
@@ -52,7 +53,7 @@ std::optional<std::string> readSz(HKEY key, const std::wstring& valueName) {
 std::string readRegistryString(const std::filesystem::path& /*prefix*/, RegistryRoot root,
                                std::string_view keyPath, std::string_view valueName,
                                std::string_view defaultText) {
-    try {
+    return readOrDefault(defaultText, [&] {
         if (root != RegistryRoot::LocalMachine) {
             return std::string(defaultText);
         }
@@ -70,13 +71,7 @@ std::string readRegistryString(const std::filesystem::path& /*prefix*/, Registry
         auto value = readSz(key, win32::toWide(valueName));
         RegCloseKey(key);
         return value ? *value : std::string(defaultText);
-    } catch (...) {
-        try {
-            return std::string(defaultText);
-        } catch (...) {
-            return {};
-        }
-    }
+    });
 }
 
 } // namespace pellor
