@@ -1,37 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Directory locks: one lock file per directory in a folder of the user's
+// own, taken in one order by every process; the host's side of it is in
+// DirectoryLockFiles.h, one file for each system.
 #include "platform/DirectoryLock.h"
+
+#include "platform/DirectoryLockFiles.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace pellor {
 namespace {
-
-std::filesystem::path absoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value == '/' ? std::filesystem::path(value) : std::filesystem::path();
-}
-
-std::filesystem::path homeFolder() {
-    if (auto home = absoluteEnv("HOME"); !home.empty()) {
-        return home;
-    }
-    const passwd* pw = getpwuid(getuid());
-    return pw && pw->pw_dir && *pw->pw_dir == '/' ? std::filesystem::path(pw->pw_dir)
-                                                  : std::filesystem::path();
-}
 
 std::string errnoText(int error) {
     return std::strerror(error);
@@ -48,74 +33,12 @@ std::uint64_t fnv1a(std::string_view bytes) {
     return h;
 }
 
-int tryLock(int fd) {
-    int rc = 0;
-    do {
-        rc = flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
-}
-
-// The first line the holder wrote, or nothing.
-std::string holderActivity(int fd) {
-    std::array<char, 512> buffer{};
-    const ssize_t n = pread(fd, buffer.data(), buffer.size(), 0);
-    if (n <= 0) {
-        return {};
-    }
-    std::string text(buffer.data(), static_cast<std::size_t>(n));
-    text.resize(std::min(text.find('\n'), text.size()));
-    return text;
-}
-
-// A folder of the user's own, made when missing; refused when it is a link
-// or belongs to someone else, closed to others when it is the user's.
-Status ownFolder(const std::filesystem::path& folder) {
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return Status::failure(errnoText(errno) + ": " + folder.string());
-    }
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) {
-        return Status::failure(errnoText(errno) + ": " + folder.string());
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-        return Status::failure("the lock folder is not the user's own: " + folder.string());
-    }
-    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-        return Status::failure(errnoText(errno) + ": " + folder.string());
-    }
-    return Status::success();
-}
-
 } // namespace
 
 LockFolder userLockFolder() {
-    std::vector<std::filesystem::path> candidates;
-    if (auto runtime = absoluteEnv("XDG_RUNTIME_DIR"); !runtime.empty()) {
-        candidates.push_back(runtime / "pellor");
-    }
-    std::filesystem::path cache = absoluteEnv("XDG_CACHE_HOME");
-    if (cache.empty()) {
-        if (auto home = homeFolder(); !home.empty()) {
-            cache = home / ".cache";
-        }
-    }
-    if (!cache.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(cache, ec);
-        candidates.push_back(cache / "pellor");
-    }
-    // Last, for a process without a usable home (run as another user with
-    // this one's environment): the check keeps it the user's own.
-    std::error_code ec;
-    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-    if (!ec) {
-        candidates.push_back(tmp / ("pellor-" + std::to_string(getuid())));
-    }
-
     Status last = Status::failure("no folder for the lock files");
-    for (const auto& folder : candidates) {
-        last = ownFolder(folder);
+    for (const auto& folder : lockfiles::candidateFolders()) {
+        last = lockfiles::ownFolder(folder);
         if (last) {
             return {folder, Status::success()};
         }
@@ -132,7 +55,7 @@ std::filesystem::path DirectoryLock::lockFile(const std::filesystem::path& folde
     }
     std::array<char, 17> hex{};
     std::snprintf(hex.data(), hex.size(), "%016llx",
-                  static_cast<unsigned long long>(fnv1a(key.string())));
+                  static_cast<unsigned long long>(fnv1a(lockfiles::keyText(key))));
     return folder / ("dir-" + std::string(hex.data()) + ".lock");
 }
 
@@ -157,33 +80,31 @@ DirectoryLock::DirectoryLock(const std::vector<std::filesystem::path>& directori
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (const auto& file : files) {
-        const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = lockfiles::open(file);
         if (fd < 0) {
-            m_reason = errnoText(errno) + ": " + file.string();
+            m_reason = errnoText(errno) + ": " + lockfiles::pathText(file);
             release();
             return;
         }
         m_fds.push_back(fd);
         int error = 0;
-        while ((error = tryLock(fd)) == EWOULDBLOCK &&
+        while ((error = lockfiles::tryLock(fd)) == EWOULDBLOCK &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (error != 0) {
             if (error == EWOULDBLOCK) {
                 m_state = State::Busy;
-                m_reason = holderActivity(fd);
+                m_reason = lockfiles::holderActivity(fd);
             } else {
-                m_reason = errnoText(error) + ": " + file.string();
+                m_reason = errnoText(error) + ": " + lockfiles::pathText(file);
             }
             release();
             return;
         }
     }
     for (const int fd : m_fds) {
-        if (ftruncate(fd, 0) == 0) {
-            (void)!pwrite(fd, activity.data(), activity.size(), 0);
-        }
+        lockfiles::writeActivity(fd, activity);
     }
     m_state = State::Held;
 }
@@ -203,9 +124,9 @@ void DirectoryLock::release() {
         // Only the holder empties the file; one that waited in vain leaves
         // the holder's words in place.
         if (m_state == State::Held) {
-            (void)!ftruncate(fd, 0);
+            lockfiles::clear(fd);
         }
-        close(fd);
+        lockfiles::close(fd);
     }
     m_fds.clear();
 }

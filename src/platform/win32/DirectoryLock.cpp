@@ -4,18 +4,15 @@
 // end of what the holder writes, so that the one turned away can still read
 // what the holder is doing; Windows releases it when the holder's process
 // ends, however it ends.
-#include "platform/DirectoryLock.h"
-
+#include "platform/DirectoryLockFiles.h"
 #include "platform/win32/Win32Files.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <thread>
 #include <windows.h>
 
 namespace pellor {
@@ -41,16 +38,9 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
-// FNV-1a, as on Linux: the window and pellor-cli name a directory's lock
-// alike.
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+} // namespace
+
+namespace lockfiles {
 
 // A folder of the user's own: made when missing, refused when it is a link
 // (a junction could lead the lock files anywhere).
@@ -94,13 +84,13 @@ std::string holderActivity(int fd) {
     return text;
 }
 
-void truncateFile(int fd) {
+void clear(int fd) {
     LARGE_INTEGER start{};
     SetFilePointerEx(osHandle(fd), start, nullptr, FILE_BEGIN);
     SetEndOfFile(osHandle(fd));
 }
 
-int openLockFile(const std::filesystem::path& file) {
+int open(const std::filesystem::path& file) {
     HANDLE h =
         CreateFileW(win32::longPath(file).c_str(), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -117,9 +107,7 @@ int openLockFile(const std::filesystem::path& file) {
     return fd;
 }
 
-} // namespace
-
-LockFolder userLockFolder() {
+std::vector<std::filesystem::path> candidateFolders() {
     std::vector<std::filesystem::path> candidates;
     if (auto local = environmentFolder(L"LOCALAPPDATA"); !local.empty()) {
         candidates.push_back(local / L"Pellor");
@@ -129,112 +117,37 @@ LockFolder userLockFolder() {
     if (!ec) {
         candidates.push_back(tmp / L"Pellor");
     }
-    Status last = Status::failure("no folder for the lock files");
-    for (const auto& folder : candidates) {
-        last = ownFolder(folder);
-        if (last) {
-            return {folder, Status::success()};
-        }
-    }
-    return {{}, last};
+    return candidates;
 }
 
 // Letter case means nothing in a Windows path, so the key is the full
 // path in upper case: "C:\Games" and "c:\games\" share one lock.
-std::filesystem::path DirectoryLock::lockFile(const std::filesystem::path& folder,
-                                              const std::filesystem::path& directory) {
-    std::error_code ec;
-    std::filesystem::path key = std::filesystem::weakly_canonical(directory, ec);
-    if (ec) {
-        key = directory.lexically_normal();
-    }
-    std::wstring text = win32::withoutLongPrefix(key.native());
+std::string keyText(const std::filesystem::path& directory) {
+    std::wstring text = win32::withoutLongPrefix(directory.native());
     while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) {
         text.pop_back();
     }
     if (!text.empty()) {
         CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
     }
-    std::array<char, 17> hex{};
-    std::snprintf(hex.data(), hex.size(), "%016llx",
-                  static_cast<unsigned long long>(fnv1a(win32::toUtf8(text))));
-    return folder / ("dir-" + std::string(hex.data()) + ".lock");
+    return win32::toUtf8(text);
 }
 
-DirectoryLock::DirectoryLock(const std::vector<std::filesystem::path>& directories,
-                             std::string_view activity, std::chrono::milliseconds wait,
-                             std::filesystem::path folder) {
-    if (folder.empty()) {
-        LockFolder found = userLockFolder();
-        if (!found.status) {
-            m_reason = found.status.reason();
-            return;
-        }
-        folder = std::move(found.path);
-    }
-    std::vector<std::filesystem::path> files;
-    for (const auto& d : directories) {
-        files.push_back(lockFile(folder, d));
-    }
-    // One order for every process, so that two never wait on each other.
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (const auto& file : files) {
-        const int fd = openLockFile(file);
-        if (fd < 0) {
-            m_reason = errorText(errno) + ": " + win32::toUtf8(file.native());
-            release();
-            return;
-        }
-        m_fds.push_back(fd);
-        int error = 0;
-        while ((error = tryLock(fd)) == EWOULDBLOCK &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (error != 0) {
-            if (error == EWOULDBLOCK) {
-                m_state = State::Busy;
-                m_reason = holderActivity(fd);
-            } else {
-                m_reason = errorText(error) + ": " + win32::toUtf8(file.native());
-            }
-            release();
-            return;
-        }
-    }
-    for (const int fd : m_fds) {
-        truncateFile(fd);
-        DWORD written = 0;
-        OVERLAPPED at{};
-        (void)WriteFile(osHandle(fd), activity.data(), static_cast<DWORD>(activity.size()),
-                        &written, &at);
-    }
-    m_state = State::Held;
+std::string pathText(const std::filesystem::path& file) {
+    return win32::toUtf8(file.native());
 }
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : m_fds(std::move(other.m_fds)), m_state(other.m_state), m_reason(std::move(other.m_reason)) {
-    other.m_fds.clear();
-    other.m_state = State::Failed;
+void writeActivity(int fd, std::string_view activity) {
+    clear(fd);
+    DWORD written = 0;
+    OVERLAPPED at{};
+    (void)WriteFile(osHandle(fd), activity.data(), static_cast<DWORD>(activity.size()), &written,
+                    &at);
 }
 
-DirectoryLock::~DirectoryLock() {
-    release();
+void close(int fd) {
+    _close(fd); // closing the handle releases its lock
 }
 
-void DirectoryLock::release() {
-    for (const int fd : m_fds) {
-        // Only the holder empties the file; one that waited in vain leaves
-        // the holder's words in place.
-        if (m_state == State::Held) {
-            truncateFile(fd);
-        }
-        _close(fd); // closing the handle releases its lock
-    }
-    m_fds.clear();
-}
-
+} // namespace lockfiles
 } // namespace pellor
