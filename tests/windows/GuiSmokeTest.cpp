@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pellor.exe's main window as built for Windows, on a game folder the
-// registry names and mods in the program directory, all by Windows paths:
+// registry names and mods in the program's own folder, all by Windows paths:
 // the window comes up without a box, lists the mods, and a click on a row
 // shows that mod's details, its banner drawn through Qt's picture readers.
 #include "app/MainWindow.h"
@@ -104,9 +104,8 @@ private slots:
         QCOMPARE(reg(L"add \"" + GameKey + L"\" /v INSTALLPATH /d \"" + game.wstring() + L"\" /f"),
                  0);
 
-        // Two mods in the program directory's mods folder, made for this test.
-        m_mods =
-            std::filesystem::path(win32::toWide(std::string(DefaultPellorDirectory))) / L"mods";
+        // Two mods in the mods folder beside the program, made for this test.
+        m_mods = win32::programFolder() / L"mods";
         for (const wchar_t* mod : {L"Alpha", L"Beta"}) {
             QVERIFY2(!std::filesystem::exists(m_mods / mod), "a mod of that name is there already");
             m_made.push_back(m_mods / mod);
@@ -160,7 +159,7 @@ private slots:
         for (int row = 0; row < w.modList->count(); ++row) {
             listed << w.modList->item(row)->text();
         }
-        QCOMPARE(listed, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+        QCOMPARE(listed.join(u'|'), QStringLiteral("Alpha|Beta"));
 
         struct Case {
             int row;
@@ -171,8 +170,8 @@ private slots:
         };
         // Beta first: the start-up selected the first row, Alpha.
         const Case cases[] = {
-            {1, QStringLiteral("Beta"), QStringLiteral("Ben"), QStringLiteral("2"), true},
-            {0, QStringLiteral("Alpha"), QStringLiteral("Ann"), QStringLiteral("1"), false},
+            {1, QStringLiteral("Beta"), QStringLiteral("Ben"), QStringLiteral("4"), true},
+            {0, QStringLiteral("Alpha"), QStringLiteral("Ann"), QStringLiteral("2"), false},
         };
         for (const Case& c : cases) {
             const QRect rect = w.modList->visualItemRect(w.modList->item(c.row));
@@ -181,8 +180,8 @@ private slots:
             QCOMPARE(w.selectedModText(), c.mod);
             QVERIFY2(w.panelCaptions().makerValue.contains(c.maker),
                      qPrintable(w.panelCaptions().makerValue));
-            QVERIFY2(w.modFileCountLabel->text().endsWith(c.files),
-                     qPrintable(w.modFileCountLabel->text()));
+            QCOMPARE(w.modFileCountLabel->text(),
+                     QStringLiteral("Number of files in current mod: ") + c.files);
             QCOMPARE(w.bannerLayout(), c.banner);
         }
         QVERIFY2(m_prompter.shown.isEmpty(), qPrintable(m_prompter.shown.join(u'\n')));
