@@ -245,6 +245,8 @@ void MainWindow::buildMenus() {
                    Qt::CTRL | Qt::Key_H);
     choosePrefixItem = makeAction(managerMenu, "menuManagerChoosePrefix",
                                   QStringLiteral("Choose &Wine prefix..."), Qt::CTRL | Qt::Key_P);
+    // On Windows the game is the system's own: there is no prefix to choose.
+    choosePrefixItem->setVisible(HostHasWinePrefixes);
     installedModsItem =
         makeAction(managerMenu, "menuManagerCheckInstalledMods",
                    QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);

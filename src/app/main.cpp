@@ -38,11 +38,14 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The Wine prefix to work on, before WINEPREFIX, the one chosen last and "
                        "the ones the launchers keep."),
         QStringLiteral("DIR"));
-    options.addOption(prefixOption);
+    // Windows has no Wine prefixes to name.
+    if (pellor::HostHasWinePrefixes) {
+        options.addOption(prefixOption);
+    }
     options.process(app);
 
     std::optional<std::filesystem::path> optionPrefix;
-    if (options.isSet(prefixOption)) {
+    if (pellor::HostHasWinePrefixes && options.isSet(prefixOption)) {
         std::error_code error;
         const std::filesystem::path given =
             std::filesystem::absolute(pellor::hostPath(options.value(prefixOption)));

@@ -11,6 +11,7 @@
 #include "ui/Appearance.h"
 #include "ui/Prompter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -154,6 +155,9 @@ private slots:
         QVERIFY2(m_prompter.shown.isEmpty(), qPrintable(m_prompter.shown.join(u'\n')));
         QVERIFY(w.isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // No Wine prefixes on Windows, so nothing to choose one with.
+        const auto* choosePrefix = w.findChild<QAction*>(QStringLiteral("menuManagerChoosePrefix"));
+        QVERIFY(choosePrefix && !choosePrefix->isVisible());
 
         QStringList listed;
         for (int row = 0; row < w.modList->count(); ++row) {
