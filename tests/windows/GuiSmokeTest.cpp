@@ -84,6 +84,9 @@ int reg(const std::wstring& arguments) {
     return static_cast<int>(code);
 }
 
+// A name beyond ASCII, as the list and the panel must show it.
+const wchar_t* const Beta = L"B\u00eata \u00dcberfall";
+
 const std::wstring GameKey = L"HKLM\\" + win32::toWide(std::string(GameRegistryKey));
 
 } // namespace
@@ -99,35 +102,31 @@ private slots:
         // The game folder, named in the registry as the game's installer does.
         m_root = std::filesystem::temp_directory_path() /
                  (L"pellor-gui-" + std::to_wstring(std::random_device{}()));
-        const std::filesystem::path game = m_root / L"Star Trek Armada II";
+        const std::filesystem::path game = m_root / L"Star Trek Armada II \u00dc";
         writeFile(game / L"odf" / L"ships" / L"fdestroy.odf", "game");
         writeFile(game / L"Armada2.exe", "game");
         QCOMPARE(reg(L"add \"" + GameKey + L"\" /v INSTALLPATH /d \"" + game.wstring() + L"\" /f"),
                  0);
 
-        // Two mods in the mods folder beside the program, made for this test.
+        // Two mods in the mods folder beside the test program, which is the
+        // test's own: whatever an earlier run left there goes first.
         m_mods = win32::programFolder() / L"mods";
-        for (const wchar_t* mod : {L"Alpha", L"Beta"}) {
-            QVERIFY2(!std::filesystem::exists(m_mods / mod), "a mod of that name is there already");
-            m_made.push_back(m_mods / mod);
-        }
+        std::filesystem::remove_all(m_mods);
         writeFile(m_mods / L"Alpha" / L"ModInfo.txt", "Author: Ann\r\nVersion: 1.0\r\n");
         writeFile(m_mods / L"Alpha" / L"odf" / L"ships" / L"fdestroy.odf", "alpha");
-        writeFile(m_mods / L"Beta" / L"ModInfo.txt", "Author: Ben\r\nDescription: b\r\n");
-        writeFile(m_mods / L"Beta" / L"odf" / L"a.odf", "beta");
-        writeFile(m_mods / L"Beta" / L"odf" / L"b.odf", "beta");
+        writeFile(m_mods / Beta / L"ModInfo.txt", "Author: Ben\r\nDescription: b\r\n");
+        writeFile(m_mods / Beta / L"odf" / L"a.odf", "beta");
+        writeFile(m_mods / Beta / L"odf" / L"b.odf", "beta");
         QImage banner(457, 89, QImage::Format_RGB32);
         banner.fill(Qt::darkBlue);
-        QVERIFY(banner.save(QString::fromStdWString((m_mods / L"Beta" / L"ModPic.bmp").wstring()),
-                            "BMP"));
+        QVERIFY(
+            banner.save(QString::fromStdWString((m_mods / Beta / L"ModPic.bmp").wstring()), "BMP"));
     }
 
     void cleanupTestCase() {
         m_window.reset();
         std::error_code ignored;
-        for (const auto& made : m_made) {
-            std::filesystem::remove_all(made, ignored);
-        }
+        std::filesystem::remove_all(m_mods, ignored);
         std::filesystem::remove_all(m_root, ignored);
         (void)reg(L"delete \"" + GameKey + L"\" /f");
     }
@@ -163,7 +162,7 @@ private slots:
         for (int row = 0; row < w.modList->count(); ++row) {
             listed << w.modList->item(row)->text();
         }
-        QCOMPARE(listed.join(u'|'), QStringLiteral("Alpha|Beta"));
+        QCOMPARE(listed, (QStringList{QStringLiteral("Alpha"), QString::fromWCharArray(Beta)}));
 
         struct Case {
             int row;
@@ -174,7 +173,7 @@ private slots:
         };
         // Beta first: the start-up selected the first row, Alpha.
         const Case cases[] = {
-            {1, QStringLiteral("Beta"), QStringLiteral("Ben"), QStringLiteral("4"), true},
+            {1, QString::fromWCharArray(Beta), QStringLiteral("Ben"), QStringLiteral("4"), true},
             {0, QStringLiteral("Alpha"), QStringLiteral("Ann"), QStringLiteral("2"), false},
         };
         for (const Case& c : cases) {
@@ -194,7 +193,6 @@ private slots:
 private:
     std::filesystem::path m_root;
     std::filesystem::path m_mods;
-    std::vector<std::filesystem::path> m_made;
     RefusingPrompter m_prompter;
     QuietShell m_shell;
     QuietSound m_sound;
