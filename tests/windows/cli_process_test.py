@@ -3,13 +3,15 @@
 """pellor-cli.exe as a process under Wine, checked from the Linux side.
 
   cli_process_test.py roundtrip --program-dir DIR --work DIR
+  cli_process_test.py rights    --program-dir DIR --work DIR
   cli_process_test.py kill      --program-dir DIR --work DIR
 
 The program folder (pellor-cli.exe and its DLLs) is copied into WORK/program,
 so that its "mods" folder is the test's own; the game folder is WORK/game,
 named in the prefix's registry as the game names itself there. roundtrip
 installs and uninstalls a mod that overlaps the game's files, names that are
-no ASCII among them; kill ends installs of a large mod at moments a seed
+no ASCII among them; rights makes the game folder one Wine may not write
+into and expects the one message and no change; kill ends installs of a large mod at moments a seed
 chooses, by killing the Linux process of the program, and then uninstalls.
 Each time the game must come back byte for byte, with its modification
 times, and the mod folder as it was. (A saved copy has normal attributes by
@@ -163,6 +165,48 @@ def roundtrip(setup):
         fail("prefixes: exit %d: %s" % (code, err))
 
 
+ADVICE = ('. Run Pellor as administrator (right-click it, "Run as administrator"), or install '
+          'the game outside "Program Files".')
+SKIPPED = 77
+
+
+def rights(setup):
+    """A game folder Wine may not write into: the immutable attribute refuses
+    even root there, and Wine gives the program "access denied" as Windows
+    does below "Program Files" without administrator rights."""
+    game, mod = setup.game, os.path.join(setup.mods, "Refit")
+    write(os.path.join(game, "odf/ships/" + UMLAUT), b"game's")
+    write(os.path.join(mod, "odf/ships/" + UMLAUT), b"mod's")
+    write(os.path.join(mod, "odf/ships/" + SHIP), b"new")
+    refused = "Pellor may not write into the game's folder " + windows_path(game) + ADVICE
+
+    def refused_while_immutable(verb):
+        if subprocess.run(["chattr", "+i", game], stderr=subprocess.DEVNULL).returncode != 0:
+            print("skipped: chattr +i is refused here (it needs root and ext4 or the like)")
+            sys.exit(SKIPPED)
+        try:
+            before = snapshot(game), snapshot(mod)
+            code, _, err = setup.run(verb, "Refit", "--quiet")
+            after = snapshot(game), snapshot(mod)
+        finally:
+            subprocess.run(["chattr", "-i", game], check=True)
+        if code != 1 or refused not in err:
+            fail("%s into a game Wine may not write: exit %d: %s" % (verb, code, err))
+        expect_same(verb + ": the game", before[0], after[0])
+        expect_same(verb + ": the mod", before[1], after[1])
+
+    refused_while_immutable("install")
+    if os.path.exists(os.path.join(mod, "Backup")):
+        fail("the refused install made a Backup")
+    code, _, err = setup.run("install", "Refit", "--quiet")
+    if code != 0:
+        fail("install: exit %d: %s" % (code, err))
+    refused_while_immutable("uninstall")
+    code, _, err = setup.run("uninstall", "Refit", "--quiet")
+    if code != 0:
+        fail("uninstall: exit %d: %s" % (code, err))
+
+
 GAME_FILES = 800
 MOD_FILES = 2000
 
@@ -226,14 +270,14 @@ def kill(setup, rounds=5):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("test", choices=["roundtrip", "kill"])
+    parser.add_argument("test", choices=["roundtrip", "rights", "kill"])
     parser.add_argument("--program-dir", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     if not os.environ.get("WINEPREFIX"):
         fail("WINEPREFIX names no prefix")
     setup = Setup(args.program_dir, args.work)
-    roundtrip(setup) if args.test == "roundtrip" else kill(setup)
+    {"roundtrip": roundtrip, "rights": rights, "kill": kill}[args.test](setup)
     shutil.rmtree(args.work, ignore_errors=True)
 
 
