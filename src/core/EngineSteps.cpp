@@ -219,6 +219,25 @@ std::optional<WorkFolders> openWorkFolders(const PathMapper& mapper, const std::
     return work;
 }
 
+bool mayWriteGame(const WorkFolders& work, const std::string& game, FailureLog& failures) {
+    std::string name;
+    host::FileHandle probe;
+    const int error = host::createTempFile(work.gameDir, 0600, name, probe);
+    if (error == 0) {
+        probe.reset();
+        (void)host::removeFile(work.gameDir, name);
+        return true;
+    }
+    // Anything else (a full disk) is met, and reported, by the step it stops.
+    if (error != EACCES && error != EPERM && error != EROFS) {
+        return true;
+    }
+    failures.addWithoutReason("Pellor may not write into the game's folder " + game + ". " +
+                                  host::writeRightsAdvice(),
+                              {});
+    return false;
+}
+
 FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirectory,
                        const std::string& modPath) {
     FoundBackup found;

@@ -123,6 +123,10 @@ int FolderNames::make(std::size_t entry) {
 }
 
 int FolderNames::removeIfEmpty(std::size_t entry) {
+    // Windows removes a folder only when the last handle to it is closed:
+    // this index's own goes first, opened afresh if the folder stays.
+    m_folders[entry].handle = host::Folder();
+    m_folders[entry].opened = false;
     std::string name;
     int error = EINVAL;
     const host::Folder parent = parentOf(entry, name, error);

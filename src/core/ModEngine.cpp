@@ -138,7 +138,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     FailureLog failures(m_fs.mapper(), report);
     const std::string modPath = modFolder(m_pellor, mod);
     const auto work = openWorkFolders(m_fs.mapper(), modPath, m_game, "installed", failures);
-    if (!work) {
+    if (!work || !mayWriteGame(*work, m_game, failures)) {
         return report;
     }
     removeModLeftovers(mod);
@@ -177,7 +177,7 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     FailureLog failures(m_fs.mapper(), report);
     const std::string modPath = modFolder(m_pellor, mod);
     const auto work = openWorkFolders(m_fs.mapper(), modPath, m_game, "restored", failures);
-    if (!work) {
+    if (!work || !mayWriteGame(*work, m_game, failures)) {
         return report;
     }
     removeModLeftovers(mod);

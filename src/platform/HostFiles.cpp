@@ -1144,4 +1144,9 @@ int giveUsualFolderMode(const fs::path& folder) {
     return 0;
 }
 
+std::string writeRightsAdvice() {
+    return "The folder's permissions refuse it to this user: give it write permission, "
+           "or run Pellor as a user who has it.";
+}
+
 } // namespace pellor::host

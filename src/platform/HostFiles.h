@@ -151,6 +151,10 @@ inline constexpr std::size_t MaxPathLength = 4096; // PATH_MAX
 // True when this process may write into the file or folder at p (access(W_OK)).
 bool canWrite(const std::filesystem::path& p);
 
+// What a player can do when the host refuses this process a folder Pellor
+// must write into; the sentence that follows the one naming the folder.
+std::string writeRightsAdvice();
+
 // Read-only as Wine sees it: no write permission bit at all (checked on the
 // bits, since root may write anyway).
 inline bool isReadOnly(unsigned mode) {

@@ -19,8 +19,18 @@ UINT windowsCodePage(CodePage page) {
     return page == CodePage::Dos437 ? 437u : 1252u;
 }
 
+// The five bytes cp1252 leaves undefined: Windows' table gives them the C1
+// controls of the same value, iconv refuses them, and so does this layer
+// (the callers that want them read them themselves).
+bool undefinedIn1252(UINT codePage, char32_t c) {
+    return codePage == 1252 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D);
+}
+
 // One character's bytes in the code page, or false when it has none.
 bool encodeOne(UINT codePage, char32_t c, std::string& out) {
+    if (undefinedIn1252(codePage, c)) {
+        return false;
+    }
     wchar_t wide[2];
     int units = 1;
     if (c >= 0x10000) {
@@ -44,6 +54,9 @@ bool encodeOne(UINT codePage, char32_t c, std::string& out) {
 
 // One byte's character, or false when the code page leaves it undefined.
 bool decodeOne(UINT codePage, char byte, std::string& out) {
+    if (undefinedIn1252(codePage, static_cast<unsigned char>(byte))) {
+        return false;
+    }
     wchar_t wide[2];
     const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2);
     if (n <= 0) {

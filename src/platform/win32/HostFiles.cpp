@@ -1137,4 +1137,9 @@ int giveUsualFolderMode(const fs::path& folder) {
                : win32::lastErrno();
 }
 
+std::string writeRightsAdvice() {
+    return "Run Pellor as administrator (right-click it, \"Run as administrator\"), or install "
+           "the game outside \"Program Files\".";
+}
+
 } // namespace pellor::host
