@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,7 @@ int main(int argc, char* argv[]) {
             std::filesystem::absolute(pellor::hostPath(options.value(prefixOption)));
         if (!std::filesystem::is_directory(given, error)) {
             std::fprintf(stderr, "pellor: --prefix: no such folder: %s\n",
-                         pellor::hostText(given).toLocal8Bit().constData());
+                         QFile::encodeName(pellor::hostText(given)).constData());
             return 2;
         }
         optionPrefix = given.lexically_normal();
