@@ -8,7 +8,11 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# The libraries scripts/build-windows builds for the target (Qt, GoogleTest,
+# libarchive and its compressors) each lie in a prefix of their own, named in
+# PELLOR_TARGET_PREFIXES and searched as the target's root is.
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${PELLOR_TARGET_PREFIXES})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELLOR_TARGET_PREFIXES)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -5,6 +5,7 @@
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
+#include "platform/WinePrefixes.h"
 #include "settings/PrefixSetting.h"
 #include "ui/Appearance.h"
 #include "ui/Captions.h"
@@ -102,7 +103,7 @@ QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
 
 MainWindow::MainWindow(AppServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
-      m_pellorDirectory(DefaultPellorDirectory),
+      m_pellorDirectory(pellorDirectoryText(DefaultPellorDirectory)),
       m_windowContext(std::make_unique<MainWindowContext>(*this)) {
     if (!m_services.discoverPrefixes) {
         m_services.discoverPrefixes = [] {
@@ -244,6 +245,8 @@ void MainWindow::buildMenus() {
                    Qt::CTRL | Qt::Key_H);
     choosePrefixItem = makeAction(managerMenu, "menuManagerChoosePrefix",
                                   QStringLiteral("Choose &Wine prefix..."), Qt::CTRL | Qt::Key_P);
+    // On Windows the game is the system's own: there is no prefix to choose.
+    choosePrefixItem->setVisible(HostHasWinePrefixes);
     installedModsItem =
         makeAction(managerMenu, "menuManagerCheckInstalledMods",
                    QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);

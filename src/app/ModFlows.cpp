@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -452,9 +451,8 @@ void MainWindow::addModsFromArchives(const QStringList& archives) {
         setCursor(Qt::WaitCursor);
         showProgressBar();
         WindowProgress progress(*this, nullptr);
-        const ArchiveImport result = pellor::addModFromArchive(
-            m_fs, m_pellorDirectory,
-            std::filesystem::path(QFile::encodeName(archive).toStdString()), {}, &progress);
+        const ArchiveImport result =
+            pellor::addModFromArchive(m_fs, m_pellorDirectory, hostPath(archive), {}, &progress);
         hideProgressBar();
         unsetCursor();
         if (sayIfNameRefused(result.nameRefused)) {

@@ -6,6 +6,7 @@
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"
+#include "platform/WinePrefixes.h"
 #include "ui/Captions.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
@@ -70,10 +71,10 @@ void MainWindow::runStartup() {
 }
 
 bool MainWindow::loadPrefix() {
-    m_gameDirectory = gameDirectoryText(
-        m_fs, readRegistryString(m_services.prefix, RegistryRoot::LocalMachine,
-                                 GameRegistryKey, GameRegistryValue, ""));
-    m_pellorDirectory = std::string(DefaultPellorDirectory);
+    m_gameDirectory =
+        gameDirectoryText(m_fs, readRegistryString(m_services.prefix, RegistryRoot::LocalMachine,
+                                                   GameRegistryKey, GameRegistryValue, ""));
+    m_pellorDirectory = pellorDirectoryText(DefaultPellorDirectory);
     if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
         prompter().message(QStringLiteral("The mods folder could not be made: ") +
                                qs(made.reason()),

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
-#include "app/SoundEffectPlayer.h"
+#include "app/ProgramSound.h"
 #include "core/GameLocation.h"
 #include "platform/PathMapper.h"
 #include "platform/Shell.h"
@@ -9,6 +9,7 @@
 #include "settings/PrefixSetting.h"
 #include "ui/Appearance.h"
 #include "ui/Prompter.h"
+#include "ui/Strings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,16 +39,20 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The Wine prefix to work on, before WINEPREFIX, the one chosen last and "
                        "the ones the launchers keep."),
         QStringLiteral("DIR"));
-    options.addOption(prefixOption);
+    // Windows has no Wine prefixes to name.
+    if (pellor::HostHasWinePrefixes) {
+        options.addOption(prefixOption);
+    }
     options.process(app);
 
     std::optional<std::filesystem::path> optionPrefix;
-    if (options.isSet(prefixOption)) {
+    if (pellor::HostHasWinePrefixes && options.isSet(prefixOption)) {
         std::error_code error;
         const std::filesystem::path given =
-            std::filesystem::absolute(QFile::encodeName(options.value(prefixOption)).toStdString());
+            std::filesystem::absolute(pellor::hostPath(options.value(prefixOption)));
         if (!std::filesystem::is_directory(given, error)) {
-            std::fprintf(stderr, "pellor: --prefix: no such folder: %s\n", given.c_str());
+            std::fprintf(stderr, "pellor: --prefix: no such folder: %s\n",
+                         QFile::encodeName(pellor::hostText(given)).constData());
             return 2;
         }
         optionPrefix = given.lexically_normal();
@@ -66,13 +71,13 @@ int main(int argc, char* argv[]) {
 
     pellor::WidgetPrompter prompter;
     pellor::HostShell shell{pellor::PathMapper(choice.prefix), choice.wineBinary};
-    pellor::SoundEffectPlayer sound;
+    const std::unique_ptr<pellor::SoundPlayer> sound = pellor::makeProgramSoundPlayer();
 
     pellor::AppServices services;
     services.prefix = choice.prefix;
     services.prompter = &prompter;
     services.shell = &shell;
-    services.sound = &sound;
+    services.sound = sound.get();
     bool ended = false;
     services.endProcess = [&ended] {
         ended = true;

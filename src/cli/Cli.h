@@ -36,6 +36,11 @@ struct Command {
     CommandFn run;
 };
 
+// What --prefix and the prefixes command meet on a host without Wine prefixes.
+inline constexpr std::string_view NoPrefixesHere =
+    "there are no Wine prefixes on Windows: Pellor reads the system's own registry and "
+    "folders, and its mods are in the \"mods\" folder beside pellor-cli.exe";
+
 // Reports a failure in the one form pellor-cli uses and returns exit status 1.
 int fail(Context& ctx, std::string_view message);
 // Reports wrong usage of a command and returns exit status 2.

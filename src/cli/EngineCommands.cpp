@@ -6,6 +6,7 @@
 #include "core/ModLibrary.h"
 #include "core/Overlaps.h"
 #include "core/WriteLock.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -308,7 +309,7 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
         return usage(ctx, Usage);
     }
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::NewFolder,
-                         named ? name : std::filesystem::path(archive).filename().string());
+                         named ? name : host::textOf(host::pathOf(archive).filename()));
     if (!lock.held()) {
         return fail(ctx, lock.refusal());
     }

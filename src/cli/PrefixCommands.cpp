@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "platform/PathText.h"
 
 #include <ostream>
 #include <system_error>
@@ -25,11 +26,15 @@ int prefixesCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
         return usageError(ctx, "prefixes");
     }
+    if (!HostHasWinePrefixes) {
+        return fail(ctx, NoPrefixesHere);
+    }
     for (const FoundPrefix& p : ctx.found) {
         ctx.out << (sameFolder(p.prefix, ctx.prefix) ? "*" : "") << '\t' << p.launcher << '\t'
-                << p.prefix.string() << '\t'
-                << (p.gameFolder.empty() ? std::string("(game not found)") : p.gameFolder.string())
-                << '\t' << p.wineBinary.string() << '\n';
+                << host::textOf(p.prefix) << '\t'
+                << (p.gameFolder.empty() ? std::string("(game not found)")
+                                         : host::textOf(p.gameFolder))
+                << '\t' << host::textOf(p.wineBinary) << '\n';
     }
     return 0;
 }

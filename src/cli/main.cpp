@@ -3,6 +3,7 @@
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/PathMapper.h"
+#include "platform/PathText.h"
 #include "platform/Registry.h"
 #include "platform/WinePrefixes.h"
 #include "settings/PrefixSetting.h"
@@ -47,12 +48,22 @@ constexpr std::array Commands{
 };
 
 void printHelp(std::ostream& out) {
-    out << "Usage: pellor-cli [--prefix DIR] COMMAND [ARGS]\n"
-           "Installs, uninstalls and inspects Star Trek: Armada II mods in a Wine prefix:\n"
-           "the one --prefix names (before or after the command), else WINEPREFIX, else\n"
-           "the one last chosen in pellor, else the one prefix of the launchers' that holds\n"
-           "the game, else ~/.wine.\n\nCommands:\n";
+    if (HostHasWinePrefixes) {
+        out << "Usage: pellor-cli [--prefix DIR] COMMAND [ARGS]\n"
+               "Installs, uninstalls and inspects Star Trek: Armada II mods in a Wine prefix:\n"
+               "the one --prefix names (before or after the command), else WINEPREFIX, else\n"
+               "the one last chosen in pellor, else the one prefix of the launchers' that "
+               "holds\nthe game, else ~/.wine.\n\nCommands:\n";
+    } else {
+        out << "Usage: pellor-cli COMMAND [ARGS]\n"
+               "Installs, uninstalls and inspects Star Trek: Armada II mods: the game the\n"
+               "registry names, the mods in the \"mods\" folder beside pellor-cli.exe.\n\n"
+               "Commands:\n";
+    }
     for (const Command& c : Commands) {
+        if (!HostHasWinePrefixes && c.run == prefixesCommand) {
+            continue;
+        }
         std::string usage(c.usage);
         // A usage wider than the column still keeps two spaces before its summary.
         usage.resize(std::max<std::size_t>(usage.size() + 2, 24), ' ');
@@ -95,12 +106,16 @@ int main(int argc, char** argv) {
                 std::cerr << "usage: pellor-cli --prefix DIR COMMAND [ARGS]\n";
                 return 2;
             }
-            prefixOption = std::filesystem::path(value);
+            prefixOption = host::pathOf(value);
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                        args.begin() + static_cast<std::ptrdiff_t>(i + (joined ? 1 : 2)));
             continue;
         }
         ++i;
+    }
+    if (prefixOption && !HostHasWinePrefixes) {
+        std::cerr << "pellor-cli: --prefix: " << NoPrefixesHere << '\n';
+        return 2;
     }
     if (args.empty()) {
         printHelp(std::cerr);
@@ -130,7 +145,7 @@ int main(int argc, char** argv) {
             fs,
             gameDirectoryText(fs, readRegistryString(prefix, RegistryRoot::LocalMachine,
                                                      GameRegistryKey, GameRegistryValue, "")),
-            std::string(DefaultPellorDirectory),
+            pellorDirectoryText(DefaultPellorDirectory),
             std::cout,
             std::cerr,
             prefix,

@@ -6,6 +6,7 @@
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
+#include "platform/PathText.h"
 
 #include <system_error>
 
@@ -30,12 +31,12 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view text) {
 // The stored name of the entry whose Windows text is exactly this name; the
 // bytes as they are come first, as the listing keeps them.
 std::optional<std::string> storedName(const fs::path& folder, std::string_view name) {
-    if (host::fileInfo(folder / std::string(name), false)) {
+    if (host::fileInfo(folder / host::pathOf(name), false)) {
         return std::string(name);
     }
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string stored = it->path().filename().string();
+        std::string stored = host::textOf(it->path().filename());
         if (windowsName(stored) == name) {
             return stored;
         }
@@ -68,7 +69,7 @@ std::string nameTakenInFolder(const FileSystemService& files, std::string_view f
     }
     std::error_code error;
     for (fs::directory_iterator it(*host, error), end; !error && it != end; it.increment(error)) {
-        std::string stored = windowsName(it->path().filename().string());
+        std::string stored = windowsName(host::textOf(it->path().filename()));
         if (equalsIgnoringCase(stored, name)) {
             return stored;
         }
@@ -87,7 +88,7 @@ Status deleteSingleFile(FileSystemService& files, std::string_view path) {
         return failure("File not found", path);
     }
     const auto stored = storedName(*folder, name);
-    const fs::path file = *folder / stored.value_or(std::string(name));
+    const fs::path file = *folder / host::pathOf(stored.value_or(std::string(name)));
     const auto info = stored ? host::fileInfo(file) : std::nullopt;
     if (!info) {
         return failure("File not found", path);

@@ -6,8 +6,10 @@
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
+#include "platform/CodePage.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
+#include "platform/PathText.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -16,14 +18,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <locale.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pellor {
 namespace {
@@ -36,30 +34,6 @@ bool sameName(std::string_view a, std::string_view b) {
     return foldedKey(a) == foldedKey(b);
 }
 
-// libarchive converts names through the thread's locale; a UTF-8 one for the
-// duration of an add makes every name come out as UTF-8 whatever the
-// program's own locale is.
-class Utf8Locale {
-public:
-    Utf8Locale() : m_locale(newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
-        if (m_locale != static_cast<locale_t>(nullptr)) {
-            m_previous = uselocale(m_locale);
-        }
-    }
-    ~Utf8Locale() {
-        if (m_locale != static_cast<locale_t>(nullptr)) {
-            uselocale(m_previous);
-            freelocale(m_locale);
-        }
-    }
-    Utf8Locale(const Utf8Locale&) = delete;
-    Utf8Locale& operator=(const Utf8Locale&) = delete;
-
-private:
-    locale_t m_locale;
-    locale_t m_previous = static_cast<locale_t>(nullptr);
-};
-
 struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
 };
@@ -70,6 +44,15 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 // headers are read as: their own bytes (UTF-8), or one of the two code pages
 // mods were zipped in.
 enum class ZipNames { AsStored, Cp437, Cp1252 };
+
+// The host's own text of the path: wide on Windows, where a narrow one
+// would be read in the ANSI code page.
+[[maybe_unused]] int openFile(archive* a, const char* path) {
+    return archive_read_open_filename(a, path, 1 << 16);
+}
+[[maybe_unused]] int openFile(archive* a, const wchar_t* path) {
+    return archive_read_open_filename_w(a, path, 1 << 16);
+}
 
 ArchivePtr openArchive(const stdfs::path& file, ZipNames names, std::string& reason) {
     ArchivePtr a(archive_read_new());
@@ -86,7 +69,8 @@ ArchivePtr openArchive(const stdfs::path& file, ZipNames names, std::string& rea
         (void)archive_read_set_options(a.get(), names == ZipNames::Cp437 ? "zip:hdrcharset=CP437"
                                                                          : "zip:hdrcharset=CP1252");
     }
-    if (archive_read_open_filename(a.get(), file.c_str(), 1 << 16) != ARCHIVE_OK) {
+    const int opened = openFile(a.get(), file.c_str());
+    if (opened != ARCHIVE_OK) {
         const char* why = archive_error_string(a.get());
         reason = why != nullptr ? why : "it cannot be read";
         return nullptr;
@@ -247,7 +231,7 @@ bool knownBelow(const Entry& entry, std::size_t depth) {
 }
 
 std::string stemOf(const stdfs::path& archive) {
-    std::string stem = archive.filename().string();
+    std::string stem = host::textOf(archive.filename());
     const auto dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) {
         stem.erase(dot);
@@ -260,10 +244,9 @@ std::string stemOf(const stdfs::path& archive) {
 
 Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done,
                       std::uint64_t limit, std::uint64_t total, EngineProgress* progress) {
-    host::FileHandle file(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!file) {
-        return Status::failure(std::strerror(errno));
+    host::FileHandle file;
+    if (const int error = host::createFile(target, file); error != 0) {
+        return Status::failure(std::strerror(error));
     }
     const void* buffer = nullptr;
     std::size_t size = 0;
@@ -284,8 +267,9 @@ Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done
             status = Status::failure("it unpacks to more than its entries declare");
             break;
         }
-        if (::lseek(file.get(), offset, SEEK_SET) < 0) {
-            status = Status::failure(std::strerror(errno));
+        if (const int error = host::seek(file.get(), static_cast<std::uint64_t>(offset));
+            error != 0) {
+            status = Status::failure(std::strerror(error));
             break;
         }
         if (const int error = host::writeAll(file.get(), {static_cast<const char*>(buffer), size});
@@ -324,7 +308,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
                                 const stdfs::path& archivePath, std::string_view name,
                                 EngineProgress* progress) {
     ArchiveImport result;
-    const std::string label = archivePath.filename().string();
+    const std::string label = host::textOf(archivePath.filename());
     auto fail = [&](const std::string& reason) {
         result.ok = false;
         result.failure = "Cannot add " + label + ": " + reason;
@@ -336,7 +320,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
         return fail("the mods folder does not exist");
     }
 
-    Utf8Locale utf8;
+    const host::Utf8Locale utf8;
     std::string reason;
     // First pass: the names and sizes, so that the root, the name and the
     // space needed are known before anything is written. The names are read
@@ -479,11 +463,10 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
                     std::to_string(space.available) + " bytes free on the disk");
     }
 
-    std::string tempTemplate = (*modsHost / (std::string(LeftoverPrefix) + "XXXXXX")).string();
-    if (::mkdtemp(tempTemplate.data()) == nullptr) {
-        return fail(std::strerror(errno));
+    stdfs::path temp;
+    if (const int error = host::makeTempFolder(*modsHost, LeftoverPrefix, temp); error != 0) {
+        return fail(std::strerror(error));
     }
-    const stdfs::path temp = tempTemplate;
 
     // Second pass: the data, in the same order as the headers of the first.
     {
@@ -518,7 +501,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             }
             stdfs::path path = temp;
             for (const std::string& part : *target) {
-                path /= part;
+                path /= host::pathOf(part);
             }
             const bool isFolder = archive_entry_filetype(e) == AE_IFDIR;
             stdfs::create_directories(isFolder ? path : path.parent_path(), ec);
@@ -540,24 +523,21 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
         removeTree(temp);
         return fail(s.reason());
     }
-    // mkdtemp made the folder for this user alone; the mod folder gets the
-    // mode any folder made here gets (the umask read without changing it,
-    // through a folder made and removed again).
-    const stdfs::path probe = temp / ".pellor-mode";
-    struct stat made {};
-    const bool probed = ::mkdir(probe.c_str(), 0777) == 0 && ::stat(probe.c_str(), &made) == 0;
-    ::rmdir(probe.c_str());
-    if (!probed || ::chmod(temp.c_str(), made.st_mode & 07777) != 0) {
-        const int error = errno;
+    // The temporary folder was made for this user alone; the mod folder gets
+    // the mode any folder made here gets.
+    if (const int error = host::giveUsualFolderMode(temp); error != 0) {
         removeTree(temp);
         return fail(std::strerror(error));
     }
     // Never over a folder of that name made meanwhile, not even an empty one.
-    const stdfs::path final = *modsHost / modName;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
-        const int error = errno;
+    int moveError = 0;
+    const host::Folder mods = host::Folder::open(*modsHost, true, &moveError);
+    if (mods) {
+        moveError = host::moveNew(mods, host::textOf(temp.filename()), mods, modName);
+    }
+    if (moveError != 0) {
         removeTree(temp);
-        return fail(std::strerror(error));
+        return fail(std::strerror(moveError));
     }
     (void)syncPath(*modsHost);
     result.ok = true;
@@ -590,7 +570,7 @@ void removeArchiveLeftovers(const FileSystemService& fs, std::string_view pellor
     std::error_code ec;
     std::vector<stdfs::path> doomed;
     for (stdfs::directory_iterator it(*modsHost, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().starts_with(LeftoverPrefix)) {
+        if (host::textOf(it->path().filename()).starts_with(LeftoverPrefix)) {
             doomed.push_back(it->path());
         }
     }

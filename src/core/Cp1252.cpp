@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Cp1252.h"
 
+#include "platform/CodePage.h"
 #include "platform/Utf8.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 
 namespace pellor {
 namespace {
+
+using host::CodePage;
+using host::CodePageConverter;
 
 // The code page's undefined bytes, which Windows maps to U+0081 and so on.
 bool isUndefinedByte(unsigned char byte) {
@@ -20,45 +22,6 @@ bool startsWithUndefinedControl(std::string_view text) {
     return text.size() >= 2 && text[0] == '\xC2' &&
            isUndefinedByte(static_cast<unsigned char>(text[1]));
 }
-
-class Converter {
-public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) {
-            iconv_close(m_cd);
-        }
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts as much of input as it can, appending to out; input keeps what
-    // is left. Returns 0 when all is done, else the errno that stopped it.
-    int convert(std::string_view& input, std::string& out) {
-        char buffer[16384];
-        // iconv's interface takes non-const input even though it only reads it.
-        char* in = const_cast<char*>(input.data());
-        std::size_t inLeft = input.size();
-        int error = 0;
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t result = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                error = errno;
-                break;
-            }
-        }
-        input = std::string_view(in, inLeft);
-        return error;
-    }
-
-private:
-    iconv_t m_cd;
-};
 
 std::string describe(std::string_view sequence, char32_t c) {
     char code[16];
@@ -76,7 +39,7 @@ std::string describe(std::string_view sequence, char32_t c) {
 std::string cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    Converter converter("UTF-8", "CP1252");
+    CodePageConverter converter(CodePage::Windows1252, CodePageConverter::Direction::ToUtf8);
     while (!bytes.empty()) {
         std::size_t run = 0;
         while (run < bytes.size() && !isUndefinedByte(static_cast<unsigned char>(bytes[run]))) {
@@ -87,7 +50,7 @@ std::string cp1252ToUtf8(std::string_view bytes) {
             // Every byte of the run is defined, so this cannot stop early.
             (void)converter.convert(part, out);
         }
-        // Without the converter (no iconv module): bytes below 0x80 are ASCII
+        // Without the converter (no iconv module on Linux): bytes below 0x80 are ASCII
         // and 0xA0 and above the same code points; keep the rest readable.
         for (const char ch : part) {
             appendUtf8(out, static_cast<unsigned char>(ch));
@@ -104,14 +67,15 @@ std::string cp1252ToUtf8(std::string_view bytes) {
 Status utf8ToCp1252(std::string_view text, std::string& bytes, std::string_view target) {
     std::string out;
     out.reserve(text.size());
-    Converter converter("CP1252", "UTF-8");
+    CodePageConverter converter(CodePage::Windows1252, CodePageConverter::Direction::FromUtf8);
     if (!converter.ok()) {
         return Status::failure("the text cannot be converted to the Windows code page 1252: "
                                "the converter is not available.");
     }
     // The five C1 controls go back to their bytes here, between the runs
-    // that iconv converts: iconv has no byte for them, and stopping it at
-    // each one costs some 20 microseconds (seconds for a long text of them).
+    // that the converter converts: iconv has no byte for them, and stopping
+    // it at each one costs some 20 microseconds (seconds for a long text of
+    // them).
     while (!text.empty()) {
         std::size_t run = 0;
         while (run < text.size() && !startsWithUndefinedControl(text.substr(run))) {
@@ -119,7 +83,7 @@ Status utf8ToCp1252(std::string_view text, std::string& bytes, std::string_view 
         }
         std::string_view part = text.substr(0, run);
         if (converter.convert(part, out) != 0) {
-            // part now starts at the character iconv stopped on.
+            // part now starts at the character the converter stopped on.
             std::size_t length = 0;
             const char32_t c = decodeUtf8(part, length, InvalidUtf8::Stop);
             if (c == NotUtf8) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DurableFiles.h"
 
+#include "platform/PathText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -13,15 +14,15 @@ namespace fs = std::filesystem;
 namespace pellor::durable {
 
 std::string errorText(int error, const fs::path& path) {
-    return std::string(std::strerror(error)) + ": " + path.string();
+    return std::string(std::strerror(error)) + ": " + host::textOf(path);
 }
 
 std::string sourceError(int error, const fs::path& path) {
     if (error == ELOOP) {
-        return "A link, not followed: " + path.string();
+        return "A link, not followed: " + host::textOf(path);
     }
     if (error == EINVAL) {
-        return "Not a file: " + path.string();
+        return "Not a file: " + host::textOf(path);
     }
     return errorText(error, path);
 }
@@ -92,7 +93,7 @@ std::optional<std::string> copyToTemp(const Source& source, const host::Folder& 
 }
 
 Status copyNew(const Source& source, const host::Folder& folder, const std::string& name) {
-    const fs::path target = folder.path() / name;
+    const fs::path target = folder.path() / host::pathOf(name);
     const auto throughTemp = [&]() {
         std::string reason;
         auto temp = copyToTemp(source, folder, &reason);
@@ -124,7 +125,7 @@ Status copyNew(const Source& source, const host::Folder& folder, const std::stri
 
 Status commit(const host::Folder& fromDir, const std::string& from, const host::Folder& toDir,
               const std::string& to) {
-    return fromError(host::renameOrDrop(fromDir, from, toDir, to), toDir.path() / to);
+    return fromError(host::renameOrDrop(fromDir, from, toDir, to), toDir.path() / host::pathOf(to));
 }
 
 void FlushList::addFile(const host::Folder& folder, std::string name) {
@@ -151,12 +152,12 @@ Status FlushList::flush() const {
     Status first = Status::success();
     for (const auto& [folder, name] : m_files) {
         if (const int e = host::syncFileData(*folder, name); e != 0 && first) {
-            first = Status::failure(errorText(e, folder->path() / name));
+            first = Status::failure(errorText(e, folder->path() / host::pathOf(name)));
         }
     }
     for (const auto& [folder, name] : m_modFiles) {
         if (const int e = host::waitWriteBack(*folder, name); e != 0 && first) {
-            first = Status::failure(errorText(e, folder->path() / name));
+            first = Status::failure(errorText(e, folder->path() / host::pathOf(name)));
         }
     }
     std::vector<const host::Folder*> folders = m_folders;
@@ -180,11 +181,11 @@ Status writeFile(const fs::path& file, std::string_view bytes) {
     if (!folder) {
         return Status::failure(errorText(error, file));
     }
-    return writeFile(folder, file.filename().string(), bytes);
+    return writeFile(folder, host::textOf(file.filename()), bytes);
 }
 
 Status writeFile(const host::Folder& folder, const std::string& name, std::string_view bytes) {
-    const fs::path file = folder.path() / name;
+    const fs::path file = folder.path() / host::pathOf(name);
     if (const int error = host::writeFileAtomic(folder, name, bytes, 0644, true); error != 0) {
         return Status::failure(errorText(error, file));
     }
@@ -195,22 +196,24 @@ Status removeTree(const host::Folder& parent, const std::string& name) {
     fs::path failed;
     const int error = host::removeTree(parent, name, true, &failed);
     if (error != 0 && error != ENOENT) {
-        return Status::failure(errorText(error, failed.empty() ? parent.path() / name : failed));
+        return Status::failure(
+            errorText(error, failed.empty() ? parent.path() / host::pathOf(name) : failed));
     }
     return Status::success();
 }
 
 Status removeFile(const host::Folder& folder, const std::string& name) {
-    const fs::path file = folder.path() / name;
-    struct stat st {};
-    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Status::failure(errorText(errno, file));
+    const fs::path file = folder.path() / host::pathOf(name);
+    errno = 0;
+    const std::optional<host::FileInfo> info = host::fileInfo(folder, name, false);
+    if (!info) {
+        return Status::failure(errorText(errno != 0 ? errno : ENOENT, file));
     }
-    if (S_ISDIR(st.st_mode)) {
-        return Status::failure("Is a folder: " + file.string());
+    if (info->isFolder) {
+        return Status::failure("Is a folder: " + host::textOf(file));
     }
-    if (S_ISREG(st.st_mode) && host::isReadOnly(static_cast<unsigned>(st.st_mode))) {
-        return Status::failure("Read-only file: " + file.string());
+    if (info->isFile && host::isReadOnly(info->mode)) {
+        return Status::failure("Read-only file: " + host::textOf(file));
     }
     return fromError(host::removeFile(folder, name), file);
 }

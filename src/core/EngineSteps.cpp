@@ -7,14 +7,12 @@
 #include "core/KnownFolders.h"
 #include "platform/CaseFold.h"
 #include "platform/PathMapper.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -39,18 +37,12 @@ constexpr std::size_t Chunk = 64 * 1024;
 // Equal bytes in two regular files. Opened without blocking, so that a
 // FIFO among the mod's files cannot stall the test.
 bool sameBytes(const fs::path& a, const fs::path& b) {
-    const auto open = [](const fs::path& p) {
-        return host::FileHandle(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    };
-    const host::FileHandle handleA = open(a);
-    const host::FileHandle handleB = handleA ? open(b) : host::FileHandle();
-    const int fa = handleA.get();
-    const int fb = handleB.get();
-    bool same = handleA && handleB;
-    struct stat sa {};
-    struct stat sb {};
-    same = same && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
-           S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+    host::SourceFile fileA;
+    host::SourceFile fileB;
+    bool same = host::openSource(a, fileA) == 0 && host::openSource(b, fileB) == 0 &&
+                fileA.info().st_size == fileB.info().st_size;
+    const int fa = fileA.fd();
+    const int fb = fileB.fd();
     std::vector<char> ba(same ? Chunk : 0);
     std::vector<char> bb(same ? Chunk : 0);
     // Short reads are possible on either side: compare what both have read.
@@ -59,14 +51,14 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
     while (same) {
         const auto fill = [](int fd, std::vector<char>& buf, std::size_t& have) {
             while (have < Chunk) {
-                const ssize_t n = ::read(fd, buf.data() + have, Chunk - have);
-                if (n < 0 && errno == EINTR) {
-                    continue;
+                std::size_t got = 0;
+                if (host::readSome(fd, buf.data() + have, Chunk - have, got) != 0) {
+                    return false;
                 }
-                if (n <= 0) {
-                    return n == 0;
+                if (got == 0) {
+                    return true;
                 }
-                have += static_cast<std::size_t>(n);
+                have += got;
             }
             return true;
         };
@@ -101,8 +93,8 @@ bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game,
         }
         const auto gameFile = gameNames.find(f.entry, f.name);
         if (sources[f.source].empty() || !gameFile || !gameFile->regular ||
-            !sameBytes(sources[f.source] / f.hostName,
-                       *gameNames.folder(f.entry) / gameFile->name)) {
+            !sameBytes(sources[f.source] / host::pathOf(f.hostName),
+                       *gameNames.folder(f.entry) / host::pathOf(gameFile->name))) {
             return false;
         }
         ++compared;
@@ -166,7 +158,7 @@ bool openModFile(const host::Folder* dir, int dirError, const fs::path& dirPath,
         reason = "no host path";
         return false;
     }
-    const fs::path path = dirPath / name;
+    const fs::path path = dirPath / host::pathOf(name);
     int error = dirError;
     if (dir) {
         error = durable::openSource(*dir, name, source);
@@ -186,12 +178,12 @@ bool openModFile(const host::Folder* dir, int dirError, const fs::path& dirPath,
     }
     const fs::path rel = target.lexically_relative(root);
     if (rel.empty() || *rel.begin() == ".." || rel.filename().empty()) {
-        reason = "A link to outside the mod, not followed: " + path.string();
+        reason = "A link to outside the mod, not followed: " + host::textOf(path);
         return false;
     }
     const host::Folder parent = modDir.sub(rel.parent_path(), &error);
     if (parent) {
-        error = durable::openSource(parent, rel.filename().string(), source);
+        error = durable::openSource(parent, host::textOf(rel.filename()), source);
     }
     if (error != 0) {
         reason = durable::sourceError(error, path);
@@ -227,6 +219,25 @@ std::optional<WorkFolders> openWorkFolders(const PathMapper& mapper, const std::
     return work;
 }
 
+bool mayWriteGame(const WorkFolders& work, const std::string& game, FailureLog& failures) {
+    std::string name;
+    host::FileHandle probe;
+    const int error = host::createTempFile(work.gameDir, 0600, name, probe);
+    if (error == 0) {
+        probe.reset();
+        (void)host::removeFile(work.gameDir, name);
+        return true;
+    }
+    // Anything else (a full disk) is met, and reported, by the step it stops.
+    if (error != EACCES && error != EPERM && error != EROFS) {
+        return true;
+    }
+    failures.addWithoutReason("Pellor may not write into the game's folder " + game + ". " +
+                                  host::writeRightsAdvice(),
+                              {});
+    return false;
+}
+
 FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirectory,
                        const std::string& modPath) {
     FoundBackup found;
@@ -237,11 +248,11 @@ FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirecto
     const auto modHost = fs.mapper().toHost(modPath);
     std::error_code ec;
     // A file or a link of that name is nothing an install makes.
-    if (!modHost || !fs::is_directory(fs::symlink_status(*modHost / stored, ec))) {
+    if (!modHost || !fs::is_directory(fs::symlink_status(*modHost / host::pathOf(stored), ec))) {
         found.kind = BackupKind::Foreign;
         return found;
     }
-    found.read = readRecord(*modHost / stored);
+    found.read = readRecord(*modHost / host::pathOf(stored));
     if (found.read.record || (!found.read.unreadable.empty() && !found.read.notARecord)) {
         // One whose record cannot be read is refused where it is used.
         found.kind = BackupKind::Pellor;

@@ -71,6 +71,14 @@ std::optional<WorkFolders> openWorkFolders(const PathMapper& mapper, const std::
                                            const std::string& game, std::string_view nothingDone,
                                            FailureLog& failures);
 
+// Whether this process may make entries in the game folder, asked of the
+// host by making a temporary file there and removing it again: the one
+// answer that holds for every rule the host keeps (permission bits, a
+// read-only mount, the rights "Program Files" asks on Windows), and for root.
+// When it may not, the one failure says so and what the player can do, and
+// the operation changes nothing.
+bool mayWriteGame(const WorkFolders& work, const std::string& game, FailureLog& failures);
+
 // What the mod's Backup is, and what reading its record found (for a
 // Backup that is a folder): the record is read once per operation.
 struct FoundBackup {

@@ -2,6 +2,7 @@
 #include "core/FailureLog.h"
 
 #include "platform/PathMapper.h"
+#include "platform/PathText.h"
 
 #include <filesystem>
 
@@ -32,7 +33,7 @@ std::string FailureLog::windowsReason(std::string reason) const {
         return reason;
     }
     const std::size_t start = at != std::string::npos ? at + 2 : 0;
-    if (const auto text = m_mapper.toWindows(std::filesystem::path(reason.substr(start)))) {
+    if (const auto text = m_mapper.toWindows(host::pathOf(reason.substr(start)))) {
         reason = reason.substr(0, start) + *text;
     }
     return reason;

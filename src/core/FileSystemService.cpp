@@ -5,6 +5,7 @@
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
+#include "platform/PathText.h"
 #include "platform/ShortName.h"
 
 #include <algorithm>
@@ -277,7 +278,7 @@ Status FileSystemService::makeFolder(std::string_view path) {
     if (host::fileInfo(*target, false)) {
         return failure("Path already exists", path);
     }
-    const int err = host::makeFolder(target->parent_path() / std::string(name));
+    const int err = host::makeFolder(target->parent_path() / host::pathOf(name));
     if (err != 0) {
         return errnoFailure(err, path);
     }
@@ -302,7 +303,7 @@ Status FileSystemService::removeFolder(std::string_view path) {
         return errnoFailure(err, path);
     }
     m_mapper.forgetTree(*target);
-    m_mapper.noteRemoved(target->parent_path(), target->filename().string());
+    m_mapper.noteRemoved(target->parent_path(), host::textOf(target->filename()));
     return Status::success();
 }
 
@@ -320,7 +321,7 @@ Status FileSystemService::deleteFiles(std::string_view pattern) {
     Status result;
     for (const DirEntry& entry : names) {
         const std::string& name = entry.hostName;
-        const fs::path file = *folder / name;
+        const fs::path file = *folder / host::pathOf(name);
         const std::string windowsPath = std::string(folderText) + entry.name;
         const auto info = host::fileInfo(file);
         int err = 0;
@@ -383,7 +384,7 @@ Status FileSystemService::copyFile(std::string_view source, std::string_view tar
     if (err != 0) {
         return errnoFailure(err, target);
     }
-    m_mapper.noteAdded(to->parent_path(), to->filename().string());
+    m_mapper.noteAdded(to->parent_path(), host::textOf(to->filename()));
     return Status::success();
 }
 
@@ -410,7 +411,7 @@ Status FileSystemService::rename(std::string_view oldPath, std::string_view newP
     if (!to || !isHostFolder(to->parent_path())) {
         return failure("Path not found", newPath);
     }
-    const fs::path destination = to->parent_path() / std::string(newName);
+    const fs::path destination = to->parent_path() / host::pathOf(newName);
     if (host::fileInfo(*to, false)) {
         // The lookup finds the old entry itself only when the names differ
         // in letter case alone; anything else is another entry.
@@ -426,8 +427,8 @@ Status FileSystemService::rename(std::string_view oldPath, std::string_view newP
         return errnoFailure(err, newPath);
     }
     m_mapper.forgetTree(*from);
-    m_mapper.noteRemoved(from->parent_path(), from->filename().string());
-    m_mapper.noteAdded(destination.parent_path(), destination.filename().string());
+    m_mapper.noteRemoved(from->parent_path(), host::textOf(from->filename()));
+    m_mapper.noteAdded(destination.parent_path(), host::textOf(destination.filename()));
     return Status::success();
 }
 
@@ -444,7 +445,7 @@ Status FileSystemService::deleteFolder(std::string_view path, bool force) {
     const int err = host::removeTree(*target, force, &failed);
     m_mapper.forgetTree(*target);
     if (err == 0) {
-        m_mapper.noteRemoved(target->parent_path(), target->filename().string());
+        m_mapper.noteRemoved(target->parent_path(), host::textOf(target->filename()));
         return Status::success();
     }
     m_mapper.forgetTree(target->parent_path());
@@ -495,7 +496,7 @@ Status FileSystemService::writeFileAtomic(std::string_view path, std::string_vie
     if (err != 0) {
         return errnoFailure(err, path);
     }
-    m_mapper.noteAdded(target->parent_path(), target->filename().string());
+    m_mapper.noteAdded(target->parent_path(), host::textOf(target->filename()));
     return Status::success();
 }
 
@@ -523,7 +524,7 @@ FileSystemService::folderText(std::string_view path,
     if (letter != 0) {
         for (const auto& name : folder->lexically_relative(m_mapper.drives().at(letter))) {
             if (!name.empty() && name != ".") {
-                names.push_back(windowsName(name.string()));
+                names.push_back(windowsName(host::textOf(name)));
             }
         }
     } else {

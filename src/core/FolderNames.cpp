@@ -3,6 +3,7 @@
 
 #include "core/DurableFiles.h"
 #include "platform/CaseFold.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,13 +57,13 @@ std::optional<FolderNames::Found> FolderNames::find(std::size_t entry, const std
     if (const auto it = f.names.find(foldedKey(name)); it != f.names.end()) {
         const Name& n = it->second;
         if (n.stored == name || !n.twins) {
-            return Found{n.stored, regular(*dir / n.stored, n.type)};
+            return Found{n.stored, regular(*dir / host::pathOf(n.stored), n.type)};
         }
         // Two spellings: the exact one comes first.
-        if (durable::exists(*dir / name)) {
-            return Found{name, durable::isRegularFile(*dir / name)};
+        if (durable::exists(*dir / host::pathOf(name))) {
+            return Found{name, durable::isRegularFile(*dir / host::pathOf(name))};
         }
-        return Found{n.stored, regular(*dir / n.stored, n.type)};
+        return Found{n.stored, regular(*dir / host::pathOf(n.stored), n.type)};
     }
     if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
         // Letters beyond ASCII: let the mapper's own matching decide.
@@ -72,7 +73,7 @@ std::optional<FolderNames::Found> FolderNames::find(std::size_t entry, const std
             mapped = m_mapper.toHost(fileText(m_base, entry, name));
         }
         if (mapped && durable::exists(*mapped)) {
-            return Found{mapped->filename().string(), durable::isRegularFile(*mapped)};
+            return Found{host::textOf(mapped->filename()), durable::isRegularFile(*mapped)};
         }
     }
     return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<FolderNames::Found> FolderNames::find(std::size_t entry, const std
 
 std::optional<fs::path> FolderNames::existing(std::size_t entry, const std::string& name) {
     if (auto found = find(entry, name)) {
-        return *folder(entry) / found->name;
+        return *folder(entry) / host::pathOf(found->name);
     }
     return std::nullopt;
 }
@@ -90,7 +91,7 @@ std::optional<fs::path> FolderNames::file(std::size_t entry, const std::string& 
         return found;
     }
     const auto dir = folder(entry);
-    return dir ? std::optional<fs::path>(*dir / name) : std::nullopt;
+    return dir ? std::optional<fs::path>(*dir / host::pathOf(name)) : std::nullopt;
 }
 
 const host::Folder* FolderNames::open(std::size_t entry, int* error) {
@@ -122,6 +123,10 @@ int FolderNames::make(std::size_t entry) {
 }
 
 int FolderNames::removeIfEmpty(std::size_t entry) {
+    // Windows removes a folder only when the last handle to it is closed:
+    // this index's own goes first, opened afresh if the folder stays.
+    m_folders[entry].handle = host::Folder();
+    m_folders[entry].opened = false;
     std::string name;
     int error = EINVAL;
     const host::Folder parent = parentOf(entry, name, error);
@@ -134,7 +139,7 @@ host::Folder FolderNames::parentOf(std::size_t entry, std::string& name, int& er
         error = EINVAL;
         return host::Folder();
     }
-    name = rel->filename().string();
+    name = host::textOf(rel->filename());
     error = 0;
     return m_root.sub(rel->parent_path(), &error);
 }

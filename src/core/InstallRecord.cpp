@@ -5,6 +5,7 @@
 #include "core/DurableFiles.h"
 #include "platform/CaseFold.h"
 #include "platform/HostNames.h"
+#include "platform/PathText.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -130,12 +131,12 @@ RecordRead readRecord(const fs::path& backupHost) {
         read.record = InstallRecord::parse(*bytes);
         if (!read.record) {
             read.notARecord = true;
-            read.unreadable = "Not an install record: " + file.string();
+            read.unreadable = "Not an install record: " + host::textOf(file);
         }
         return read;
     }
     if (error != ENOENT) {
-        read.unreadable = host::readErrorText(error) + ": " + file.string();
+        read.unreadable = host::readErrorText(error) + ": " + host::textOf(file);
     }
     return read;
 }

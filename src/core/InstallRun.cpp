@@ -6,6 +6,7 @@
 #include "core/FileSystemService.h"
 #include "core/InstallOrder.h"
 #include "platform/CaseFold.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,14 +50,14 @@ bool InstallRun::takeOverBackup(FoundBackup found, const std::string& asideName)
 // would be a root file of the mod and go into the game.
 bool InstallRun::setAside(const std::string& asideName) {
     const std::string stored = m_fs.folderTest(m_backup);
-    const fs::path from = m_modHost / stored;
+    const fs::path from = m_modHost / host::pathOf(stored);
     std::error_code ec;
     const bool folder = fs::is_directory(fs::symlink_status(from, ec));
     std::string to = asideName;
     const std::string step = "Cannot move aside the Backup Pellor did not make, nothing installed";
     if (!folder) {
         if (const int e = durable::makeFolder(m_modDir, asideName); e != 0) {
-            m_failures.add(step, durable::errorText(e, m_modHost / asideName));
+            m_failures.add(step, durable::errorText(e, m_modHost / host::pathOf(asideName)));
             return false;
         }
         to += "/" + stored;
@@ -106,7 +107,7 @@ void InstallRun::listFiles(std::int64_t denominator) {
         const auto g = m_gameNames.existing(f.entry, f.name);
         f.gameHad = f.inGame = g.has_value();
         if (g && g->filename() != f.name) {
-            f.gameName = g->filename().string();
+            f.gameName = host::textOf(g->filename());
         }
         if (!f.gameHad) {
             std::string rel = relative(f.entry, f.name);
@@ -143,15 +144,17 @@ bool InstallRun::makeNewBackup(std::uint64_t order) {
     Status s = durable::removeTree(m_modDir, staging);
     if (s) {
         const int error = durable::makeFolder(m_modDir, staging);
-        s = error != 0 ? Status::failure(durable::errorText(error, m_modHost / staging))
-                       : Status::success();
+        s = error != 0
+                ? Status::failure(durable::errorText(error, m_modHost / host::pathOf(staging)))
+                : Status::success();
     }
     int stagingError = 0;
     const host::Folder stagingDir = s ? m_modDir.sub(staging, &stagingError) : host::Folder();
     if (s) {
         s = stagingDir
                 ? durable::writeFile(stagingDir, std::string(AddedListName), m_added.format())
-                : Status::failure(durable::sourceError(stagingError, m_modHost / staging));
+                : Status::failure(
+                      durable::sourceError(stagingError, m_modHost / host::pathOf(staging)));
     }
     if (s) {
         s = durable::writeFile(stagingDir, std::string(OrderFileName), formatOrder(order));
@@ -298,7 +301,8 @@ void InstallRun::saveFile(FolderBatch& part, std::size_t k) {
     const auto earlier = m_backupNames.find(f.entry, f.name);
     const auto saved = m_backupNames.file(f.entry, f.name);
     const Place game = gamePlace(f);
-    const Place backup = placeIn(m_backupNames, f.entry, saved ? saved->filename().string() : "");
+    const Place backup =
+        placeIn(m_backupNames, f.entry, saved ? host::textOf(saved->filename()) : "");
     if (!saved || !game.dir || !backup.dir) {
         f.failed = true;
         part.saveFailures.add(
@@ -419,15 +423,16 @@ bool InstallRun::commitSavedCopies(std::vector<FolderBatch>& parts) {
     }
     runTasks(waits.size(), m_workers, [&](std::size_t i) {
         Pending& p = *waits[i];
-        p.flushError = i < synced ? host::syncFileData(*p.dir, p.temp)
-                                  : host::waitWriteBack(*p.dir, p.temp);
+        p.flushError =
+            i < synced ? host::syncFileData(*p.dir, p.temp) : host::waitWriteBack(*p.dir, p.temp);
     });
     bool flushed = true;
     for (const FolderBatch& part : parts) {
         for (const Pending& p : part.savedCopies) {
             if (p.flushError != 0 && flushed) {
-                m_failures.add("Cannot flush the saved copies",
-                               durable::errorText(p.flushError, p.dir->path() / p.temp));
+                m_failures.add(
+                    "Cannot flush the saved copies",
+                    durable::errorText(p.flushError, p.dir->path() / host::pathOf(p.temp)));
                 flushed = false;
             }
         }
@@ -516,7 +521,8 @@ void InstallRun::commitReplacements(FolderBatch& part, bool flushed) {
             (void)durable::removeFile(*staged.dir, staged.temp);
             part.replaceFailures.add(
                 "Cannot copy", relative(f.entry, f.name),
-                durable::errorText(staged.flushError, staged.dir->path() / staged.target));
+                durable::errorText(staged.flushError,
+                                   staged.dir->path() / host::pathOf(staged.target)));
             continue;
         }
         // Replaced by a new file with normal attributes, read-only or not.
@@ -581,7 +587,7 @@ InstallRun::Place InstallRun::gamePlace(const ModFile& f) {
 
 fs::path InstallRun::placeText(FolderNames& names, std::size_t entry, const Place& p) {
     const auto dir = names.folder(entry);
-    return dir ? *dir / p.name : fs::path(p.name);
+    return dir ? *dir / host::pathOf(p.name) : host::pathOf(p.name);
 }
 
 } // namespace pellor

@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,7 +64,7 @@ KnownFolderSpellings knownFolderSpellings(const FileSystemService& fs, std::stri
             // A folder that may be passed but not read still lets its exact
             // names through, as a path does.
             std::error_code e;
-            if (fs::is_directory(folder / std::string(component), e)) {
+            if (fs::is_directory(folder / host::pathOf(component), e)) {
                 names.emplace_back(component);
             }
             return names;
@@ -85,7 +86,7 @@ KnownFolderSpellings knownFolderSpellings(const FileSystemService& fs, std::stri
             std::vector<Folder> next;
             for (const Folder& folder : level) {
                 for (const std::string& name : matching(folder.host, component)) {
-                    next.push_back({folder.text + "\\" + name, folder.host / name});
+                    next.push_back({folder.text + "\\" + name, folder.host / host::pathOf(name)});
                 }
             }
             level = std::move(next);

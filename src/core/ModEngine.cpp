@@ -15,6 +15,7 @@
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -137,7 +138,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     FailureLog failures(m_fs.mapper(), report);
     const std::string modPath = modFolder(m_pellor, mod);
     const auto work = openWorkFolders(m_fs.mapper(), modPath, m_game, "installed", failures);
-    if (!work) {
+    if (!work || !mayWriteGame(*work, m_game, failures)) {
         return report;
     }
     removeModLeftovers(mod);
@@ -176,7 +177,7 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     FailureLog failures(m_fs.mapper(), report);
     const std::string modPath = modFolder(m_pellor, mod);
     const auto work = openWorkFolders(m_fs.mapper(), modPath, m_game, "restored", failures);
-    if (!work) {
+    if (!work || !mayWriteGame(*work, m_game, failures)) {
         return report;
     }
     removeModLeftovers(mod);
@@ -219,7 +220,7 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
     // meanwhile, loses only the link, never what it points to.
     int error = 0;
     const host::Folder modsDir = host::Folder::open(modHost->parent_path(), true, &error);
-    const std::string modName = modHost->filename().string();
+    const std::string modName = host::textOf(modHost->filename());
     const auto info = host::fileInfo(*modHost, false);
     const bool modIsLink = info && info->isLink;
     const host::Folder modDir =

@@ -7,6 +7,7 @@
 #include "core/InstallOrder.h"
 #include "core/ParallelWork.h"
 #include "platform/CaseFold.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,8 +122,9 @@ bool UninstallRun::listFromBackup() {
             if ((i == RootEntry && (name == AddedListName || name == OrderFileName)) ||
                 name.starts_with(durable::TempPrefix) ||
                 !(type == host::EntryType::File ||
-                  (type == host::EntryType::Unknown && durable::isRegularFile(*dir / name) &&
-                   !fs::is_symlink(*dir / name)))) {
+                  (type == host::EntryType::Unknown &&
+                   durable::isRegularFile(*dir / host::pathOf(name)) &&
+                   !fs::is_symlink(*dir / host::pathOf(name))))) {
                 return;
             }
             ModFile f;
@@ -266,7 +268,7 @@ bool UninstallRun::handOverSaved(const ModFile& f, Receiver& to) {
     }
     const auto found = to.names->find(f.entry, f.name);
     const std::string target = found ? found->name : f.name;
-    const std::string savedName = saved->filename().string();
+    const std::string savedName = host::textOf(saved->filename());
     error = durable::moveOver(*savedDir, savedName, *toDir, target);
     Status s = Status::success();
     if (error == EXDEV) {
@@ -330,7 +332,7 @@ void UninstallRun::deleteAddedFiles(std::size_t entry, FolderResult& result) {
         if (!gameFile || !gameFolder) {
             continue;
         }
-        if (Status s = durable::removeFile(*gameFolder, gameFile->filename().string()); s) {
+        if (Status s = durable::removeFile(*gameFolder, host::textOf(gameFile->filename())); s) {
             ++result.count;
             result.changedGame = true;
             m_gameWritten[entry].addFolder(*gameFolder);
@@ -400,8 +402,8 @@ void UninstallRun::restore(ModFile& f, FolderResult& result) {
     const host::Folder* savedDir = m_backupNames.open(f.entry);
     int error = ENOENT;
     const host::Folder* gameFolder = m_gameNames.open(f.entry, &error);
-    const std::string savedName = saved ? saved->filename().string() : std::string();
-    const std::string gameName = gameFile ? gameFile->filename().string() : std::string();
+    const std::string savedName = saved ? host::textOf(saved->filename()) : std::string();
+    const std::string gameName = gameFile ? host::textOf(gameFile->filename()) : std::string();
     if (saved && gameFile && savedDir && gameFolder) {
         // On one file system the saved copy itself goes back, in one step:
         // it is either still in Backup or already the game's.
@@ -460,7 +462,7 @@ void UninstallRun::deleteSavedCopies() {
         if (!saved || !savedDir) {
             continue;
         }
-        if (Status s = durable::removeFile(*savedDir, saved->filename().string()); !s) {
+        if (Status s = durable::removeFile(*savedDir, host::textOf(saved->filename())); !s) {
             m_failures.add("Cannot delete the saved copy of", relative(f.entry, f.name),
                            s.reason());
         }
@@ -482,9 +484,9 @@ void UninstallRun::dropSecondNames(std::size_t entry) {
         const host::Folder* savedDir = m_backupNames.open(f.entry);
         const host::Folder* gameFolder = m_gameNames.open(f.entry);
         if (saved && gameFile && savedDir && gameFolder &&
-            durable::sameFile(*savedDir, saved->filename().string(), *gameFolder,
-                              gameFile->filename().string())) {
-            (void)host::removeFile(*savedDir, saved->filename().string());
+            durable::sameFile(*savedDir, host::textOf(saved->filename()), *gameFolder,
+                              host::textOf(gameFile->filename()))) {
+            (void)host::removeFile(*savedDir, host::textOf(saved->filename()));
         }
     }
 }
@@ -521,7 +523,7 @@ void UninstallRun::retireBackup() {
     }
     const std::string old(OldBackupName);
     (void)durable::removeTree(m_modDir, old);
-    Status s = durable::commit(m_modDir, m_backupHost->filename().string(), m_modDir, old);
+    Status s = durable::commit(m_modDir, host::textOf(m_backupHost->filename()), m_modDir, old);
     if (s) {
         s = durable::syncFolder(m_modDir);
     }

@@ -1082,3 +1082,71 @@ std::optional<std::string> readFile(const fs::path& p, std::uint64_t maxBytes, i
 }
 
 } // namespace pellor::host
+
+namespace pellor::host {
+
+int openSource(const fs::path& p, SourceFile& out) {
+    out = SourceFile();
+    out.m_handle.reset(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!out.m_handle) {
+        return errno;
+    }
+    if (::fstat(out.fd(), &out.m_info) != 0) {
+        const int error = errno;
+        out = SourceFile();
+        return error;
+    }
+    if (!S_ISREG(out.m_info.st_mode)) {
+        out = SourceFile();
+        return EINVAL;
+    }
+    return 0;
+}
+
+int readSome(int fd, char* buffer, std::size_t size, std::size_t& got) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) {
+            got = 0;
+            return errno;
+        }
+    }
+}
+
+int createFile(const fs::path& p, FileHandle& out) {
+    out.reset(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    return out ? 0 : errno;
+}
+
+int makeTempFolder(const fs::path& parent, std::string_view prefix, fs::path& out) {
+    std::string name = (parent / (std::string(prefix) + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        return errno;
+    }
+    out = name;
+    return 0;
+}
+
+// The umask read without changing it, through a folder made and removed
+// again inside the one to be given its mode.
+int giveUsualFolderMode(const fs::path& folder) {
+    const fs::path probe = folder / ".pellor-mode";
+    struct stat made {};
+    const bool probed = ::mkdir(probe.c_str(), 0777) == 0 && ::stat(probe.c_str(), &made) == 0;
+    ::rmdir(probe.c_str());
+    if (!probed || ::chmod(folder.c_str(), made.st_mode & 07777) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+std::string writeRightsAdvice() {
+    return "The folder's permissions refuse it to this user: give it write permission, "
+           "or run Pellor as a user who has it.";
+}
+
+} // namespace pellor::host

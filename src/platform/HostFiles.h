@@ -105,6 +105,7 @@ public:
 
 private:
     friend int openSource(const Folder&, const std::string&, SourceFile&);
+    friend int openSource(const std::filesystem::path&, SourceFile&);
     FileHandle m_handle;
     struct stat m_info {};
 };
@@ -114,6 +115,23 @@ private:
 // only when it is a regular file. 0, ELOOP for a link, EINVAL for anything
 // that is not a regular file, or the errno value of the open.
 int openSource(const Folder& dir, const std::string& name, SourceFile& out);
+// The same for a path, links on the way and a final one followed as open(2)
+// follows them (Windows refuses a final link, as everywhere in this layer).
+int openSource(const std::filesystem::path& p, SourceFile& out);
+// Reads up to size bytes at fd's position, retrying an interrupted read;
+// got is 0 at the end. 0 or the errno value.
+int readSome(int fd, char* buffer, std::size_t size, std::size_t& got);
+// Makes the file p, or empties it, for writing, never through a final link
+// (ELOOP): the permission bits a new file gets (0644 less the umask).
+int createFile(const std::filesystem::path& p, FileHandle& out);
+// A new folder in parent whose name starts with prefix and is not guessable
+// in advance, made for this user alone. 0 or the errno value.
+int makeTempFolder(const std::filesystem::path& parent, std::string_view prefix,
+                   std::filesystem::path& out);
+// Gives a folder that makeTempFolder made the permission bits any folder
+// made there gets (the umask's), so it can take a lasting name. Windows has
+// no such bits: a folder inherits its parent's rights.
+int giveUsualFolderMode(const std::filesystem::path& folder);
 
 // stat (following links) or lstat; empty when the path is not there.
 std::optional<FileInfo> fileInfo(const std::filesystem::path& p, bool followLinks = true);
@@ -132,6 +150,10 @@ inline constexpr std::size_t MaxPathLength = 4096; // PATH_MAX
 
 // True when this process may write into the file or folder at p (access(W_OK)).
 bool canWrite(const std::filesystem::path& p);
+
+// What a player can do when the host refuses this process a folder Pellor
+// must write into; the sentence that follows the one naming the folder.
+std::string writeRightsAdvice();
 
 // Read-only as Wine sees it: no write permission bit at all (checked on the
 // bits, since root may write anyway).

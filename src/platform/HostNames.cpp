@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/HostNames.h"
 
+#include "platform/CodePage.h"
 #include "platform/Utf8.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 
 namespace pellor {
 
@@ -17,24 +16,9 @@ bool isUndefinedCp1252(unsigned char byte) {
 
 // Appends the cp1252 reading of bytes without undefined ones.
 void appendCp1252(std::string& out, std::string_view bytes) {
-    const iconv_t cd = iconv_open("UTF-8", "CP1252");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-        // iconv's interface takes non-const input even though it only reads it.
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size();
-        while (inLeft > 0) {
-            char buffer[1024];
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                break;
-            }
-        }
-        iconv_close(cd);
-        bytes.remove_prefix(bytes.size() - inLeft);
-    }
+    host::CodePageConverter converter(host::CodePage::Windows1252,
+                                      host::CodePageConverter::Direction::ToUtf8);
+    (void)converter.convert(bytes, out);
     // Without the converter: 0xA0 and above are the same code points.
     for (const char ch : bytes) {
         appendUtf8(out, static_cast<unsigned char>(ch));

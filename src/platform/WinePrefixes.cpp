@@ -495,4 +495,8 @@ fs::path homeFolder() {
     return {};
 }
 
+std::string pellorDirectoryText(std::string_view wineDefault) {
+    return std::string(wineDefault);
+}
+
 } // namespace pellor

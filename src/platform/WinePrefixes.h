@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The Wine prefixes a player's launchers made, found by reading what each
@@ -57,5 +58,19 @@ PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option,
 
 // $HOME, or the password database's home folder.
 std::filesystem::path homeFolder();
+
+// Whether the host keeps the game in Wine prefixes. Not on Windows, where the
+// game, its registry and Pellor are the system's own: no prefix is chosen or
+// found there, and an option naming one means nothing.
+#ifdef _WIN32
+inline constexpr bool HostHasWinePrefixes = false;
+#else
+inline constexpr bool HostHasWinePrefixes = true;
+#endif
+
+// Pellor's own directory as a Windows text, the one whose "mods" folder holds
+// the library: in a Wine prefix the fixed one its start-up makes
+// (wineDefault); on Windows the folder of the running program.
+std::string pellorDirectoryText(std::string_view wineDefault);
 
 } // namespace pellor

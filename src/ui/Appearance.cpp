@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Appearance.h"
 
+#include <QDir>
+
 // The resources of a static library are registered by hand, from outside any
 // namespace.
 static void initPellorResources() {
@@ -29,7 +31,18 @@ QIcon programIcon() {
         return true;
     }();
     (void)registered;
+#ifdef PELLOR_ICON_PNGS
+    // Drawn from the SVG at build time, one picture a size, for a Qt
+    // without an SVG reader.
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/pellor/icons"));
+    for (const QString& png : icons.entryList(QDir::Files)) {
+        icon.addFile(icons.filePath(png));
+    }
+    return icon;
+#else
     return QIcon(QStringLiteral(":/pellor/pellor.svg"));
+#endif
 }
 
 } // namespace pellor

@@ -7,7 +7,6 @@
 #include "ui/Strings.h"
 #include "windows/WindowContext.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,10 +24,6 @@ namespace {
 enum Column { LauncherColumn, PrefixColumn, GameColumn };
 // Room between one column's longest text and the next column.
 constexpr int ColumnGap = 10;
-
-QString hostText(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
 
 // A folder below the home folder as "~/...", as a player reads it in a
 // terminal; the rest as it is.
@@ -187,7 +182,7 @@ void PrefixChooser::useOtherFolder() {
     if (picked.isEmpty()) {
         return;
     }
-    const std::filesystem::path folder(QFile::encodeName(picked).toStdString());
+    const std::filesystem::path folder = hostPath(picked);
     const std::filesystem::path prefix = prefixAtOrAbove(folder);
     if (prefix.empty()) {
         m_context.prompter().message(QStringLiteral("The folder ") + picked +

@@ -226,7 +226,8 @@ TEST_F(EngineCommandsTest, UsageAndSetupErrors) {
 namespace {
 
 // A game folder the player may not write (installed by root, Pellor run as a
-// user): the install fails with the reasons and the game is untouched.
+// user): the install and the uninstall fail with the one message that says
+// so, before anything is changed, and the game is untouched.
 TEST_F(EngineCommandsTest, ReadOnlyGameFolderFailsAndChangesNothing) {
     if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
         GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
@@ -246,21 +247,31 @@ TEST_F(EngineCommandsTest, ReadOnlyGameFolderFailsAndChangesNothing) {
                               {"--reuid=65534", "--regid=65534", "--clear-groups", PELLOR_CLI_PATH,
                                "install", "M", "--quiet"},
                               {{"WINEPREFIX", prefix.path().string()}});
+    const std::string refused =
+        " 1 steps failed (Pellor may not write into the game's folder C:\\Program Files\\"
+        "Activision\\Star Trek Armada II. The folder's permissions refuse it to this user: give "
+        "it write permission, or run Pellor as a user who has it.)\n";
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_TRUE(r.err.starts_with("pellor-cli: install M: ")) << r.err;
-    EXPECT_NE(r.err.find("steps failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              "pellor-cli: install M: 0 files copied, 0 saved, 0 restored, 0 deleted," + refused);
     EXPECT_EQ(gameText("odf/a.odf"), before);
     EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "b.odf"));
-    // Its Backup stays, as after an interruption.
+    // Nothing was begun: no Backup, so the mod is not installed.
+    EXPECT_FALSE(fs::exists(mod("M") / "Backup"));
+    // Once installed, an uninstall that may not write the game is refused the same way.
+    const auto installed = cli({"install", "M", "--quiet"});
+    ASSERT_EQ(installed.exitCode, 0) << installed.err;
+    const std::string modded = gameText("odf/a.odf");
     const auto again = runProcess("/usr/bin/setpriv",
                                   {"--reuid=65534", "--regid=65534", "--clear-groups",
                                    PELLOR_CLI_PATH, "uninstall", "M", "--quiet"},
                                   {{"WINEPREFIX", prefix.path().string()}});
-    // While the game stays read-only the saved copies cannot go back, so
-    // Backup is kept; once it may be written, uninstall clears it.
     EXPECT_EQ(again.exitCode, 1) << again.err;
-    EXPECT_NE(again.err.find("Backup kept"), std::string::npos) << again.err;
-    EXPECT_EQ(gameText("odf/a.odf"), before);
+    EXPECT_EQ(again.err, "pellor-cli: uninstall M: 0 files copied, 0 saved, 0 restored, "
+                         "0 deleted," +
+                             refused);
+    EXPECT_EQ(gameText("odf/a.odf"), modded);
+    EXPECT_TRUE(fs::exists(mod("M") / "Backup"));
     const auto writable = cli({"uninstall", "M", "--quiet"});
     EXPECT_EQ(writable.exitCode, 0) << writable.err;
     EXPECT_EQ(gameText("odf/a.odf"), before);

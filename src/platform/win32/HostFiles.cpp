@@ -12,6 +12,7 @@
 
 #include "platform/win32/Win32Files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -361,9 +362,13 @@ int openRegular(const fs::path& p, Handle& h, BY_HANDLE_FILE_INFORMATION& info) 
 } // namespace
 
 int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
+    return openSource(entryPath(dir, name), out);
+}
+
+int openSource(const fs::path& p, SourceFile& out) {
     Handle h;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (const int error = openRegular(entryPath(dir, name), h, info); error != 0) {
+    if (const int error = openRegular(p, h, info); error != 0) {
         return error;
     }
     out.m_info = {};
@@ -798,6 +803,31 @@ int syncFolder(const Folder& folder) {
                : win32::errnoFrom(error);
 }
 
+// Windows starts writing a file's bytes by itself; the flush that waits for
+// them is FlushFileBuffers.
+void startWriteBack(int) {
+}
+
+int syncFileData(const Folder& folder, const std::string& name) {
+    const Handle h = openEntry(entryPath(folder, name), GENERIC_WRITE);
+    if (!h) {
+        return win32::lastErrno();
+    }
+    const auto kind = kindOf(h.get());
+    if (!kind) {
+        return win32::lastErrno();
+    }
+    if (kind->link || !kind->disk || isFolderAttr(kind->attributes)) {
+        return EINVAL;
+    }
+    return FlushFileBuffers(h.get()) ? 0 : win32::lastErrno();
+}
+
+// Windows has no wait for the bytes alone: the file is flushed.
+int waitWriteBack(const Folder& folder, const std::string& name) {
+    return syncFileData(folder, name);
+}
+
 // The whole volume is flushed where the process may (administrators);
 // otherwise the folder, whose files were each flushed when written.
 int syncFileSystem(const Folder& folder) {
@@ -1042,6 +1072,74 @@ std::optional<std::uint64_t> treeSize(const fs::path& folder) {
         return std::nullopt;
     }
     return total;
+}
+
+} // namespace pellor::host
+
+namespace pellor::host {
+
+std::filesystem::path pathOf(std::string_view utf8) {
+    return std::filesystem::path(win32::toWide(utf8));
+}
+
+std::string textOf(const std::filesystem::path& p) {
+    return win32::toUtf8(p.native());
+}
+
+int readSome(int fd, char* buffer, std::size_t size, std::size_t& got) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, CopyChunk));
+    if (!ReadFile(osHandle(fd), buffer, ask, &n, nullptr)) {
+        got = 0;
+        return win32::lastErrno();
+    }
+    got = n;
+    return 0;
+}
+
+int createFile(const fs::path& p, FileHandle& out) {
+    if (const auto info = fileInfo(p, false); info && info->isLink) {
+        return ELOOP;
+    }
+    Handle h(CreateFileW(win32::longPath(p).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h) {
+        return win32::lastErrno();
+    }
+    return adopt(h, _O_RDWR | _O_BINARY, out);
+}
+
+int makeTempFolder(const fs::path& parent, std::string_view prefix, fs::path& out) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::array<char, 17> hex{};
+        std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(random()));
+        const fs::path candidate = parent / win32::toWide(std::string(prefix) + hex.data());
+        if (CreateDirectoryW(win32::longPath(candidate).c_str(), nullptr)) {
+            // Hidden, as a dot name is under Wine, so no listing shows it.
+            (void)SetFileAttributesW(win32::longPath(candidate).c_str(), FILE_ATTRIBUTE_HIDDEN);
+            out = candidate;
+            return 0;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return win32::lastErrno();
+        }
+    }
+    return EEXIST;
+}
+
+int giveUsualFolderMode(const fs::path& folder) {
+    // The rights are inherited; only the hidden attribute of the temporary
+    // folder goes.
+    return SetFileAttributesW(win32::longPath(folder).c_str(), FILE_ATTRIBUTE_NORMAL)
+               ? 0
+               : win32::lastErrno();
+}
+
+std::string writeRightsAdvice() {
+    return "Run Pellor as administrator (right-click it, \"Run as administrator\"), or install "
+           "the game outside \"Program Files\".";
 }
 
 } // namespace pellor::host

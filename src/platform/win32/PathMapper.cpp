@@ -72,9 +72,14 @@ std::optional<std::filesystem::path> PathMapper::toHost(std::string_view text) c
     }
     // Read as Win32 reads it ("/" and "\\", "." and "..", trailing dots and
     // blanks), so that a long path given the "\\?\\" form means the same.
-    const auto full = win32::fullPath(host);
+    auto full = win32::fullPath(host);
     if (!full) {
         return std::nullopt;
+    }
+    // A folder's text ends with "\\" ("odf\\ships\\"); its path does not, as on
+    // Linux, so that its last component is its own name. A drive's root keeps it.
+    if (full->size() > 3 && full->back() == L'\\') {
+        full->pop_back();
     }
     return std::filesystem::path(win32::longPath(std::filesystem::path(*full)));
 }

@@ -4,6 +4,8 @@
 // option names one, which the path mapper then ignores.
 #include "platform/WinePrefixes.h"
 
+#include "platform/win32/Win32Files.h"
+
 #include <cstdlib>
 
 namespace pellor {
@@ -26,6 +28,10 @@ PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option, co
 std::filesystem::path homeFolder() {
     const wchar_t* profile = _wgetenv(L"USERPROFILE");
     return profile && *profile ? std::filesystem::path(profile) : std::filesystem::path();
+}
+
+std::string pellorDirectoryText(std::string_view) {
+    return win32::toUtf8(win32::programFolder().native());
 }
 
 } // namespace pellor
