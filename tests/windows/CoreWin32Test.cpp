@@ -128,18 +128,14 @@ TEST_F(CoreWin32Test, ArchiveWithUnicodeNamesBecomesAModFolder) {
     }
     const ArchiveImport result = addModFromArchive(service, pellorText(), zip);
     ASSERT_TRUE(result.ok) << result.failure;
-    EXPECT_EQ(result.modName, "\xC3\x9C"
-                              "berfall-Mod");
-    EXPECT_EQ(files(modsHost()),
-              (std::map<std::string, std::string>{
-                  {"\xC3\x9C"
-                   "berfall-Mod\\odf\\ships\\" +
-                       Umlaut,
-                   "bytes of " + Umlaut},
-                  {"\xC3\x9C"
-                   "berfall-Mod\\odf\\ships\\" +
-                       Ship,
-                   "bytes of " + Ship}}));
+    const std::string modName = "\xC3\x9C"
+                                "berfall-Mod";
+    EXPECT_EQ(result.modName, modName);
+    const std::string ships = modName + "\\odf\\ships\\";
+    EXPECT_EQ(files(modsHost()), (std::map<std::string, std::string>{
+                                     {ships + Umlaut, "bytes of " + Umlaut},
+                                     {ships + Ship, "bytes of " + Ship},
+                                 }));
 }
 
 } // namespace
