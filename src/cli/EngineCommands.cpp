@@ -319,7 +319,7 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
     ArchiveImport result;
     {
         TerminalProgress bar(!quiet);
-        result = addModFromArchive(ctx.fs, ctx.pellorDirectory, archive, name, &bar);
+        result = addModFromArchive(ctx.fs, ctx.pellorDirectory, host::pathOf(archive), name, &bar);
     }
     switch (result.nameRefused) {
     case NewFolderResult::AlreadyExists:

@@ -2,6 +2,7 @@
 #include "cli/Cli.h"
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
+#include "platform/CommandLine.h"
 #include "platform/PathMapper.h"
 #include "platform/PathText.h"
 #include "platform/Registry.h"
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     using namespace pellor::cli;
     // Numbers are shown with the user's decimal separator.
     std::setlocale(LC_ALL, "");
-    std::vector<std::string> args(argv + 1, argv + argc);
+    host::useUtf8Console();
+    std::vector<std::string> args = host::programArguments(argc, argv);
     // --prefix DIR is the program's, wherever it stands; the rest is the
     // command's.
     std::optional<std::filesystem::path> prefixOption;

@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <type_traits>
 
 namespace pellor {
 namespace {
@@ -43,7 +45,25 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 // machine that made the archive; nothing in the file says which. What the
 // headers are read as: their own bytes (UTF-8), or one of the two code pages
 // mods were zipped in.
-enum class ZipNames { AsStored, Cp437, Cp1252 };
+enum class ZipNames { AsStored, Cp437, Cp1252, Latin1 };
+
+// Whether libarchive gives names as wide text only (Windows), not as the
+// bytes the archive stores.
+constexpr bool HostNamesAreWide = std::is_same_v<stdfs::path::value_type, wchar_t>;
+
+const char* hdrcharsetOption(ZipNames names) {
+    switch (names) {
+    case ZipNames::Cp437:
+        return "zip:hdrcharset=CP437";
+    case ZipNames::Cp1252:
+        return "zip:hdrcharset=CP1252";
+    case ZipNames::Latin1:
+        return "zip:hdrcharset=CP28591";
+    case ZipNames::AsStored:
+        break;
+    }
+    return nullptr;
+}
 
 // The host's own text of the path: wide on Windows, where a narrow one
 // would be read in the ANSI code page.
@@ -65,9 +85,8 @@ ArchivePtr openArchive(const stdfs::path& file, ZipNames names, std::string& rea
     archive_read_support_format_rar(a.get());
     archive_read_support_format_rar5(a.get());
     archive_read_support_format_tar(a.get());
-    if (names != ZipNames::AsStored) {
-        (void)archive_read_set_options(a.get(), names == ZipNames::Cp437 ? "zip:hdrcharset=CP437"
-                                                                         : "zip:hdrcharset=CP1252");
+    if (const char* option = hdrcharsetOption(names)) {
+        (void)archive_read_set_options(a.get(), option);
     }
     const int opened = openFile(a.get(), file.c_str());
     if (opened != ARCHIVE_OK) {
@@ -116,12 +135,98 @@ ZipNames zipCodePage(const std::vector<std::string>& names) {
 // The entry's name in UTF-8, or nothing when it does not read as UTF-8 in
 // the way the headers are being read.
 std::optional<std::string> readableName(archive_entry* e, ZipNames names) {
+    if constexpr (HostNamesAreWide) {
+        // On Windows libarchive keeps a name as wide text, converted from
+        // what the archive says it is (UTF-8, the code page asked for, else
+        // the OEM code page); its narrow forms hold only what the ANSI code
+        // page can.
+        const wchar_t* wide = archive_entry_pathname_w(e);
+        if (wide == nullptr) {
+            return std::nullopt;
+        }
+        return host::textOf(stdfs::path(wide));
+    }
     const char* utf8Name = archive_entry_pathname_utf8(e);
     if (utf8Name == nullptr || (names == ZipNames::AsStored && !isUtf8(utf8Name))) {
         return std::nullopt;
     }
     return std::string(utf8Name);
 }
+
+// The stored bytes of each zip entry's name that has no UTF-8 flag, in the
+// order of the headers (nothing for the others), where libarchive gives no
+// bytes (Windows). Such a name reads differently in cp437 and in ISO-8859-1
+// (no byte from 0x80 up is the same character in both), a flagged or ASCII
+// one the same; ISO-8859-1 gives each byte as the character of its value.
+std::vector<std::optional<std::string>> storedZipNames(const stdfs::path& file) {
+    std::vector<std::optional<std::string>> stored;
+    std::string reason;
+    const ArchivePtr dos = openArchive(file, ZipNames::Cp437, reason);
+    const ArchivePtr latin = dos ? openArchive(file, ZipNames::Latin1, reason) : nullptr;
+    if (!latin) {
+        return stored;
+    }
+    archive_entry* a = nullptr;
+    archive_entry* b = nullptr;
+    const auto next = [](archive* x, archive_entry** e) {
+        const int r = archive_read_next_header(x, e);
+        return r == ARCHIVE_OK || r == ARCHIVE_WARN;
+    };
+    while (next(dos.get(), &a) && next(latin.get(), &b)) {
+        if ((archive_format(dos.get()) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP) {
+            return {};
+        }
+        const wchar_t* asDos = archive_entry_pathname_w(a);
+        const wchar_t* asLatin = archive_entry_pathname_w(b);
+        if (asDos == nullptr || asLatin == nullptr || std::wstring_view(asDos) == asLatin) {
+            stored.emplace_back();
+            continue;
+        }
+        std::string bytes;
+        for (const wchar_t c : std::wstring_view(asLatin)) {
+            bytes += static_cast<char>(c & 0xFF);
+        }
+        stored.emplace_back(std::move(bytes));
+    }
+    return stored;
+}
+
+// An entry's name as a walk over the headers reads it: its UTF-8 text, or
+// nothing when it does not read as UTF-8 in the way the headers are read,
+// and then the bytes it is stored as.
+struct EntryName {
+    std::optional<std::string> readable;
+    std::string stored;
+};
+
+class NameReader {
+public:
+    NameReader(const stdfs::path& archive, ZipNames names) : m_names(names) {
+        if (HostNamesAreWide && names == ZipNames::AsStored) {
+            m_stored = storedZipNames(archive);
+        }
+    }
+
+    // The next entry's name; called once for each header, in order.
+    EntryName next(archive_entry* e) {
+        const std::size_t k = m_index++;
+        if (k < m_stored.size() && m_stored[k]) {
+            const std::string& bytes = *m_stored[k];
+            return {isUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt, bytes};
+        }
+        EntryName name{readableName(e, m_names), {}};
+        if (!name.readable) {
+            const char* raw = archive_entry_pathname(e);
+            name.stored = raw != nullptr ? raw : "";
+        }
+        return name;
+    }
+
+private:
+    ZipNames m_names;
+    std::vector<std::optional<std::string>> m_stored;
+    std::size_t m_index = 0;
+};
 
 std::string archiveReason(archive* a) {
     const char* why = archive_error_string(a);
@@ -336,6 +441,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
         if (!a) {
             return fail(reason);
         }
+        NameReader names(archivePath, zipNames);
         archive_entry* e = nullptr;
         for (;;) {
             const int r = archive_read_next_header(a.get(), &e);
@@ -345,10 +451,10 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             if (r < ARCHIVE_WARN) {
                 return fail(archiveReason(a.get()));
             }
-            const std::optional<std::string> readable = readableName(e, zipNames);
+            const EntryName read = names.next(e);
+            const std::optional<std::string>& readable = read.readable;
             if (!readable) {
-                const char* rawName = archive_entry_pathname(e);
-                const std::string raw = rawName != nullptr ? rawName : "";
+                const std::string& raw = read.stored;
                 if (zipNames == ZipNames::AsStored &&
                     (archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP) {
                     codePageNames.push_back(raw);
@@ -475,6 +581,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             removeTree(temp);
             return fail(reason);
         }
+        NameReader names(archivePath, zipNames);
         archive_entry* e = nullptr;
         std::size_t index = 0;
         std::uint64_t done = 0;
@@ -487,7 +594,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
                 removeTree(temp);
                 return fail(archiveReason(a.get()));
             }
-            const std::optional<std::string> readable = readableName(e, zipNames);
+            const std::optional<std::string> readable = names.next(e).readable;
             std::vector<std::string> parts;
             if (!readable || !refusal(e, *readable, parts).empty() || parts.empty()) {
                 continue;

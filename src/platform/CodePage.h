@@ -32,8 +32,9 @@ public:
     int convert(std::string_view& input, std::string& out);
 
 private:
-    CodePage m_page;
-    Direction m_direction;
+    // What Windows converts by on each call; iconv keeps it in its state.
+    [[maybe_unused]] CodePage m_page;
+    [[maybe_unused]] Direction m_direction;
     void* m_state = nullptr;
 };
 

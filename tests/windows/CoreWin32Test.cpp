@@ -11,13 +11,13 @@
 #include "platform/PathText.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
+#include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace pellor {
 namespace {
@@ -104,42 +104,132 @@ TEST_F(CoreWin32Test, InstallAndUninstallKeepUnicodeNames) {
     EXPECT_FALSE(fs::exists(modsHost() / L"Refit" / L"Backup"));
 }
 
-// A zip made here with UTF-8 names becomes a mod folder of those names.
+// A zip of stored entries written byte by byte, as old Windows zip tools
+// wrote them: a name is its bytes as given, flagged as UTF-8 or not.
+struct ZipEntry {
+    std::string name;
+    bool utf8Flag = false;
+    std::string bytes;
+};
+
+void writeStoredZip(const fs::path& zip, const std::vector<ZipEntry>& entries) {
+    std::string out;
+    std::string directory;
+    const auto put16 = [](std::string& s, unsigned v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&](std::string& s, std::uint32_t v) {
+        put16(s, v & 0xFFFF);
+        put16(s, v >> 16);
+    };
+    for (const ZipEntry& e : entries) {
+        const auto crc = static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(e.bytes.data()), static_cast<uInt>(e.bytes.size())));
+        const auto size = static_cast<std::uint32_t>(e.bytes.size());
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const unsigned flags = e.utf8Flag ? 0x0800 : 0;
+        put32(out, 0x04034B50);
+        for (unsigned v : {20u, flags, 0u, 0u, 0x21u}) { // version, flags, stored, time, date
+            put16(out, v);
+        }
+        put32(out, crc);
+        put32(out, size);
+        put32(out, size);
+        put16(out, static_cast<unsigned>(e.name.size()));
+        put16(out, 0);
+        out += e.name + e.bytes;
+        put32(directory, 0x02014B50);
+        for (unsigned v : {20u, 20u, flags, 0u, 0u, 0x21u}) {
+            put16(directory, v);
+        }
+        put32(directory, crc);
+        put32(directory, size);
+        put32(directory, size);
+        for (unsigned v : {static_cast<unsigned>(e.name.size()), 0u, 0u, 0u, 0u}) {
+            put16(directory, v);
+        }
+        put32(directory, 0);
+        put32(directory, offset);
+        directory += e.name;
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put32(out, 0x06054B50);
+    for (unsigned v :
+         {0u, 0u, static_cast<unsigned>(entries.size()), static_cast<unsigned>(entries.size())}) {
+        put16(out, v);
+    }
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    std::ofstream(zip, std::ios::binary) << out;
+}
+
+// A zip whose names are flagged as UTF-8 becomes a mod folder of those names.
 TEST_F(CoreWin32Test, ArchiveWithUnicodeNamesBecomesAModFolder) {
     const fs::path zip = temp.path() / L"\u00DCberfall-Mod.zip";
-    {
-        std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(),
-                                                                  archive_write_free);
-        archive_write_set_format_zip(a.get());
-        ASSERT_EQ(archive_write_open_filename_w(a.get(), zip.c_str()), ARCHIVE_OK);
-        for (const std::string& name : {Umlaut, Ship}) {
-            const std::string path = "odf/ships/" + name;
-            const std::string bytes = "bytes of " + name;
-            std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
-                                                                            archive_entry_free);
-            archive_entry_set_pathname_utf8(e.get(), path.c_str());
-            archive_entry_set_filetype(e.get(), AE_IFREG);
-            archive_entry_set_perm(e.get(), 0644);
-            archive_entry_set_size(e.get(), static_cast<la_int64_t>(bytes.size()));
-            ASSERT_EQ(archive_write_header(a.get(), e.get()), ARCHIVE_OK);
-            ASSERT_EQ(archive_write_data(a.get(), bytes.data(), bytes.size()),
-                      static_cast<la_ssize_t>(bytes.size()));
-        }
-    }
+    writeStoredZip(zip, {{"odf/ships/" + Umlaut, true, "bytes of " + Umlaut},
+                         {"odf/ships/" + Ship, true, "bytes of " + Ship}});
     const ArchiveImport result = addModFromArchive(service, pellorText(), zip);
     ASSERT_TRUE(result.ok) << result.failure;
-    EXPECT_EQ(result.modName, "\xC3\x9C"
-                              "berfall-Mod");
-    EXPECT_EQ(files(modsHost()),
-              (std::map<std::string, std::string>{
-                  {"\xC3\x9C"
-                   "berfall-Mod\\odf\\ships\\" +
-                       Umlaut,
-                   "bytes of " + Umlaut},
-                  {"\xC3\x9C"
-                   "berfall-Mod\\odf\\ships\\" +
-                       Ship,
-                   "bytes of " + Ship}}));
+    const std::string modName = "\xC3\x9C"
+                                "berfall-Mod";
+    EXPECT_EQ(result.modName, modName);
+    const std::string ships = modName + "\\odf\\ships\\";
+    EXPECT_EQ(files(modsHost()), (std::map<std::string, std::string>{
+                                     {ships + Umlaut, "bytes of " + Umlaut},
+                                     {ships + Ship, "bytes of " + Ship},
+                                 }));
+}
+
+// Names without the UTF-8 flag are read in the code page they were made in,
+// as on Linux: the DOS one, or cp1252 where the bytes plainly are cp1252's;
+// libarchive gives Windows no bytes, so they are found by reading the names
+// twice. A flagged name beside them keeps every character, also those the
+// ANSI code page lacks.
+TEST_F(CoreWin32Test, ZipNamesWithoutTheUtf8FlagAreReadInTheirCodePage) {
+    const struct {
+        const char* label;
+        std::string stored;
+        std::string shown;
+    } cases[] = {
+        {"cp437",
+         "Caf\x82 \x81"
+         "ber",
+         "Caf\xC3\xA9 \xC3\xBC"
+         "ber"},
+        {"cp437 sharp s",
+         "Stra\xE1"
+         "e",
+         "Stra\xC3\x9F"
+         "e"},
+        {"cp1252",
+         "Caf\xE9 \xFC"
+         "ber",
+         "Caf\xC3\xA9 \xC3\xBC"
+         "ber"},
+        {"UTF-8 without the flag", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"ASCII", "plain", "plain"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string stem = "names" + std::to_string(n++);
+        const fs::path zip = temp.path() / host::pathOf(stem + ".zip");
+        writeStoredZip(zip, {{"odf/" + c.stored + ".odf", false, "x"},
+                             {"odf/Stra\xC3\x9F"
+                              "e\xC4\x81.odf",
+                              true, "y"}});
+        const ArchiveImport r = addModFromArchive(service, pellorText(), zip);
+        ASSERT_TRUE(r.ok) << r.failure;
+        EXPECT_TRUE(r.leftOut.empty()) << r.leftOut.front();
+        EXPECT_EQ(files(modsHost() / host::pathOf(stem)),
+                  (std::map<std::string, std::string>{{"odf\\" + c.shown + ".odf", "x"},
+                                                      {"odf\\Stra\xC3\x9F"
+                                                       "e\xC4\x81.odf",
+                                                       "y"}}));
+    }
 }
 
 } // namespace

@@ -33,6 +33,8 @@ GAME_KEY = r"HKLM\Software\Activision\Star Trek Armada II\v1.0"
 # Whole seconds, so that Windows' 100 ns times hold them exactly.
 OLD_TIME = 1_000_000_000
 FOLDERS = ["", "odf/ships/", "odf/weapons/", "bitmaps/main/", "sounds/effects/"]
+# Wine reads the Linux arguments in the locale's code set.
+WINE_ENVIRONMENT = dict(os.environ, LC_ALL="C.UTF-8")
 UMLAUT = "\u00dcberfall.odf"
 SHIP = "\u8239.odf"
 
@@ -112,7 +114,7 @@ class Setup:
 
     def run(self, *args):
         r = subprocess.run(self.command(*args), capture_output=True, text=True,
-                           encoding="utf-8", errors="replace")
+                           encoding="utf-8", errors="replace", env=WINE_ENVIRONMENT)
         return r.returncode, r.stdout, r.stderr
 
     def fresh(self):
@@ -122,8 +124,13 @@ class Setup:
             os.makedirs(folder)
 
 
+# A mod whose name is no ASCII: it reaches the program through the wide
+# command line, and comes back in UTF-8 on its output.
+ROUNDTRIP_MOD = "Refit \u00fcber \u8239"
+
+
 def roundtrip(setup):
-    game, mod = setup.game, os.path.join(setup.mods, "Refit")
+    game, mod = setup.game, os.path.join(setup.mods, ROUNDTRIP_MOD)
     for i, folder in enumerate(FOLDERS):
         write(os.path.join(game, folder + "replaced.dat"), b"game %d " % i * 40, OLD_TIME + i)
         write(os.path.join(game, folder + "untouched.dat"), b"own %d" % i, OLD_TIME + i)
@@ -138,7 +145,7 @@ def roundtrip(setup):
     write(os.path.join(mod, "ModInfo.txt"), b"Refit\r\n")
     game_before, mod_before = snapshot(game), snapshot(mod)
 
-    code, out, err = setup.run("install", "Refit", "--quiet")
+    code, out, err = setup.run("install", ROUNDTRIP_MOD, "--quiet")
     if code != 0:
         fail("install: exit %d: %s" % (code, err))
     for rel, (data, _) in snapshot(mod).items():
@@ -147,10 +154,10 @@ def roundtrip(setup):
                 if f.read() != data:
                     fail("install: %s is not the mod's" % rel)
     code, out, err = setup.run("list")
-    if code != 0 or "Refit" not in out:
+    if code != 0 or ROUNDTRIP_MOD not in out:
         fail("list after install: exit %d: %s%s" % (code, out, err))
 
-    code, out, err = setup.run("uninstall", "Refit", "--quiet")
+    code, out, err = setup.run("uninstall", ROUNDTRIP_MOD, "--quiet")
     if code != 0:
         fail("uninstall: exit %d: %s" % (code, err))
     expect_same("the game after uninstall", game_before, snapshot(game))
@@ -244,7 +251,8 @@ def kill(setup, rounds=5):
             stage, target = "copying", rng.randint(1, MOD_FILES - GAME_FILES)
             progress = lambda: count_files(setup.game) - GAME_FILES
         process = subprocess.Popen(setup.command("install", "Big", "--quiet"),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   env=WINE_ENVIRONMENT)
         # The folders are watched, never waited on with a timer.
         while process.poll() is None:
             if progress() >= target:

@@ -172,6 +172,22 @@ void dropFile(const fs::path& p) {
     }
 }
 
+// A temporary file of createTempFile is hidden for its temporary name alone,
+// as a dot name is under Wine: the name it takes by a move of the interface
+// below shows it (the atomic writes here set their final attributes
+// themselves). Made visible before the move, so
+// that a crash between the two leaves at worst a visible temporary file (the
+// next run removes it), never a hidden game file.
+void unhideTemporary(const fs::path& from) {
+    if (!from.filename().native().starts_with(win32::toWide(TempPrefix))) {
+        return;
+    }
+    const DWORD a = GetFileAttributesW(win32::longPath(from).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !isFolderAttr(a) && (a & FILE_ATTRIBUTE_HIDDEN) != 0) {
+        (void)setAttributes(from, a & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    }
+}
+
 int moveFile(const fs::path& from, const fs::path& to, bool replace) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     return MoveFileExW(win32::longPath(from).c_str(), win32::longPath(to).c_str(), flags)
@@ -597,6 +613,7 @@ int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir
     if (!info->isFile) {
         return EINVAL;
     }
+    unhideTemporary(source);
     return moveFile(source, entryPath(toDir, to), true);
 }
 
@@ -632,12 +649,15 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING: an existing `to` stays.
 int moveNew(const Folder& fromDir, const std::string& from, const Folder& toDir,
             const std::string& to) {
-    return moveFile(entryPath(fromDir, from), entryPath(toDir, to), false);
+    const fs::path source = entryPath(fromDir, from);
+    unhideTemporary(source);
+    return moveFile(source, entryPath(toDir, to), false);
 }
 
 int renameOrDrop(const Folder& fromDir, const std::string& from, const Folder& toDir,
                  const std::string& to) {
     const fs::path source = entryPath(fromDir, from);
+    unhideTemporary(source);
     const int error = moveFile(source, entryPath(toDir, to), true);
     if (error != 0) {
         dropFile(source);
