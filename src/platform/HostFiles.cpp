@@ -793,23 +793,28 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
-    out = SourceFile();
-    out.m_handle.reset(
-        ::openat(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!out.m_handle) {
-        return errno;
+int SourceFile::adopt(int fd) {
+    const int openError = errno;
+    *this = SourceFile();
+    if (fd < 0) {
+        return openError;
     }
-    if (::fstat(out.fd(), &out.m_info) != 0) {
+    m_handle.reset(fd);
+    if (::fstat(fd, &m_info) != 0) {
         const int error = errno;
-        out = SourceFile();
+        *this = SourceFile();
         return error;
     }
-    if (!S_ISREG(out.m_info.st_mode)) {
-        out = SourceFile();
+    if (!S_ISREG(m_info.st_mode)) {
+        *this = SourceFile();
         return EINVAL;
     }
     return 0;
+}
+
+int openSource(const Folder& dir, const std::string& name, SourceFile& out) {
+    return out.adopt(
+        ::openat(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
 }
 
 int makeFolder(const Folder& parent, const std::string& name) {
@@ -1086,21 +1091,7 @@ std::optional<std::string> readFile(const fs::path& p, std::uint64_t maxBytes, i
 namespace pellor::host {
 
 int openSource(const fs::path& p, SourceFile& out) {
-    out = SourceFile();
-    out.m_handle.reset(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!out.m_handle) {
-        return errno;
-    }
-    if (::fstat(out.fd(), &out.m_info) != 0) {
-        const int error = errno;
-        out = SourceFile();
-        return error;
-    }
-    if (!S_ISREG(out.m_info.st_mode)) {
-        out = SourceFile();
-        return EINVAL;
-    }
-    return 0;
+    return out.adopt(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 int readSome(int fd, char* buffer, std::size_t size, std::size_t& got) {

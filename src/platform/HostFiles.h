@@ -106,6 +106,9 @@ public:
 private:
     friend int openSource(const Folder&, const std::string&, SourceFile&);
     friend int openSource(const std::filesystem::path&, SourceFile&);
+    // Takes the descriptor of an open (-1 with errno set when it failed) and
+    // keeps it only for a regular file, with its information read once.
+    int adopt(int fd);
     FileHandle m_handle;
     struct stat m_info {};
 };

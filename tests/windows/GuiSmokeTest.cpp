@@ -3,6 +3,7 @@
 // registry names and mods in the program's own folder, all by Windows paths:
 // the window comes up without a box, lists the mods, and a click on a row
 // shows that mod's details, its banner drawn through Qt's picture readers.
+#include "WindowsSupport.h"
 #include "app/MainWindow.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
@@ -20,10 +21,10 @@
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 using namespace pellor;
@@ -60,28 +61,11 @@ public:
     void playWave(const std::filesystem::path&) override {}
 };
 
-void writeFile(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // reg.exe in the 32-bit view, as the 32-bit game's installer writes it.
-int reg(const std::wstring& arguments) {
-    std::wstring line = L"reg.exe " + arguments + L" /reg:32";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process)) {
-        return -1;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+int reg(std::vector<std::wstring> arguments) {
+    arguments.insert(arguments.begin(), L"reg.exe");
+    arguments.emplace_back(L"/reg:32");
+    return test::runProgram(arguments);
 }
 
 // A name beyond ASCII, as the list and the panel must show it.
@@ -103,20 +87,19 @@ private slots:
         m_root = std::filesystem::temp_directory_path() /
                  (L"pellor-gui-" + std::to_wstring(std::random_device{}()));
         const std::filesystem::path game = m_root / L"Star Trek Armada II \u00dc";
-        writeFile(game / L"odf" / L"ships" / L"fdestroy.odf", "game");
-        writeFile(game / L"Armada2.exe", "game");
-        QCOMPARE(reg(L"add \"" + GameKey + L"\" /v INSTALLPATH /d \"" + game.wstring() + L"\" /f"),
-                 0);
+        test::writeFile(game / L"odf" / L"ships" / L"fdestroy.odf", "game");
+        test::writeFile(game / L"Armada2.exe", "game");
+        QCOMPARE(reg({L"add", GameKey, L"/v", L"INSTALLPATH", L"/d", game.wstring(), L"/f"}), 0);
 
         // Two mods in the mods folder beside the test program, which is the
         // test's own: whatever an earlier run left there goes first.
         m_mods = win32::programFolder() / L"mods";
         std::filesystem::remove_all(m_mods);
-        writeFile(m_mods / L"Alpha" / L"ModInfo.txt", "Author: Ann\r\nVersion: 1.0\r\n");
-        writeFile(m_mods / L"Alpha" / L"odf" / L"ships" / L"fdestroy.odf", "alpha");
-        writeFile(m_mods / Beta / L"ModInfo.txt", "Author: Ben\r\nDescription: b\r\n");
-        writeFile(m_mods / Beta / L"odf" / L"a.odf", "beta");
-        writeFile(m_mods / Beta / L"odf" / L"b.odf", "beta");
+        test::writeFile(m_mods / L"Alpha" / L"ModInfo.txt", "Author: Ann\r\nVersion: 1.0\r\n");
+        test::writeFile(m_mods / L"Alpha" / L"odf" / L"ships" / L"fdestroy.odf", "alpha");
+        test::writeFile(m_mods / Beta / L"ModInfo.txt", "Author: Ben\r\nDescription: b\r\n");
+        test::writeFile(m_mods / Beta / L"odf" / L"a.odf", "beta");
+        test::writeFile(m_mods / Beta / L"odf" / L"b.odf", "beta");
         QImage banner(457, 89, QImage::Format_RGB32);
         banner.fill(Qt::darkBlue);
         QVERIFY(
@@ -128,7 +111,7 @@ private slots:
         std::error_code ignored;
         std::filesystem::remove_all(m_mods, ignored);
         std::filesystem::remove_all(m_root, ignored);
-        (void)reg(L"delete \"" + GameKey + L"\" /f");
+        (void)reg({L"delete", GameKey, L"/f"});
     }
 
     // Without QtSvg the icon is the PNGs drawn at build time.
