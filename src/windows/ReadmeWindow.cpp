@@ -14,16 +14,44 @@ namespace pellor {
 
 namespace {
 
+// Where the texts speak of the host: the game through Wine on Linux, the
+// program's own folder on Windows.
+#ifdef _WIN32
+#define PELLOR_README_WHERE                                                                        \
+    "The mods folder is the folder named mods beside pellor.exe, such as C:\\Program "             \
+    "Files\\Activision\\Pellor\\mods."
+#define PELLOR_README_MODS_FOLDER "beside pellor.exe"
+#define PELLOR_README_REGISTRY "it reads it from the registry, where the game's installer wrote it."
+#define PELLOR_README_PREFIXES ""
+#define PELLOR_README_BATCH "that starts the game from its own folder."
+#else
+#define PELLOR_README_WHERE                                                                        \
+    "Here the game runs through Wine: the mods folder lies in the Wine prefix, at "                \
+    "C:\\Program Files\\Activision\\Pellor\\mods. The prefix is the one given as pellor "          \
+    "--prefix, else WINEPREFIX, else the one chosen with Manager, Choose Wine prefix..., else "    \
+    "the one prefix a launcher keeps that holds the game, else ~/.wine."
+#define PELLOR_README_MODS_FOLDER "C:\\Program Files\\Activision\\Pellor\\mods in the Wine prefix"
+#define PELLOR_README_REGISTRY                                                                     \
+    "it reads it from the registry of the Wine prefix, where the game's installer wrote it."
+#define PELLOR_README_PREFIXES                                                                     \
+    "\n\nFor a game in another Wine prefix, use Manager, Choose Wine prefix...: it lists the "     \
+    "prefixes the launchers keep, and Other Folder... takes any other. The choice is remembered."
+#define PELLOR_README_BATCH                                                                        \
+    "that starts the game through Wine, in the chosen prefix: the Wine named by WINE, else the "   \
+    "one the prefix's launcher uses, else wine."
+#endif
+
 // The texts follow the labels' caption rule: "&&" where an ampersand shows.
 constexpr const char* TopicTexts[][2] = {
     {"Introduction",
      R"t(Pellor installs and uninstalls Armada II mods without any extra files. To add a mod, make a folder with the mod's name in the mods folder and put the mod's files into it just as they would go into the Armada II folder.
 
-Here the game runs through Wine: the mods folder lies in the Wine prefix, at C:\Program Files\Activision\Pellor\mods. The prefix is the one given as pellor --prefix, else WINEPREFIX, else the one chosen with Manager, Choose Wine prefix..., else the one prefix a launcher keeps that holds the game, else ~/.wine.)t"},
+)t" PELLOR_README_WHERE},
     {"Putting a mod into Pellor",
      R"t(An example with a mod called Runabout addon:
 
-1. Make a folder named Runabout addon in the mods folder (C:\Program Files\Activision\Pellor\mods in the Wine prefix). Any name will do, but the mod's own name is the easiest to keep track of.
+1. Make a folder named Runabout addon in the mods folder ()t" PELLOR_README_MODS_FOLDER
+     R"t(). Any name will do, but the mod's own name is the easiest to keep track of.
 2. Put each file of the mod into the matching game folder inside it: fdestroy.odf goes into mods\Runabout addon\odf\ships, and fcruise1.sod into mods\Runabout addon\sod.)t"},
     {"Installing",
      R"t(Select the mod in the list and press the Install Mod button, or right-click the mod and choose Install Mod.
@@ -42,11 +70,9 @@ The command is also in the Mod, Current Mod menu (Remove mod) and in the right-c
 
 If the makers of two mods say that they are compatible, believe them.)t"},
     {"A2 Folder selection",
-     R"t(Pellor finds the game's installation folder by itself: it reads it from the registry of the Wine prefix, where the game's installer wrote it.
+     R"t(Pellor finds the game's installation folder by itself: )t" PELLOR_README_REGISTRY R"t(
 
-The folder can be overridden with Manager, Change A2 Directory. Do that only when you know that the detected folder is wrong.
-
-For a game in another Wine prefix, use Manager, Choose Wine prefix...: it lists the prefixes the launchers keep, and Other Folder... takes any other. The choice is remembered.)t"},
+The folder can be overridden with Manager, Change A2 Directory. Do that only when you know that the detected folder is wrong.)t" PELLOR_README_PREFIXES},
     {"ModInfo.txt file",
      R"t(A mod can carry information in five fields: Author, Description, Version, Other and Other Heading, the heading of the Other field. Make a file ModInfo.txt in the mod's folder (Runabout Addon\ModInfo.txt) and write each field on its own line as the field name, a colon, a space and the value, with no line break in the value:
 Author: Pellor
@@ -75,12 +101,19 @@ The window is small, so that it can stay in view beside the main window.)t"},
     {"Launch menu",
      R"t(The Launch menu has 6 items: Armada II, Armada II Directory, Pellor Directory, Armada Universe, Armada Fleet Command and ModCentral.
 
-Armada II writes a batch program into the game folder that starts the game through Wine, in the chosen prefix: the Wine named by WINE, else the one the prefix's launcher uses, else wine. The two directory items open those folders in the file manager. The last three open those web sites in the web browser.)t"},
+Armada II writes a batch program into the game folder )t" PELLOR_README_BATCH
+     R"t( The two directory items open those folders in the file manager. The last three open those web sites in the web browser.)t"},
     {"Right click menu in analyzer",
      R"t(Right-clicking a file in the list of the analyzer window opens a menu with Open, Remove, Copy and Paste.
 
 Copy remembers the file's path; Paste puts a copy of that file into another folder; Remove deletes the file from the disk; Open opens it with the program associated with its type (nothing opens when no program is).)t"},
 };
+
+#undef PELLOR_README_WHERE
+#undef PELLOR_README_MODS_FOLDER
+#undef PELLOR_README_REGISTRY
+#undef PELLOR_README_PREFIXES
+#undef PELLOR_README_BATCH
 
 constexpr int LineHeight = 13;
 
