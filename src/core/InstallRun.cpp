@@ -126,6 +126,7 @@ bool InstallRun::makeBackup(std::uint64_t order) {
         if (!makeNewBackup(order)) {
             return false;
         }
+        m_madeNewBackup = true;
     } else if (!extendRecord()) {
         return false;
     }
@@ -203,11 +204,25 @@ bool InstallRun::extendRecord() {
 }
 
 // Parents come before their children, so one pass makes every missing
-// known folder, in the game whether the mod uses it or not.
+// known folder, in the game whether the mod uses it or not. Backup gets only
+// the folders its saved copies go into, and their parents: a folder made
+// only to be removed again at the end costs a block allocated and freed,
+// which on a mount with discard is a trim the removal waits for.
 bool InstallRun::makeKnownFolders() {
     enterPhase(m_progress, EnginePhase::CreatingBackup);
+    for (const ModFile& f : m_files) {
+        if (f.gameHad && !f.isModInfo && !m_savingIn[f.entry]) {
+            const std::string_view folder = gameFolders()[f.entry];
+            for (std::size_t j = 0; j < RootEntry; ++j) {
+                m_savingIn[j] = m_savingIn[j] || folder.starts_with(gameFolders()[j]);
+            }
+        }
+    }
     for (std::size_t i = 0; i < RootEntry; ++i) {
         for (FolderNames* names : {&m_backupNames, &m_gameNames}) {
+            if (names == &m_backupNames && !m_savingIn[i]) {
+                continue;
+            }
             if (const auto folder = names->folder(i);
                 folder && !durable::exists(*folder) && names->make(i) == 0) {
                 (names == &m_gameNames ? m_madeGame : m_madeBackup).push_back(i);
@@ -419,8 +434,8 @@ bool InstallRun::commitSavedCopies(std::vector<FolderBatch>& parts) {
     }
     runTasks(waits.size(), m_workers, [&](std::size_t i) {
         Pending& p = *waits[i];
-        p.flushError = i < synced ? host::syncFileData(*p.dir, p.temp)
-                                  : host::waitWriteBack(*p.dir, p.temp);
+        p.flushError =
+            i < synced ? host::syncFileData(*p.dir, p.temp) : host::waitWriteBack(*p.dir, p.temp);
     });
     bool flushed = true;
     for (const FolderBatch& part : parts) {
@@ -548,7 +563,10 @@ void InstallRun::flushGame() {
 
 void InstallRun::removeEmptyBackupFolders() {
     for (std::size_t i = RootEntry; i-- > 0;) {
-        (void)m_backupNames.removeIfEmpty(i);
+        // A Backup made by this install has no folders but those.
+        if (m_savingIn[i] || !m_madeNewBackup) {
+            (void)m_backupNames.removeIfEmpty(i);
+        }
     }
 }
 

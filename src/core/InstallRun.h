@@ -126,6 +126,9 @@ private:
     std::int64_t m_denominator = 0;
     std::int64_t m_done = 0;
     const host::Folder* m_backupDir = nullptr;
+    bool m_madeNewBackup = false;
+    // The known folders of Backup that saved copies go into, and their parents.
+    std::array<bool, GameFolderCount> m_savingIn{};
     // Known folders made in Backup and in the game, whose parents' entries
     // the next flush of that side covers.
     std::vector<std::size_t> m_madeBackup;
