@@ -6,6 +6,10 @@
 #include <exception>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace pellor {
 
 unsigned workerCount(unsigned asked) {
@@ -59,6 +63,23 @@ void SharedProgress::workerDone() {
     m_changed.notify_one();
 }
 
+namespace {
+
+// Each worker allocates from an arena of its own, which glibc grows a
+// little at a time, each step an mprotect that takes the process's address
+// space lock for writing; the other workers' folder readings and copies
+// take it for reading at every page they touch, and wait. Growing by a few
+// MiB at a time makes those steps rare. Only untouched address space is
+// added, so what the process holds in memory stays the same.
+void growArenasInLargerSteps() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { (void)::mallopt(M_TOP_PAD, 4 << 20); });
+#endif
+}
+
+} // namespace
+
 void runTasks(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task,
               SharedProgress* progress) {
     const std::size_t threads = std::min<std::size_t>(workers, count);
@@ -68,6 +89,7 @@ void runTasks(std::size_t count, unsigned workers, const std::function<void(std:
         }
         return;
     }
+    growArenasInLargerSteps();
     std::atomic<std::size_t> next{0};
     std::mutex failedLock;
     std::exception_ptr failed;
