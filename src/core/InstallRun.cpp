@@ -149,13 +149,23 @@ bool InstallRun::makeNewBackup(std::uint64_t order) {
     }
     int stagingError = 0;
     const host::Folder stagingDir = s ? m_modDir.sub(staging, &stagingError) : host::Folder();
-    if (s) {
-        s = stagingDir
-                ? durable::writeFile(stagingDir, std::string(AddedListName), m_added.format())
-                : Status::failure(durable::sourceError(stagingError, m_modHost / staging));
+    if (s && !stagingDir) {
+        s = Status::failure(durable::sourceError(stagingError, m_modHost / staging));
+    }
+    // Both files' bytes are flushed as each is written, and the staging
+    // folder's entries for both with one flush after them.
+    for (const auto& [name, bytes] : {std::pair{AddedListName, m_added.format()},
+                                      std::pair{OrderFileName, formatOrder(order)}}) {
+        if (s) {
+            const std::string file(name);
+            if (const int error = host::writeFileAtomic(stagingDir, file, bytes, 0644, true);
+                error != 0) {
+                s = Status::failure(durable::errorText(error, m_modHost / staging / file));
+            }
+        }
     }
     if (s) {
-        s = durable::writeFile(stagingDir, std::string(OrderFileName), formatOrder(order));
+        s = durable::syncFolder(stagingDir);
     }
     if (s) {
         s = durable::commit(m_modDir, staging, m_modDir, "Backup");
