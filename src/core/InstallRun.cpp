@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 namespace fs = std::filesystem;
@@ -259,9 +260,9 @@ void InstallRun::copyFiles() {
                            100.0 * static_cast<double>(done) / static_cast<double>(m_denominator));
         }
     });
-    for (std::size_t begin = 0; begin < m_files.size(); begin += m_batchFiles) {
-        const std::size_t end = std::min(m_files.size(), begin + m_batchFiles);
-        std::vector<FolderBatch> parts = folderBatches(begin, end);
+    std::vector<FolderRun> runs = folderRuns();
+    for (std::vector<FolderBatch> parts = nextBatch(runs); !parts.empty();
+         parts = nextBatch(runs)) {
         runTasks(
             parts.size(), m_workers,
             [&](std::size_t i) {
@@ -269,7 +270,9 @@ void InstallRun::copyFiles() {
                 copyBatch(parts[i], progress);
             },
             &progress);
-        m_done = static_cast<std::int64_t>(end);
+        for (const FolderBatch& part : parts) {
+            m_done += static_cast<std::int64_t>(part.end - part.begin);
+        }
         // Recorded as a walk on one thread meets them: the batch's saves,
         // then its copies.
         for (FolderBatch& part : parts) {
@@ -289,17 +292,52 @@ void InstallRun::copyFiles() {
     }
 }
 
-// The files of a batch are sorted by known folder: one part for each.
-std::vector<InstallRun::FolderBatch> InstallRun::folderBatches(std::size_t begin,
-                                                               std::size_t end) const {
-    std::vector<FolderBatch> parts;
-    for (std::size_t k = begin; k < end; ++k) {
-        if (parts.empty() || parts.back().entry != m_files[k].entry) {
-            FolderBatch& part = parts.emplace_back();
-            part.entry = m_files[k].entry;
-            part.begin = k;
+// The files are listed folder by folder: one run of them for each known
+// folder the mod has files in.
+std::vector<InstallRun::FolderRun> InstallRun::folderRuns() const {
+    std::vector<FolderRun> runs;
+    for (std::size_t k = 0; k < m_files.size(); ++k) {
+        if (runs.empty() || m_files[runs.back().next].entry != m_files[k].entry) {
+            runs.push_back({k, k});
         }
-        parts.back().end = k + 1;
+        runs.back().end = k + 1;
+    }
+    return runs;
+}
+
+// The next batch: up to m_batchFiles files taken evenly from the front of
+// every folder's run that has files left, one part for each folder, in
+// folder order. A batch of files from a folder or two, as the listing's
+// order would give a large mod, would keep all but one or two workers
+// idle; one that spans the folders keeps them all busy. Each folder's files
+// still go in their listed order, batch after batch.
+std::vector<InstallRun::FolderBatch> InstallRun::nextBatch(std::vector<FolderRun>& runs) const {
+    std::vector<FolderBatch> parts;
+    std::vector<std::size_t> partOf(runs.size(), SIZE_MAX);
+    std::size_t room = m_batchFiles;
+    for (;;) {
+        const std::size_t left = static_cast<std::size_t>(std::count_if(
+            runs.begin(), runs.end(), [](const FolderRun& r) { return r.next < r.end; }));
+        if (left == 0 || room == 0) {
+            break;
+        }
+        const std::size_t share = std::max<std::size_t>(1, room / left);
+        for (std::size_t r = 0; r < runs.size() && room > 0; ++r) {
+            FolderRun& run = runs[r];
+            const std::size_t take = std::min({share, run.end - run.next, room});
+            if (take == 0) {
+                continue;
+            }
+            if (partOf[r] == SIZE_MAX) {
+                partOf[r] = parts.size();
+                FolderBatch& part = parts.emplace_back();
+                part.entry = m_files[run.next].entry;
+                part.begin = part.end = run.next;
+            }
+            parts[partOf[r]].end += take;
+            run.next += take;
+            room -= take;
+        }
     }
     return parts;
 }
