@@ -599,8 +599,13 @@ void InstallRun::flushGame() {
     flushMadeFolders(m_gameNames, m_madeGame, m_gameWritten[RootEntry]);
     std::array<Status, GameFolderCount> results;
     results.fill(Status::success());
-    runTasks(GameFolderCount, m_workers,
-             [&](std::size_t i) { results[i] = m_gameWritten[i].flush(); });
+    // Nothing more is looked up in the game: each folder's names go on the
+    // thread that flushed it, side by side, rather than one after another
+    // when the run ends (a game of 100,000 files is 100,000 names).
+    runTasks(GameFolderCount, m_workers, [&](std::size_t i) {
+        results[i] = m_gameWritten[i].flush();
+        m_gameNames.forget(i);
+    });
     for (Status& s : results) {
         if (!s) {
             m_failures.add("Cannot flush the game folder", s.reason());
