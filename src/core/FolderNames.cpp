@@ -151,6 +151,12 @@ void FolderNames::added(std::size_t entry, const std::string& name) {
     }
 }
 
+void FolderNames::forget(std::size_t entry) {
+    Folder& f = m_folders[entry];
+    f.indexed = false;
+    std::unordered_map<std::string, Name>().swap(f.names);
+}
+
 void FolderNames::removeTemps(std::size_t entry) {
     Folder& f = m_folders[entry];
     const host::Folder* h = open(entry);

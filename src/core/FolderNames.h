@@ -75,6 +75,9 @@ public:
     // A regular file made under this name since the folder was read.
     void added(std::size_t entry, const std::string& name);
 
+    // Lets go of what was read of the folder; a later lookup reads it again.
+    void forget(std::size_t entry);
+
     // Deletes the temporary files an interrupted run left in the folder and
     // keeps the other names, in one reading of it.
     void removeTemps(std::size_t entry);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 namespace fs = std::filesystem;
@@ -127,6 +128,7 @@ bool InstallRun::makeBackup(std::uint64_t order) {
         if (!makeNewBackup(order)) {
             return false;
         }
+        m_madeNewBackup = true;
     } else if (!extendRecord()) {
         return false;
     }
@@ -150,14 +152,24 @@ bool InstallRun::makeNewBackup(std::uint64_t order) {
     }
     int stagingError = 0;
     const host::Folder stagingDir = s ? m_modDir.sub(staging, &stagingError) : host::Folder();
-    if (s) {
-        s = stagingDir
-                ? durable::writeFile(stagingDir, std::string(AddedListName), m_added.format())
-                : Status::failure(
-                      durable::sourceError(stagingError, m_modHost / host::pathOf(staging)));
+    if (s && !stagingDir) {
+        s = Status::failure(durable::sourceError(stagingError, m_modHost / host::pathOf(staging)));
+    }
+    // Both files' bytes are flushed as each is written, and the staging
+    // folder's entries for both with one flush after them.
+    for (const auto& [name, bytes] : {std::pair{AddedListName, m_added.format()},
+                                      std::pair{OrderFileName, formatOrder(order)}}) {
+        if (s) {
+            const std::string file(name);
+            if (const int error = host::writeFileAtomic(stagingDir, file, bytes, 0644, true);
+                error != 0) {
+                s = Status::failure(durable::errorText(error, m_modHost / host::pathOf(staging) /
+                                                                  host::pathOf(file)));
+            }
+        }
     }
     if (s) {
-        s = durable::writeFile(stagingDir, std::string(OrderFileName), formatOrder(order));
+        s = durable::syncFolder(stagingDir);
     }
     if (s) {
         s = durable::commit(m_modDir, staging, m_modDir, "Backup");
@@ -206,11 +218,25 @@ bool InstallRun::extendRecord() {
 }
 
 // Parents come before their children, so one pass makes every missing
-// known folder, in the game whether the mod uses it or not.
+// known folder, in the game whether the mod uses it or not. Backup gets only
+// the folders its saved copies go into, and their parents: a folder made
+// only to be removed again at the end costs a block allocated and freed,
+// which on a mount with discard is a trim the removal waits for.
 bool InstallRun::makeKnownFolders() {
     enterPhase(m_progress, EnginePhase::CreatingBackup);
+    for (const ModFile& f : m_files) {
+        if (f.gameHad && !f.isModInfo && !m_savingIn[f.entry]) {
+            const std::string_view folder = gameFolders()[f.entry];
+            for (std::size_t j = 0; j < RootEntry; ++j) {
+                m_savingIn[j] = m_savingIn[j] || folder.starts_with(gameFolders()[j]);
+            }
+        }
+    }
     for (std::size_t i = 0; i < RootEntry; ++i) {
         for (FolderNames* names : {&m_backupNames, &m_gameNames}) {
+            if (names == &m_backupNames && !m_savingIn[i]) {
+                continue;
+            }
             if (const auto folder = names->folder(i);
                 folder && !durable::exists(*folder) && names->make(i) == 0) {
                 (names == &m_gameNames ? m_madeGame : m_madeBackup).push_back(i);
@@ -237,9 +263,9 @@ void InstallRun::copyFiles() {
                            100.0 * static_cast<double>(done) / static_cast<double>(m_denominator));
         }
     });
-    for (std::size_t begin = 0; begin < m_files.size(); begin += m_batchFiles) {
-        const std::size_t end = std::min(m_files.size(), begin + m_batchFiles);
-        std::vector<FolderBatch> parts = folderBatches(begin, end);
+    std::vector<FolderRun> runs = folderRuns();
+    for (std::vector<FolderBatch> parts = nextBatch(runs); !parts.empty();
+         parts = nextBatch(runs)) {
         runTasks(
             parts.size(), m_workers,
             [&](std::size_t i) {
@@ -247,7 +273,9 @@ void InstallRun::copyFiles() {
                 copyBatch(parts[i], progress);
             },
             &progress);
-        m_done = static_cast<std::int64_t>(end);
+        for (const FolderBatch& part : parts) {
+            m_done += static_cast<std::int64_t>(part.end - part.begin);
+        }
         // Recorded as a walk on one thread meets them: the batch's saves,
         // then its copies.
         for (FolderBatch& part : parts) {
@@ -267,17 +295,52 @@ void InstallRun::copyFiles() {
     }
 }
 
-// The files of a batch are sorted by known folder: one part for each.
-std::vector<InstallRun::FolderBatch> InstallRun::folderBatches(std::size_t begin,
-                                                               std::size_t end) const {
-    std::vector<FolderBatch> parts;
-    for (std::size_t k = begin; k < end; ++k) {
-        if (parts.empty() || parts.back().entry != m_files[k].entry) {
-            FolderBatch& part = parts.emplace_back();
-            part.entry = m_files[k].entry;
-            part.begin = k;
+// The files are listed folder by folder: one run of them for each known
+// folder the mod has files in.
+std::vector<InstallRun::FolderRun> InstallRun::folderRuns() const {
+    std::vector<FolderRun> runs;
+    for (std::size_t k = 0; k < m_files.size(); ++k) {
+        if (runs.empty() || m_files[runs.back().next].entry != m_files[k].entry) {
+            runs.push_back({k, k});
         }
-        parts.back().end = k + 1;
+        runs.back().end = k + 1;
+    }
+    return runs;
+}
+
+// The next batch: up to m_batchFiles files taken evenly from the front of
+// every folder's run that has files left, one part for each folder, in
+// folder order. A batch of files from a folder or two, as the listing's
+// order would give a large mod, would keep all but one or two workers
+// idle; one that spans the folders keeps them all busy. Each folder's files
+// still go in their listed order, batch after batch.
+std::vector<InstallRun::FolderBatch> InstallRun::nextBatch(std::vector<FolderRun>& runs) const {
+    std::vector<FolderBatch> parts;
+    std::vector<std::size_t> partOf(runs.size(), SIZE_MAX);
+    std::size_t room = m_batchFiles;
+    for (;;) {
+        const std::size_t left = static_cast<std::size_t>(std::count_if(
+            runs.begin(), runs.end(), [](const FolderRun& r) { return r.next < r.end; }));
+        if (left == 0 || room == 0) {
+            break;
+        }
+        const std::size_t share = std::max<std::size_t>(1, room / left);
+        for (std::size_t r = 0; r < runs.size() && room > 0; ++r) {
+            FolderRun& run = runs[r];
+            const std::size_t take = std::min({share, run.end - run.next, room});
+            if (take == 0) {
+                continue;
+            }
+            if (partOf[r] == SIZE_MAX) {
+                partOf[r] = parts.size();
+                FolderBatch& part = parts.emplace_back();
+                part.entry = m_files[run.next].entry;
+                part.begin = part.end = run.next;
+            }
+            parts[partOf[r]].end += take;
+            run.next += take;
+            room -= take;
+        }
     }
     return parts;
 }
@@ -542,8 +605,13 @@ void InstallRun::flushGame() {
     flushMadeFolders(m_gameNames, m_madeGame, m_gameWritten[RootEntry]);
     std::array<Status, GameFolderCount> results;
     results.fill(Status::success());
-    runTasks(GameFolderCount, m_workers,
-             [&](std::size_t i) { results[i] = m_gameWritten[i].flush(); });
+    // Nothing more is looked up in the game: each folder's names go on the
+    // thread that flushed it, side by side, rather than one after another
+    // when the run ends (a game of 100,000 files is 100,000 names).
+    runTasks(GameFolderCount, m_workers, [&](std::size_t i) {
+        results[i] = m_gameWritten[i].flush();
+        m_gameNames.forget(i);
+    });
     for (Status& s : results) {
         if (!s) {
             m_failures.add("Cannot flush the game folder", s.reason());
@@ -554,7 +622,10 @@ void InstallRun::flushGame() {
 
 void InstallRun::removeEmptyBackupFolders() {
     for (std::size_t i = RootEntry; i-- > 0;) {
-        (void)m_backupNames.removeIfEmpty(i);
+        // A Backup made by this install has no folders but those.
+        if (m_savingIn[i] || !m_madeNewBackup) {
+            (void)m_backupNames.removeIfEmpty(i);
+        }
     }
 }
 

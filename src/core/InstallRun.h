@@ -86,7 +86,13 @@ private:
     bool setAside(const std::string& asideName);
     bool makeNewBackup(std::uint64_t order);
     bool extendRecord();
-    std::vector<FolderBatch> folderBatches(std::size_t begin, std::size_t end) const;
+    // The files of one known folder not yet in a batch: m_files[next, end).
+    struct FolderRun {
+        std::size_t next = 0;
+        std::size_t end = 0;
+    };
+    std::vector<FolderRun> folderRuns() const;
+    std::vector<FolderBatch> nextBatch(std::vector<FolderRun>& runs) const;
     void saveBatch(FolderBatch& part);
     void saveFile(FolderBatch& part, std::size_t k);
     void copyBatch(FolderBatch& part, SharedProgress& progress);
@@ -126,6 +132,9 @@ private:
     std::int64_t m_denominator = 0;
     std::int64_t m_done = 0;
     const host::Folder* m_backupDir = nullptr;
+    bool m_madeNewBackup = false;
+    // The known folders of Backup that saved copies go into, and their parents.
+    std::array<bool, GameFolderCount> m_savingIn{};
     // Known folders made in Backup and in the game, whose parents' entries
     // the next flush of that side covers.
     std::vector<std::size_t> m_madeBackup;

@@ -3,8 +3,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace pellor {
 
@@ -59,6 +66,91 @@ void SharedProgress::workerDone() {
     m_changed.notify_one();
 }
 
+namespace {
+
+// Each worker allocates from an arena of its own, which glibc grows a
+// little at a time, each step an mprotect that takes the process's address
+// space lock for writing; the other workers' folder readings and copies
+// take it for reading at every page they touch, and wait. Growing by a few
+// MiB at a time makes those steps rare. Only untouched address space is
+// added, so what the process holds in memory stays the same.
+void growArenasInLargerSteps() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { (void)::mallopt(M_TOP_PAD, 4 << 20); });
+#endif
+}
+
+} // namespace
+
+namespace {
+
+// The worker threads, started once and kept for the process: an install
+// runs a handful of rounds, each of which would otherwise start and end its
+// threads. One round at a time; a caller that finds one running starts
+// threads of its own.
+class WorkerPool {
+public:
+    // Starts `body` on `threads` of the pool's threads; false, with nothing
+    // started, while another round runs.
+    bool start(std::size_t threads, const std::function<void()>& body) {
+        {
+            const std::lock_guard lock(m_lock);
+            if (m_body) {
+                return false;
+            }
+            while (m_threads < threads) {
+                std::thread([this] { serve(); }).detach();
+                ++m_threads;
+            }
+            m_body = &body;
+            m_waiting = threads;
+            m_running = threads;
+        }
+        m_wake.notify_all();
+        return true;
+    }
+
+    // Returns once every thread of the round has left its body.
+    void finish() {
+        std::unique_lock lock(m_lock);
+        m_finished.wait(lock, [this] { return m_running == 0; });
+        m_body = nullptr;
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_waiting > 0; });
+            --m_waiting;
+            const std::function<void()>& body = *m_body;
+            lock.unlock();
+            body();
+            lock.lock();
+            if (--m_running == 0) {
+                m_finished.notify_all();
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    const std::function<void()>* m_body = nullptr; // of the round that runs
+    std::size_t m_threads = 0;
+    std::size_t m_waiting = 0; // threads of the round not yet in its body
+    std::size_t m_running = 0; // threads of the round not yet out of it
+};
+
+WorkerPool& workerPool() {
+    // Never destroyed: its threads wait for work until the process ends.
+    static WorkerPool* const pool = new WorkerPool;
+    return *pool;
+}
+
+} // namespace
+
 void runTasks(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task,
               SharedProgress* progress) {
     const std::size_t threads = std::min<std::size_t>(workers, count);
@@ -68,29 +160,37 @@ void runTasks(std::size_t count, unsigned workers, const std::function<void(std:
         }
         return;
     }
+    growArenasInLargerSteps();
     std::atomic<std::size_t> next{0};
     std::mutex failedLock;
     std::exception_ptr failed;
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(threads);
+    const std::function<void()> body = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                task(i);
+            } catch (...) {
+                const std::lock_guard lock(failedLock);
+                if (!failed) {
+                    failed = std::current_exception();
+                }
+                next = count;
+            }
+        }
+        if (progress) {
+            progress->workerDone();
+        }
+    };
+    WorkerPool& pool = workerPool();
+    if (pool.start(threads, body)) {
+        if (progress) {
+            progress->reportUntilDone(static_cast<unsigned>(threads));
+        }
+        pool.finish();
+    } else {
+        std::vector<std::jthread> own;
+        own.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t) {
-            pool.emplace_back([&] {
-                for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                    try {
-                        task(i);
-                    } catch (...) {
-                        const std::lock_guard lock(failedLock);
-                        if (!failed) {
-                            failed = std::current_exception();
-                        }
-                        next = count;
-                    }
-                }
-                if (progress) {
-                    progress->workerDone();
-                }
-            });
+            own.emplace_back(body);
         }
         if (progress) {
             progress->reportUntilDone(static_cast<unsigned>(threads));

@@ -202,12 +202,12 @@ TEST_F(FullDiskTest, NoInodesLeftForTheSavedCopiesNamesThem) {
     TempPrefix::writeFile(m_prefix->modsHost() / "Folders" / "x.tmp", "x");
     ASSERT_TRUE(engine().install("Folders", 1).ok());
     ASSERT_TRUE(engine().uninstall("Folders", 1).ok());
-    // What the install itself needs before it saves: Backup, its record and
-    // its 78 known folders.
+    // What the install itself needs before it saves: Backup, its record, its
+    // order and the one known folder its saved copies go into.
     const fs::path fillers = m_prefix->driveC() / "fillers";
     fs::create_directory(fillers);
     struct statvfs st {};
-    for (int i = 0; ::statvfs(fillers.c_str(), &st) == 0 && st.f_favail > 80; ++i) {
+    for (int i = 0; ::statvfs(fillers.c_str(), &st) == 0 && st.f_favail > 4; ++i) {
         TempPrefix::writeFile(fillers / std::to_string(i), "");
     }
     const EngineReport r = engine().install("M", 8);

@@ -78,9 +78,10 @@ protected:
 
 // The whole round trip on a mod that touches every kind of file: replaced,
 // added, read-only, in the root, ModInfo.txt in several folders, a folder the
-// table does not know. Run with one big batch and with one file per batch.
+// table does not know. Run with one big batch, with one file per batch, and
+// with batches of a file from each of three folders.
 TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
-    for (std::size_t batch : {std::size_t{2000}, std::size_t{1}}) {
+    for (std::size_t batch : {std::size_t{2000}, std::size_t{1}, std::size_t{3}}) {
         SCOPED_TRACE(batch);
         gameFile("odf/ships/fdestroy.odf", "game destroyer");
         TempPrefix::setReadOnly(gameFile("odf/ships/READONLY.ODF", "game read-only"));
