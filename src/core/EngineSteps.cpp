@@ -220,12 +220,20 @@ std::optional<WorkFolders> openWorkFolders(const PathMapper& mapper, const std::
 }
 
 bool mayWriteGame(const WorkFolders& work, const std::string& game, FailureLog& failures) {
-    std::string name;
+    // An unnamed file where the host has them, so that nothing is left in
+    // the game folder whenever this process ends; else a named one, removed
+    // again at once.
     host::FileHandle probe;
-    const int error = host::createTempFile(work.gameDir, 0600, name, probe);
+    int error = host::openUnnamed(work.gameDir, 0600, probe);
+    if (error == EOPNOTSUPP) {
+        std::string name;
+        error = host::createTempFile(work.gameDir, 0600, name, probe);
+        if (error == 0) {
+            probe.reset();
+            (void)host::removeFile(work.gameDir, name);
+        }
+    }
     if (error == 0) {
-        probe.reset();
-        (void)host::removeFile(work.gameDir, name);
         return true;
     }
     // Anything else (a full disk) is met, and reported, by the step it stops.
