@@ -496,7 +496,8 @@ void UninstallRun::dropSecondNames(std::size_t entry) {
         if (saved && gameFile && savedDir && gameFolder &&
             durable::sameFile(*savedDir, host::textOf(saved->filename()), *gameFolder,
                               host::textOf(gameFile->filename()))) {
-            (void)host::removeFile(*savedDir, host::textOf(saved->filename()));
+            (void)host::removeSecondName(*savedDir, host::textOf(saved->filename()), *gameFolder,
+                                         host::textOf(gameFile->filename()));
         }
     }
 }

@@ -885,6 +885,11 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
     return error;
 }
 
+int removeSecondName(const Folder& dir, const std::string& name, const Folder&,
+                     const std::string&) {
+    return removeFile(dir, name);
+}
+
 int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir,
              const std::string& to) {
     struct stat st {};

@@ -235,6 +235,13 @@ int removeFile(const std::filesystem::path& p);
 int makeFolder(const Folder& parent, const std::string& name);
 int removeEmptyFolder(const Folder& parent, const std::string& name);
 int removeFile(const Folder& folder, const std::string& name);
+// Removes the name `name` of a file that is also `other` in otherDir (a hard
+// link), also when the file is read-only, and leaves the file's attributes
+// as they were for that other name. POSIX removes a name whatever the file's
+// permission bits; Windows refuses to delete a read-only file, and the
+// attributes belong to the file, not to one of its names.
+int removeSecondName(const Folder& dir, const std::string& name, const Folder& otherDir,
+                     const std::string& other);
 // Renames the regular file `from` over `to`; 0 or the errno value (EXDEV
 // across file systems, EINVAL when `from` is not a regular file).
 int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir,

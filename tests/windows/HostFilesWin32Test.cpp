@@ -266,6 +266,27 @@ TEST(HostFilesWin32, SavedCopyIsAHardLinkWithNormalAttributes) {
     EXPECT_EQ(host::linkNormal(game, "odf", backup, "odf"), EINVAL);
 }
 
+// An install ended between linking a read-only game file into Backup and
+// giving the saved copy normal attributes leaves a read-only second name:
+// the uninstall drops it, and the game's file stays read-only.
+TEST(HostFilesWin32, AReadOnlySecondNameGoesAndTheFileKeepsItsAttribute) {
+    TempFolder tmp;
+    const fs::path gameFile = tmp.path() / L"game" / L"fdestroy.odf";
+    writeFile(gameFile, "game's own");
+    fs::create_directory(tmp.path() / L"Backup");
+    ASSERT_TRUE(CreateHardLinkW((tmp.path() / L"Backup" / L"fdestroy.odf").c_str(),
+                                gameFile.c_str(), nullptr));
+    test::setAttributes(gameFile, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    const host::Folder game = host::Folder::open(tmp.path() / L"game");
+    const host::Folder backup = host::Folder::open(tmp.path() / L"Backup");
+    ASSERT_NE(host::removeFile(backup, "fdestroy.odf"), 0) << "Windows deletes no read-only file";
+
+    ASSERT_EQ(host::removeSecondName(backup, "fdestroy.odf", game, "fdestroy.odf"), 0);
+    EXPECT_EQ(attributesOf(tmp.path() / L"Backup" / L"fdestroy.odf"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(readFile(gameFile), "game's own");
+    EXPECT_EQ(attributesOf(gameFile) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
 TEST(HostFilesWin32, ReadsOnlyRegularFilesWithinTheirBound) {
     TempFolder tmp;
     writeFile(tmp.path() / L"ModInfo.txt", "Author=Me");

@@ -603,6 +603,30 @@ int removeFile(const Folder& folder, const std::string& name) {
     return removeFile(entryPath(folder, name));
 }
 
+int removeSecondName(const Folder& dir, const std::string& name, const Folder& otherDir,
+                     const std::string& other) {
+    const std::wstring text = win32::longPath(entryPath(dir, name));
+    const DWORD a = GetFileAttributesW(text.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        return win32::lastErrno();
+    }
+    if ((a & FILE_ATTRIBUTE_READONLY) == 0 || isFolderAttr(a)) {
+        return removeFile(entryPath(dir, name));
+    }
+    const DWORD writable = a & ~DWORD{FILE_ATTRIBUTE_READONLY};
+    if (!SetFileAttributesW(text.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL)) {
+        return win32::lastErrno();
+    }
+    if (!DeleteFileW(text.c_str())) {
+        const int error = win32::lastErrno();
+        (void)SetFileAttributesW(text.c_str(), a);
+        return error;
+    }
+    // The file lives on under its other name, which gets its attributes back.
+    const std::wstring kept = win32::longPath(entryPath(otherDir, other));
+    return SetFileAttributesW(kept.c_str(), a) ? 0 : win32::lastErrno();
+}
+
 int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir,
              const std::string& to) {
     const fs::path source = entryPath(fromDir, from);
