@@ -517,12 +517,6 @@ std::vector<HostEntry> folderEntries(const fs::path& folder, int* error) {
     return entries;
 }
 
-std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
-    std::vector<HostEntry> entries = folderEntries(folder, error);
-    std::erase_if(entries, [](const HostEntry& entry) { return entry.isHidden; });
-    return entries;
-}
-
 int makeFolder(const fs::path& p) {
     return ::mkdir(p.c_str(), 0777) == 0 ? 0 : errno;
 }

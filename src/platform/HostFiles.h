@@ -212,7 +212,12 @@ struct HostEntry {
 // link. Empty with error set on failure.
 std::vector<HostEntry> folderEntries(const std::filesystem::path& folder, int* error = nullptr);
 // The same without the hidden and system entries.
-std::vector<HostEntry> visibleEntries(const std::filesystem::path& folder, int* error = nullptr);
+inline std::vector<HostEntry> visibleEntries(const std::filesystem::path& folder,
+                                             int* error = nullptr) {
+    std::vector<HostEntry> entries = folderEntries(folder, error);
+    std::erase_if(entries, [](const HostEntry& entry) { return entry.isHidden; });
+    return entries;
+}
 
 // An entry of a names-only listing: what it is comes from the folder read
 // itself; only a link, or an entry of a file system that does not say, costs

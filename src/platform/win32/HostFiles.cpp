@@ -560,12 +560,6 @@ int listEntries(const Folder& folder, std::vector<ListedEntry>& out) {
     return e;
 }
 
-std::vector<HostEntry> visibleEntries(const fs::path& folder, int* error) {
-    std::vector<HostEntry> out = folderEntries(folder, error);
-    std::erase_if(out, [](const HostEntry& e) { return e.isHidden; });
-    return out;
-}
-
 int makeFolder(const fs::path& p) {
     return CreateDirectoryW(win32::longPath(p).c_str(), nullptr) ? 0 : win32::lastErrno();
 }
@@ -603,39 +597,43 @@ int removeFile(const Folder& folder, const std::string& name) {
     return removeFile(entryPath(folder, name));
 }
 
+namespace {
+
+// 0 when p is a regular file itself (never a link's target), ENOENT when
+// nothing is there, EINVAL for anything else.
+int regularFile(const fs::path& p) {
+    const auto info = fileInfo(p, false);
+    return !info ? ENOENT : info->isFile ? 0 : EINVAL;
+}
+
+} // namespace
+
 int removeSecondName(const Folder& dir, const std::string& name, const Folder& otherDir,
                      const std::string& other) {
-    const std::wstring text = win32::longPath(entryPath(dir, name));
-    const DWORD a = GetFileAttributesW(text.c_str());
+    const fs::path p = entryPath(dir, name);
+    const DWORD a = GetFileAttributesW(win32::longPath(p).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
         return win32::lastErrno();
     }
     if ((a & FILE_ATTRIBUTE_READONLY) == 0 || isFolderAttr(a)) {
-        return removeFile(entryPath(dir, name));
+        return removeFile(p);
     }
-    const DWORD writable = a & ~DWORD{FILE_ATTRIBUTE_READONLY};
-    if (!SetFileAttributesW(text.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL)) {
-        return win32::lastErrno();
+    if (const int error = setAttributes(p, a & ~DWORD{FILE_ATTRIBUTE_READONLY}); error != 0) {
+        return error;
     }
-    if (!DeleteFileW(text.c_str())) {
-        const int error = win32::lastErrno();
-        (void)SetFileAttributesW(text.c_str(), a);
+    if (const int error = removeFile(p); error != 0) {
+        (void)setAttributes(p, a);
         return error;
     }
     // The file lives on under its other name, which gets its attributes back.
-    const std::wstring kept = win32::longPath(entryPath(otherDir, other));
-    return SetFileAttributesW(kept.c_str(), a) ? 0 : win32::lastErrno();
+    return setAttributes(entryPath(otherDir, other), a);
 }
 
 int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir,
              const std::string& to) {
     const fs::path source = entryPath(fromDir, from);
-    const auto info = fileInfo(source, false);
-    if (!info) {
-        return ENOENT;
-    }
-    if (!info->isFile) {
-        return EINVAL;
+    if (const int error = regularFile(source); error != 0) {
+        return error;
     }
     unhideTemporary(source);
     return moveFile(source, entryPath(toDir, to), true);
@@ -645,12 +643,8 @@ int linkNormal(const Folder& fromDir, const std::string& from, const Folder& toD
                const std::string& to) {
     const fs::path source = entryPath(fromDir, from);
     const fs::path target = entryPath(toDir, to);
-    const auto info = fileInfo(source, false);
-    if (!info) {
-        return ENOENT;
-    }
-    if (!info->isFile) {
-        return EINVAL;
+    if (const int error = regularFile(source); error != 0) {
+        return error;
     }
     if (!CreateHardLinkW(win32::longPath(target).c_str(), win32::longPath(source).c_str(),
                          nullptr)) {
