@@ -405,16 +405,6 @@ void UninstallRun::restore(ModFile& f, FolderResult& result) {
     const std::string savedName = saved ? host::textOf(saved->filename()) : std::string();
     const std::string gameName = gameFile ? host::textOf(gameFile->filename()) : std::string();
     if (saved && gameFile && savedDir && gameFolder) {
-        // The mod's file the move replaces is held open until after it: its
-        // blocks are then freed when this thread lets it go, beside the other
-        // threads' work, and not inside the move, which the kernel makes one
-        // at a time for moves between folders (on a mount with discard each
-        // free waits for its trim). Where the host refuses to replace an
-        // open file, it is not held.
-        durable::Source replaced;
-        if constexpr (host::OpenFilesMayBeReplaced) {
-            (void)durable::openSource(*gameFolder, gameName, replaced);
-        }
         // On one file system the saved copy itself goes back, in one step:
         // it is either still in Backup or already the game's.
         error = durable::moveOver(*savedDir, savedName, *gameFolder, gameName);

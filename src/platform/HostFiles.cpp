@@ -890,6 +890,11 @@ int moveOver(const Folder& fromDir, const std::string& from, const Folder& toDir
     if (const int error = regularEntry(fromDir, from, st); error != 0) {
         return error;
     }
+    // The file the move replaces is held until after it: its blocks are then
+    // freed when this thread lets it go, beside other threads' work, and not
+    // inside the move, which the kernel makes one at a time for moves between
+    // folders (on a mount with discard each free waits for its trim).
+    const FileHandle replaced(::openat(toDir.fd(), to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     return ::renameat(fromDir.fd(), from.c_str(), toDir.fd(), to.c_str()) == 0 ? 0 : errno;
 }
 

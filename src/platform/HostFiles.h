@@ -151,15 +151,6 @@ inline constexpr std::size_t MaxNameLength = 255;  // NAME_MAX
 inline constexpr std::size_t MaxPathLength = 4096; // PATH_MAX
 #endif
 
-// Whether a file may be replaced by a move while this process holds it open.
-// POSIX lets it, and the open file lives on until it is closed; Windows
-// refuses the move (a sharing violation).
-#ifdef _WIN32
-inline constexpr bool OpenFilesMayBeReplaced = false;
-#else
-inline constexpr bool OpenFilesMayBeReplaced = true;
-#endif
-
 // True when this process may write into the file or folder at p (access(W_OK)).
 bool canWrite(const std::filesystem::path& p);
 
