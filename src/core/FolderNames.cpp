@@ -38,11 +38,23 @@ std::mutex mapperLock;
 
 } // namespace
 
+// A known folder is mapped from its parent's host path, so that the base's
+// own components are read once, not once for each of the 78 folders.
 std::optional<fs::path> FolderNames::folder(std::size_t entry) {
     Folder& f = m_folders[entry];
     if (!f.resolved) {
-        const std::lock_guard lock(mapperLock);
-        f.dir = m_mapper.toHost(folderText(m_base, entry));
+        std::optional<fs::path> dir;
+        if (entry == RootEntry) {
+            const std::lock_guard lock(mapperLock);
+            dir = m_mapper.toHost(m_base);
+        } else if (const auto parent = folder(knownParent(entry))) {
+            std::string_view name = gameFolders()[entry];
+            name.remove_suffix(1);
+            name.remove_prefix(name.rfind('\\') + 1);
+            const std::lock_guard lock(mapperLock);
+            dir = m_mapper.toHostBelow(*parent, name);
+        }
+        f.dir = std::move(dir);
         f.resolved = true;
     }
     return f.dir;

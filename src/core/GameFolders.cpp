@@ -88,4 +88,32 @@ const std::array<std::string_view, GameFolderCount>& gameFolders() {
     return folders;
 }
 
+std::size_t knownParent(std::size_t entry) {
+    static const std::array<std::size_t, GameFolderCount> parents = [] {
+        std::array<std::size_t, GameFolderCount> up{};
+        const auto& folders = gameFolders();
+        for (std::size_t i = 0; i < GameFolderCount; ++i) {
+            up[i] = GameFolderCount - 1;
+            std::string_view text = folders[i];
+            if (text.empty()) {
+                continue;
+            }
+            text.remove_suffix(1);
+            const std::size_t sep = text.rfind('\\');
+            if (sep == std::string_view::npos) {
+                continue;
+            }
+            const std::string_view parent = text.substr(0, sep + 1);
+            // Parents come before their children.
+            for (std::size_t j = 0; j < i; ++j) {
+                if (folders[j] == parent) {
+                    up[i] = j;
+                }
+            }
+        }
+        return up;
+    }();
+    return entry < GameFolderCount ? parents[entry] : GameFolderCount - 1;
+}
+
 } // namespace pellor

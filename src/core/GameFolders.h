@@ -12,4 +12,8 @@ namespace pellor {
 inline constexpr std::size_t GameFolderCount = 79;
 const std::array<std::string_view, GameFolderCount>& gameFolders();
 
+// The known folder directly above a known sub-folder: the root entry (the
+// last) for one at the top, and for the root itself.
+std::size_t knownParent(std::size_t entry);
+
 } // namespace pellor

@@ -310,7 +310,29 @@ std::optional<fs::path> PathMapper::toHost(std::string_view text,
     } else {
         return std::nullopt;
     }
+    return resolve(std::move(current), path.substr(pos), verbatim, last);
+}
 
+std::optional<fs::path> PathMapper::toHostBelow(const fs::path& folder,
+                                                std::string_view relative) const {
+    std::optional<host::FileInfo> last;
+    if (relative.find('\0') != std::string_view::npos || folder.empty()) {
+        return std::nullopt;
+    }
+    if (climbsOut(relative)) {
+        return std::nullopt;
+    }
+    std::string current = folder.string();
+    while (current.size() > 1 && current.back() == '/') {
+        current.pop_back();
+    }
+    return resolve(std::move(current), relative, false, last);
+}
+
+std::optional<fs::path> PathMapper::resolve(std::string current, std::string_view path,
+                                            bool verbatim,
+                                            std::optional<host::FileInfo>& last) const {
+    std::size_t pos = 0;
     // Each component as written and as Win32 reads it; they differ only
     // where a trailing dot or blank goes.
     struct Component {

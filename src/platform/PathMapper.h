@@ -3,6 +3,7 @@
 
 #include "platform/HostFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -46,6 +47,13 @@ public:
     // link), or empty when it is not there: saves a second look.
     std::optional<std::filesystem::path> toHost(std::string_view text,
                                                 std::optional<host::FileInfo>& last) const;
+
+    // The same as toHost of the text of `folder` (a host path toHost gave)
+    // followed by "\\" and `relative`, without reading the folder's own
+    // components again: a walk over many folders below one base maps each
+    // from its parent. Empty for a relative text holding "..".
+    std::optional<std::filesystem::path> toHostBelow(const std::filesystem::path& folder,
+                                                     std::string_view relative) const;
 
     // Windows text for a host path: the drive whose target is the deepest
     // ancestor of the path wins, the lowest letter among equals. Each name
@@ -93,6 +101,23 @@ private:
         std::optional<std::unordered_map<std::u32string, std::string>> shortNames;
     };
 
+    // Whether a relative text has a ".." component, which would leave the
+    // folder it starts from.
+    static bool climbsOut(std::string_view relative) {
+        for (std::size_t start = 0; start <= relative.size();) {
+            const std::size_t end = std::min(relative.find_first_of("\\/", start), relative.size());
+            if (relative.substr(start, end - start) == "..") {
+                return true;
+            }
+            start = end + 1;
+        }
+        return false;
+    }
+    // The components of `path` (a text after its drive), each looked up
+    // from `current` on.
+    std::optional<std::filesystem::path> resolve(std::string current, std::string_view path,
+                                                 bool verbatim,
+                                                 std::optional<host::FileInfo>& last) const;
     std::optional<std::string> findIgnoringCase(const std::string& folder,
                                                 std::string_view name) const;
     FolderIndex* validIndex(const std::string& folder, bool refreshTime) const;

@@ -43,6 +43,9 @@ TEST(GameFolders, FoldersEndInBackslashAndFollowTheirParents) {
         if (cut != std::string_view::npos) {
             EXPECT_TRUE(seen.count(lower(entry.substr(0, cut + 1))))
                 << entry << " comes before its parent";
+            EXPECT_EQ(folders[knownParent(i)], entry.substr(0, cut + 1)) << entry;
+        } else {
+            EXPECT_EQ(knownParent(i), folders.size() - 1) << entry;
         }
     }
 }

@@ -108,6 +108,29 @@ TEST_F(PathMapperTest, LetterCaseIsUnicodeAware) {
     }
 }
 
+// A walk over the known folders maps each from its parent's host path: the
+// result must be the whole text's, whatever the names below are.
+TEST_F(PathMapperTest, BelowAFolderMapsAsTheWholeTextDoes) {
+    const fs::path mod = makeFolder(prefix.driveC() / "Mods" / "Fleet");
+    makeFolder(mod / "Odf" / "Ships");
+    makeFolder(mod / "odf");
+    makeFolder(mod / "BITMAPS" / "Admiral\u00C9" / "Buttons");
+    makeFolder(mod / "D\351fiant");
+    TempPrefix::writeFile(mod / "Odf" / "Ships" / "FDestroy.odf", "x");
+    const PathMapper mapper(prefix.path());
+    const std::string base = "C:\\mods\\FLEET";
+    const auto from = mapper.toHost(base);
+    ASSERT_EQ(from, mod);
+    for (const char* rel : {"odf", "Odf\\ships", "ODF\\SHIPS\\fdestroy.ODF", "bitmaps\\admiral\u00E9\\buttons",
+                            "Bitmaps/AdmiralsLog/Overlays", "New\\Odf", "d\u00E9fiant", "sounds.\\music ",
+                            ""}) {
+        EXPECT_EQ(mapper.toHostBelow(*from, rel), mapper.toHost(base + "\\" + rel)) << rel;
+    }
+    // Nothing above the folder is reached from it.
+    EXPECT_FALSE(mapper.toHostBelow(*from, "..\\Other"));
+    EXPECT_FALSE(mapper.toHostBelow(*from, "odf\\..\\..\\Other"));
+}
+
 // Each text and the folder Wine 8 opens for it (GetFileAttributesW and
 // GetFullPathNameW): the interop suite holds the same texts against Wine.
 TEST_F(PathMapperTest, TrailingDotsAndBlanksAndDeviceTextsAsWin32ReadsThem) {

@@ -91,6 +91,24 @@ std::optional<std::filesystem::path> PathMapper::toHost(std::string_view text,
     return host;
 }
 
+std::optional<std::filesystem::path> PathMapper::toHostBelow(const std::filesystem::path& folder,
+                                                            std::string_view relative) const {
+    if (climbsOut(relative)) {
+        return std::nullopt;
+    }
+    // Win32 reads the whole path in one call: nothing to save by starting
+    // from the folder, so the text is mapped as a whole.
+    const auto text = toWindows(folder);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::string joined = *text;
+    if (joined.empty() || joined.back() != '\\') {
+        joined += '\\';
+    }
+    return toHost(joined + std::string(relative));
+}
+
 std::optional<std::string> PathMapper::toWindows(const std::filesystem::path& host) const {
     std::wstring text = win32::withoutLongPrefix(host.native());
     for (wchar_t& c : text) {
