@@ -59,8 +59,8 @@ Status listSideFiles(const FileSystemService& fs, std::string_view base, bool sk
     std::vector<DirEntry> entries;
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
         const std::string_view folder = gameFolders()[i];
-        for (const std::string& spelling : spellings[i]) {
-            if (Status status = fs.list(spelling + "\\*", ListMode::FilesOnly, entries); !status) {
+        for (const MappedFolder& spelling : spellings[i]) {
+            if (Status status = fs.list(spelling, "*", ListMode::FilesOnly, entries); !status) {
                 return status;
             }
             for (const DirEntry& entry : entries) {
@@ -153,7 +153,7 @@ void forEachOnThreads(const FileSystemService& fs, std::size_t n, Work&& work) {
 struct SideFolder {
     std::size_t side = 0;
     std::size_t known = 0;
-    std::string text;
+    MappedFolder folder;
     FolderFiles files;
     Status status;
 };
@@ -241,13 +241,13 @@ Status checkCompatibility(const FileSystemService& fs, std::string_view firstBas
         std::vector<SideFolder> folders;
         for (std::size_t side = 0; side < 2; ++side) {
             for (std::size_t i = 0; i < GameFolderCount; ++i) {
-                for (std::string& text : spellings[side][i]) {
-                    folders.push_back({side, i, std::move(text), {}, {}});
+                for (MappedFolder& folder : spellings[side][i]) {
+                    folders.push_back({side, i, std::move(folder), {}, {}});
                 }
             }
         }
         forEachOnThreads(fs, folders.size(), [&](const FileSystemService& service, std::size_t i) {
-            folders[i].status = service.listFiles(folders[i].text, folders[i].files);
+            folders[i].status = service.listFiles(folders[i].folder, folders[i].files);
         });
         // A failure is the first one in the order of a walk over both sides.
         std::size_t firstNames = 0;

@@ -132,8 +132,10 @@ std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view 
     const KnownFolderSpellings spellings = knownFolderSpellings(fs, mod);
     std::uint32_t source = 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        for (const std::string& folder : spellings[i]) {
-            for (DirEntry& entry : fs.list(folder + "\\*.*", ListMode::FilesOnly, skipped)) {
+        for (const MappedFolder& folder : spellings[i]) {
+            std::vector<DirEntry> listed;
+            (void)fs.list(folder, "*.*", ListMode::FilesOnly, listed, skipped);
+            for (DirEntry& entry : listed) {
                 ModFile f;
                 f.isModInfo = entry.name == ModInfoName;
                 f.name = std::move(entry.name);
@@ -143,7 +145,7 @@ std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view 
                 files.push_back(std::move(f));
             }
             if (sources) {
-                sources->push_back(fs.mapper().toHost(folder).value_or(fs::path()));
+                sources->push_back(folder.host);
             }
             ++source;
         }

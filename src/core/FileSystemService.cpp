@@ -30,6 +30,15 @@ std::string_view withoutTrailingSeparators(std::string_view text) {
     return text;
 }
 
+// A folder's text as listings name it in their reasons: with its separator.
+std::string asFolderText(std::string_view folder) {
+    std::string text(folder);
+    if (text.empty() || !isSeparator(text.back())) {
+        text += '\\';
+    }
+    return text;
+}
+
 // The folder part (with its separator) and the last component of a text.
 std::pair<std::string_view, std::string_view> splitLast(std::string_view text) {
     const std::size_t sep = text.find_last_of("\\/");
@@ -121,6 +130,15 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
     if (!folder) {
         return Status::success();
     }
+    return list(MappedFolder{std::string(folderText), *folder}, match, mode, result, skipped);
+}
+
+Status FileSystemService::list(const MappedFolder& mapped, std::string_view match, ListMode mode,
+                               std::vector<DirEntry>& result,
+                               std::vector<std::string>* skipped) const {
+    result.clear();
+    const std::string folderText = asFolderText(mapped.text);
+    const fs::path* folder = &mapped.host;
     const auto info = host::fileInfo(*folder);
     if (!info || !info->isFolder) {
         return Status::success();
@@ -196,12 +214,20 @@ std::vector<std::string> FileSystemService::listNames(std::string_view pattern, 
 Status FileSystemService::listFiles(std::string_view folder, FolderFiles& out) const {
     out.m_entries.clear();
     out.m_folder = host::Folder();
-    std::string folderText(folder);
-    if (folderText.empty() || !isSeparator(folderText.back())) {
-        folderText += '\\';
-    }
+    std::string folderText = asFolderText(folder);
     const auto hostFolder = m_mapper.toHost(folderText);
-    const auto info = hostFolder ? host::fileInfo(*hostFolder) : std::nullopt;
+    if (!hostFolder) {
+        return Status::success();
+    }
+    return listFiles(MappedFolder{std::move(folderText), *hostFolder}, out);
+}
+
+Status FileSystemService::listFiles(const MappedFolder& mapped, FolderFiles& out) const {
+    out.m_entries.clear();
+    out.m_folder = host::Folder();
+    const fs::path* hostFolder = &mapped.host;
+    const std::string folderText = asFolderText(mapped.text);
+    const auto info = host::fileInfo(*hostFolder);
     if (!info || !info->isFolder) {
         return Status::success();
     }

@@ -5,6 +5,7 @@
 #include "platform/Status.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ struct DirEntry {
 };
 
 class FolderFiles;
+
+// A folder already found on the host: its Windows text, for the names in
+// reasons, and the host path it was found at.
+struct MappedFolder {
+    std::string text;
+    std::filesystem::path host;
+};
 
 // Wine's directory order (without regard to letter case, then byte-wise), as
 // list() sorts its entries.
@@ -69,6 +77,12 @@ public:
     // answers it for the names the caller keeps. A missing folder has no
     // files; one that cannot be read is a failure, as with list().
     Status listFiles(std::string_view folder, FolderFiles& out) const;
+    // The same two listings of a folder found already, by the names that
+    // match a pattern of one component ("*.*"), without mapping its text
+    // again: a walk over many folders pays for each folder's path once.
+    Status list(const MappedFolder& folder, std::string_view match, ListMode mode,
+                std::vector<DirEntry>& entries, std::vector<std::string>* skipped = nullptr) const;
+    Status listFiles(const MappedFolder& folder, FolderFiles& out) const;
 
     // The first name a listing with folders of exactly this path returns:
     // the stored name of the folder or file, "." for a path ending in "\"

@@ -107,8 +107,10 @@ std::vector<std::string> backupTouchedPaths(const FileSystemService& fs,
     }
     const KnownFolderSpellings spellings = knownFolderSpellings(fs, backup);
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
-        for (const std::string& folder : spellings[i]) {
-            for (const DirEntry& entry : fs.list(folder + "\\*.*", ListMode::FilesOnly)) {
+        for (const MappedFolder& folder : spellings[i]) {
+            std::vector<DirEntry> entries;
+            (void)fs.list(folder, "*.*", ListMode::FilesOnly, entries);
+            for (const DirEntry& entry : entries) {
                 out.push_back(relative(i, entry.name));
             }
         }

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 namespace pellor {
 namespace {
 
-struct Folder {
-    std::string text;
-    fs::path host;
-};
-
 // The names of the folders directly in a host folder, hidden ones too: a
 // hidden folder still holds what a path through it names. Read by name and
 // type alone: a known folder's parent can hold thousands of files.
@@ -77,23 +72,21 @@ KnownFolderSpellings knownFolderSpellings(const FileSystemService& fs, std::stri
         return names;
     };
     for (std::size_t i = 0; i < GameFolderCount; ++i) {
-        std::vector<Folder> level{{std::string(base), *root}};
+        std::vector<MappedFolder> level{{std::string(base), *root}};
         std::string_view rest = gameFolders()[i];
         while (!rest.empty() && !level.empty()) {
             const std::size_t sep = rest.find('\\');
             const std::string_view component = rest.substr(0, sep);
             rest.remove_prefix(sep == std::string_view::npos ? rest.size() : sep + 1);
-            std::vector<Folder> next;
-            for (const Folder& folder : level) {
+            std::vector<MappedFolder> next;
+            for (const MappedFolder& folder : level) {
                 for (const std::string& name : matching(folder.host, component)) {
                     next.push_back({folder.text + "\\" + name, folder.host / host::pathOf(name)});
                 }
             }
             level = std::move(next);
         }
-        for (Folder& folder : level) {
-            spellings[i].push_back(std::move(folder.text));
-        }
+        spellings[i] = std::move(level);
     }
     return spellings;
 }

@@ -58,8 +58,8 @@ std::string sizeText(std::uint64_t bytes, char decimalSeparator) {
 std::uint64_t countKnownFiles(const FileSystemService& fs, std::string_view baseFolder) {
     std::uint64_t count = 0;
     FolderFiles files;
-    for (const std::vector<std::string>& spellings : knownFolderSpellings(fs, baseFolder)) {
-        for (const std::string& folder : spellings) {
+    for (const std::vector<MappedFolder>& spellings : knownFolderSpellings(fs, baseFolder)) {
+        for (const MappedFolder& folder : spellings) {
             // A folder that cannot be read counts nothing.
             (void)fs.listFiles(folder, files);
             count += files.visibleCount();
