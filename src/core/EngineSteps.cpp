@@ -5,6 +5,7 @@
 #include "core/FileSystemService.h"
 #include "core/FolderNames.h"
 #include "core/KnownFolders.h"
+#include "core/ParallelWork.h"
 #include "platform/CaseFold.h"
 #include "platform/PathMapper.h"
 #include "platform/PathText.h"
@@ -127,27 +128,44 @@ void enterPhase(EngineProgress* progress, EnginePhase phase) {
 
 std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
                                   std::size_t entries, std::vector<fs::path>* sources,
-                                  std::vector<std::string>* skipped) {
-    std::vector<ModFile> files;
+                                  std::vector<std::string>* skipped, unsigned workers) {
     const KnownFolderSpellings spellings = knownFolderSpellings(fs, mod);
-    std::uint32_t source = 0;
+    // Each spelling is read on its own (the listing of a folder found
+    // already maps no text, so threads share nothing), then all are joined
+    // in the order of a walk over them.
+    struct Listed {
+        std::size_t entry;
+        const MappedFolder* folder;
+        std::vector<DirEntry> files;
+        std::vector<std::string> skipped;
+    };
+    std::vector<Listed> listed;
     for (std::size_t i = 0; i < entries; ++i) {
         for (const MappedFolder& folder : spellings[i]) {
-            std::vector<DirEntry> listed;
-            (void)fs.list(folder, "*.*", ListMode::FilesOnly, listed, skipped);
-            for (DirEntry& entry : listed) {
-                ModFile f;
-                f.isModInfo = entry.name == ModInfoName;
-                f.name = std::move(entry.name);
-                f.hostName = std::move(entry.hostName);
-                f.entry = static_cast<std::uint8_t>(i);
-                f.source = source;
-                files.push_back(std::move(f));
-            }
-            if (sources) {
-                sources->push_back(folder.host);
-            }
-            ++source;
+            listed.push_back({i, &folder, {}, {}});
+        }
+    }
+    runTasks(listed.size(), workers, [&](std::size_t k) {
+        Listed& l = listed[k];
+        (void)fs.list(*l.folder, "*.*", ListMode::FilesOnly, l.files, &l.skipped);
+    });
+    std::vector<ModFile> files;
+    for (std::uint32_t source = 0; source < listed.size(); ++source) {
+        Listed& l = listed[source];
+        for (DirEntry& entry : l.files) {
+            ModFile f;
+            f.isModInfo = entry.name == ModInfoName;
+            f.name = std::move(entry.name);
+            f.hostName = std::move(entry.hostName);
+            f.entry = static_cast<std::uint8_t>(l.entry);
+            f.source = source;
+            files.push_back(std::move(f));
+        }
+        if (skipped) {
+            skipped->insert(skipped->end(), l.skipped.begin(), l.skipped.end());
+        }
+        if (sources) {
+            sources->push_back(l.folder->host);
         }
     }
     return files;

@@ -47,10 +47,12 @@ struct ModFile {
 // The mod's files in every spelling of each known folder, entry by entry;
 // sources, when given, receives the host folders the files' source indexes.
 // Names no Windows program could open are passed over, each with its reason.
+// The folders are read on up to `workers` threads; the result is the same.
 std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view mod,
                                   std::size_t entries,
                                   std::vector<std::filesystem::path>* sources = nullptr,
-                                  std::vector<std::string>* skipped = nullptr);
+                                  std::vector<std::string>* skipped = nullptr,
+                                  unsigned workers = 1);
 
 // Opens a mod file for copying. A link in the mod (the file, or a folder on
 // the way) is followed only to a file inside the mod's own folder, which is

@@ -77,7 +77,7 @@ bool InstallRun::setAside(const std::string& asideName) {
 
 void InstallRun::listFiles(std::int64_t denominator) {
     std::vector<std::string> skipped;
-    m_files = listModFiles(m_fs, m_mod, GameFolderCount, &m_sources, &skipped);
+    m_files = listModFiles(m_fs, m_mod, GameFolderCount, &m_sources, &skipped, m_workers);
     m_failures.addAll(skipped);
     m_sourceDirs.resize(m_sources.size());
     m_sourceErrors.assign(m_sources.size(), -1);

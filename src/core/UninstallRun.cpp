@@ -65,7 +65,7 @@ bool UninstallRun::listFiles(std::int64_t denominator) {
         }
         handOverCoveredFiles();
     } else {
-        m_files = listModFiles(m_fs, m_mod, GameFolderCount);
+        m_files = listModFiles(m_fs, m_mod, GameFolderCount, nullptr, nullptr, m_workers);
     }
     m_denominator =
         denominator == CountListed ? static_cast<std::int64_t>(m_files.size()) : denominator;
