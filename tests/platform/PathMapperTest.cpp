@@ -121,9 +121,9 @@ TEST_F(PathMapperTest, BelowAFolderMapsAsTheWholeTextDoes) {
     const std::string base = "C:\\mods\\FLEET";
     const auto from = mapper.toHost(base);
     ASSERT_EQ(from, mod);
-    for (const char* rel : {"odf", "Odf\\ships", "ODF\\SHIPS\\fdestroy.ODF", "bitmaps\\admiral\u00E9\\buttons",
-                            "Bitmaps/AdmiralsLog/Overlays", "New\\Odf", "d\u00E9fiant", "sounds.\\music ",
-                            ""}) {
+    for (const char* rel :
+         {"odf", "Odf\\ships", "ODF\\SHIPS\\fdestroy.ODF", "bitmaps\\admiral\u00E9\\buttons",
+          "Bitmaps/AdmiralsLog/Overlays", "New\\Odf", "d\u00E9fiant", "sounds.\\music ", ""}) {
         EXPECT_EQ(mapper.toHostBelow(*from, rel), mapper.toHost(base + "\\" + rel)) << rel;
     }
     // Nothing above the folder is reached from it.

@@ -92,7 +92,7 @@ std::optional<std::filesystem::path> PathMapper::toHost(std::string_view text,
 }
 
 std::optional<std::filesystem::path> PathMapper::toHostBelow(const std::filesystem::path& folder,
-                                                            std::string_view relative) const {
+                                                             std::string_view relative) const {
     if (climbsOut(relative)) {
         return std::nullopt;
     }
