@@ -63,12 +63,21 @@ std::string toUtf8(std::u16string_view s) {
     return out;
 }
 
+// The upper case of a character; ASCII, most of every registry, without
+// the table.
+char32_t upper(char32_t cp) {
+    if (cp < 0x80) {
+        return cp >= U'a' && cp <= U'z' ? cp - (U'a' - U'A') : cp;
+    }
+    return toUpperChar(cp);
+}
+
 // Wine's registry, like Windows, ignores letter case in key and value names,
 // beyond ASCII too, by comparing them in upper case alone.
 std::u32string foldedName(std::u16string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    forEachCodePoint(s, [&](char32_t cp) { out += toUpperChar(cp); });
+    forEachCodePoint(s, [&](char32_t cp) { out += upper(cp); });
     return out;
 }
 
@@ -76,7 +85,7 @@ std::u32string foldedName(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        out += toUpperChar(decodeUtf8(utf8, pos, InvalidUtf8::Replace));
+        out += upper(decodeUtf8(utf8, pos, InvalidUtf8::Replace));
     }
     return out;
 }
@@ -92,7 +101,12 @@ bool decodeQuoted(std::string_view s, std::size_t& pos, char endChar, std::u16st
             return true;
         }
         if (c != '\\') {
-            appendUtf16(out, decodeUtf8(s, pos, InvalidUtf8::Replace));
+            if (static_cast<unsigned char>(c) < 0x80) {
+                out += static_cast<char16_t>(c);
+                ++pos;
+            } else {
+                appendUtf16(out, decodeUtf8(s, pos, InvalidUtf8::Replace));
+            }
             continue;
         }
         if (++pos == s.size()) {
@@ -152,6 +166,46 @@ bool decodeQuoted(std::string_view s, std::size_t& pos, char endChar, std::u16st
         }
     }
     return false;
+}
+
+// Moves pos past the quoted text decodeQuoted reads from it, without
+// decoding it: the same end, found by its bytes alone (an escaped
+// character, the digits after it and the bytes of a character beyond ASCII
+// are never the end character). Most of a prefix's registry lies in keys
+// nobody asked for, and their value names need no more than this.
+bool skipQuoted(std::string_view s, std::size_t& pos, char endChar) {
+    while (pos < s.size()) {
+        const char c = s[pos++];
+        if (c == endChar) {
+            return true;
+        }
+        if (c == '\\') {
+            if (pos == s.size()) {
+                return false;
+            }
+            ++pos;
+        }
+    }
+    return false;
+}
+
+// The count of characters of a quoted text of ASCII whose only escape is
+// "\\\\", as nearly every key's name is, read from its bytes; nothing for
+// any other text, or one without its end.
+std::optional<std::size_t> plainCount(std::string_view s, std::size_t pos, char endChar) {
+    std::size_t count = 0;
+    while (pos < s.size()) {
+        const auto c = static_cast<unsigned char>(s[pos]);
+        if (c == static_cast<unsigned char>(endChar)) {
+            return count;
+        }
+        if (c >= 0x80 || (c == '\\' && (pos + 1 == s.size() || s[pos + 1] != '\\'))) {
+            return std::nullopt;
+        }
+        pos += c == '\\' ? 2 : 1;
+        ++count;
+    }
+    return std::nullopt;
 }
 
 // Splits the text into lines (without LF and a CR before it), one at a time.
@@ -336,6 +390,14 @@ std::string readRegStringImpl(std::string_view text, std::string_view keyPath,
         if (first == '[') {
             seenKey = true;
             ++pos;
+            // Upper case keeps the count of characters: a key of another
+            // count is none of the two, and needs no decoding.
+            if (const auto count = plainCount(line, pos, ']');
+                count && *count != wantedKey.size() &&
+                (wowKey.empty() || *count != wowKey.size())) {
+                section = -1;
+                continue;
+            }
             name.clear();
             if (!decodeQuoted(line, pos, ']', name)) {
                 section = -2;
@@ -354,7 +416,7 @@ std::string readRegStringImpl(std::string_view text, std::string_view keyPath,
             ++pos;
         } else {
             ++pos;
-            if (!decodeQuoted(line, pos, '"', name)) {
+            if (section >= 0 ? !decodeQuoted(line, pos, '"', name) : !skipQuoted(line, pos, '"')) {
                 continue;
             }
         }

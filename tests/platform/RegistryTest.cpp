@@ -105,6 +105,13 @@ std::vector<RegCase> regCases() {
          "software\\\u00e4rger", "V"},
         {"escaped brackets in key name", "[Software\\\\A\\[1\\]] 1\n\"v\"=\"x\"\n", "x", false,
          "Software\\A[1]", "v"},
+        // A value name in another key is only skipped, never decoded: it
+        // must end where its decoding would, here at the second quote, so
+        // that its hex data takes the next line (the game's key) with it.
+        {"an escaped quote in another key's value name",
+         section("Software\\Other") + "\"a\\\"b\"=hex:00,\\\n" +
+             inGameKey("\"INSTALLPATH\"=\"x\"\n"),
+         def},
         {"win64 takes Wow6432Node first", bothKeys, "wow", true},
         {"win32 ignores Wow6432Node", bothKeys, "plain", false},
         {"win64 falls back to the plain key", inGameKey("\"INSTALLPATH\"=\"plain\"\n"), "plain",
