@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "cli/RememberedPrefix.h"
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/CommandLine.h"
@@ -7,7 +8,6 @@
 #include "platform/PathText.h"
 #include "platform/Registry.h"
 #include "platform/WinePrefixes.h"
-#include "settings/PrefixSetting.h"
 
 #include <algorithm>
 #include <array>
@@ -133,7 +133,18 @@ int main(int argc, char** argv) {
         }
         const std::filesystem::path home = homeFolder();
         const char* variable = std::getenv("WINEPREFIX");
-        const auto remembered = rememberedPrefix();
+        // The remembered prefix counts only when neither --prefix nor
+        // WINEPREFIX names one, and only then is it read (which loads Qt).
+        std::optional<std::filesystem::path> remembered;
+        if (!(prefixOption && !prefixOption->empty()) && !(variable && variable[0] == '/')) {
+            RememberedRead read = readRememberedPrefix();
+            if (!read.failure.empty()) {
+                std::cerr << "pellor-cli: cannot read the remembered Wine prefix: " << read.failure
+                          << "; name one with --prefix DIR or WINEPREFIX\n";
+                return 1;
+            }
+            remembered = std::move(read.prefix);
+        }
         std::vector<FoundPrefix> found;
         PrefixChoice choice = choosePrefix(prefixOption, variable, remembered, found, home);
         // Discovery reads every launcher's files: only when it is needed.

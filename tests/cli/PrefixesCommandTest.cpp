@@ -122,6 +122,35 @@ TEST_F(PrefixesCommandTest, ThePrefixComesFromEachSourceInTurn) {
     EXPECT_EQ(r.out, gameDirLine(lutris, "Lutris")) << r.err;
 }
 
+// The remembered prefix comes through a module beside the program: a
+// program that cannot load it says so and does nothing, unless --prefix or
+// WINEPREFIX names the prefix, which needs no module.
+TEST_F(PrefixesCommandTest, WithoutItsSettingsModuleTheRememberedPrefixIsRefusedByName) {
+    const fs::path remembered = home() / "remembered";
+    makeWinePrefix(remembered, "C:\\Games\\Remembered");
+    remember(remembered);
+    const fs::path alone = home() / "alone" / "pellor-cli";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(PELLOR_CLI_PATH, alone);
+    const std::map<std::string, std::string> env{{"HOME", home().string()},
+                                                 {"XDG_CONFIG_HOME", (home() / "config").string()},
+                                                 {"WINEPREFIX", ""},
+                                                 {"LC_ALL", "C"}};
+    ProcessResult r = runProcess(alone.string(), {"game-dir"}, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: cannot read the remembered Wine prefix: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("; name one with --prefix DIR or WINEPREFIX\n")) << r.err;
+    r = runProcess(alone.string(), {"--prefix", remembered.string(), "game-dir"}, env);
+    EXPECT_EQ(r.out, gameDirLine(remembered, "Remembered")) << r.err;
+    auto withVariable = env;
+    withVariable["WINEPREFIX"] = remembered.string();
+    r = runProcess(alone.string(), {"game-dir"}, withVariable);
+    EXPECT_EQ(r.out, gameDirLine(remembered, "Remembered")) << r.err;
+    // Beside its module, the same program reads it.
+    EXPECT_EQ(cli({"game-dir"}).out, gameDirLine(remembered, "Remembered"));
+}
+
 TEST_F(PrefixesCommandTest, PrefixesListsWhatTheLaunchersKeep) {
     makeWinePrefix(home() / ".wine");
     const fs::path lutris = home() / "Games/armada-ii";
