@@ -31,16 +31,9 @@ RememberedRead readRememberedPrefix() {
         read.failure = reason ? reason : "no entry in " + module.string();
         return read;
     }
-    std::string text(256, '\0');
-    std::size_t size = entry(text.data(), text.size());
-    if (size != RememberedPrefixFailed && size > text.size()) {
-        text.resize(size);
-        size = entry(text.data(), text.size());
-    }
-    if (size == RememberedPrefixFailed || size > text.size()) {
+    if (const char* text = entry(); !text) {
         read.failure = "the settings could not be read";
-    } else if (size > 0) {
-        text.resize(size - 1);
+    } else if (*text != '\0') {
         read.prefix = std::filesystem::path(text);
     }
 #endif

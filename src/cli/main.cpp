@@ -133,20 +133,21 @@ int main(int argc, char** argv) {
         }
         const std::filesystem::path home = homeFolder();
         const char* variable = std::getenv("WINEPREFIX");
-        // The remembered prefix counts only when neither --prefix nor
-        // WINEPREFIX names one, and only then is it read (which loads Qt).
-        std::optional<std::filesystem::path> remembered;
-        if (!(prefixOption && !prefixOption->empty()) && !(variable && variable[0] == '/')) {
-            RememberedRead read = readRememberedPrefix();
-            if (!read.failure.empty()) {
-                std::cerr << "pellor-cli: cannot read the remembered Wine prefix: " << read.failure
-                          << "; name one with --prefix DIR or WINEPREFIX\n";
-                return 1;
+        // Read once, and only when the choice comes to it (which loads Qt).
+        std::optional<RememberedRead> read;
+        const auto remembered = [&read] {
+            if (!read) {
+                read = readRememberedPrefix();
             }
-            remembered = std::move(read.prefix);
-        }
+            return read->prefix;
+        };
         std::vector<FoundPrefix> found;
         PrefixChoice choice = choosePrefix(prefixOption, variable, remembered, found, home);
+        if (read && !read->failure.empty()) {
+            std::cerr << "pellor-cli: cannot read the remembered Wine prefix: " << read->failure
+                      << "; name one with --prefix DIR or WINEPREFIX\n";
+            return 1;
+        }
         // Discovery reads every launcher's files: only when it is needed.
         if (choice.source == PrefixSource::Default || command.run == prefixesCommand) {
             found = discoverPrefixes(home, gameFolderIn);

@@ -125,9 +125,9 @@ Status FileSystemService::list(std::string_view pattern, ListMode mode,
                                std::vector<std::string>* skipped) const {
     auto [folderText, namePattern] = splitLast(pattern);
     const std::string_view match = namePattern.empty() ? std::string_view("*") : namePattern;
-    result.clear();
     const auto folder = m_mapper.toHost(folderText);
     if (!folder) {
+        result.clear();
         return Status::success();
     }
     return list(MappedFolder{std::string(folderText), *folder}, match, mode, result, skipped);
@@ -138,15 +138,15 @@ Status FileSystemService::list(const MappedFolder& mapped, std::string_view matc
                                std::vector<std::string>* skipped) const {
     result.clear();
     const std::string folderText = asFolderText(mapped.text);
-    const fs::path* folder = &mapped.host;
-    const auto info = host::fileInfo(*folder);
+    const fs::path& folder = mapped.host;
+    const auto info = host::fileInfo(folder);
     if (!info || !info->isFolder) {
         return Status::success();
     }
     // Names and types first; an entry's attribute is read only when its
     // name matches, so a pattern for one name costs one attribute read.
     int error = 0;
-    const host::Folder open = host::Folder::open(*folder, true, &error);
+    const host::Folder open = host::Folder::open(folder, true, &error);
     std::vector<host::ListedEntry> entries;
     if (open) {
         error = host::listEntries(open, entries);
@@ -212,11 +212,11 @@ std::vector<std::string> FileSystemService::listNames(std::string_view pattern, 
 }
 
 Status FileSystemService::listFiles(std::string_view folder, FolderFiles& out) const {
-    out.m_entries.clear();
-    out.m_folder = host::Folder();
     std::string folderText = asFolderText(folder);
     const auto hostFolder = m_mapper.toHost(folderText);
     if (!hostFolder) {
+        out.m_entries.clear();
+        out.m_folder = host::Folder();
         return Status::success();
     }
     return listFiles(MappedFolder{std::move(folderText), *hostFolder}, out);
@@ -225,20 +225,19 @@ Status FileSystemService::listFiles(std::string_view folder, FolderFiles& out) c
 Status FileSystemService::listFiles(const MappedFolder& mapped, FolderFiles& out) const {
     out.m_entries.clear();
     out.m_folder = host::Folder();
-    const fs::path* hostFolder = &mapped.host;
-    const std::string folderText = asFolderText(mapped.text);
-    const auto info = host::fileInfo(*hostFolder);
+    const fs::path& hostFolder = mapped.host;
+    const auto info = host::fileInfo(hostFolder);
     if (!info || !info->isFolder) {
         return Status::success();
     }
     int error = 0;
-    out.m_folder = host::Folder::open(*hostFolder, true, &error);
+    out.m_folder = host::Folder::open(hostFolder, true, &error);
     std::vector<host::ListedEntry> entries;
     if (out.m_folder) {
         error = host::listEntries(out.m_folder, entries);
     }
     if (error != 0) {
-        return errnoFailure(error, folderText);
+        return errnoFailure(error, asFolderText(mapped.text));
     }
     // As in list(): a name that is no UTF-8 is left out when its Windows
     // text is the name of another visible entry. Such twins are rare, so

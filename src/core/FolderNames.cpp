@@ -48,11 +48,8 @@ std::optional<fs::path> FolderNames::folder(std::size_t entry) {
             const std::lock_guard lock(mapperLock);
             dir = m_mapper.toHost(m_base);
         } else if (const auto parent = folder(knownParent(entry))) {
-            std::string_view name = gameFolders()[entry];
-            name.remove_suffix(1);
-            name.remove_prefix(name.rfind('\\') + 1);
             const std::lock_guard lock(mapperLock);
-            dir = m_mapper.toHostBelow(*parent, name);
+            dir = m_mapper.toHostBelow(*parent, knownFolderName(entry));
         }
         f.dir = std::move(dir);
         f.resolved = true;

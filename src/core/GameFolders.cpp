@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/GameFolders.h"
 
+#include <algorithm>
+
 namespace pellor {
 
 const std::array<std::string_view, GameFolderCount>& gameFolders() {
@@ -88,28 +90,30 @@ const std::array<std::string_view, GameFolderCount>& gameFolders() {
     return folders;
 }
 
+std::string_view knownFolderName(std::size_t entry) {
+    std::string_view text = gameFolders()[entry];
+    if (text.empty()) {
+        return text;
+    }
+    text.remove_suffix(1);
+    const std::size_t sep = text.rfind('\\');
+    return sep == std::string_view::npos ? text : text.substr(sep + 1);
+}
+
 std::size_t knownParent(std::size_t entry) {
     static const std::array<std::size_t, GameFolderCount> parents = [] {
         std::array<std::size_t, GameFolderCount> up{};
         const auto& folders = gameFolders();
         for (std::size_t i = 0; i < GameFolderCount; ++i) {
-            up[i] = GameFolderCount - 1;
-            std::string_view text = folders[i];
-            if (text.empty()) {
-                continue;
-            }
-            text.remove_suffix(1);
-            const std::size_t sep = text.rfind('\\');
-            if (sep == std::string_view::npos) {
-                continue;
-            }
-            const std::string_view parent = text.substr(0, sep + 1);
-            // Parents come before their children.
-            for (std::size_t j = 0; j < i; ++j) {
-                if (folders[j] == parent) {
-                    up[i] = j;
-                }
-            }
+            // The parent's text is the folder's less its own name; parents
+            // come before their children, and the root (the empty text) last.
+            const std::string_view text = folders[i];
+            const std::string_view parent =
+                text.substr(0, text.size() - knownFolderName(i).size() - (text.empty() ? 0 : 1));
+            const auto found = std::find(folders.begin(), folders.begin() + i, parent);
+            up[i] = found == folders.begin() + i
+                        ? GameFolderCount - 1
+                        : static_cast<std::size_t>(found - folders.begin());
         }
         return up;
     }();

@@ -15,5 +15,8 @@ const std::array<std::string_view, GameFolderCount>& gameFolders();
 // The known folder directly above a known sub-folder: the root entry (the
 // last) for one at the top, and for the root itself.
 std::size_t knownParent(std::size_t entry);
+// A known sub-folder's own name, without its parents ("Buttons" for
+// "bitmaps\AdmiralsLog\Buttons\"); empty for the root.
+std::string_view knownFolderName(std::size_t entry);
 
 } // namespace pellor

@@ -225,10 +225,9 @@ bool InstallRun::extendRecord() {
 bool InstallRun::makeKnownFolders() {
     enterPhase(m_progress, EnginePhase::CreatingBackup);
     for (const ModFile& f : m_files) {
-        if (f.gameHad && !f.isModInfo && !m_savingIn[f.entry]) {
-            const std::string_view folder = gameFolders()[f.entry];
-            for (std::size_t j = 0; j < RootEntry; ++j) {
-                m_savingIn[j] = m_savingIn[j] || folder.starts_with(gameFolders()[j]);
+        if (f.gameHad && !f.isModInfo) {
+            for (std::size_t e = f.entry; e != RootEntry && !m_savingIn[e]; e = knownParent(e)) {
+                m_savingIn[e] = true;
             }
         }
     }

@@ -81,10 +81,6 @@ void growArenasInLargerSteps() {
 #endif
 }
 
-} // namespace
-
-namespace {
-
 // The worker threads, started once and kept for the process: an install
 // runs a handful of rounds, each of which would otherwise start and end its
 // threads. One round at a time; a caller that finds one running starts

@@ -1090,10 +1090,6 @@ std::optional<std::string> readFile(const fs::path& p, std::uint64_t maxBytes, i
     return bytes;
 }
 
-} // namespace pellor::host
-
-namespace pellor::host {
-
 int openSource(const fs::path& p, SourceFile& out) {
     return out.adopt(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }

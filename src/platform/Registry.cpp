@@ -63,21 +63,12 @@ std::string toUtf8(std::u16string_view s) {
     return out;
 }
 
-// The upper case of a character; ASCII, most of every registry, without
-// the table.
-char32_t upper(char32_t cp) {
-    if (cp < 0x80) {
-        return cp >= U'a' && cp <= U'z' ? cp - (U'a' - U'A') : cp;
-    }
-    return toUpperChar(cp);
-}
-
 // Wine's registry, like Windows, ignores letter case in key and value names,
 // beyond ASCII too, by comparing them in upper case alone.
 std::u32string foldedName(std::u16string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    forEachCodePoint(s, [&](char32_t cp) { out += upper(cp); });
+    forEachCodePoint(s, [&](char32_t cp) { out += toUpperChar(cp); });
     return out;
 }
 
@@ -85,7 +76,7 @@ std::u32string foldedName(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        out += upper(decodeUtf8(utf8, pos, InvalidUtf8::Replace));
+        out += toUpperChar(decodeUtf8(utf8, pos, InvalidUtf8::Replace));
     }
     return out;
 }
@@ -101,12 +92,7 @@ bool decodeQuoted(std::string_view s, std::size_t& pos, char endChar, std::u16st
             return true;
         }
         if (c != '\\') {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                out += static_cast<char16_t>(c);
-                ++pos;
-            } else {
-                appendUtf16(out, decodeUtf8(s, pos, InvalidUtf8::Replace));
-            }
+            appendUtf16(out, decodeUtf8(s, pos, InvalidUtf8::Replace));
             continue;
         }
         if (++pos == s.size()) {
@@ -190,7 +176,7 @@ bool skipQuoted(std::string_view s, std::size_t& pos, char endChar) {
 }
 
 // The count of characters of a quoted text of ASCII whose only escape is
-// "\\\\", as nearly every key's name is, read from its bytes; nothing for
+// the doubled backslash, as nearly every key's name is, read from its bytes; nothing for
 // any other text, or one without its end.
 std::optional<std::size_t> plainCount(std::string_view s, std::size_t pos, char endChar) {
     std::size_t count = 0;

@@ -440,7 +440,7 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 } // namespace
 
 PrefixChoice choosePrefix(const std::optional<fs::path>& option, const char* winePrefixVariable,
-                          const std::optional<fs::path>& remembered,
+                          const RememberedPrefixRead& remembered,
                           const std::vector<FoundPrefix>& found, const fs::path& home) {
     PrefixChoice choice;
     if (option && !option->empty()) {
@@ -451,8 +451,8 @@ PrefixChoice choosePrefix(const std::optional<fs::path>& option, const char* win
     } else if (winePrefixVariable != nullptr && winePrefixVariable[0] == '/') {
         choice.prefix = normalFolder(fs::path(winePrefixVariable));
         choice.source = PrefixSource::Environment;
-    } else if (remembered && remembered->is_absolute() && isFolder(*remembered)) {
-        choice.prefix = normalFolder(*remembered);
+    } else if (const auto last = remembered(); last && last->is_absolute() && isFolder(*last)) {
+        choice.prefix = normalFolder(*last);
         choice.source = PrefixSource::Remembered;
     } else {
         const FoundPrefix* holding = nullptr;

@@ -50,11 +50,20 @@ struct PrefixChoice {
 // WINEPREFIX (when absolute); the remembered one (while it is a folder); the
 // one discovered prefix that holds the game, when exactly one does;
 // <home>/.wine. The Wine binary is taken from the discovered prefix of the
-// same folder, whatever the source.
+// same folder, whatever the source. The remembered prefix is asked for only
+// when the choice comes to it: reading it may cost what nothing else does.
+using RememberedPrefixRead = std::function<std::optional<std::filesystem::path>()>;
 PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option,
-                          const char* winePrefixVariable,
-                          const std::optional<std::filesystem::path>& remembered,
+                          const char* winePrefixVariable, const RememberedPrefixRead& remembered,
                           const std::vector<FoundPrefix>& found, const std::filesystem::path& home);
+inline PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option,
+                                 const char* winePrefixVariable,
+                                 const std::optional<std::filesystem::path>& remembered,
+                                 const std::vector<FoundPrefix>& found,
+                                 const std::filesystem::path& home) {
+    return choosePrefix(
+        option, winePrefixVariable, [&] { return remembered; }, found, home);
+}
 
 // $HOME, or the password database's home folder.
 std::filesystem::path homeFolder();

@@ -3,22 +3,15 @@
 
 #include "settings/PrefixSetting.h"
 
-#include <cstring>
 #include <string>
 
-extern "C" __attribute__((visibility("default"))) std::size_t
-pellor_remembered_prefix(char* buffer, std::size_t size) {
+extern "C" __attribute__((visibility("default"))) const char* pellor_remembered_prefix() {
+    static std::string text;
     try {
         const auto prefix = pellor::rememberedPrefix();
-        if (!prefix) {
-            return 0;
-        }
-        const std::string text = prefix->string();
-        if (text.size() < size) {
-            std::memcpy(buffer, text.c_str(), text.size() + 1);
-        }
-        return text.size() + 1;
+        text = prefix ? prefix->string() : std::string();
+        return text.c_str();
     } catch (...) {
-        return pellor::RememberedPrefixFailed;
+        return nullptr;
     }
 }

@@ -47,6 +47,8 @@ TEST(GameFolders, FoldersEndInBackslashAndFollowTheirParents) {
         } else {
             EXPECT_EQ(knownParent(i), folders.size() - 1) << entry;
         }
+        EXPECT_EQ(std::string(folders[knownParent(i)]) + std::string(knownFolderName(i)) + "\\",
+                  entry);
     }
 }
 

@@ -1112,10 +1112,6 @@ std::optional<std::uint64_t> treeSize(const fs::path& folder) {
     return total;
 }
 
-} // namespace pellor::host
-
-namespace pellor::host {
-
 std::filesystem::path pathOf(std::string_view utf8) {
     return std::filesystem::path(win32::toWide(utf8));
 }

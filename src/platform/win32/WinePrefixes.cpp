@@ -15,7 +15,7 @@ std::vector<FoundPrefix> discoverPrefixes(const std::filesystem::path&, const Ga
 }
 
 PrefixChoice choosePrefix(const std::optional<std::filesystem::path>& option, const char*,
-                          const std::optional<std::filesystem::path>&,
+                          const RememberedPrefixRead&,
                           const std::vector<FoundPrefix>&, const std::filesystem::path&) {
     if (option) {
         std::error_code ec;
