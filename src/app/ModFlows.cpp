@@ -6,6 +6,7 @@
 #include "core/InstallOrder.h"
 #include "core/ModLibrary.h"
 #include "core/Overlaps.h"
+#include "platform/Libarchive.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 
@@ -451,8 +452,8 @@ void MainWindow::addModsFromArchives(const QStringList& archives) {
         setCursor(Qt::WaitCursor);
         showProgressBar();
         WindowProgress progress(*this, nullptr);
-        const ArchiveImport result =
-            pellor::addModFromArchive(m_fs, m_pellorDirectory, hostPath(archive), {}, &progress);
+        const ArchiveImport result = pellor::addModFromArchive(
+            m_fs, host::openWithLibarchive, m_pellorDirectory, hostPath(archive), {}, &progress);
         hideProgressBar();
         unsetCursor();
         if (sayIfNameRefused(result.nameRefused)) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "cli/Modules.h"
 #include "core/ArchiveImport.h"
 #include "core/InstallOrder.h"
 #include "core/ModEngine.h"
@@ -319,7 +320,8 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
     ArchiveImport result;
     {
         TerminalProgress bar(!quiet);
-        result = addModFromArchive(ctx.fs, ctx.pellorDirectory, host::pathOf(archive), name, &bar);
+        result = addModFromArchive(ctx.fs, archiveOpener(), ctx.pellorDirectory,
+                                   host::pathOf(archive), name, &bar);
     }
     switch (result.nameRefused) {
     case NewFolderResult::AlreadyExists:

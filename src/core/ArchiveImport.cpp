@@ -5,6 +5,7 @@
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
 #include "core/ModLibrary.h"
+#include "platform/ArchiveReader.h"
 #include "platform/CaseFold.h"
 #include "platform/CodePage.h"
 #include "platform/HostFiles.h"
@@ -13,8 +14,6 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -36,66 +35,15 @@ bool sameName(std::string_view a, std::string_view b) {
     return foldedKey(a) == foldedKey(b);
 }
 
-struct ArchiveCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
-
-// Zip names without the UTF-8 flag are bytes in the code page of the
-// machine that made the archive; nothing in the file says which. What the
-// headers are read as: their own bytes (UTF-8), or one of the two code pages
-// mods were zipped in.
-enum class ZipNames { AsStored, Cp437, Cp1252, Latin1 };
+using host::ArchiveEntryType;
+using host::ArchiveRead;
+using host::ArchiveReader;
+using host::ZipNames;
+using ArchivePtr = std::unique_ptr<ArchiveReader>;
 
 // Whether libarchive gives names as wide text only (Windows), not as the
 // bytes the archive stores.
 constexpr bool HostNamesAreWide = std::is_same_v<stdfs::path::value_type, wchar_t>;
-
-const char* hdrcharsetOption(ZipNames names) {
-    switch (names) {
-    case ZipNames::Cp437:
-        return "zip:hdrcharset=CP437";
-    case ZipNames::Cp1252:
-        return "zip:hdrcharset=CP1252";
-    case ZipNames::Latin1:
-        return "zip:hdrcharset=CP28591";
-    case ZipNames::AsStored:
-        break;
-    }
-    return nullptr;
-}
-
-// The host's own text of the path: wide on Windows, where a narrow one
-// would be read in the ANSI code page.
-[[maybe_unused]] int openFile(archive* a, const char* path) {
-    return archive_read_open_filename(a, path, 1 << 16);
-}
-[[maybe_unused]] int openFile(archive* a, const wchar_t* path) {
-    return archive_read_open_filename_w(a, path, 1 << 16);
-}
-
-ArchivePtr openArchive(const stdfs::path& file, ZipNames names, std::string& reason) {
-    ArchivePtr a(archive_read_new());
-    archive_read_support_filter_all(a.get());
-    // The formats mods come in, each recognised by content. Not "all":
-    // that also takes an empty file, or any line of text as a file list
-    // (mtree), for an archive, and adds an empty mod.
-    archive_read_support_format_zip(a.get());
-    archive_read_support_format_7zip(a.get());
-    archive_read_support_format_rar(a.get());
-    archive_read_support_format_rar5(a.get());
-    archive_read_support_format_tar(a.get());
-    if (const char* option = hdrcharsetOption(names)) {
-        (void)archive_read_set_options(a.get(), option);
-    }
-    const int opened = openFile(a.get(), file.c_str());
-    if (opened != ARCHIVE_OK) {
-        const char* why = archive_error_string(a.get());
-        reason = why != nullptr ? why : "it cannot be read";
-        return nullptr;
-    }
-    return a;
-}
 
 bool isUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
@@ -134,19 +82,19 @@ ZipNames zipCodePage(const std::vector<std::string>& names) {
 
 // The entry's name in UTF-8, or nothing when it does not read as UTF-8 in
 // the way the headers are being read.
-std::optional<std::string> readableName(archive_entry* e, ZipNames names) {
+std::optional<std::string> readableName(ArchiveReader& a, ZipNames names) {
     if constexpr (HostNamesAreWide) {
         // On Windows libarchive keeps a name as wide text, converted from
         // what the archive says it is (UTF-8, the code page asked for, else
         // the OEM code page); its narrow forms hold only what the ANSI code
         // page can.
-        const wchar_t* wide = archive_entry_pathname_w(e);
+        const wchar_t* wide = a.nameWide();
         if (wide == nullptr) {
             return std::nullopt;
         }
         return host::textOf(stdfs::path(wide));
     }
-    const char* utf8Name = archive_entry_pathname_utf8(e);
+    const char* utf8Name = a.nameUtf8();
     if (utf8Name == nullptr || (names == ZipNames::AsStored && !isUtf8(utf8Name))) {
         return std::nullopt;
     }
@@ -158,26 +106,25 @@ std::optional<std::string> readableName(archive_entry* e, ZipNames names) {
 // bytes (Windows). Such a name reads differently in cp437 and in ISO-8859-1
 // (no byte from 0x80 up is the same character in both), a flagged or ASCII
 // one the same; ISO-8859-1 gives each byte as the character of its value.
-std::vector<std::optional<std::string>> storedZipNames(const stdfs::path& file) {
+std::vector<std::optional<std::string>> storedZipNames(const host::ArchiveOpener& open,
+                                                       const stdfs::path& file) {
     std::vector<std::optional<std::string>> stored;
     std::string reason;
-    const ArchivePtr dos = openArchive(file, ZipNames::Cp437, reason);
-    const ArchivePtr latin = dos ? openArchive(file, ZipNames::Latin1, reason) : nullptr;
+    const ArchivePtr dos = open(file, ZipNames::Cp437, reason);
+    const ArchivePtr latin = dos ? open(file, ZipNames::Latin1, reason) : nullptr;
     if (!latin) {
         return stored;
     }
-    archive_entry* a = nullptr;
-    archive_entry* b = nullptr;
-    const auto next = [](archive* x, archive_entry** e) {
-        const int r = archive_read_next_header(x, e);
-        return r == ARCHIVE_OK || r == ARCHIVE_WARN;
+    const auto next = [](ArchiveReader& x) {
+        const ArchiveRead r = x.next();
+        return r == ArchiveRead::Ok || r == ArchiveRead::Warning;
     };
-    while (next(dos.get(), &a) && next(latin.get(), &b)) {
-        if ((archive_format(dos.get()) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP) {
+    while (next(*dos) && next(*latin)) {
+        if (!dos->isZip()) {
             return {};
         }
-        const wchar_t* asDos = archive_entry_pathname_w(a);
-        const wchar_t* asLatin = archive_entry_pathname_w(b);
+        const wchar_t* asDos = dos->nameWide();
+        const wchar_t* asLatin = latin->nameWide();
         if (asDos == nullptr || asLatin == nullptr || std::wstring_view(asDos) == asLatin) {
             stored.emplace_back();
             continue;
@@ -201,22 +148,23 @@ struct EntryName {
 
 class NameReader {
 public:
-    NameReader(const stdfs::path& archive, ZipNames names) : m_names(names) {
+    NameReader(const host::ArchiveOpener& open, const stdfs::path& archive, ZipNames names)
+        : m_names(names) {
         if (HostNamesAreWide && names == ZipNames::AsStored) {
-            m_stored = storedZipNames(archive);
+            m_stored = storedZipNames(open, archive);
         }
     }
 
     // The next entry's name; called once for each header, in order.
-    EntryName next(archive_entry* e) {
+    EntryName next(ArchiveReader& a) {
         const std::size_t k = m_index++;
         if (k < m_stored.size() && m_stored[k]) {
             const std::string& bytes = *m_stored[k];
             return {isUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt, bytes};
         }
-        EntryName name{readableName(e, m_names), {}};
+        EntryName name{readableName(a, m_names), {}};
         if (!name.readable) {
-            const char* raw = archive_entry_pathname(e);
+            const char* raw = a.nameStored();
             name.stored = raw != nullptr ? raw : "";
         }
         return name;
@@ -228,9 +176,9 @@ private:
     std::size_t m_index = 0;
 };
 
-std::string archiveReason(archive* a) {
-    const char* why = archive_error_string(a);
-    return why != nullptr ? why : "it is damaged";
+std::string archiveReason(ArchiveReader& a) {
+    std::string why = a.failure();
+    return why.empty() ? "it is damaged" : why;
 }
 
 std::vector<std::string> splitPath(std::string_view path) {
@@ -266,7 +214,7 @@ struct Entry {
 };
 
 // The reason an entry is refused, or empty when it may be unpacked.
-std::string refusal(archive_entry* e, const std::string& name, std::vector<std::string>& parts) {
+std::string refusal(ArchiveReader& a, const std::string& name, std::vector<std::string>& parts) {
     if (name.empty()) {
         return "it has no name";
     }
@@ -276,21 +224,22 @@ std::string refusal(archive_entry* e, const std::string& name, std::vector<std::
     if (name.size() >= 2 && name[1] == ':') {
         return "drive letter";
     }
-    if (archive_entry_hardlink(e) != nullptr) {
+    if (a.isHardLink()) {
         return "hard link";
     }
-    const auto type = archive_entry_filetype(e);
-    if (type == AE_IFLNK || archive_entry_symlink(e) != nullptr) {
+    const ArchiveEntryType type = a.type();
+    switch (type) {
+    case ArchiveEntryType::SymbolicLink:
         return "symbolic link";
-    }
-    if (type == AE_IFCHR || type == AE_IFBLK) {
+    case ArchiveEntryType::Device:
         return "device";
-    }
-    if (type == AE_IFIFO) {
+    case ArchiveEntryType::Fifo:
         return "FIFO";
-    }
-    if (type != AE_IFREG && type != AE_IFDIR) {
+    case ArchiveEntryType::Other:
         return "not a file or a folder";
+    case ArchiveEntryType::File:
+    case ArchiveEntryType::Folder:
+        break;
     }
     std::vector<std::string> kept;
     for (std::string& part : splitPath(name)) {
@@ -306,7 +255,7 @@ std::string refusal(archive_entry* e, const std::string& name, std::vector<std::
         kept.push_back(std::move(part));
     }
     if (kept.empty()) {
-        return type == AE_IFDIR ? std::string() : "it has no name";
+        return type == ArchiveEntryType::Folder ? std::string() : "it has no name";
     }
     parts = std::move(kept);
     return {};
@@ -347,7 +296,7 @@ std::string stemOf(const stdfs::path& archive) {
     return stem;
 }
 
-Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done,
+Status writeEntryData(ArchiveReader& a, const stdfs::path& target, std::uint64_t& done,
                       std::uint64_t limit, std::uint64_t total, EngineProgress* progress) {
     host::FileHandle file;
     if (const int error = host::createFile(target, file); error != 0) {
@@ -355,14 +304,14 @@ Status writeEntryData(archive* a, const stdfs::path& target, std::uint64_t& done
     }
     const void* buffer = nullptr;
     std::size_t size = 0;
-    la_int64_t offset = 0;
+    std::int64_t offset = 0;
     Status status;
     for (;;) {
-        const int r = archive_read_data_block(a, &buffer, &size, &offset);
-        if (r == ARCHIVE_EOF) {
+        const ArchiveRead r = a.readBlock(buffer, size, offset);
+        if (r == ArchiveRead::End) {
             break;
         }
-        if (r != ARCHIVE_OK) {
+        if (r != ArchiveRead::Ok) {
             // A warning on data is a checksum that does not match: damage.
             status = Status::failure(archiveReason(a));
             break;
@@ -409,9 +358,9 @@ Status syncPath(const stdfs::path& path) {
 
 } // namespace
 
-ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pellorDirectory,
-                                const stdfs::path& archivePath, std::string_view name,
-                                EngineProgress* progress) {
+ArchiveImport addModFromArchive(const FileSystemService& fs, const host::ArchiveOpener& open,
+                                std::string_view pellorDirectory, const stdfs::path& archivePath,
+                                std::string_view name, EngineProgress* progress) {
     ArchiveImport result;
     const std::string label = host::textOf(archivePath.filename());
     auto fail = [&](const std::string& reason) {
@@ -437,26 +386,24 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
         entries.clear();
         result.leftOut.clear();
         std::vector<std::string> codePageNames;
-        ArchivePtr a = openArchive(archivePath, zipNames, reason);
+        ArchivePtr a = open(archivePath, zipNames, reason);
         if (!a) {
             return fail(reason);
         }
-        NameReader names(archivePath, zipNames);
-        archive_entry* e = nullptr;
+        NameReader names(open, archivePath, zipNames);
         for (;;) {
-            const int r = archive_read_next_header(a.get(), &e);
-            if (r == ARCHIVE_EOF) {
+            const ArchiveRead r = a->next();
+            if (r == ArchiveRead::End) {
                 break;
             }
-            if (r < ARCHIVE_WARN) {
-                return fail(archiveReason(a.get()));
+            if (r == ArchiveRead::Failed) {
+                return fail(archiveReason(*a));
             }
-            const EntryName read = names.next(e);
+            const EntryName read = names.next(*a);
             const std::optional<std::string>& readable = read.readable;
             if (!readable) {
                 const std::string& raw = read.stored;
-                if (zipNames == ZipNames::AsStored &&
-                    (archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP) {
+                if (zipNames == ZipNames::AsStored && a->isZip()) {
                     codePageNames.push_back(raw);
                 }
                 // Shown as cp1252, which has a character for every byte.
@@ -465,15 +412,15 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             }
             const std::string& entryName = *readable;
             Entry entry;
-            if (std::string why = refusal(e, entryName, entry.parts); !why.empty()) {
+            if (std::string why = refusal(*a, entryName, entry.parts); !why.empty()) {
                 result.leftOut.push_back(entryName + ": " + why);
                 continue;
             }
             if (entry.parts.empty()) {
                 continue;
             }
-            entry.isFolder = archive_entry_filetype(e) == AE_IFDIR;
-            entry.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+            entry.isFolder = a->type() == ArchiveEntryType::Folder;
+            entry.size = a->size().value_or(0);
             entries.push_back(std::move(entry));
         }
         if (codePageNames.empty()) {
@@ -576,27 +523,26 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
 
     // Second pass: the data, in the same order as the headers of the first.
     {
-        ArchivePtr a = openArchive(archivePath, zipNames, reason);
+        ArchivePtr a = open(archivePath, zipNames, reason);
         if (!a) {
             removeTree(temp);
             return fail(reason);
         }
-        NameReader names(archivePath, zipNames);
-        archive_entry* e = nullptr;
+        NameReader names(open, archivePath, zipNames);
         std::size_t index = 0;
         std::uint64_t done = 0;
         for (;;) {
-            const int r = archive_read_next_header(a.get(), &e);
-            if (r == ARCHIVE_EOF) {
+            const ArchiveRead r = a->next();
+            if (r == ArchiveRead::End) {
                 break;
             }
-            if (r < ARCHIVE_WARN) {
+            if (r == ArchiveRead::Failed) {
                 removeTree(temp);
-                return fail(archiveReason(a.get()));
+                return fail(archiveReason(*a));
             }
-            const std::optional<std::string> readable = names.next(e).readable;
+            const std::optional<std::string> readable = names.next(*a).readable;
             std::vector<std::string> parts;
-            if (!readable || !refusal(e, *readable, parts).empty() || parts.empty()) {
+            if (!readable || !refusal(*a, *readable, parts).empty() || parts.empty()) {
                 continue;
             }
             if (index >= targets.size()) {
@@ -610,7 +556,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             for (const std::string& part : *target) {
                 path /= host::pathOf(part);
             }
-            const bool isFolder = archive_entry_filetype(e) == AE_IFDIR;
+            const bool isFolder = a->type() == ArchiveEntryType::Folder;
             stdfs::create_directories(isFolder ? path : path.parent_path(), ec);
             if (ec) {
                 removeTree(temp);
@@ -619,7 +565,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pe
             if (isFolder) {
                 continue;
             }
-            if (Status s = writeEntryData(a.get(), path, done, total, total, progress); !s) {
+            if (Status s = writeEntryData(*a, path, done, total, total, progress); !s) {
                 removeTree(temp);
                 return fail(joinPath(*target, 0, target->size()) + ": " + s.reason());
             }

@@ -3,6 +3,7 @@
 
 #include "core/EngineProgress.h"
 #include "core/ModEngine.h"
+#include "platform/ArchiveReader.h"
 
 #include <filesystem>
 #include <string>
@@ -26,10 +27,11 @@ struct ArchiveImport {
     bool noKnownFolder = false;       // none of its files is in a folder the game reads
 };
 
-// Makes a new mod folder from an archive (any format libarchive reads by content).
+// Makes a new mod folder from an archive, read through `open` (platform/Libarchive.h).
 // `name` empty: the wrapper folder's name, else the archive's file name without extension.
 // The caller holds the write lock of the mods folder, as for a new folder.
-ArchiveImport addModFromArchive(const FileSystemService& fs, std::string_view pellorDirectory,
+ArchiveImport addModFromArchive(const FileSystemService& fs, const host::ArchiveOpener& open,
+                                std::string_view pellorDirectory,
                                 const std::filesystem::path& archive, std::string_view name = {},
                                 EngineProgress* progress = nullptr);
 // The lines that say what was stripped, kept outside the root, left out, or that no file is

@@ -122,6 +122,31 @@ TEST_F(AddCommandTest, FailuresAreOnePellorCliLineAndLeaveNothing) {
     EXPECT_EQ(entries(prefix.modsHost()), std::vector<std::string>{"plain"});
 }
 
+// The archive reader is a module beside the program, loaded only by add: a
+// program that cannot load it fails the add in one line and makes nothing,
+// and runs every other command.
+TEST_F(AddCommandTest, WithoutItsArchiveModuleOnlyAddFails) {
+    makeZip(download("plain.zip"), {{"odf/b.odf", "b"}});
+    const fs::path alone = prefix.path() / "alone" / "pellor-cli";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(PELLOR_CLI_PATH, alone);
+    const std::map<std::string, std::string> env{{"WINEPREFIX", prefix.path().string()}};
+    ProcessResult r = runProcess(alone.string(), {"add", download("plain.zip").string()}, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("pellor-cli: Cannot add plain.zip: the archive reader cannot be "
+                                  "loaded: "))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(entries(prefix.modsHost()).empty());
+    // Beside its module, the same program adds the mod, which the one
+    // without lists.
+    r = cli({"add", download("plain.zip").string()});
+    EXPECT_EQ(r.out, "add: plain\n") << r.err;
+    r = runProcess(alone.string(), {"list"}, env);
+    EXPECT_EQ(r.out, "plain\n") << r.err;
+}
+
 // Killed anywhere while it unpacks, the add leaves no mod in the list, and
 // the next add clears what the kill left before making its own.
 TEST_F(AddCommandTest, KilledAddLeavesNoModAndTheNextStartCleansUp) {

@@ -2,6 +2,7 @@
 #include "core/ArchiveImport.h"
 
 #include "core/FileSystemService.h"
+#include "platform/Libarchive.h"
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"
 
@@ -64,7 +65,8 @@ protected:
     }
 
     ArchiveImport add(const fs::path& archive, std::string_view name = {}) {
-        return addModFromArchive(m_fs, TempPrefix::PellorDirectory, archive, name);
+        return addModFromArchive(m_fs, host::openWithLibarchive, TempPrefix::PellorDirectory,
+                                 archive, name);
     }
 
     // Nothing hidden stays behind in the mods folder.

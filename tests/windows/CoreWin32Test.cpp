@@ -8,6 +8,7 @@
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
+#include "platform/Libarchive.h"
 #include "platform/PathText.h"
 
 #include <algorithm>
@@ -171,7 +172,8 @@ TEST_F(CoreWin32Test, ArchiveWithUnicodeNamesBecomesAModFolder) {
     const fs::path zip = temp.path() / L"\u00DCberfall-Mod.zip";
     writeStoredZip(zip, {{"odf/ships/" + Umlaut, true, "bytes of " + Umlaut},
                          {"odf/ships/" + Ship, true, "bytes of " + Ship}});
-    const ArchiveImport result = addModFromArchive(service, pellorText(), zip);
+    const ArchiveImport result =
+        addModFromArchive(service, host::openWithLibarchive, pellorText(), zip);
     ASSERT_TRUE(result.ok) << result.failure;
     const std::string modName = "\xC3\x9C"
                                 "berfall-Mod";
@@ -221,7 +223,8 @@ TEST_F(CoreWin32Test, ZipNamesWithoutTheUtf8FlagAreReadInTheirCodePage) {
                              {"odf/Stra\xC3\x9F"
                               "e\xC4\x81.odf",
                               true, "y"}});
-        const ArchiveImport r = addModFromArchive(service, pellorText(), zip);
+        const ArchiveImport r =
+            addModFromArchive(service, host::openWithLibarchive, pellorText(), zip);
         ASSERT_TRUE(r.ok) << r.failure;
         EXPECT_TRUE(r.leftOut.empty()) << r.leftOut.front();
         EXPECT_EQ(files(modsHost() / host::pathOf(stem)),
