@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DurableFiles.h"
 
+#include "core/ParallelWork.h"
 #include "platform/PathText.h"
 
 #include <algorithm>
@@ -148,27 +149,30 @@ void FlushList::clear() {
     m_folders.clear();
 }
 
-Status FlushList::flush() const {
-    Status first = Status::success();
-    for (const auto& [folder, name] : m_files) {
-        if (const int e = host::syncFileData(*folder, name); e != 0 && first) {
-            first = Status::failure(errorText(e, folder->path() / host::pathOf(name)));
-        }
-    }
-    for (const auto& [folder, name] : m_modFiles) {
-        if (const int e = host::waitWriteBack(*folder, name); e != 0 && first) {
-            first = Status::failure(errorText(e, folder->path() / host::pathOf(name)));
-        }
-    }
+Status FlushList::flush(unsigned workers) const {
     std::vector<const host::Folder*> folders = m_folders;
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const host::Folder* folder : folders) {
-        if (const int e = host::syncFolder(*folder); e != 0 && first) {
-            first = Status::failure(errorText(e, folder->path()));
+    const std::size_t files = m_files.size() + m_modFiles.size();
+    const auto file = [&](std::size_t i) -> const std::pair<const host::Folder*, std::string>& {
+        return i < m_files.size() ? m_files[i] : m_modFiles[i - m_files.size()];
+    };
+    std::vector<int> errors(files + folders.size());
+    runTasks(files, workers, [&](std::size_t i) {
+        const auto& [folder, name] = file(i);
+        errors[i] = i < m_files.size() ? host::syncFileData(*folder, name)
+                                       : host::waitWriteBack(*folder, name);
+    });
+    runTasks(folders.size(), workers,
+             [&](std::size_t i) { errors[files + i] = host::syncFolder(*folders[i]); });
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] != 0) {
+            return Status::failure(errorText(errors[i], i < files ? file(i).first->path() /
+                                                                        host::pathOf(file(i).second)
+                                                                  : folders[i - files]->path()));
         }
     }
-    return first;
+    return Status::success();
 }
 
 Status syncFolder(const host::Folder& folder) {

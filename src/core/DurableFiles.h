@@ -77,9 +77,10 @@ public:
     void addFolder(const host::Folder& folder);
     bool empty() const { return m_files.empty() && m_modFiles.empty() && m_folders.empty(); }
     void clear();
-    // The files' bytes first, then the folders' entries, each folder once;
-    // the reason of the first that failed. Every one is tried.
-    Status flush() const;
+    // The files' bytes first, then the folders' entries, each folder once,
+    // on up to `workers` threads; the reason of the first that failed.
+    // Every one is tried.
+    Status flush(unsigned workers = 1) const;
 
 private:
     std::vector<std::pair<const host::Folder*, std::string>> m_files;

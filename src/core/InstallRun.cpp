@@ -155,21 +155,35 @@ bool InstallRun::makeNewBackup(std::uint64_t order) {
     if (s && !stagingDir) {
         s = Status::failure(durable::sourceError(stagingError, m_modHost / host::pathOf(staging)));
     }
-    // Both files' bytes are flushed as each is written, and the staging
-    // folder's entries for both with one flush after them.
-    for (const auto& [name, bytes] : {std::pair{AddedListName, m_added.format()},
-                                      std::pair{OrderFileName, formatOrder(order)}}) {
+    // Nobody reads the staging folder before it is Backup, so both files'
+    // bytes and the folder's entries are flushed together, side by side:
+    // one wait on the disk (one journal commit) instead of three in a row.
+    const std::array files{std::pair{std::string(AddedListName), m_added.format()},
+                           std::pair{std::string(OrderFileName), formatOrder(order)}};
+    const auto fileText = [&](const std::string& file) {
+        return m_modHost / host::pathOf(staging) / host::pathOf(file);
+    };
+    for (const auto& [file, bytes] : files) {
         if (s) {
-            const std::string file(name);
-            if (const int error = host::writeFileAtomic(stagingDir, file, bytes, 0644, true);
+            if (const int error = host::writeFileAtomic(stagingDir, file, bytes, 0644, false);
                 error != 0) {
-                s = Status::failure(durable::errorText(error, m_modHost / host::pathOf(staging) /
-                                                                  host::pathOf(file)));
+                s = Status::failure(durable::errorText(error, fileText(file)));
             }
         }
     }
     if (s) {
-        s = durable::syncFolder(stagingDir);
+        std::array<int, files.size() + 1> errors{};
+        runTasks(errors.size(), m_workers, [&](std::size_t i) {
+            errors[i] = i < files.size() ? host::syncFileData(stagingDir, files[i].first)
+                                         : host::syncFolder(stagingDir);
+        });
+        for (std::size_t i = 0; i < errors.size() && s; ++i) {
+            if (errors[i] != 0) {
+                s = Status::failure(durable::errorText(
+                    errors[i], i < files.size() ? fileText(files[i].first)
+                                                : m_modHost / host::pathOf(staging)));
+            }
+        }
     }
     if (s) {
         s = durable::commit(m_modDir, staging, m_modDir, "Backup");
@@ -506,24 +520,17 @@ bool InstallRun::commitSavedCopies(std::vector<FolderBatch>& parts) {
         savedNow += part.savedNow;
     }
     if (flushed && savedNow > 0) {
-        runTasks(parts.size(), m_workers, [&](std::size_t i) {
-            FolderBatch& part = parts[i];
-            const host::Folder* dir = m_backupNames.open(part.entry);
-            if (part.savedNow > 0 && dir) {
-                if (Status s = durable::syncFolder(*dir); !s) {
-                    part.flushFailure = s.reason();
-                }
-            }
-        });
-        durable::FlushList made;
-        flushMadeFolders(m_backupNames, m_madeBackup, made);
-        Status s = made.flush();
+        // The folders that took saved copies and the parents of those made
+        // since the last flush, all side by side: each is a wait on the disk.
+        durable::FlushList folders;
         for (const FolderBatch& part : parts) {
-            if (s && !part.flushFailure.empty()) {
-                s = Status::failure(part.flushFailure);
+            if (const host::Folder* dir = m_backupNames.open(part.entry);
+                part.savedNow > 0 && dir) {
+                folders.addFolder(*dir);
             }
         }
-        if (!s) {
+        flushMadeFolders(m_backupNames, m_madeBackup, folders);
+        if (Status s = folders.flush(m_workers); !s) {
             m_failures.add("Cannot flush the saved copies in Backup", s.reason());
             flushed = false;
         }

@@ -80,7 +80,6 @@ private:
         std::size_t saved = 0;
         std::size_t copied = 0;
         std::size_t savedNow = 0; // saved copies of this batch
-        std::string flushFailure; // of a saved copy's bytes, or of the folder
     };
 
     bool setAside(const std::string& asideName);

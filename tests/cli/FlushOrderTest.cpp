@@ -169,6 +169,25 @@ TEST_F(FlushOrderTest, WithTheDiskBusyEachStepWaitsForItsOwnFilesAndFoldersOnly)
 
     const std::vector<Step> install = run("install");
     ASSERT_FALSE(install.empty());
+    {
+        // Backup appears in one step with its record on disk: both files'
+        // bytes and the staging folder's entries before the rename, the mod
+        // folder's entry before anything in the game changes.
+        const std::string staging = modFolder + "/.pellor-Backup-new";
+        const std::size_t appears = find(install, 0, "rename", staging, backup);
+        ASSERT_LT(appears, install.size());
+        for (const char* file : {"/.pellor-added", "/.pellor-order"}) {
+            EXPECT_LT(find(install, 0, "bytes", staging + file), appears) << file;
+        }
+        EXPECT_LT(find(install, 0, "fsync", staging), appears);
+        const auto change = std::find_if(install.begin(), install.end(), [&](const Step& s) {
+            const std::string& into = s.what == "link" ? s.first : s.second;
+            return (s.what == "link" || s.what == "rename") && into.starts_with(game + "/");
+        });
+        ASSERT_NE(change, install.end());
+        EXPECT_LT(find(install, appears, "fsync", modFolder),
+                  static_cast<std::size_t>(change - install.begin()));
+    }
     for (const std::string& rel : replaced) {
         SCOPED_TRACE("install, replaced " + rel);
         // The saved copy is a second name in Backup, and that name is on
