@@ -149,7 +149,7 @@ void FlushList::clear() {
     m_folders.clear();
 }
 
-Status FlushList::flush(unsigned workers) const {
+Status FlushList::flush(unsigned workers, Order order) const {
     std::vector<const host::Folder*> folders = m_folders;
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
@@ -158,13 +158,21 @@ Status FlushList::flush(unsigned workers) const {
         return i < m_files.size() ? m_files[i] : m_modFiles[i - m_files.size()];
     };
     std::vector<int> errors(files + folders.size());
-    runTasks(files, workers, [&](std::size_t i) {
+    const auto flushOne = [&](std::size_t i) {
+        if (i >= files) {
+            errors[i] = host::syncFolder(*folders[i - files]);
+            return;
+        }
         const auto& [folder, name] = file(i);
         errors[i] = i < m_files.size() ? host::syncFileData(*folder, name)
                                        : host::waitWriteBack(*folder, name);
-    });
-    runTasks(folders.size(), workers,
-             [&](std::size_t i) { errors[files + i] = host::syncFolder(*folders[i]); });
+    };
+    if (order == Order::Together) {
+        runTasks(errors.size(), workers, flushOne);
+    } else {
+        runTasks(files, workers, flushOne);
+        runTasks(folders.size(), workers, [&](std::size_t i) { flushOne(files + i); });
+    }
     for (std::size_t i = 0; i < errors.size(); ++i) {
         if (errors[i] != 0) {
             return Status::failure(errorText(errors[i], i < files ? file(i).first->path() /

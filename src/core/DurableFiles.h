@@ -77,10 +77,12 @@ public:
     void addFolder(const host::Folder& folder);
     bool empty() const { return m_files.empty() && m_modFiles.empty() && m_folders.empty(); }
     void clear();
-    // The files' bytes first, then the folders' entries, each folder once,
-    // on up to `workers` threads; the reason of the first that failed.
-    // Every one is tried.
-    Status flush(unsigned workers = 1) const;
+    // The files' bytes, then the folders' entries (each folder once), on up
+    // to `workers` threads; the reason of the first that failed. Every one
+    // is tried. Together: all side by side, one wait on the disk, for a
+    // folder nobody reads before it is renamed into place.
+    enum class Order { BytesFirst, Together };
+    Status flush(unsigned workers = 1, Order order = Order::BytesFirst) const;
 
 private:
     std::vector<std::pair<const host::Folder*, std::string>> m_files;

@@ -158,32 +158,22 @@ bool InstallRun::makeNewBackup(std::uint64_t order) {
     // Nobody reads the staging folder before it is Backup, so both files'
     // bytes and the folder's entries are flushed together, side by side:
     // one wait on the disk (one journal commit) instead of three in a row.
-    const std::array files{std::pair{std::string(AddedListName), m_added.format()},
-                           std::pair{std::string(OrderFileName), formatOrder(order)}};
-    const auto fileText = [&](const std::string& file) {
-        return m_modHost / host::pathOf(staging) / host::pathOf(file);
-    };
-    for (const auto& [file, bytes] : files) {
+    durable::FlushList record;
+    for (const auto& [name, bytes] : {std::pair{AddedListName, m_added.format()},
+                                      std::pair{OrderFileName, formatOrder(order)}}) {
         if (s) {
+            const std::string file(name);
             if (const int error = host::writeFileAtomic(stagingDir, file, bytes, 0644, false);
                 error != 0) {
-                s = Status::failure(durable::errorText(error, fileText(file)));
+                s = Status::failure(durable::errorText(error, m_modHost / host::pathOf(staging) /
+                                                                  host::pathOf(file)));
             }
+            record.addFile(stagingDir, file);
         }
     }
     if (s) {
-        std::array<int, files.size() + 1> errors{};
-        runTasks(errors.size(), m_workers, [&](std::size_t i) {
-            errors[i] = i < files.size() ? host::syncFileData(stagingDir, files[i].first)
-                                         : host::syncFolder(stagingDir);
-        });
-        for (std::size_t i = 0; i < errors.size() && s; ++i) {
-            if (errors[i] != 0) {
-                s = Status::failure(durable::errorText(
-                    errors[i], i < files.size() ? fileText(files[i].first)
-                                                : m_modHost / host::pathOf(staging)));
-            }
-        }
+        record.addFolder(stagingDir);
+        s = record.flush(m_workers, durable::FlushList::Order::Together);
     }
     if (s) {
         s = durable::commit(m_modDir, staging, m_modDir, "Backup");
@@ -564,13 +554,7 @@ void InstallRun::commitSavedCopies(FolderBatch& part, bool flushed) {
 void InstallRun::flushMadeFolders(FolderNames& names, std::vector<std::size_t>& made,
                                   durable::FlushList& into) {
     for (const std::size_t i : made) {
-        std::size_t parent = RootEntry;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (gameFolders()[i].starts_with(gameFolders()[j])) {
-                parent = j; // the longest such is the last, parents coming first
-            }
-        }
-        if (const host::Folder* dir = names.open(parent)) {
+        if (const host::Folder* dir = names.open(knownParent(i))) {
             into.addFolder(*dir);
         }
     }
