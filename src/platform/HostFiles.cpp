@@ -604,8 +604,8 @@ int writeFileAtomic(const Folder& folder, const std::string& name, std::string_v
                            [&](int out) { return writeAll(out, bytes); });
 }
 
-int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out) {
-    out.clear();
+int readRegularFilePieces(const fs::path& p, std::uint64_t maxBytes,
+                          const std::function<bool(std::string_view)>& take) {
     // Looked at first, so that a device is never even opened.
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) {
@@ -637,8 +637,8 @@ int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out)
     if (const int err = refusal(); err != 0) {
         return err;
     }
-    out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
+    std::uint64_t total = 0;
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n == 0) {
@@ -648,16 +648,29 @@ int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out)
             if (errno == EINTR) {
                 continue;
             }
-            out.clear();
             return errno;
         }
-        out.append(buffer, static_cast<std::size_t>(n));
+        total += static_cast<std::uint64_t>(n);
         // A file that grows while it is read stops at the bound too.
-        if (out.size() > maxBytes) {
-            out.clear();
+        if (total > maxBytes) {
             return EFBIG;
         }
+        if (!take(std::string_view(buffer, static_cast<std::size_t>(n)))) {
+            return 0;
+        }
     }
+}
+
+int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out) {
+    out.clear();
+    const int err = readRegularFilePieces(p, maxBytes, [&out](std::string_view piece) {
+        out.append(piece);
+        return true;
+    });
+    if (err != 0) {
+        out.clear();
+    }
+    return err;
 }
 
 std::string readErrorText(int error) {

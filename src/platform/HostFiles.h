@@ -350,6 +350,13 @@ int writeFileAtomic(const Folder& folder, const std::string& name, std::string_v
 // folder, EINVAL for anything else that is not a regular file, EFBIG for a
 // file larger than the bound (from its size, before anything is read).
 int readRegularFile(const std::filesystem::path& p, std::uint64_t maxBytes, std::string& out);
+#ifndef _WIN32
+// The same file, opened and bounded the same way, given to take a piece at a
+// time (up to 64 KiB each, in order) instead of held whole; take returns
+// false to stop reading. 0 or the errno value, also after pieces were taken.
+int readRegularFilePieces(const std::filesystem::path& p, std::uint64_t maxBytes,
+                          const std::function<bool(std::string_view)>& take);
+#endif
 // The same, nothing when the file is missing (error ENOENT) or cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& p, std::uint64_t maxBytes,
                                     int* error = nullptr);

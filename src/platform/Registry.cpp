@@ -5,7 +5,9 @@
 #include "platform/RegistryDefault.h"
 #include "platform/Utf8.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,18 +18,26 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+// The value of every byte as a hex digit, 16 for a byte that is none: hex
+// data is the larger part of a prefix's registry.
+constexpr std::array<unsigned char, 256> HexDigits = [] {
+    std::array<unsigned char, 256> digits{};
+    digits.fill(16);
+    for (unsigned i = 0; i < 10; ++i) {
+        digits['0' + i] = static_cast<unsigned char>(i);
+    }
+    for (unsigned i = 0; i < 6; ++i) {
+        digits['a' + i] = digits['A' + i] = static_cast<unsigned char>(10 + i);
+    }
+    return digits;
+}();
 
 unsigned hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<unsigned>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<unsigned>(c - 'a' + 10);
-    }
-    return static_cast<unsigned>(c - 'A' + 10);
+    return HexDigits[static_cast<unsigned char>(c)];
+}
+
+bool isHexDigit(char c) {
+    return hexValue(c) < 16;
 }
 
 bool isBlank(char c) {
@@ -177,78 +187,68 @@ bool skipQuoted(std::string_view s, std::size_t& pos, char endChar) {
 
 // The count of characters of a quoted text of ASCII whose only escape is
 // the doubled backslash, as nearly every key's name is, read from its bytes; nothing for
-// any other text, or one without its end.
+// any other text, or one without its end. Every key line of the registry
+// comes through here: the end and the backslashes are found with memchr,
+// and the bytes looked at a word at a time.
 std::optional<std::size_t> plainCount(std::string_view s, std::size_t pos, char endChar) {
-    std::size_t count = 0;
-    while (pos < s.size()) {
-        const auto c = static_cast<unsigned char>(s[pos]);
-        if (c == static_cast<unsigned char>(endChar)) {
-            return count;
-        }
-        if (c >= 0x80 || (c == '\\' && (pos + 1 == s.size() || s[pos + 1] != '\\'))) {
+    const std::size_t end = s.find(endChar, pos);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view text = s.substr(pos, end - pos);
+    // Eight bytes at a time: any byte beyond ASCII has its top bit set.
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+    }
+    for (; i < text.size(); ++i) {
+        high |= static_cast<unsigned char>(text[i]);
+    }
+    if ((high & 0x8080808080808080ull) != 0) {
+        return std::nullopt;
+    }
+    std::size_t pairs = 0;
+    for (std::size_t b = text.find('\\'); b != std::string_view::npos; b = text.find('\\', b + 2)) {
+        if (b + 1 == text.size() || text[b + 1] != '\\') {
             return std::nullopt;
         }
-        pos += c == '\\' ? 2 : 1;
-        ++count;
+        ++pairs;
     }
-    return std::nullopt;
+    return text.size() - pairs;
 }
 
-// Splits the text into lines (without LF and a CR before it), one at a time.
-class LineReader {
-public:
-    explicit LineReader(std::string_view text) : m_text(text) {}
+// How a line of a hex byte list "aa,bb,..." ends: at the line's end, with a
+// backslash that carries the list on into the next line, or malformed.
+enum class HexEnd { Done, More, Malformed };
 
-    bool next(std::string_view& line) {
-        if (m_pos >= m_text.size()) {
-            return false;
-        }
-        const std::size_t end = m_text.find('\n', m_pos);
-        const std::size_t stop = end == std::string_view::npos ? m_text.size() : end;
-        line = m_text.substr(m_pos, stop - m_pos);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        m_pos = stop + 1;
-        return true;
-    }
-
-private:
-    std::string_view m_text;
-    std::size_t m_pos = 0;
-};
-
-// Parses a hex byte list "aa,bb,..." from pos, following continuation lines that
-// end in a backslash. Bytes go to out when it is given. False on malformed data.
-bool parseHexList(std::string_view line, std::size_t pos, LineReader& lines, std::string* out) {
-    for (;;) {
+// Parses one line of a hex byte list from pos; the bytes go to out when it
+// is given.
+HexEnd parseHexLine(std::string_view line, std::size_t pos, std::string* out) {
+    while (pos < line.size() && isHexDigit(line[pos])) {
+        unsigned value = 0;
         while (pos < line.size() && isHexDigit(line[pos])) {
-            unsigned value = 0;
-            while (pos < line.size() && isHexDigit(line[pos])) {
-                value = value * 16 + hexValue(line[pos++]);
-                if (value > 0xFF) {
-                    return false;
-                }
+            value = value * 16 + hexValue(line[pos++]);
+            if (value > 0xFF) {
+                return HexEnd::Malformed;
             }
-            if (out) {
-                out->push_back(static_cast<char>(value));
-            }
-            skipBlanks(line, pos);
-            if (pos < line.size() && line[pos] == ',') {
-                ++pos;
-            }
-            skipBlanks(line, pos);
+        }
+        if (out) {
+            out->push_back(static_cast<char>(value));
         }
         skipBlanks(line, pos);
-        if (pos == line.size()) {
-            return true;
+        if (pos < line.size() && line[pos] == ',') {
+            ++pos;
         }
-        if (line[pos] != '\\' || !lines.next(line)) {
-            return false;
-        }
-        pos = 0;
         skipBlanks(line, pos);
     }
+    skipBlanks(line, pos);
+    if (pos == line.size()) {
+        return HexEnd::Done;
+    }
+    return line[pos] == '\\' ? HexEnd::More : HexEnd::Malformed;
 }
 
 bool startsWith(std::string_view s, std::size_t pos, std::string_view prefix) {
@@ -327,135 +327,214 @@ std::size_t slot(int section) {
     return static_cast<std::size_t>(section);
 }
 
-std::string readRegStringImpl(std::string_view text, std::string_view keyPath,
-                              std::string_view valueName, std::string_view defaultText) {
-    LineReader lines(text);
-    std::string_view line;
-    if (!lines.next(line) || line != "WINE REGISTRY Version 2") {
-        return std::string(defaultText);
+} // namespace
+
+// The value looked for, found line by line: every line of the text goes
+// through line() in order, without its LF and a CR before it.
+class RegistryValueReader::Scan {
+public:
+    Scan(std::string_view keyPath, std::string_view valueName)
+        : m_wantedKey(foldedName(keyPath)), m_wantedValue(foldedName(valueName)) {
+        // A 32-bit program on a 64-bit prefix sees Software\X redirected to
+        // Software\Wow6432Node\X; the plain key is still tried after it.
+        const std::u32string software = U"SOFTWARE\\";
+        const std::u32string wow = U"SOFTWARE\\WOW6432NODE";
+        if (m_wantedKey.size() > software.size() &&
+            m_wantedKey.compare(0, software.size(), software) == 0 &&
+            !(m_wantedKey.compare(0, wow.size(), wow) == 0 &&
+              (m_wantedKey.size() == wow.size() || m_wantedKey[wow.size()] == U'\\'))) {
+            m_wowKey = wow + m_wantedKey.substr(software.size() - 1);
+        }
     }
 
-    const std::u32string wantedKey = foldedName(keyPath);
-    const std::u32string wantedValue = foldedName(valueName);
-
-    // A 32-bit program on a 64-bit prefix sees Software\X redirected to
-    // Software\Wow6432Node\X; the plain key is still tried after it.
-    const std::u32string software = U"SOFTWARE\\";
-    const std::u32string wow = U"SOFTWARE\\WOW6432NODE";
-    std::u32string wowKey;
-    if (wantedKey.size() > software.size() &&
-        wantedKey.compare(0, software.size(), software) == 0 &&
-        !(wantedKey.compare(0, wow.size(), wow) == 0 &&
-          (wantedKey.size() == wow.size() || wantedKey[wow.size()] == U'\\'))) {
-        wowKey = wow + wantedKey.substr(software.size() - 1);
-    }
-
-    bool win64 = false;
-    bool seenKey = false;
-    // Which candidate the current section is: 0 the plain key, 1 the Wow6432Node one,
-    // -1 neither, -2 no valid section yet.
-    int section = -2;
-    Found found[2];
-    std::u16string name;
-
-    while (lines.next(line)) {
+    // False once the text is known to hold no value: its first line is not
+    // the header of Wine's registry.
+    bool line(std::string_view line) {
+        if (!m_headerRead) {
+            m_headerRead = true;
+            m_isRegistry = line == "WINE REGISTRY Version 2";
+            return m_isRegistry;
+        }
         std::size_t pos = 0;
         skipBlanks(line, pos);
+        if (m_hex.going) {
+            hexLine(line, pos);
+            return true;
+        }
         if (pos == line.size()) {
-            continue;
+            return true;
         }
         const char first = line[pos];
         if (first == '#') {
-            if (!seenKey && line.substr(pos) == "#arch=win64") {
-                win64 = true;
-            } else if (!seenKey && line.substr(pos) == "#arch=win32") {
-                win64 = false;
+            if (!m_seenKey && line.substr(pos) == "#arch=win64") {
+                m_win64 = true;
+            } else if (!m_seenKey && line.substr(pos) == "#arch=win32") {
+                m_win64 = false;
             }
-            continue;
+        } else if (first == '[') {
+            keyLine(line, pos + 1);
+        } else if ((first == '"' || first == '@') && m_section != -2) {
+            valueLine(line, pos);
         }
-        if (first == '[') {
-            seenKey = true;
-            ++pos;
-            // Upper case keeps the count of characters: a key of another
-            // count is none of the two, and needs no decoding.
-            if (const auto count = plainCount(line, pos, ']');
-                count && *count != wantedKey.size() &&
-                (wowKey.empty() || *count != wowKey.size())) {
-                section = -1;
-                continue;
-            }
-            name.clear();
-            if (!decodeQuoted(line, pos, ']', name)) {
-                section = -2;
-                continue;
-            }
-            const std::u32string key = foldedName(name);
-            section = key == wantedKey ? 0 : (!wowKey.empty() && key == wowKey ? 1 : -1);
-            continue;
-        }
-        if ((first != '"' && first != '@') || section == -2) {
-            continue;
-        }
+        return true;
+    }
 
-        name.clear();
-        if (first == '@') {
-            ++pos;
-        } else {
-            ++pos;
-            if (section >= 0 ? !decodeQuoted(line, pos, '"', name) : !skipQuoted(line, pos, '"')) {
-                continue;
-            }
+    std::string value(std::string_view defaultText) const {
+        const Found& chosen = (m_win64 && m_found[1].present) ? m_found[1] : m_found[0];
+        if (!m_isRegistry || !chosen.present || !chosen.isString) {
+            return std::string(defaultText);
+        }
+        std::u16string_view data = chosen.text;
+        data = data.substr(0, data.find(u'\0'));
+        return toUtf8(data);
+    }
+
+private:
+    void keyLine(std::string_view line, std::size_t pos) {
+        m_seenKey = true;
+        // Upper case keeps the count of characters: a key of another count
+        // is none of the two, and needs no decoding.
+        if (const auto count = plainCount(line, pos, ']');
+            count && *count != m_wantedKey.size() &&
+            (m_wowKey.empty() || *count != m_wowKey.size())) {
+            m_section = -1;
+            return;
+        }
+        m_name.clear();
+        if (!decodeQuoted(line, pos, ']', m_name)) {
+            m_section = -2;
+            return;
+        }
+        const std::u32string key = foldedName(m_name);
+        m_section = key == m_wantedKey ? 0 : (!m_wowKey.empty() && key == m_wowKey ? 1 : -1);
+    }
+
+    void valueLine(std::string_view line, std::size_t pos) {
+        m_name.clear();
+        if (line[pos++] == '"' && (m_section >= 0 ? !decodeQuoted(line, pos, '"', m_name)
+                                                  : !skipQuoted(line, pos, '"'))) {
+            return;
         }
         skipBlanks(line, pos);
         if (pos == line.size() || line[pos] != '=') {
-            continue;
+            return;
         }
         ++pos;
         skipBlanks(line, pos);
         const std::optional<ValueType> type = parseType(line, pos);
         if (!type) {
-            continue;
+            return;
         }
-        const bool wanted = section >= 0 && foldedName(name) == wantedValue;
+        const bool wanted = m_section >= 0 && foldedName(m_name) == m_wantedValue;
         if (type->kind == DataKind::Hex) {
-            std::string bytes;
-            const bool keep = wanted && type->isString;
-            if (!parseHexList(line, pos, lines, keep ? &bytes : nullptr)) {
-                continue;
-            }
-            if (wanted) {
-                found[slot(section)].set(keep, keep ? fromUtf16Le(bytes) : std::u16string());
-            }
-            continue;
+            // Followed to its end even when nobody wants it: the lines it
+            // runs on over are its own, not keys or values.
+            m_hex.going = true;
+            m_hex.wanted = wanted;
+            m_hex.keep = wanted && type->isString;
+            m_hex.slot = slot(m_section);
+            m_hex.bytes.clear();
+            hexLine(line, pos);
+            return;
         }
         if (!wanted) {
-            continue;
+            return;
         }
         if (!type->isString) {
-            found[slot(section)].set(false);
-            continue;
+            m_found[slot(m_section)].set(false);
+            return;
         }
         std::u16string data;
         if (decodeQuoted(line, pos, '"', data)) {
-            found[slot(section)].set(true, std::move(data));
+            m_found[slot(m_section)].set(true, std::move(data));
         }
     }
 
-    const Found& chosen = (win64 && found[1].present) ? found[1] : found[0];
-    if (!chosen.present || !chosen.isString) {
-        return std::string(defaultText);
+    // One line of the hex data under way. A list the text stops in (after a
+    // backslash) counts for nothing.
+    void hexLine(std::string_view line, std::size_t pos) {
+        const HexEnd end = parseHexLine(line, pos, m_hex.keep ? &m_hex.bytes : nullptr);
+        if (end == HexEnd::More) {
+            return;
+        }
+        m_hex.going = false;
+        if (end == HexEnd::Done && m_hex.wanted) {
+            m_found[m_hex.slot].set(m_hex.keep,
+                                    m_hex.keep ? fromUtf16Le(m_hex.bytes) : std::u16string());
+        }
     }
-    std::u16string_view data = chosen.text;
-    data = data.substr(0, data.find(u'\0'));
-    return toUtf8(data);
+
+    struct Hex {
+        bool going = false;
+        bool wanted = false;
+        bool keep = false; // a wanted REG_SZ: its bytes are kept
+        std::size_t slot = 0;
+        std::string bytes;
+    };
+
+    const std::u32string m_wantedKey;
+    const std::u32string m_wantedValue;
+    std::u32string m_wowKey;
+    bool m_headerRead = false;
+    bool m_isRegistry = false;
+    bool m_win64 = false;
+    bool m_seenKey = false;
+    // Which candidate the current section is: 0 the plain key, 1 the Wow6432Node one,
+    // -1 neither, -2 no valid section yet.
+    int m_section = -2;
+    Found m_found[2];
+    Hex m_hex;
+    std::u16string m_name;
+};
+
+RegistryValueReader::RegistryValueReader(std::string_view keyPath, std::string_view valueName)
+    : m_scan(std::make_unique<Scan>(keyPath, valueName)) {
 }
 
-} // namespace
+RegistryValueReader::~RegistryValueReader() = default;
+
+// A line cut between two pieces is joined before it goes on; every other
+// line goes on from the piece itself.
+bool RegistryValueReader::take(std::string_view piece) {
+    while (m_going && !piece.empty()) {
+        const std::size_t end = piece.find('\n');
+        if (end == std::string_view::npos) {
+            m_partial.append(piece);
+            break;
+        }
+        if (m_partial.empty()) {
+            giveLine(piece.substr(0, end));
+        } else {
+            m_partial.append(piece.substr(0, end));
+            giveLine(m_partial);
+            m_partial.clear();
+        }
+        piece.remove_prefix(end + 1);
+    }
+    return m_going;
+}
+
+std::string RegistryValueReader::value(std::string_view defaultText) {
+    if (m_going && !m_partial.empty()) {
+        giveLine(m_partial);
+    }
+    std::string().swap(m_partial);
+    return m_scan->value(defaultText);
+}
+
+void RegistryValueReader::giveLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    m_going = m_scan->line(line);
+}
 
 std::string readRegString(std::string_view registryText, std::string_view keyPath,
                           std::string_view valueName, std::string_view defaultText) {
     return readOrDefault(defaultText, [&] {
-        return readRegStringImpl(registryText, keyPath, valueName, defaultText);
+        RegistryValueReader reader(keyPath, valueName);
+        reader.take(registryText);
+        return reader.value(defaultText);
     });
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The registry of a Wine prefix: HKEY_LOCAL_MACHINE is the text file
-// <prefix>/system.reg, read whole and parsed by readRegString.
+// <prefix>/system.reg, read in pieces and parsed as readRegString parses it.
 #include "platform/HostFiles.h"
 #include "platform/Registry.h"
 #include "platform/RegistryDefault.h"
@@ -25,12 +25,16 @@ std::string readRegistryString(const std::filesystem::path& prefix, RegistryRoot
         }
         // A regular file within a bound, never waited for: a prefix may be
         // anybody's folder, and a pipe named system.reg must not hold start-up.
-        const std::optional<std::string> text =
-            host::readFile(prefix / "system.reg", MaxRegistryFile);
-        if (!text) {
+        // It is read in pieces rather than whole: a fresh prefix's is 1.5 MB,
+        // and every command reads it, the first touch of that much new
+        // memory costing more than the reading.
+        RegistryValueReader reader(keyPath, valueName);
+        if (host::readRegularFilePieces(
+                prefix / "system.reg", MaxRegistryFile,
+                [&reader](std::string_view piece) { return reader.take(piece); }) != 0) {
             return std::string(defaultText);
         }
-        return readRegString(*text, keyPath, valueName, defaultText);
+        return reader.value(defaultText);
     });
 }
 

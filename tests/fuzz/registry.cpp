@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system.reg reader. Input: the key path, LF, the value name, LF, then
 // the rest. The rest is read as a registry text: the result is UTF-8 without
-// NUL, and neither CR LF line ends nor the letter case of the names asked for
-// change it. The rest is also stored as the value's data in a registry that
+// NUL, and neither CR LF line ends, the letter case of the names asked for
+// nor the text coming in pieces change it. The rest is also stored as the value's data in a registry that
 // this target writes the way Wine writes one, and must be read back.
 #include "platform/Registry.h"
 
@@ -86,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.find('\r') == std::string_view::npos) {
         FUZZ_CHECK(readRegString(fuzz::withCrLf(text), key, value, Default) == result);
     }
+    // In pieces, as the file is read, cut anywhere: the same.
+    RegistryValueReader pieces(key, value);
+    const std::size_t piece = 1 + size % 13;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        pieces.take(text.substr(at, piece));
+    }
+    FUZZ_CHECK(pieces.value(Default) == result);
 
     std::string written = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
                           "#arch=win32\n\n[";

@@ -4,9 +4,11 @@
 #include "support/TempPrefix.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pellor {
@@ -37,6 +39,17 @@ struct RegCase {
     std::string key = GameKey;
     std::string value = "INSTALLPATH";
 };
+
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
 
 std::string inGameKey(std::string_view lines) {
     return section(GameKey) + std::string(lines);
@@ -136,6 +149,49 @@ TEST(RegistryTest, SystemRegCases) {
     }
 }
 
+// A text given in pieces, cut anywhere (between a CR and its LF too),
+// reads as the whole text does.
+TEST(RegistryTest, TextInPiecesReadsAsWhole) {
+    TempPrefix prefix;
+    for (const RegCase& c : regCases()) {
+        SCOPED_TRACE(c.what);
+        prefix.writeSystemReg(c.body, c.win64);
+        std::ifstream file(prefix.path() / "system.reg", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (const std::string& form : {text, withCrLf(text)}) {
+            for (const std::size_t size : {1u, 2u, 3u, 7u, 64u}) {
+                SCOPED_TRACE(size);
+                RegistryValueReader reader(c.key, c.value);
+                for (std::size_t at = 0; at < form.size(); at += size) {
+                    reader.take(std::string_view(form).substr(at, size));
+                }
+                EXPECT_EQ(reader.value(Default), c.expected);
+            }
+        }
+    }
+}
+
+// The file is read in pieces of 64 KiB: the game's key and its value read
+// the same wherever a piece ends in them.
+TEST(RegistryTest, KeyAcrossTheFilesPieces) {
+    TempPrefix prefix;
+    prefix.writeSystemReg("");
+    const std::size_t header = std::filesystem::file_size(prefix.path() / "system.reg");
+    std::string filler = section("Software\\Filler");
+    while (filler.size() < 60'000) {
+        filler += "\"Data\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,\\\n  10,11\n";
+    }
+    const std::string game = inGameKey("\"INSTALLPATH\"=hex(1):43,00,3a,00,\\\n  5c,00,41,00\n");
+    constexpr std::size_t Piece = 65'536;
+    for (std::size_t start = Piece - game.size() - 1; start <= Piece + 1; ++start) {
+        prefix.writeSystemReg(filler + std::string(start - header - filler.size(), '\n') + game);
+        EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::LocalMachine, GameKey,
+                                     "INSTALLPATH", Default),
+                  "C:\\A")
+            << start;
+    }
+}
+
 TEST(RegistryTest, ReadsTheInstallPathThePrefixHelperWrites) {
     TempPrefix prefix;
     prefix.setInstallPath(TempPrefix::GameDirectory);
@@ -178,8 +234,8 @@ TEST(RegistryTest, UnreadableFileGivesDefault) {
     // A pipe is never waited on (nobody writes to this one).
     std::filesystem::remove(prefix.path() / "system.reg");
     ASSERT_EQ(mkfifo((prefix.path() / "system.reg").c_str(), 0600), 0);
-    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::LocalMachine, GameKey,
-                                 "INSTALLPATH", Default),
+    EXPECT_EQ(readRegistryString(prefix.path(), RegistryRoot::LocalMachine, GameKey, "INSTALLPATH",
+                                 Default),
               Default);
 }
 
