@@ -604,8 +604,12 @@ int writeFileAtomic(const Folder& folder, const std::string& name, std::string_v
                            [&](int out) { return writeAll(out, bytes); });
 }
 
-int readRegularFilePieces(const fs::path& p, std::uint64_t maxBytes,
-                          const std::function<bool(std::string_view)>& take) {
+namespace {
+
+// readRegularFilePieces, telling the file's size (as its open handle gives
+// it) before the first piece.
+int readPieces(const fs::path& p, std::uint64_t maxBytes,
+               const std::function<bool(std::string_view)>& take, std::uint64_t& size) {
     // Looked at first, so that a device is never even opened.
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) {
@@ -637,6 +641,7 @@ int readRegularFilePieces(const fs::path& p, std::uint64_t maxBytes,
     if (const int err = refusal(); err != 0) {
         return err;
     }
+    size = static_cast<std::uint64_t>(st.st_size);
     char buffer[65536];
     std::uint64_t total = 0;
     for (;;) {
@@ -661,12 +666,27 @@ int readRegularFilePieces(const fs::path& p, std::uint64_t maxBytes,
     }
 }
 
+} // namespace
+
+int readRegularFilePieces(const fs::path& p, std::uint64_t maxBytes,
+                          const std::function<bool(std::string_view)>& take) {
+    std::uint64_t size = 0;
+    return readPieces(p, maxBytes, take, size);
+}
+
 int readRegularFile(const fs::path& p, std::uint64_t maxBytes, std::string& out) {
     out.clear();
-    const int err = readRegularFilePieces(p, maxBytes, [&out](std::string_view piece) {
-        out.append(piece);
-        return true;
-    });
+    std::uint64_t size = 0;
+    const int err = readPieces(
+        p, maxBytes,
+        [&](std::string_view piece) {
+            if (out.empty()) {
+                out.reserve(static_cast<std::size_t>(size));
+            }
+            out.append(piece);
+            return true;
+        },
+        size);
     if (err != 0) {
         out.clear();
     }
