@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "../support/CrLf.h"
 #include "platform/Utf8.h"
 
 #include <cstddef>
@@ -47,17 +48,6 @@ inline std::pair<std::string_view, std::string_view> splitAt(std::string_view te
     return {text.substr(0, at), text.substr(at + 1)};
 }
 
-// The same text with every LF turned into CR LF.
-inline std::string withCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
-}
+using test::withCrLf;
 
 } // namespace pellor::fuzz

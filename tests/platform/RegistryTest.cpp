@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Registry.h"
 
+#include "support/CrLf.h"
 #include "support/TempPrefix.h"
 
 #include <filesystem>
@@ -15,6 +16,7 @@ namespace pellor {
 namespace {
 
 using test::TempPrefix;
+using test::withCrLf;
 
 constexpr std::string_view Default = "(default)";
 const std::string GameKey(TempPrefix::GameKey);
@@ -39,17 +41,6 @@ struct RegCase {
     std::string key = GameKey;
     std::string value = "INSTALLPATH";
 };
-
-std::string withCrLf(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
-}
 
 std::string inGameKey(std::string_view lines) {
     return section(GameKey) + std::string(lines);
