@@ -30,9 +30,9 @@ PromptAnswer WidgetPrompter::showMessage(const QString& text, const QString& tit
         box.setIcon(QMessageBox::Critical);
         break;
     }
-    if (buttons == PromptButtons::YesNo) {
+    if (buttons != PromptButtons::Ok) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(buttons == PromptButtons::YesNo ? QMessageBox::Yes : QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);

@@ -6,7 +6,8 @@
 namespace pellor {
 
 enum class PromptIcon { None, Warning, Question, Error };
-enum class PromptButtons { Ok, YesNo };
+// YesNoDefaultNo: Enter answers No, for a question whose Yes cannot be undone.
+enum class PromptButtons { Ok, YesNo, YesNoDefaultNo };
 enum class PromptAnswer { Ok, Yes, No };
 
 // Every message box, the input box and the beep go through this, so that

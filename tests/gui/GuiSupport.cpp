@@ -20,7 +20,7 @@ PromptAnswer ScriptedPrompter::showMessage(const QString& text, const QString& t
     shown.push_back({text, title, icon, buttons, PromptAnswer::Ok});
     if (m_expected.empty()) {
         failures << QStringLiteral("unexpected box: ") + title + QStringLiteral(" / ") + text;
-        return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
     }
     const Box want = m_expected.front();
     m_expected.pop_front();
