@@ -221,6 +221,7 @@ private:
     // No mod selected, or only the placeholder: says so (install and
     // uninstall share the two messages) and returns true.
     bool refuseWithoutMod(const QString& selectedText);
+    bool refuseForOtherGame(const QString& selectedText);
     void showPendingSelection();
     void updateLaunchGameItem();
     void launchGame();

@@ -153,6 +153,42 @@ bool MainWindow::refuseWithoutMod(const QString& t) {
     return true;
 }
 
+namespace {
+
+// How many files the uninstall of a mod that is not installed deletes.
+QString forcedDeletionSentence(std::size_t count) {
+    if (count == 0) {
+        return QStringLiteral("No game file holds this mod's own bytes: nothing will be deleted.");
+    }
+    return count == 1 ? QStringLiteral("1 game file holds this mod's own bytes and will be "
+                                       "deleted.")
+                      : QStringLiteral("%1 game files hold this mod's own bytes and will be "
+                                       "deleted.")
+                            .arg(count);
+}
+
+} // namespace
+
+// A mod installed into another game directory is undone only there: the
+// player is told which, and how to get there, and nothing changes.
+bool MainWindow::refuseForOtherGame(const QString& t) {
+    const auto elsewhere = modEngine().installedElsewhere(ss(t));
+    if (!elsewhere) {
+        return false;
+    }
+    const QString where = elsewhere->empty()
+                              ? QStringLiteral("another game directory, by an earlier version of "
+                                               "Pellor")
+                              : QStringLiteral("the game directory ") + qs(*elsewhere);
+    prompter().message(QStringLiteral("The ") + t + QStringLiteral(" mod is installed into ") +
+                           where + QStringLiteral(", not into the one in use (") +
+                           qs(m_gameDirectory) +
+                           QStringLiteral("). To change it, first choose that game directory "
+                                          "with Change A2 Directory in the Manager menu."),
+                       {}, PromptIcon::Warning, PromptButtons::Ok);
+    return true;
+}
+
 void MainWindow::installSelectedMod() {
     BusyScope busy(*this);
     installButton->setEnabled(false);
@@ -162,7 +198,7 @@ void MainWindow::installSelectedMod() {
         installItem->setEnabled(true);
     };
     const QString t = selectedModText();
-    if (refuseWithoutMod(t)) {
+    if (refuseWithoutMod(t) || refuseForOtherGame(t)) {
         enable();
         return;
     }
@@ -247,7 +283,7 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
         uninstallItem->setEnabled(true);
     };
     const QString t = selectedModText();
-    if (refuseWithoutMod(t)) {
+    if (refuseWithoutMod(t) || refuseForOtherGame(t)) {
         enable();
         return;
     }
@@ -263,12 +299,15 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
             enable();
             return;
         }
+        // Nothing can be given back: No is the default.
         if (!modEngine().hasBackup(mod) &&
             prompter().message(
                 QStringLiteral("This mod does not appear to be installed. If there is no backup "
-                               "for a file, it will be deleted and not replaced. Continue anyway?"),
+                               "for a file, it will be deleted and not replaced. ") +
+                    forcedDeletionSentence(modEngine().countForcedDeletions(mod)) +
+                    QStringLiteral(" Continue anyway?"),
                 QStringLiteral("Mod not installed"), PromptIcon::Warning,
-                PromptButtons::YesNo) != PromptAnswer::Yes) {
+                PromptButtons::YesNoDefaultNo) != PromptAnswer::Yes) {
             unsetCursor();
             enable();
             return;
@@ -324,7 +363,7 @@ void MainWindow::uninstallAllMods() {
             : QStringLiteral("Are you sure you want to uninstall all %1 installed mods?")
                   .arg(mods.size());
     if (prompter().message(question, QStringLiteral("Uninstall all mods?"), PromptIcon::Question,
-                           PromptButtons::YesNo) != PromptAnswer::Yes) {
+                           PromptButtons::YesNoDefaultNo) != PromptAnswer::Yes) {
         return;
     }
     const auto lock = lockForWriting(WriteActivity::Uninstall, QStringLiteral("all mods"));
@@ -353,6 +392,9 @@ void MainWindow::removeSelectedMod() {
         return;
     }
     BusyScope busy(*this);
+    if (refuseForOtherGame(t)) {
+        return;
+    }
     const std::string mod = ss(t);
     ModEngine engine = modEngine();
     QString question = QStringLiteral("Are you sure you want to remove the ") + t +
@@ -361,7 +403,8 @@ void MainWindow::removeSelectedMod() {
         question += QStringLiteral(" It is installed: it will be uninstalled first.");
     }
     if (prompter().message(question, QStringLiteral("Remove ") + t + QStringLiteral(" mod?"),
-                           PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+                           PromptIcon::Question,
+                           PromptButtons::YesNoDefaultNo) != PromptAnswer::Yes) {
         return;
     }
     const auto lock = lockForWriting(WriteActivity::Remove, t);

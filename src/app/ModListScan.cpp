@@ -145,8 +145,11 @@ void MainWindow::sayNotListed(const std::vector<std::string>& reasons) {
 
 void MainWindow::rebuildInstalledList() {
     InstalledModsWindow* window = loadInstalledMods();
+    const QStringList names = modNames();
     window->setMods(
-        InstalledModsWindow::installedAmong(m_fs, m_pellorDirectory, m_gameDirectory, modNames()));
+        InstalledModsWindow::installedAmong(m_fs, m_pellorDirectory, m_gameDirectory, names),
+        InstalledModsWindow::installedElsewhereAmong(m_fs, m_pellorDirectory, m_gameDirectory,
+                                                     names));
     if (window->isVisible()) {
         window->selectText(selectedModText());
     }

@@ -108,6 +108,13 @@ std::string checkGameAndMod(Context& ctx, const std::string& mod) {
         !ctx.fs.isFolder(modFolder(ctx.pellorDirectory, mod))) {
         return "no such mod: " + mod;
     }
+    // Undone only in the game it went into.
+    if (const auto elsewhere =
+            installedElsewhere(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, mod)) {
+        return otherGameRefusal(mod, *elsewhere) + " (" + ctx.gameDirectory + ")" +
+               (elsewhere->empty() ? std::string()
+                                   : "; run it again with --game \"" + *elsewhere + "\"");
+    }
     return {};
 }
 
@@ -233,10 +240,12 @@ int uninstallCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!p->force && !engine.hasBackup(p->name)) {
         engine.removeLeftovers(p->name);
         const bool foreign = engine.backupKind(p->name) == BackupKind::Foreign;
+        const std::size_t doomed = engine.countForcedDeletions(p->name);
         return fail(ctx, p->name + " is not installed" +
                              (foreign ? " (its Backup was not made by Pellor)" : "") +
-                             "; --force deletes every file it provides from the game without "
-                             "putting anything back");
+                             "; --force deletes the " + std::to_string(doomed) + " game " +
+                             (doomed == 1 ? "file" : "files") +
+                             " that hold its own bytes without putting anything back");
     }
     TerminalProgress bar(!p->quiet);
     return finish(ctx, "uninstall", p->name,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
+#include "core/Ledger.h"
 #include "core/ModEngine.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
@@ -64,6 +65,15 @@ int statusCommand(Context& ctx, const std::vector<std::string>& args) {
         ctx.out << m.name << ": " << m.onTop << (m.onTop == 1 ? " file" : " files") << " on top, "
                 << m.covered << " covered\n";
     }
+    const Ledger ledger = Ledger::read(ctx.fs.mapper(), ctx.pellorDirectory);
+    for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory)) {
+        if (const auto elsewhere =
+                installedElsewhere(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, mod, &ledger)) {
+            ctx.out << mod << ": installed into "
+                    << (elsewhere->empty() ? std::string("another game directory") : *elsewhere)
+                    << '\n';
+        }
+    }
     return 0;
 }
 
@@ -72,10 +82,15 @@ int listCommand(Context& ctx, const std::vector<std::string>& args) {
         return usageError(ctx, "list");
     }
     std::vector<std::string> notListed;
+    const Ledger ledger = Ledger::read(ctx.fs.mapper(), ctx.pellorDirectory);
     for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory, &notListed)) {
         ctx.out << mod;
-        if (isInstalled(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory, mod)) {
+        if (isInstalled(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory, mod, &ledger)) {
             ctx.out << "\tinstalled";
+        } else if (const auto elsewhere = installedElsewhere(ctx.fs, ctx.gameDirectory,
+                                                             ctx.pellorDirectory, mod, &ledger)) {
+            ctx.out << "\tinstalled into "
+                    << (elsewhere->empty() ? std::string("another game directory") : *elsewhere);
         }
         ctx.out << '\n';
     }

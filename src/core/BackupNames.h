@@ -9,8 +9,11 @@ namespace pellor {
 enum class BackupKind {
     None,    // there is none
     Pellor,  // made by an install of Pellor: it holds the install record
-    Earlier, // no record, but the game holds every file the mod provides
-    Foreign  // anything else: shipped with the mod, or a file of that name
+    Earlier, // made before the ledger, and the game holds the mod's files
+    Foreign, // anything else: shipped with the mod, copied, or a file of that name
+    // Pellor's, but from an install into another game directory: nothing
+    // is done with it until that game is the one in use.
+    OtherGame
 };
 // Where install moves a Backup that Pellor did not make: a free name in the mod folder.
 inline constexpr std::string_view SetAsideName = "Backup (not made by Pellor)";

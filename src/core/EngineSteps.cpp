@@ -5,6 +5,7 @@
 #include "core/FileSystemService.h"
 #include "core/FolderNames.h"
 #include "core/KnownFolders.h"
+#include "core/Ledger.h"
 #include "core/ParallelWork.h"
 #include "platform/CaseFold.h"
 #include "platform/PathMapper.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -35,8 +37,9 @@ std::optional<std::string> linkedBackup(const PathMapper& mapper, const std::str
 
 constexpr std::size_t Chunk = 64 * 1024;
 
-// Equal bytes in two regular files. Opened without blocking, so that a
-// FIFO among the mod's files cannot stall the test.
+} // namespace
+
+// Opened without blocking, so that a FIFO among the mod's files cannot stall the test.
 bool sameBytes(const fs::path& a, const fs::path& b) {
     host::SourceFile fileA;
     host::SourceFile fileB;
@@ -79,17 +82,20 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
     return same;
 }
 
-// A Backup without a record is an earlier install's only when the game holds
-// the mod's files: every one it provides is in the game, byte for byte.
+namespace {
+
+// The game holds the mod's files, byte for byte: every one it provides, or
+// with `only`, those of them it lists (and the mod must provide each).
 bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game,
-                       const std::string& modPath) {
+                       const std::string& modPath, const InstallRecord* only = nullptr) {
     const auto gameHost = fs.mapper().toHost(game);
     const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
     FolderNames gameNames(fs.mapper(), std::string(game), gameDir);
     std::vector<fs::path> sources;
     std::size_t compared = 0;
+    std::unordered_set<std::string> listedSeen;
     for (const ModFile& f : listModFiles(fs, modPath, GameFolderCount, &sources)) {
-        if (f.isModInfo) {
+        if (f.isModInfo || (only && !only->contains(f.entry, f.name))) {
             continue;
         }
         const auto gameFile = gameNames.find(f.entry, f.name);
@@ -99,8 +105,28 @@ bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game,
             return false;
         }
         ++compared;
+        if (only) {
+            listedSeen.insert(fileKey(f.entry, f.name));
+        }
     }
-    return compared > 0;
+    if (!only) {
+        return compared > 0;
+    }
+    std::unordered_set<std::string> listed;
+    for (const InstallRecord::File& f : only->files()) {
+        listed.insert(fileKey(f.entry, f.name));
+    }
+    return listedSeen.size() == listed.size();
+}
+
+// A record from before the ledger names no install and no game: it counts
+// for this game only where the game holds what it says was added, as the mod
+// has it; one that says nothing was added, only where the game holds all
+// the mod provides.
+bool earlierRecordFits(const FileSystemService& fs, std::string_view game,
+                       const std::string& modPath, const InstallRecord& record) {
+    return record.files().empty() ? gameHoldsModFiles(fs, game, modPath)
+                                  : gameHoldsModFiles(fs, game, modPath, &record);
 }
 
 bool nameTooLong(const fs::path& path) {
@@ -267,7 +293,7 @@ bool mayWriteGame(const WorkFolders& work, const std::string& game, FailureLog& 
 }
 
 FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirectory,
-                       const std::string& modPath) {
+                       const std::string& modPath, std::string_view mod, const Ledger& ledger) {
     FoundBackup found;
     const std::string stored = fs.folderTest(modPath + "\\Backup");
     if (foldedKey(stored) != "backup") {
@@ -281,39 +307,95 @@ FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirecto
         return found;
     }
     found.read = readRecord(*modHost / host::pathOf(stored));
-    if (found.read.record || (!found.read.unreadable.empty() && !found.read.notARecord)) {
-        // One whose record cannot be read is refused where it is used.
+    if (!found.read.record) {
+        if (!found.read.unreadable.empty() && !found.read.notARecord) {
+            // One whose record cannot be read is refused where it is used.
+            found.kind = BackupKind::Pellor;
+        } else {
+            found.kind = gameHoldsModFiles(fs, gameDirectory, modPath) ? BackupKind::Earlier
+                                                                       : BackupKind::Foreign;
+        }
+        return found;
+    }
+    const auto& origin = found.read.record->origin();
+    if (!origin) {
+        if (earlierRecordFits(fs, gameDirectory, modPath, *found.read.record)) {
+            found.kind = BackupKind::Earlier;
+        } else {
+            found.kind = BackupKind::OtherGame;
+        }
+    } else if (!ledger.unreadable().empty()) {
+        // What the ledger says is not known: refused where it is used.
         found.kind = BackupKind::Pellor;
+    } else if (!ledger.holds(origin->id, mod)) {
+        found.kind = BackupKind::Foreign;
+    } else if (!sameGame(*origin, gameOrigin(fs.mapper(), gameDirectory))) {
+        found.kind = BackupKind::OtherGame;
+        found.otherGame = origin->game;
     } else {
-        found.kind = gameHoldsModFiles(fs, gameDirectory, modPath) ? BackupKind::Earlier
-                                                                   : BackupKind::Foreign;
+        found.kind = BackupKind::Pellor;
     }
     return found;
 }
 
-bool adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
-                        const fs::path& backupHost, std::string_view nothingDone,
+bool adoptEarlierBackup(const FileSystemService& fs, std::string_view gameDirectory,
+                        const std::string& modPath, std::string_view mod,
+                        const fs::path& backupHost, std::string_view nothingDone, Ledger& ledger,
                         FailureLog& failures, RecordRead& record) {
-    const host::Folder modDir = host::Folder::open(backupHost.parent_path());
-    FolderNames backupNames(fs.mapper(), modPath + "\\Backup", modDir);
     InstallRecord added;
-    for (const ModFile& f : listModFiles(fs, modPath, GameFolderCount)) {
-        if (f.isModInfo) {
-            continue;
-        }
-        // Something of that name in Backup that is no saved copy (a link, a
-        // folder) says the game's file was there: it is not one the install added.
-        if (!backupNames.find(f.entry, f.name)) {
-            added.append({f.entry, f.name});
+    if (record.record) {
+        added = std::move(*record.record);
+    } else {
+        const host::Folder modDir = host::Folder::open(backupHost.parent_path());
+        FolderNames backupNames(fs.mapper(), modPath + "\\Backup", modDir);
+        for (const ModFile& f : listModFiles(fs, modPath, GameFolderCount)) {
+            if (f.isModInfo) {
+                continue;
+            }
+            // Something of that name in Backup that is no saved copy (a link, a
+            // folder) says the game's file was there: it is not one the install added.
+            if (!backupNames.find(f.entry, f.name)) {
+                added.append({f.entry, f.name});
+            }
         }
     }
-    if (Status s = durable::writeFile(backupHost / AddedListName, added.format()); !s) {
+    InstallRecord::Origin origin = gameOrigin(fs.mapper(), gameDirectory);
+    origin.id = newInstallId();
+    // The ledger first: a record whose id it lacks would be nobody's.
+    Status s = ledger.add(origin.id, std::string(mod));
+    if (s) {
+        added.setOrigin(std::move(origin));
+        s = durable::writeFile(backupHost / AddedListName, added.format());
+    }
+    if (!s) {
         failures.add("Cannot write the install record, nothing " + std::string(nothingDone),
                      s.reason());
         return false;
     }
     record = RecordRead{std::move(added), {}, false};
     return true;
+}
+
+std::vector<ModFile> forcedDeletions(const FileSystemService& fs, std::string_view gameDirectory,
+                                     const std::string& modPath,
+                                     const std::unordered_set<std::string>& protectedPaths,
+                                     unsigned workers) {
+    std::vector<fs::path> sources;
+    std::vector<ModFile> files =
+        listModFiles(fs, modPath, GameFolderCount, &sources, nullptr, workers);
+    const auto gameHost = fs.mapper().toHost(gameDirectory);
+    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
+    FolderNames gameNames(fs.mapper(), std::string(gameDirectory), gameDir);
+    std::erase_if(files, [&](const ModFile& f) {
+        if (f.isModInfo || protectedPaths.contains(foldedKey(relative(f.entry, f.name)))) {
+            return true;
+        }
+        const auto gameFile = gameNames.find(f.entry, f.name);
+        return sources[f.source].empty() || !gameFile || !gameFile->regular ||
+               !sameBytes(sources[f.source] / host::pathOf(f.hostName),
+                          *gameNames.folder(f.entry) / host::pathOf(gameFile->name));
+    });
+    return files;
 }
 
 const fs::path& failedSide(int error, const fs::path& from, const fs::path& to, bool renames) {

@@ -14,15 +14,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pellor {
 
 class FailureLog;
 class FileSystemService;
+class Ledger;
 class PathMapper;
 
 // The pieces the engine's install, uninstall and removal are built from.
+
+// Equal bytes in two regular files, opened without blocking.
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // A value from 0 to 100; one outside (a count that cannot be computed) is not reported.
 void reportProgress(EngineProgress* progress, double value);
@@ -86,18 +91,39 @@ bool mayWriteGame(const WorkFolders& work, const std::string& game, FailureLog& 
 struct FoundBackup {
     BackupKind kind = BackupKind::None;
     RecordRead read;
+    // With OtherGame: the game directory its record names, empty for a
+    // record of an earlier version (which names none).
+    std::string otherGame;
 };
+// A Backup is Pellor's only when its record's id is the ledger's for this
+// mod folder, and it is used only in the game its record names. One from
+// before the ledger (no record, or a record that names no install) is an
+// earlier install's when the game holds the mod's files, byte for byte:
+// with a record, the files it says were added (every file the mod provides,
+// when it names none); without one, every file the mod provides.
 FoundBackup findBackup(const FileSystemService& fs, std::string_view gameDirectory,
-                       const std::string& modPath);
+                       const std::string& modPath, std::string_view mod, const Ledger& ledger);
 
 // An earlier install's Backup gets the record it lacks before anything
 // changes: the mod's files without a saved copy are the ones it added. From
 // then on it is Pellor's and survives an interrupted run like one. `record`
 // becomes what was written; false, with the reason in `failures` (nothing
 // `nothingDone`), when it cannot be written.
-bool adoptEarlierBackup(const FileSystemService& fs, const std::string& modPath,
+// The record keeps the files it lists, when there is one, and gains the
+// install's id and the game; the ledger's entry is written first.
+bool adoptEarlierBackup(const FileSystemService& fs, std::string_view gameDirectory,
+                        const std::string& modPath, std::string_view mod,
                         const std::filesystem::path& backupHost, std::string_view nothingDone,
-                        FailureLog& failures, RecordRead& record);
+                        Ledger& ledger, FailureLog& failures, RecordRead& record);
+
+// The files an uninstall of a mod without Pellor's Backup deletes: the
+// mod's files that the game holds byte for byte as the mod has them, but
+// none of the paths (folded, relative to the game) that installed mods
+// touched. Nothing comes back for them: only what is the mod's own goes.
+std::vector<ModFile> forcedDeletions(const FileSystemService& fs, std::string_view gameDirectory,
+                                     const std::string& modPath,
+                                     const std::unordered_set<std::string>& protectedPaths,
+                                     unsigned workers = 1);
 
 // The side of a rename or link from `from` to `to` that made it fail, so
 // that a reason names the file whose step failed: the source when it is

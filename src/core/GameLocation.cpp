@@ -12,8 +12,8 @@
 namespace pellor {
 
 std::filesystem::path gameFolderIn(const std::filesystem::path& prefix) {
-    const std::string installPath = readRegistryString(
-        prefix, RegistryRoot::LocalMachine, GameRegistryKey, GameRegistryValue, "");
+    const std::string installPath = readRegistryString(prefix, RegistryRoot::LocalMachine,
+                                                       GameRegistryKey, GameRegistryValue, "");
     const FileSystemService fs{PathMapper(prefix)};
     for (const std::string_view text : {std::string_view(installPath), DefaultGameDirectory}) {
         if (text.empty() || fs.folderTest(text).empty()) {
@@ -33,7 +33,8 @@ std::string gameDirectoryText(const FileSystemService& fs, std::string text) {
         return text;
     }
     const std::size_t cut = text.find_last_of('\\');
-    const std::string_view name = std::string_view(text).substr(cut == std::string::npos ? 0 : cut + 1);
+    const std::string_view name =
+        std::string_view(text).substr(cut == std::string::npos ? 0 : cut + 1);
     if (fs.folderTest(text) == name) {
         return text;
     }

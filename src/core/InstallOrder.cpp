@@ -6,6 +6,7 @@
 #include "core/GameFolders.h"
 #include "core/InstallRecord.h"
 #include "core/KnownFolders.h"
+#include "core/Ledger.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
 #include "platform/HostFiles.h"
@@ -53,8 +54,9 @@ std::vector<InstalledMod> installedInOrder(const FileSystemService& fs,
         std::size_t listed = 0;
     };
     std::vector<Entry> entries;
+    const Ledger ledger = Ledger::read(fs.mapper(), pellorDirectory);
     for (std::string& name : listMods(fs, pellorDirectory)) {
-        if (!isInstalled(fs, pellorDirectory, gameDirectory, name)) {
+        if (!isInstalled(fs, pellorDirectory, gameDirectory, name, &ledger)) {
             continue;
         }
         Entry e;

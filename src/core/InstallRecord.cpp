@@ -4,9 +4,12 @@
 #include "core/BackupNames.h"
 #include "core/DurableFiles.h"
 #include "platform/CaseFold.h"
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
+#include "platform/PathMapper.h"
 #include "platform/PathText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -15,8 +18,11 @@ namespace fs = std::filesystem;
 namespace pellor {
 namespace {
 
-constexpr std::string_view RecordHeader = "Pellor added files 2";
+constexpr std::string_view RecordHeader = "Pellor added files 3";
+constexpr std::string_view NoOriginHeader = "Pellor added files 2";
 constexpr std::string_view LineRecordHeader = "Pellor added files 1";
+// A host path is far shorter; anything longer is not ours.
+constexpr std::size_t OriginFieldMax = 64 * 1024;
 // A mod of a million files at the longest Windows path fits.
 constexpr std::uint64_t RecordMaxBytes = std::uint64_t{256} << 20;
 
@@ -51,7 +57,56 @@ InstallRecord::File splitRelative(std::string_view line) {
     return f;
 }
 
+// The next NUL-terminated field of `body`, taken off it.
+std::optional<std::string_view> takeField(std::string_view& body) {
+    const auto end = body.find('\0');
+    if (end == std::string_view::npos || end > OriginFieldMax) {
+        return std::nullopt;
+    }
+    const std::string_view field = body.substr(0, end);
+    body.remove_prefix(end + 1);
+    return field;
+}
+
+std::optional<InstallRecord::Origin> takeOrigin(std::string_view& body) {
+    InstallRecord::Origin origin;
+    for (std::string* field : {&origin.id, &origin.game, &origin.gameHost, &origin.gameIdentity}) {
+        const auto f = takeField(body);
+        if (!f) {
+            return std::nullopt;
+        }
+        *field = std::string(*f);
+    }
+    if (!isInstallId(origin.id) || origin.game.empty()) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
 } // namespace
+
+InstallRecord::Origin gameOrigin(const PathMapper& mapper, std::string_view gameDirectory) {
+    InstallRecord::Origin origin;
+    origin.game = std::string(gameDirectory);
+    if (const auto host = mapper.toHost(gameDirectory)) {
+        origin.gameHost = host::textOf(*host);
+        if (const auto info = host::fileInfo(*host, true); info && info->isFolder) {
+            origin.gameIdentity = std::to_string(info->device) + ':' + std::to_string(info->inode);
+        }
+    }
+    return origin;
+}
+
+bool sameGame(const InstallRecord::Origin& a, const InstallRecord::Origin& b) {
+    return (!a.gameIdentity.empty() && a.gameIdentity == b.gameIdentity) ||
+           (!a.gameHost.empty() && a.gameHost == b.gameHost);
+}
+
+bool isInstallId(std::string_view id) {
+    return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
 
 std::string fileKey(std::size_t entry, std::string_view name) {
     return std::to_string(entry) + '\0' + foldedKey(name);
@@ -66,6 +121,13 @@ std::optional<InstallRecord> InstallRecord::parse(std::string_view bytes) {
     std::string_view body = bytes.substr(end + 1);
     InstallRecord record;
     if (header == RecordHeader) {
+        auto origin = takeOrigin(body);
+        if (!origin) {
+            return std::nullopt;
+        }
+        record.setOrigin(std::move(*origin));
+    }
+    if (header == RecordHeader || header == NoOriginHeader) {
         while (!body.empty()) {
             const auto a = body.find('\0');
             const auto b = a == std::string_view::npos ? a : body.find('\0', a + 1);
@@ -97,8 +159,15 @@ std::optional<InstallRecord> InstallRecord::parse(std::string_view bytes) {
 }
 
 std::string InstallRecord::format() const {
-    std::string out(RecordHeader);
+    std::string out(m_origin ? RecordHeader : NoOriginHeader);
     out += '\n';
+    if (m_origin) {
+        for (const std::string* field :
+             {&m_origin->id, &m_origin->game, &m_origin->gameHost, &m_origin->gameIdentity}) {
+            out += *field;
+            out += '\0';
+        }
+    }
     for (const File& f : m_files) {
         out += gameFolders()[f.entry];
         out += '\0';

@@ -5,6 +5,7 @@
 #include "core/FailureLog.h"
 #include "core/FileSystemService.h"
 #include "core/InstallOrder.h"
+#include "core/Ledger.h"
 #include "platform/CaseFold.h"
 #include "platform/PathText.h"
 
@@ -18,12 +19,13 @@ namespace fs = std::filesystem;
 namespace pellor {
 
 InstallRun::InstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-                       const WorkFolders& work, std::size_t batchFiles, unsigned workers,
-                       EngineProgress* progress, FailureLog& failures, EngineReport& report)
-    : m_fs(fs), m_mapper(fs.mapper()), m_mod(mod), m_backup(mod + "\\Backup"),
-      m_modHost(*work.modHost), m_modDir(work.modDir), m_gameDir(work.gameDir),
-      m_batchFiles(batchFiles), m_workers(workers), m_progress(progress), m_failures(failures),
-      m_report(report), m_gameNames(m_mapper, game, m_gameDir),
+                       std::string modName, Ledger& ledger, const WorkFolders& work,
+                       std::size_t batchFiles, unsigned workers, EngineProgress* progress,
+                       FailureLog& failures, EngineReport& report)
+    : m_fs(fs), m_mapper(fs.mapper()), m_game(game), m_mod(mod), m_modName(std::move(modName)),
+      m_ledger(ledger), m_backup(mod + "\\Backup"), m_modHost(*work.modHost), m_modDir(work.modDir),
+      m_gameDir(work.gameDir), m_batchFiles(batchFiles), m_workers(workers), m_progress(progress),
+      m_failures(failures), m_report(report), m_gameNames(m_mapper, game, m_gameDir),
       m_backupNames(m_mapper, m_backup, m_modDir) {
 }
 
@@ -33,13 +35,17 @@ bool InstallRun::takeOverBackup(FoundBackup found, const std::string& asideName)
         return setAside(asideName);
     case BackupKind::Earlier:
         if (const auto backupHost = m_mapper.toHost(m_backup)) {
-            m_record.emplace();
-            return adoptEarlierBackup(m_fs, m_mod, *backupHost, "installed", m_failures, *m_record);
+            m_record = std::move(found.read);
+            return adoptEarlierBackup(m_fs, m_game, m_mod, m_modName, *backupHost, "installed",
+                                      m_ledger, m_failures, *m_record);
         }
         return true;
     case BackupKind::Pellor:
         m_record = std::move(found.read);
         return true;
+    case BackupKind::OtherGame:
+        // The engine refuses before it gets here.
+        return false;
     case BackupKind::None:
         return true;
     }
@@ -143,6 +149,16 @@ bool InstallRun::makeBackup(std::uint64_t order) {
 // install adds: uninstall must never meet a Backup without it.
 bool InstallRun::makeNewBackup(std::uint64_t order) {
     const std::string staging(NewBackupName);
+    InstallRecord::Origin origin = gameOrigin(m_mapper, m_game);
+    origin.id = newInstallId();
+    // The ledger holds the id before any Backup does: a Backup whose id it
+    // lacks is never taken for Pellor's.
+    if (Status s = m_ledger.add(origin.id, m_modName); !s) {
+        m_failures.add("Cannot write Pellor's ledger of its installs, nothing installed",
+                       s.reason());
+        return false;
+    }
+    m_added.setOrigin(origin);
     Status s = durable::removeTree(m_modDir, staging);
     if (s) {
         const int error = durable::makeFolder(m_modDir, staging);
@@ -183,6 +199,7 @@ bool InstallRun::makeNewBackup(std::uint64_t order) {
     }
     if (!s) {
         (void)durable::removeTree(m_modDir, staging);
+        (void)m_ledger.remove(origin.id);
         m_failures.add("Cannot make Backup, nothing installed", s.reason());
         return false;
     }

@@ -21,14 +21,18 @@
 namespace pellor {
 
 class FileSystemService;
+class Ledger;
 
 // One install while it runs: the mod's and the game's open folders, their
 // names, the mod's files and what happened to each, and the report.
 class InstallRun {
 public:
+    // `mod` is the mod folder's Windows path, `modName` its name, as the
+    // ledger keeps it.
     InstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-               const WorkFolders& work, std::size_t batchFiles, unsigned workers,
-               EngineProgress* progress, FailureLog& failures, EngineReport& report);
+               std::string modName, Ledger& ledger, const WorkFolders& work, std::size_t batchFiles,
+               unsigned workers, EngineProgress* progress, FailureLog& failures,
+               EngineReport& report);
 
     // A Backup Pellor did not make is moved aside under a name that says
     // so; an earlier install's gets its record. False when nothing may be done.
@@ -36,8 +40,9 @@ public:
     // Lists the mod's files and which of them the game has, and deletes the
     // temporary files an interrupted run left in the game folders they go to.
     void listFiles(std::int64_t denominator);
-    // Makes Backup with the record of the files this install adds, or
-    // extends the record of the one an unfinished uninstall kept.
+    // Makes Backup with the record of the files this install adds, its id
+    // written into the ledger first, or extends the record of the one an
+    // unfinished uninstall kept.
     // `order` is the install's number, kept in a Backup made now; one kept
     // by an unfinished uninstall keeps the number it has.
     bool makeBackup(std::uint64_t order);
@@ -109,7 +114,10 @@ private:
 
     FileSystemService& m_fs;
     const PathMapper& m_mapper;
+    const std::string m_game;
     const std::string& m_mod;
+    const std::string m_modName;
+    Ledger& m_ledger;
     const std::string m_backup;
     const std::filesystem::path& m_modHost;
     const host::Folder& m_modDir;

@@ -9,6 +9,7 @@
 #include "core/GameFolders.h"
 #include "core/InstallOrder.h"
 #include "core/InstallRun.h"
+#include "core/Ledger.h"
 #include "core/ModLibrary.h"
 #include "core/ParallelWork.h"
 #include "core/UninstallRun.h"
@@ -31,13 +32,63 @@ ModEngine::ModEngine(FileSystemService& fs, std::string gameDirectory, std::stri
     m_options.batchFiles = std::max<std::size_t>(m_options.batchFiles, 1);
 }
 
+namespace {
+
+// The ledger is read only for a mod that has a Backup: most have none.
+FoundBackup findModBackup(const FileSystemService& fs, std::string_view gameDirectory,
+                          std::string_view pellorDirectory, std::string_view mod,
+                          const Ledger* ledger) {
+    const std::string modPath = modFolder(pellorDirectory, mod);
+    if (fs.folderTest(modPath + "\\Backup").empty()) {
+        return {};
+    }
+    if (ledger) {
+        return findBackup(fs, gameDirectory, modPath, mod, *ledger);
+    }
+    return findBackup(fs, gameDirectory, modPath, mod, Ledger::read(fs.mapper(), pellorDirectory));
+}
+
+} // namespace
+
 BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirectory,
                       std::string_view pellorDirectory, std::string_view mod) {
-    return findBackup(fs, gameDirectory, modFolder(pellorDirectory, mod)).kind;
+    return findModBackup(fs, gameDirectory, pellorDirectory, mod, nullptr).kind;
+}
+
+std::optional<std::string> installedElsewhere(const FileSystemService& fs,
+                                              std::string_view gameDirectory,
+                                              std::string_view pellorDirectory,
+                                              std::string_view mod, const Ledger* ledger) {
+    FoundBackup found = findModBackup(fs, gameDirectory, pellorDirectory, mod, ledger);
+    if (found.kind != BackupKind::OtherGame) {
+        return std::nullopt;
+    }
+    return std::move(found.otherGame);
 }
 
 BackupKind ModEngine::backupKind(std::string_view mod) const {
     return pellor::backupKind(m_fs, m_game, m_pellor, mod);
+}
+
+std::optional<std::string> ModEngine::installedElsewhere(std::string_view mod) const {
+    return pellor::installedElsewhere(m_fs, m_game, m_pellor, mod);
+}
+
+std::unordered_set<std::string> ModEngine::installedPaths() const {
+    std::unordered_set<std::string> paths;
+    for (const InstalledMod& m : installedInOrder(m_fs, m_pellor, m_game)) {
+        for (const std::string& rel : touchedPaths(m_fs, m_pellor, m.name)) {
+            paths.insert(foldedKey(rel));
+        }
+    }
+    return paths;
+}
+
+std::size_t ModEngine::countForcedDeletions(std::string_view mod) const {
+    if (!nameProblem(mod).empty()) {
+        return 0;
+    }
+    return forcedDeletions(m_fs, m_game, modFolder(m_pellor, mod), installedPaths()).size();
 }
 
 bool ModEngine::hasBackup(std::string_view mod) const {
@@ -97,6 +148,31 @@ void ModEngine::removeModLeftovers(std::string_view mod) {
 
 namespace {
 
+// The ledger, read for one operation; empty, with the reason in
+// `failures`, when it cannot be read: nothing may be done without it.
+std::optional<Ledger> readLedger(const FileSystemService& fs, std::string_view pellor,
+                                 std::string_view nothingDone, FailureLog& failures) {
+    Ledger ledger = Ledger::read(fs.mapper(), pellor);
+    if (!ledger.unreadable().empty()) {
+        failures.add("Cannot read Pellor's ledger of its installs, nothing " +
+                         std::string(nothingDone),
+                     ledger.unreadable());
+        return std::nullopt;
+    }
+    return ledger;
+}
+
+// A Backup from an install into another game is undone only there.
+bool refusedForOtherGame(const FoundBackup& found, std::string_view mod,
+                         std::string_view nothingDone, FailureLog& failures) {
+    if (found.kind != BackupKind::OtherGame) {
+        return false;
+    }
+    failures.addWithoutReason(
+        otherGameRefusal(mod, found.otherGame) + "; nothing " + std::string(nothingDone), {});
+    return true;
+}
+
 // A name that is not one folder name would lead out of the mods folder.
 std::optional<EngineReport> notAModName(std::string_view mod) {
     if (nameProblem(mod).empty()) {
@@ -142,9 +218,18 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
         return report;
     }
     removeModLeftovers(mod);
-    InstallRun install(m_fs, m_game, modPath, *work, m_options.batchFiles,
-                       workerCount(m_options.workers), progress, failures, report);
-    if (!install.takeOverBackup(findBackup(m_fs, m_game, modPath), setAsideName(mod))) {
+    auto ledger = readLedger(m_fs, m_pellor, "installed", failures);
+    if (!ledger) {
+        return report;
+    }
+    FoundBackup found = findBackup(m_fs, m_game, modPath, mod, *ledger);
+    if (refusedForOtherGame(found, mod, "installed", failures)) {
+        return report;
+    }
+    InstallRun install(m_fs, m_game, modPath, std::string(mod), *ledger, *work,
+                       m_options.batchFiles, workerCount(m_options.workers), progress, failures,
+                       report);
+    if (!install.takeOverBackup(std::move(found), setAsideName(mod))) {
         return report;
     }
     install.listFiles(denominator);
@@ -181,11 +266,22 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
         return report;
     }
     removeModLeftovers(mod);
-    UninstallRun uninstall(m_fs, m_game, modPath, *work, workerCount(m_options.workers), progress,
-                           failures, report);
-    uninstall.setModsAbove(modsAbove(mod));
-    if (!uninstall.openBackup(findBackup(m_fs, m_game, modPath)) ||
-        !uninstall.listFiles(denominator)) {
+    auto ledger = readLedger(m_fs, m_pellor, "uninstalled", failures);
+    if (!ledger) {
+        return report;
+    }
+    FoundBackup found = findBackup(m_fs, m_game, modPath, mod, *ledger);
+    if (refusedForOtherGame(found, mod, "uninstalled", failures)) {
+        return report;
+    }
+    UninstallRun uninstall(m_fs, m_game, modPath, std::string(mod), *ledger, *work,
+                           workerCount(m_options.workers), progress, failures, report);
+    if (found.kind == BackupKind::Pellor || found.kind == BackupKind::Earlier) {
+        uninstall.setModsAbove(modsAbove(mod));
+    } else {
+        uninstall.setProtectedPaths(installedPaths());
+    }
+    if (!uninstall.openBackup(std::move(found)) || !uninstall.listFiles(denominator)) {
         return report;
     }
     uninstall.deleteAddedFiles();
@@ -204,6 +300,11 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
     const auto modHost = m_fs.mapper().toHost(modPath);
     if (!modHost || m_fs.folderTest(modPath).empty()) {
         failures.add("No such mod folder", modPath);
+        return report;
+    }
+    const auto ledger = readLedger(m_fs, m_pellor, "removed", failures);
+    if (!ledger || refusedForOtherGame(findBackup(m_fs, m_game, modPath, mod, *ledger), mod,
+                                       "removed", failures)) {
         return report;
     }
     if (hasBackup(mod)) {
@@ -277,12 +378,20 @@ NewFolderResult ModEngine::makeModFolder(std::string_view name) {
 }
 
 bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
-                 std::string_view gameDirectory, std::string_view modName) {
+                 std::string_view gameDirectory, std::string_view modName, const Ledger* ledger) {
     if (fs.folderTest(modFolder(pellorDirectory, modName) + "\\Backup") != "Backup") {
         return false;
     }
-    const BackupKind kind = backupKind(fs, gameDirectory, pellorDirectory, modName);
+    const BackupKind kind = findModBackup(fs, gameDirectory, pellorDirectory, modName, ledger).kind;
     return kind == BackupKind::Pellor || kind == BackupKind::Earlier;
+}
+
+std::string otherGameRefusal(std::string_view mod, std::string_view otherGame) {
+    return std::string(mod) + " is installed into " +
+           (otherGame.empty() ? std::string("another game directory (by an earlier version of "
+                                            "Pellor)")
+                              : std::string(otherGame)) +
+           ", not into the game directory in use";
 }
 
 } // namespace pellor

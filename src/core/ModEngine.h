@@ -7,22 +7,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pellor {
 
 class FileSystemService;
+class Ledger;
 
 enum class NewFolderResult { Made, AlreadyExists, InvalidName };
 
 BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirectory,
                       std::string_view pellorDirectory, std::string_view mod);
 // A mod is installed while its folder holds a folder stored exactly as
-// "Backup" that an install made (see BackupKind): one the mod came with is not.
+// "Backup" that an install into this game made (see BackupKind): one the
+// mod came with is not. `ledger`, when given, saves reading it again.
 bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
-                 std::string_view gameDirectory, std::string_view modName);
+                 std::string_view gameDirectory, std::string_view modName,
+                 const Ledger* ledger = nullptr);
+// The game directory the mod is installed into when that is another one
+// than `gameDirectory` (empty text when an earlier version did not record
+// it); nothing otherwise.
+std::optional<std::string> installedElsewhere(const FileSystemService& fs,
+                                              std::string_view gameDirectory,
+                                              std::string_view pellorDirectory,
+                                              std::string_view mod, const Ledger* ledger = nullptr);
+// "M is installed into D, not into the game directory in use".
+std::string otherGameRefusal(std::string_view mod, std::string_view otherGame);
 struct EngineOptions {
     // Saved copies are made durable in batches of this many files: one flush
     // round per batch, of the batch's own files and folders. No game file is
@@ -66,8 +80,9 @@ public:
     // the walk's own count).
     EngineReport install(std::string_view mod, std::int64_t denominator,
                          EngineProgress* progress = nullptr);
-    // The disk steps of an uninstall; a mod that is not installed has every
-    // file it provides deleted from the game, as the user was warned.
+    // The disk steps of an uninstall; a mod that is not installed has the
+    // files countForcedDeletions counts deleted from the game, as the user
+    // was warned. A mod installed into another game is refused.
     EngineReport uninstall(std::string_view mod, std::int64_t denominator,
                            EngineProgress* progress = nullptr);
     // Deletes the mod folder; an installed mod is uninstalled first, and when
@@ -81,6 +96,10 @@ public:
     // uninstall warns about.
     bool hasBackup(std::string_view mod) const;
     BackupKind backupKind(std::string_view mod) const;
+    std::optional<std::string> installedElsewhere(std::string_view mod) const;
+    // How many game files an uninstall of the mod without Pellor's Backup
+    // deletes: those that hold the mod's bytes and no installed mod touched.
+    std::size_t countForcedDeletions(std::string_view mod) const;
     // The name install would give a Backup Pellor did not make.
     std::string setAsideName(std::string_view mod) const;
     // The files directly in the mod's known folders (every spelling of
@@ -110,6 +129,8 @@ private:
     EngineReport removeModSteps(std::string_view mod, EngineProgress* progress);
     // The folders of the mods installed after this one, nearest first.
     std::vector<std::string> modsAbove(std::string_view mod) const;
+    // Every path (folded, relative to the game) an installed mod touched.
+    std::unordered_set<std::string> installedPaths() const;
 
     FileSystemService& m_fs;
     std::string m_game;

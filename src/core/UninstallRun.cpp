@@ -5,6 +5,7 @@
 #include "core/FailureLog.h"
 #include "core/FileSystemService.h"
 #include "core/InstallOrder.h"
+#include "core/Ledger.h"
 #include "core/ParallelWork.h"
 #include "platform/CaseFold.h"
 #include "platform/PathText.h"
@@ -20,12 +21,13 @@ namespace fs = std::filesystem;
 namespace pellor {
 
 UninstallRun::UninstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-                           const WorkFolders& work, unsigned workers, EngineProgress* progress,
-                           FailureLog& failures, EngineReport& report)
-    : m_fs(fs), m_mapper(fs.mapper()), m_game(game), m_mod(mod), m_backup(mod + "\\Backup"),
-      m_modDir(work.modDir), m_gameDir(work.gameDir), m_workers(workers), m_progress(progress),
-      m_failures(failures), m_report(report), m_gameNames(m_mapper, game, m_gameDir),
-      m_backupNames(m_mapper, m_backup, m_modDir) {
+                           std::string modName, Ledger& ledger, const WorkFolders& work,
+                           unsigned workers, EngineProgress* progress, FailureLog& failures,
+                           EngineReport& report)
+    : m_fs(fs), m_mapper(fs.mapper()), m_game(game), m_mod(mod), m_modName(std::move(modName)),
+      m_ledger(ledger), m_backup(mod + "\\Backup"), m_modDir(work.modDir), m_gameDir(work.gameDir),
+      m_workers(workers), m_progress(progress), m_failures(failures), m_report(report),
+      m_gameNames(m_mapper, game, m_gameDir), m_backupNames(m_mapper, m_backup, m_modDir) {
 }
 
 bool UninstallRun::openBackup(FoundBackup found) {
@@ -55,7 +57,8 @@ bool UninstallRun::openBackup(FoundBackup found) {
         return false;
     }
     return found.kind != BackupKind::Earlier ||
-           adoptEarlierBackup(m_fs, m_mod, *m_backupHost, "uninstalled", m_failures, m_record);
+           adoptEarlierBackup(m_fs, m_game, m_mod, m_modName, *m_backupHost, "uninstalled",
+                              m_ledger, m_failures, m_record);
 }
 
 bool UninstallRun::listFiles(std::int64_t denominator) {
@@ -65,7 +68,7 @@ bool UninstallRun::listFiles(std::int64_t denominator) {
         }
         handOverCoveredFiles();
     } else {
-        m_files = listModFiles(m_fs, m_mod, GameFolderCount, nullptr, nullptr, m_workers);
+        m_files = forcedDeletions(m_fs, m_game, m_mod, m_protected, m_workers);
     }
     m_denominator =
         denominator == CountListed ? static_cast<std::int64_t>(m_files.size()) : denominator;
@@ -533,6 +536,13 @@ void UninstallRun::retireBackup() {
     }
     if (!s) {
         m_failures.add("Cannot remove Backup", s.reason());
+        return;
+    }
+    // Only once the Backup is gone: a ledger entry without its Backup is harmless.
+    if (m_record.record && m_record.record->origin()) {
+        if (Status s2 = m_ledger.remove(m_record.record->origin()->id); !s2) {
+            m_failures.add("Cannot update Pellor's ledger of its installs", s2.reason());
+        }
     }
 }
 

@@ -22,14 +22,17 @@
 namespace pellor {
 
 class FileSystemService;
+class Ledger;
 
 // One uninstall while it runs: the mod's and the game's open folders, their
 // names, the files worked on and what happened to each, and the report.
 class UninstallRun {
 public:
+    // `mod` is the mod folder's Windows path, `modName` its name, as the
+    // ledger keeps it.
     UninstallRun(FileSystemService& fs, const std::string& game, const std::string& mod,
-                 const WorkFolders& work, unsigned workers, EngineProgress* progress,
-                 FailureLog& failures, EngineReport& report);
+                 std::string modName, Ledger& ledger, const WorkFolders& work, unsigned workers,
+                 EngineProgress* progress, FailureLog& failures, EngineReport& report);
 
     // Opens Backup when it is Pellor's or an earlier install's (which gets
     // its record first). False when nothing may be done.
@@ -37,10 +40,15 @@ public:
     // What to work on. With Pellor's Backup the work comes from it alone:
     // the files its record names go, its saved copies come back, whatever
     // the mod holds now. Without one (none, or one Pellor did not make)
-    // every file the mod provides goes, as the user was warned, and nothing
+    // the files of forcedDeletions go, as the user was warned, and nothing
     // comes back. The temporary files an interrupted run left in the game
     // folders worked on go too.
     bool listFiles(std::int64_t denominator);
+    // The paths (folded, relative to the game) that installed mods touched:
+    // an uninstall without Backup leaves them. Set before listFiles.
+    void setProtectedPaths(std::unordered_set<std::string> paths) {
+        m_protected = std::move(paths);
+    }
     // The mods installed after this one, nearest first (their folders'
     // Windows paths). A path one of them also touched is the nearest one's
     // in the game: it stays there, and this mod's record of it passes to
@@ -88,6 +96,8 @@ private:
     const PathMapper& m_mapper;
     const std::string& m_game;
     const std::string& m_mod;
+    const std::string m_modName;
+    Ledger& m_ledger;
     const std::string m_backup;
     const host::Folder& m_modDir;
     const host::Folder& m_gameDir;
@@ -103,6 +113,7 @@ private:
     RecordRead m_record;
     std::vector<ModFile> m_files;
     std::vector<std::string> m_above;
+    std::unordered_set<std::string> m_protected;
     std::vector<std::size_t> m_modFiles; // the files worked on but ModInfo.txt, in folder order
     std::int64_t m_denominator = 0;
     bool m_changedGame = false;

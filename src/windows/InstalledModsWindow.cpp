@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/InstalledModsWindow.h"
 
+#include "core/FileSystemService.h"
+#include "core/Ledger.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
 #include "core/Overlaps.h"
@@ -34,7 +36,9 @@ InstalledModsWindow::InstalledModsWindow(WindowContext& context, QWidget* owner)
     const QStringList names = m_context.modNames();
     if (names.isEmpty() || names.front() != qs(NoModsFound)) {
         setMods(installedAmong(m_context.fileSystem(), m_context.pellorDirectory(),
-                               m_context.gameDirectory(), names));
+                               m_context.gameDirectory(), names),
+                installedElsewhereAmong(m_context.fileSystem(), m_context.pellorDirectory(),
+                                        m_context.gameDirectory(), names));
         selectText(m_context.selectedModText());
         m_foundMods = true;
     } else {
@@ -61,11 +65,48 @@ QStringList InstalledModsWindow::installedAmong(const FileSystemService& fs,
     return out;
 }
 
-void InstalledModsWindow::setMods(const QStringList& installed) {
+QList<std::pair<QString, QString>> InstalledModsWindow::installedElsewhereAmong(
+    const FileSystemService& fs, std::string_view pellorDirectory, std::string_view gameDirectory,
+    const QStringList& listed) {
+    QList<std::pair<QString, QString>> out;
+    const Ledger ledger = Ledger::read(fs.mapper(), pellorDirectory);
+    for (const QString& name : listed) {
+        if (name.isEmpty() || name == qs(NoModsFound)) {
+            break;
+        }
+        if (const auto where =
+                installedElsewhere(fs, gameDirectory, pellorDirectory, ss(name), &ledger)) {
+            out.append({name, qs(*where)});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// An entry's mod: its name, also where the text says more.
+QString modOf(const QListWidgetItem* item) {
+    const QVariant name = item->data(Qt::UserRole);
+    return name.isValid() ? name.toString() : item->text();
+}
+
+} // namespace
+
+void InstalledModsWindow::setMods(const QStringList& installed,
+                                  const QList<std::pair<QString, QString>>& elsewhere) {
     m_filling = true;
     installedModList->clear();
     installedModList->addItems(installed);
-    if (installed.isEmpty()) {
+    for (const auto& [name, where] : elsewhere) {
+        const QString place = where.isEmpty() ? QStringLiteral("another game directory") : where;
+        auto* item = new QListWidgetItem(name + QStringLiteral(" (installed into ") + place +
+                                         QLatin1Char(')'));
+        item->setData(Qt::UserRole, name);
+        item->setToolTip(QStringLiteral("Installed into ") + place +
+                         QStringLiteral(", not into the game directory in use"));
+        installedModList->addItem(item);
+    }
+    if (installed.isEmpty() && elsewhere.isEmpty()) {
         installedModList->addItem(qs(NoModsFound));
     }
     m_filling = false;
@@ -73,7 +114,7 @@ void InstalledModsWindow::setMods(const QStringList& installed) {
 
 void InstalledModsWindow::selectText(const QString& text) {
     for (int i = 0; i < installedModList->count(); ++i) {
-        if (!text.isEmpty() && installedModList->item(i)->text() == text) {
+        if (!text.isEmpty() && modOf(installedModList->item(i)) == text) {
             installedModList->setCurrentRow(i);
             return;
         }
@@ -83,7 +124,7 @@ void InstalledModsWindow::selectText(const QString& text) {
 
 QString InstalledModsWindow::selectedText() const {
     const QListWidgetItem* item = installedModList->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    return item && item->isSelected() ? modOf(item) : QString();
 }
 
 // The main list follows; the placeholder has no entry there and leaves its

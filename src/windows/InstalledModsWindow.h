@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <string_view>
+#include <utility>
 
 class QLabel;
 class QListWidget;
@@ -15,7 +16,8 @@ namespace pellor {
 class FileSystemService;
 class WindowContext;
 
-// The installed mods: every mod whose folder holds a "Backup" folder.
+// The installed mods: every mod whose folder holds a "Backup" folder that
+// an install into this game made, then those installed into another game.
 // Choosing one selects it in the main window.
 class InstalledModsWindow : public SecondaryWindow {
     Q_OBJECT
@@ -32,8 +34,17 @@ public:
     static QStringList installedAmong(const FileSystemService& fs, std::string_view pellorDirectory,
                                       std::string_view gameDirectory, const QStringList& listed);
 
+    // The listed mods installed into another game directory than this
+    // one: each name with that directory (empty when an earlier version
+    // did not record it).
+    static QList<std::pair<QString, QString>>
+    installedElsewhereAmong(const FileSystemService& fs, std::string_view pellorDirectory,
+                            std::string_view gameDirectory, const QStringList& listed);
+
     // Replaces the list (the placeholder when empty), selecting nothing.
-    void setMods(const QStringList& installed);
+    // The mods installed elsewhere follow, each saying where.
+    void setMods(const QStringList& installed,
+                 const QList<std::pair<QString, QString>>& elsewhere = {});
     // Selects the entry of exactly this text, or nothing.
     void selectText(const QString& text);
     QString selectedText() const;

@@ -76,6 +76,8 @@ TEST_F(CliTest, GameDirFailsWithoutAUsableDirectory) {
 TEST_F(CliTest, ListShowsModFoldersAndWhichAreInstalled) {
     EXPECT_EQ(cli({"list"}).out, "") << "no mods folder: no lines";
 
+    std::filesystem::create_directories(prefix.gameHost());
+    prefix.setInstallPath(TempPrefix::GameDirectory);
     const auto mods = prefix.modsHost();
     TempPrefix::makeInstalledBackup(mods / "Borg Fleet");
     std::filesystem::create_directories(mods / "alpha" / "Backup"); // came with the mod

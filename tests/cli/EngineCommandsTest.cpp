@@ -72,11 +72,14 @@ TEST_F(EngineCommandsTest, UninstallOfAModThatIsNotInstalledNeedsForce) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
     EXPECT_EQ(gameText("odf/b.odf"), "game b");
 
+    // Only what holds the mod's bytes goes: nothing can be given back.
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "b.odf", "mod b");
     r = cli({"uninstall", "M", "--force", "--quiet"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
-              "uninstall M: 0 files copied, 0 saved, 0 restored, 2 deleted, 0 steps failed\n");
-    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "a.odf"));
+              "uninstall M: 0 files copied, 0 saved, 0 restored, 1 deleted, 0 steps failed\n");
+    EXPECT_EQ(gameText("odf/a.odf"), "game a");
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "b.odf"));
 }
 
 TEST_F(EngineCommandsTest, FailedStepsExitOneWithTheirReasons) {

@@ -227,8 +227,12 @@ TEST_F(BadInputTest, FileNamesWithLineBreaksGoInAndOut) {
     EXPECT_EQ(r.deleted, 1u);
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
 
+    // An earlier version's record counts where the game holds what it says
+    // was added, as the mod has it.
     gameFile("odf/ships/old.odf", "added by an earlier version");
     gameFile("Root.txt", "added by an earlier version");
+    TempPrefix::writeFile(m / "odf" / "ships" / "old.odf", "added by an earlier version");
+    TempPrefix::writeFile(m / "root.txt", "added by an earlier version");
     TempPrefix::writeFile(m / "Backup" / ".pellor-added",
                           "Pellor added files 1\nodf\\ships\\old.odf\nROOT.TXT\n");
     EXPECT_TRUE(engine().hasBackup("Names"));

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileSystemService.h"
 
+#include "core/FolderFiles.h"
 #include "core/LaunchBatch.h"
 #include "platform/HostFiles.h"
-#include "core/FolderFiles.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
@@ -210,8 +210,8 @@ TEST_F(FileSystemServiceTest, NamesOnlyListingKeepsTheListingsRules) {
     }
     // A link's own name and attribute decide, never its target's: the
     // hidden file behind link.odf stays unread, as in every listing.
-    EXPECT_EQ(names, (Names{"A.odf", "a.odf", "café.odf", "link.odf", "pipe.odf",
-                            "plain.odf", "Ära.odf", "Über.odf"}));
+    EXPECT_EQ(names, (Names{"A.odf", "a.odf", "café.odf", "link.odf", "pipe.odf", "plain.odf",
+                            "Ära.odf", "Über.odf"}));
     EXPECT_EQ(names, files.listNames(at("odf\\*"), ListMode::FilesOnly)) << "as list() gives them";
 
     ASSERT_TRUE(files.listFiles(at("missing\\"), listed));

@@ -472,21 +472,58 @@ TEST_F(ModEngineTest, ManyThreadsDoAndReportWhatOneDoes) {
     }
 }
 
-// Without Backup uninstall deletes every file the mod provides. A Backup
-// without the record is an earlier install's only when the game holds the
-// mod's files: then it is uninstalled from it.
+// Without Backup uninstall deletes only what is plainly the mod's: the game
+// files that hold the mod's bytes, and that no installed mod put there or
+// saved. Nothing comes back for a file deleted, so nothing else goes. A
+// Backup without the record is an earlier install's only when the game
+// holds the mod's files: then it is uninstalled from it.
 TEST_F(ModEngineTest, UninstallWithoutTheRecord) {
+    modFile("Other", "odf/added.odf", "other's");
+    modFile("Other", "odf/replaced.odf", "other's");
+    gameFile("odf/replaced.odf", "game's own");
+    ASSERT_TRUE(engine().install("Other", ModEngine::CountListed).ok());
+    struct Case {
+        const char* file;
+        const char* inGame; // nullptr: not there
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"odf/same.odf", "mod", true},
+        {"odf/Upper.ODF", "mod", true},
+        {"odf/changed.odf", "mod, edited by hand", false},
+        {"odf/empty.odf", "", false},
+        {"odf/missing.odf", nullptr, false},
+        {"odf/added.odf", "mod", false},    // Other added it: its uninstall deletes it
+        {"odf/replaced.odf", "mod", false}, // Other saved the game's: its uninstall restores it
+    };
+    for (const Case& c : cases) {
+        modFile("M", c.file, "mod");
+        if (c.inGame) {
+            gameFile(c.file, c.inGame);
+        }
+    }
+    modFile("M", "ModInfo.txt", "info");
+    gameFile("ModInfo.txt", "info");
+    EXPECT_EQ(engine().countForcedDeletions("M"), 2u);
+    EngineReport r = engine().uninstall("M", 3);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.deleted, 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(fs::exists(game(c.file)), c.inGame && !c.deleted);
+    }
+    EXPECT_TRUE(fs::exists(game("ModInfo.txt")));
+    ASSERT_TRUE(engine().uninstall("Other", ModEngine::CountListed).ok());
+    EXPECT_EQ(TempPrefix::readFile(game("odf/replaced.odf")), "game's own");
+    fs::remove_all(mod("Other"));
+    for (const Case& c : cases) {
+        fs::remove(game(c.file));
+        fs::remove(mod("M", c.file));
+    }
     gameFile("odf/a.odf", "mod's version");
     gameFile("odf/b.odf", "mod's version");
     modFile("M", "odf/a.odf", "mod");
     modFile("M", "odf/b.odf", "mod");
-    modFile("M", "ModInfo.txt", "info");
-    gameFile("ModInfo.txt", "the game's");
-    EngineReport r = engine().uninstall("M", 3);
-    EXPECT_TRUE(r.ok());
-    EXPECT_EQ(r.deleted, 2u);
-    EXPECT_FALSE(fs::exists(game("odf/a.odf")));
-    EXPECT_TRUE(fs::exists(game("ModInfo.txt")));
 
     gameFile("odf/a.odf", "mod");
     gameFile("odf/b.odf", "mod");
@@ -746,6 +783,8 @@ TEST_F(ModEngineTest, BackupPathsPastPathMaxStillWork) {
     const Snapshot before = snapshot(prefix.gameHost());
     fs::create_directories(deep);
     fs::rename(prefix.modsHost(), deep / "mods");
+    // Pellor's ledger of its installs lies beside the mods folder.
+    const fs::path ledger = prefix.modsHost().parent_path() / ".pellor-ledger";
     ASSERT_GT((deep / "mods/M/Backup/odf/ships" / name).native().size(), std::size_t{PATH_MAX});
     ModEngine far(service, std::string(TempPrefix::GameDirectory), deepText);
     EngineReport r = far.install("M", 1);
@@ -758,6 +797,7 @@ TEST_F(ModEngineTest, BackupPathsPastPathMaxStillWork) {
     fs::rename(deep / "mods", prefix.modsHost());
     ASSERT_TRUE(engine().install("M", 1).ok());
     fs::rename(prefix.modsHost(), deep / "mods");
+    fs::rename(ledger, deep / ".pellor-ledger");
     r = far.uninstall("M", 1);
     ASSERT_TRUE(r.ok()) << r.failures.front().text();
     EXPECT_EQ(snapshot(prefix.gameHost()), before);

@@ -36,6 +36,11 @@ Box yes(QString text, QString title, PromptIcon icon = PromptIcon::Question) {
 Box no(QString text, QString title, PromptIcon icon = PromptIcon::Question) {
     return {std::move(text), std::move(title), icon, PromptButtons::YesNo, PromptAnswer::No};
 }
+// A question whose Yes cannot be undone: Enter answers No.
+Box defaultNo(Box box) {
+    box.buttons = PromptButtons::YesNoDefaultNo;
+    return box;
+}
 Box ok(QString text, QString title, PromptIcon icon = PromptIcon::Warning) {
     return {std::move(text), std::move(title), icon, PromptButtons::Ok, PromptAnswer::Ok};
 }
@@ -49,14 +54,23 @@ Box uninstallQuestion(const QString& mod) {
                "Uninstall " + mod + " mod?");
 }
 Box removeQuestion(const QString& mod, bool installed) {
-    return yes("Are you sure you want to remove the " + mod + " mod from your hard drive?" +
-                   (installed ? " It is installed: it will be uninstalled first." : ""),
-               "Remove " + mod + " mod?");
+    return defaultNo(yes("Are you sure you want to remove the " + mod +
+                             " mod from your hard drive?" +
+                             (installed ? " It is installed: it will be uninstalled first." : ""),
+                         "Remove " + mod + " mod?"));
 }
 const QString AlreadyInstalled = QStringLiteral(" mod is already installed. Continue?");
-const QString NotInstalled = QStringLiteral(
-    "This mod does not appear to be installed. If there is no backup for a file, it will be "
-    "deleted and not replaced. Continue anyway?");
+QString notInstalled(const char* deleted) {
+    return QStringLiteral("This mod does not appear to be installed. If there is no backup for a "
+                          "file, it will be deleted and not replaced. ") +
+           deleted + QStringLiteral(" Continue anyway?");
+}
+const QString NotInstalled =
+    notInstalled("No game file holds this mod's own bytes: nothing will be deleted.");
+Box notInstalledQuestion(bool goOn, const QString& text = NotInstalled) {
+    return defaultNo(goOn ? yes(text, "Mod not installed", PromptIcon::Warning)
+                          : no(text, "Mod not installed", PromptIcon::Warning));
+}
 // The failure box: its text is looked at by the test itself.
 Box failureBox(QString start = {}) {
     Box box = ok(std::move(start), QStringLiteral("Pellor"));
@@ -387,7 +401,7 @@ private slots:
         } else {
             // Its Backup went with it: asked about first.
             f.prompter.expect(uninstallQuestion("Alpha"));
-            f.prompter.expect(yes(NotInstalled, "Mod not installed", PromptIcon::Warning));
+            f.prompter.expect(notInstalledQuestion(true));
         }
         f.prompter.expect(FolderGone);
         install ? w.installSelectedMod() : w.uninstallSelectedMod();
@@ -398,8 +412,9 @@ private slots:
         QCOMPARE(f.prompter.beeps, 0);
     }
 
-    // Uninstalling a mod that is not installed: No keeps everything, Yes
-    // deletes what it provides from the game.
+    // Uninstalling a mod that is not installed: the question says how many
+    // files go, and No, its default, keeps everything. Yes deletes only the
+    // game files that hold the mod's bytes: nothing comes back for them.
     void uninstallNotInstalled_data() {
         QTest::addColumn<bool>("goOn");
         QTest::newRow("no") << false;
@@ -409,25 +424,28 @@ private slots:
         QFETCH(bool, goOn);
         MainWindowFixture f;
         f.gameFile("odf/a.odf", "game");
+        f.gameFile("odf/b.odf", "mod");
         f.modFile("Alpha", "odf/a.odf", "mod");
+        f.modFile("Alpha", "odf/b.odf", "mod");
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(uninstallQuestion("Alpha"));
-        f.prompter.expect(goOn ? yes(NotInstalled, "Mod not installed", PromptIcon::Warning)
-                               : no(NotInstalled, "Mod not installed", PromptIcon::Warning));
+        f.prompter.expect(notInstalledQuestion(
+            goOn, notInstalled("1 game file holds this mod's own bytes and will be deleted.")));
         PaintSpy spy(w);
         w.uninstallSelectedMod();
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(spy.barSeen, goOn);
-        QCOMPARE(fs::exists(f.prefix.gameHost() / "odf/a.odf"), !goOn);
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
+        QCOMPARE(fs::exists(f.prefix.gameHost() / "odf/b.odf"), !goOn);
         QVERIFY(!fs::exists(f.mod("Alpha") / "Backup"));
     }
 
     // As the install calls it: no question, no re-check.
     void uninstallWithoutConfirmation_asksNothing() {
         MainWindowFixture f;
-        f.gameFile("odf/a.odf", "game");
+        f.gameFile("odf/a.odf", "mod");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
@@ -514,13 +532,13 @@ private slots:
         };
         const QString question =
             QStringLiteral("Are you sure you want to uninstall all 2 installed mods?");
-        f.prompter.expect(no(question, QStringLiteral("Uninstall all mods?")));
+        f.prompter.expect(defaultNo(no(question, QStringLiteral("Uninstall all mods?"))));
         chooseItem();
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "beta a");
         QCOMPARE(installedList(w), (QStringList{"Alpha", "Beta"}));
 
-        f.prompter.expect(yes(question, QStringLiteral("Uninstall all mods?")));
+        f.prompter.expect(defaultNo(yes(question, QStringLiteral("Uninstall all mods?"))));
         chooseItem();
         verifyPrompter(f.prompter);
         verifyIdle(w);
@@ -788,8 +806,7 @@ private slots:
             QTest::mouseClick(w.installButton, Qt::LeftButton);
         } else if (operation == "uninstall") {
             f.prompter.expect(uninstallQuestion("Alpha"));
-            f.prompter.expect(
-                yes(NotInstalled, QStringLiteral("Mod not installed"), PromptIcon::Warning));
+            f.prompter.expect(notInstalledQuestion(true));
             f.prompter.expect(refused);
             QTest::mouseClick(w.uninstallButton, Qt::LeftButton);
         } else if (operation == "remove") {

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <system_error>
 #include <vector>
@@ -119,9 +122,66 @@ std::string TempPrefix::readFile(const fs::path& file) {
     return buffer.str();
 }
 
-fs::path TempPrefix::makeInstalledBackup(const fs::path& modFolder) {
+namespace {
+
+// The name as Pellor lists it: a name that is no UTF-8 reads as its bytes in
+// cp1252, which for the letters the tests use is Latin-1.
+std::string listedName(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        bool valid = n > 0 && i + n <= bytes.size();
+        for (std::size_t k = 1; valid && k < n; ++k) {
+            valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 2;
+        }
+        if (!valid) {
+            std::string out;
+            for (const char b : bytes) {
+                const auto u = static_cast<unsigned char>(b);
+                if (u < 0x80) {
+                    out += b;
+                } else {
+                    out += static_cast<char>(0xC0 | (u >> 6));
+                    out += static_cast<char>(0x80 | (u & 0x3F));
+                }
+            }
+            return out;
+        }
+        i += n;
+    }
+    return bytes;
+}
+
+} // namespace
+
+fs::path TempPrefix::makeInstalledBackup(const fs::path& modFolder, const fs::path& gameHost,
+                                         std::string_view gameText) {
+    const fs::path pellor = modFolder.parent_path().parent_path();
+    const fs::path game =
+        gameHost.empty() ? pellor.parent_path() / "Star Trek Armada II" : gameHost;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::ostringstream id;
+    id << std::hex << std::setfill('0') << std::setw(16) << random() << std::setw(16) << random();
+    std::string identity;
+    struct stat st {};
+    if (stat(game.c_str(), &st) == 0) {
+        identity = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+    }
+    std::string record = "Pellor added files 3\n";
+    for (const std::string& field : {id.str(), std::string(gameText), game.string(), identity}) {
+        record += field;
+        record += '\0';
+    }
     const fs::path backup = modFolder / "Backup";
-    writeFile(backup / ".pellor-added", "Pellor added files 2\n");
+    writeFile(backup / ".pellor-added", record);
+    const fs::path ledger = pellor / ".pellor-ledger";
+    std::string entries = fs::exists(ledger) ? readFile(ledger) : "Pellor ledger 1\n";
+    entries += id.str() + '\0' + listedName(modFolder.filename().string()) + '\0';
+    writeFile(ledger, entries);
     return backup;
 }
 

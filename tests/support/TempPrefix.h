@@ -46,8 +46,12 @@ public:
     // long past, so that a copy or a restore that loses the time shows.
     std::filesystem::path writeGameFile(const std::string& rel, std::string_view bytes) const;
     // The mod folder's "Backup" as an install that added nothing leaves it:
-    // the folder and its empty install record. Returns the Backup's path.
-    static std::filesystem::path makeInstalledBackup(const std::filesystem::path& modFolder);
+    // the folder, its empty install record naming the game (by default the
+    // prefix's usual one, beside Pellor's folder) and the ledger's entry for
+    // it. Returns the Backup's path.
+    static std::filesystem::path makeInstalledBackup(const std::filesystem::path& modFolder,
+                                                     const std::filesystem::path& gameHost = {},
+                                                     std::string_view gameText = GameDirectory);
     static void setHidden(const std::filesystem::path& p, bool hidden = true);
     static void setDosAttributes(const std::filesystem::path& p, unsigned bits);
     // The attribute's text as stored, for texts Wine reads otherwise ("0X2").
