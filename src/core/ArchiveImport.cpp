@@ -211,7 +211,29 @@ struct Entry {
     std::vector<std::string> parts; // without empty and "." components
     bool isFolder = false;
     std::int64_t size = 0;
+    bool ownName = false; // below a Backup or a name of Pellor's: never unpacked
 };
+
+// Why an add never brings a name, or empty. A Backup the mod folder holds
+// makes the mod installed, its record deciding what uninstall deletes from
+// the game, so none may come from a download: not in any letter case, nor
+// with the trailing dots and blanks Windows drops from a name it makes
+// ("Backup." is made as "Backup"). Pellor's own hidden names (the record,
+// the staging folders, the temporary files) are as much its own.
+std::string ownNameReason(std::string_view part) {
+    std::string_view asWindowsMakes = part;
+    while (!asWindowsMakes.empty() &&
+           (asWindowsMakes.back() == '.' || asWindowsMakes.back() == ' ')) {
+        asWindowsMakes.remove_suffix(1);
+    }
+    if (foldedKey(asWindowsMakes) == "backup") {
+        return "a downloaded Backup is never taken for an install";
+    }
+    if (foldedKey(part).starts_with(".pellor-")) {
+        return "Pellor keeps that name for itself";
+    }
+    return {};
+}
 
 // The reason an entry is refused, or empty when it may be unpacked.
 std::string refusal(ArchiveReader& a, const std::string& name, std::vector<std::string>& parts) {
@@ -386,6 +408,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         entries.clear();
         result.leftOut.clear();
         std::vector<std::string> codePageNames;
+        std::set<std::string> ownNamesTold; // each folder once, however many entries it holds
         ArchivePtr a = open(archivePath, zipNames, reason);
         if (!a) {
             return fail(reason);
@@ -421,6 +444,20 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
             }
             entry.isFolder = a->type() == ArchiveEntryType::Folder;
             entry.size = a->size().value_or(0);
+            // Wherever it lies: in the root, beside it, or in a wrapper
+            // that is stripped, whose other entries are kept in the mod.
+            for (std::size_t i = 0; i < entry.parts.size(); ++i) {
+                const std::string why = ownNameReason(entry.parts[i]);
+                if (why.empty()) {
+                    continue;
+                }
+                entry.ownName = true;
+                const std::string path = joinPath(entry.parts, 0, i + 1);
+                if (ownNamesTold.insert(foldedKey(path)).second) {
+                    result.leftOut.push_back(path + ": " + why);
+                }
+                break;
+            }
             entries.push_back(std::move(entry));
         }
         if (codePageNames.empty()) {
@@ -430,9 +467,13 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
     }
 
     // The mod's root: the shallowest folder below which a known folder or
-    // root file appears.
+    // root file appears. What is left out has no say in it: a downloaded
+    // "Backup/odf/..." would otherwise become the mod.
     std::optional<std::vector<std::string>> root;
     for (const Entry& entry : entries) {
+        if (entry.ownName) {
+            continue;
+        }
         for (std::size_t depth = 0; depth < entry.parts.size(); ++depth) {
             if (root && depth >= root->size()) {
                 break;
@@ -471,8 +512,11 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
     // game would see as one, and a repeated file replaces the earlier one.
     std::map<std::string, std::string> spellings;
     std::uint64_t total = 0;
-    bool backupReported = false;
     for (const Entry& entry : entries) {
+        if (entry.ownName) {
+            targets.emplace_back();
+            continue;
+        }
         std::size_t common = 0;
         while (common < rootParts.size() && common < entry.parts.size() &&
                entry.parts[common] == rootParts[common]) {
@@ -486,14 +530,6 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
                 continue; // a wrapper folder itself
             }
             outside.insert(joinPath(entry.parts, 0, common + 1));
-        } else if (!target.empty() && sameName(target.front(), "Backup")) {
-            if (!backupReported) {
-                result.leftOut.push_back(joinPath(entry.parts, 0, common + 1) +
-                                         ": a downloaded Backup is never taken for an install");
-                backupReported = true;
-            }
-            targets.emplace_back();
-            continue;
         }
         if (target.empty()) {
             targets.emplace_back();

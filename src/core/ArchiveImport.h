@@ -29,6 +29,7 @@ struct ArchiveImport {
 
 // Makes a new mod folder from an archive, read through `open` (platform/Libarchive.h).
 // `name` empty: the wrapper folder's name, else the archive's file name without extension.
+// A Backup and Pellor's own hidden names are left out wherever they lie in the archive.
 // The caller holds the write lock of the mods folder, as for a new folder.
 ArchiveImport addModFromArchive(const FileSystemService& fs, const host::ArchiveOpener& open,
                                 std::string_view pellorDirectory,

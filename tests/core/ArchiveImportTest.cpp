@@ -2,13 +2,17 @@
 #include "core/ArchiveImport.h"
 
 #include "core/FileSystemService.h"
+#include "core/ModEngine.h"
 #include "platform/Libarchive.h"
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"
+#include "support/ZipFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -262,6 +266,118 @@ TEST_F(ArchiveImportTest, LeavesOutEveryEntryThatCouldWriteOutsideTheModOrIsNoFi
     EXPECT_FALSE(fs::exists(m_prefix.modsHost().parent_path() / "up.odf"));
     EXPECT_FALSE(fs::exists(m_prefix.modsHost() / "up.odf"));
     expectNoLeftovers();
+}
+
+// A name Windows makes as "Backup" (in any letter case, less its trailing
+// dots and blanks), or one of Pellor's own hidden names.
+bool isOwnName(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string trimmed = name.substr(0, name.find_last_not_of(". ") + 1);
+    return trimmed == "backup" || name.starts_with(".pellor-");
+}
+
+// A download that brings a Backup (with an install record that names the
+// game's own files) or a name Pellor keeps for itself, wherever it lies, adds
+// a mod without it: not installed, its root and name found as if it were not
+// there, and the notes name what was left out.
+TEST_F(ArchiveImportTest, NeverBringsABackupOrANameOfPellorsOwn) {
+    const std::string record = "Pellor added files 1\nArmada2.exe\nsave\\game.sav\n";
+    const std::string backupNote = ": a downloaded Backup is never taken for an install";
+    const std::string ownNote = ": Pellor keeps that name for itself";
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> entries; // zipped in this order
+        std::string modName;
+        std::set<std::string> files;
+        std::vector<std::string> stripped;
+        std::vector<std::string> leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"beside the root",
+         {{"Cool Mod/odf/a.odf", "a"}, {"Backup/.pellor-added", record}},
+         "Cool Mod",
+         {"odf/", "odf/a.odf"},
+         {"Cool Mod"},
+         {"Backup" + backupNote}},
+        {"beside the root in a wrapper",
+         {{"Wrapper/Cool Mod/odf/a.odf", "a"},
+          {"Wrapper/Backup/.pellor-added", record},
+          {"Wrapper/Backup/odf/a.odf", "old"}},
+         "Wrapper",
+         {"odf/", "odf/a.odf"},
+         {"Wrapper", "Wrapper/Cool Mod"},
+         {"Wrapper/Backup" + backupNote}},
+        {"other case, after the root",
+         {{"Armada Mod/odf/a.odf", "a"}, {"BACKUP/odf/a.odf", "old"}, {"backup", "x"}},
+         "Armada Mod",
+         {"odf/", "odf/a.odf"},
+         {"Armada Mod"},
+         {"BACKUP" + backupNote}},
+        {"game files ahead of the root",
+         {{"Backup/odf/a.odf", "old"}, {"Backup/ModInfo.txt", "i"}, {"Cool Mod/odf/a.odf", "a"}},
+         "Cool Mod",
+         {"odf/", "odf/a.odf"},
+         {"Cool Mod"},
+         {"Backup" + backupNote}},
+        {"inside the root",
+         {{"Cool Mod/odf/a.odf", "a"},
+          {"Cool Mod/backup/.pellor-added", record},
+          {"Cool Mod/odf/Backup/b.odf", "b"}},
+         "Cool Mod",
+         {"odf/", "odf/a.odf"},
+         {"Cool Mod"},
+         {"Cool Mod/backup" + backupNote, "Cool Mod/odf/Backup" + backupNote}},
+        {"dots and blanks Windows drops",
+         {{"odf/a.odf", "a"}, {"Backup./.pellor-added", record}, {"BackUp .", "x"}},
+         "dots and blanks Windows drops",
+         {"odf/", "odf/a.odf"},
+         {},
+         {"BackUp ." + backupNote, "Backup." + backupNote}},
+        {"names of Pellor's own",
+         {{"Cool Mod/odf/a.odf", "a"},
+          {"Cool Mod/.Pellor-Backup-new/.pellor-added", record},
+          {"Cool Mod/.pellor-order", "7\n"},
+          {"Cool Mod/odf/.PELLOR-tmp-1", "t"},
+          {".pellor-added", record}},
+         "Cool Mod",
+         {"odf/", "odf/a.odf"},
+         {"Cool Mod"},
+         {".pellor-added" + ownNote, "Cool Mod/.Pellor-Backup-new" + ownNote,
+          "Cool Mod/.pellor-order" + ownNote, "Cool Mod/odf/.PELLOR-tmp-1" + ownNote}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path archive = m_archives / (std::string(c.label) + ".zip");
+        const std::string error = test::writeZip(archive, c.entries);
+        ASSERT_TRUE(error.empty()) << error;
+        const ArchiveImport r = add(archive);
+        ASSERT_TRUE(r.ok) << r.failure;
+        ASSERT_EQ(r.modName, c.modName);
+        const std::set<std::string> files = tree(m_prefix.modsHost() / c.modName);
+        EXPECT_EQ(files, c.files);
+        for (const std::string& file : files) {
+            for (const fs::path& part : fs::path(file)) {
+                EXPECT_FALSE(isOwnName(part.string())) << file;
+            }
+        }
+        EXPECT_FALSE(
+            isInstalled(m_fs, TempPrefix::PellorDirectory, TempPrefix::GameDirectory, c.modName));
+        EXPECT_EQ(
+            backupKind(m_fs, TempPrefix::GameDirectory, TempPrefix::PellorDirectory, c.modName),
+            BackupKind::None);
+        EXPECT_EQ(r.stripped, c.stripped);
+        EXPECT_TRUE(r.outsideRoot.empty()) << r.outsideRoot.front();
+        EXPECT_FALSE(r.noKnownFolder);
+        EXPECT_EQ(r.leftOut, c.leftOut);
+        const std::vector<std::string> notes = importNotes(r);
+        for (const std::string& left : c.leftOut) {
+            EXPECT_NE(std::find(notes.begin(), notes.end(), "Left out " + left + "."), notes.end())
+                << left;
+        }
+        expectNoLeftovers();
+        fs::remove_all(m_prefix.modsHost() / c.modName);
+    }
 }
 
 TEST_F(ArchiveImportTest, RefusesANameThatExistsOrThatWindowsCannotHold) {
