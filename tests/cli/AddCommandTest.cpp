@@ -13,6 +13,7 @@
 namespace fs = std::filesystem;
 using pellor::test::ProcessResult;
 using pellor::test::runProcess;
+using pellor::test::snapshot;
 using pellor::test::TempPrefix;
 
 namespace {
@@ -87,6 +88,53 @@ TEST_F(AddCommandTest, PrintsTheNewModAndWhatWasLeftOut) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "add: Other\n");
     EXPECT_EQ(cli({"list"}).out, "Fleet Mod\nOther\n");
+}
+
+// A Backup beside the mod in the download, with a record naming the game's
+// program and a save game, must not make the new mod an installed one: its
+// install and uninstall give the game back as it was.
+TEST_F(AddCommandTest, ABackupBesideTheModNeverComesWithIt) {
+    prefix.writeGameFile("Armada2.exe", "the game itself");
+    prefix.writeGameFile("save/game.sav", "a campaign");
+    prefix.writeGameFile("odf/ships/a.odf", "game a");
+    const std::string record = "Pellor added files 1\nArmada2.exe\nsave\\game.sav\n";
+    const struct {
+        const char* wrapper; // above the mod and its Backup
+        std::string mod;
+        std::string notes;
+    } cases[] = {
+        {"", "Cool Mod",
+         "Stripped the wrapper folder \"Cool Mod\".\n"
+         "Left out Backup: a downloaded Backup is never taken for an install.\n"},
+        {"Wrapper/", "Wrapper",
+         "Stripped the wrapper folder \"Wrapper\".\n"
+         "Stripped the wrapper folder \"Wrapper/Cool Mod\".\n"
+         "Left out Wrapper/Backup: a downloaded Backup is never taken for an install.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mod);
+        const std::string w = c.wrapper;
+        const fs::path zip = download(c.mod + ".zip");
+        makeZip(zip,
+                {{w + "Cool Mod/odf/ships/a.odf", "mod a"}, {w + "Backup/.pellor-added", record}});
+        const auto game = snapshot(prefix.gameHost());
+        ProcessResult r = cli({"add", zip.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "add: " + c.mod + "\n" + c.notes);
+        EXPECT_EQ(entries(prefix.modsHost() / c.mod), std::vector<std::string>{"odf"});
+        EXPECT_EQ(cli({"list"}).out, c.mod + "\n");
+        EXPECT_EQ(cli({"status"}).out, "no mod is installed\n");
+
+        r = cli({"install", c.mod});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "install " + c.mod +
+                             ": 1 files copied, 1 saved, 0 restored, 0 deleted, 0 steps failed\n");
+        r = cli({"uninstall", c.mod});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(snapshot(prefix.gameHost()), game);
+        EXPECT_EQ(entries(prefix.modsHost() / c.mod), std::vector<std::string>{"odf"});
+        fs::remove_all(prefix.modsHost() / c.mod);
+    }
 }
 
 TEST_F(AddCommandTest, FailuresAreOnePellorCliLineAndLeaveNothing) {
