@@ -584,7 +584,13 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
     connect(dialog, &GameDirectoryDialog::closed, this,
             [this] { setWindowMenuCheck(WindowItem::GameDirectory, false); });
     connect(dialog, &GameDirectoryDialog::gameDirectoryChosen, this,
-            [this](const std::string& directory) { setGameDirectory(directory); });
+            [this](const std::string& directory) {
+                setGameDirectory(directory);
+                // Which mods are installed depends on the game they went into.
+                if (m_installedMods) {
+                    rebuildInstalledList();
+                }
+            });
     connect(dialog, &GameDirectoryDialog::endRequested, this, &MainWindow::endProcess);
     return dialog;
 }

@@ -15,6 +15,7 @@ using pellor::test::endlessName;
 using pellor::test::makeEndless;
 using pellor::test::ProcessResult;
 using pellor::test::runProcess;
+using pellor::test::Snapshot;
 using pellor::test::snapshot;
 using pellor::test::TempPrefix;
 
@@ -80,6 +81,41 @@ TEST_F(EngineCommandsTest, UninstallOfAModThatIsNotInstalledNeedsForce) {
               "uninstall M: 0 files copied, 0 saved, 0 restored, 1 deleted, 0 steps failed\n");
     EXPECT_EQ(gameText("odf/a.odf"), "game a");
     EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf" / "b.odf"));
+}
+
+// A second copy of the game: a mod installed into one is shown as installed
+// into it from the other, and is never undone there.
+TEST_F(EngineCommandsTest, AModIsUndoneOnlyInTheGameItWentInto) {
+    const std::string copy = "C:\\Games\\Armada II copy";
+    TempPrefix::writeFile(prefix.host(copy) / "odf" / "a.odf", "copy's a");
+    ASSERT_EQ(cli({"install", "M"}).exitCode, 0);
+    const Snapshot first = snapshot(prefix.gameHost());
+    prefix.setInstallPath(copy);
+    const Snapshot second = snapshot(prefix.host(copy));
+
+    EXPECT_EQ(cli({"list"}).out,
+              "M\tinstalled into " + std::string(TempPrefix::GameDirectory) + "\n");
+    EXPECT_EQ(cli({"status"}).out, "no mod is installed\nM: installed into " +
+                                       std::string(TempPrefix::GameDirectory) + "\n");
+    const std::string refusal =
+        "pellor-cli: M is installed into " + std::string(TempPrefix::GameDirectory) +
+        ", not into the game directory in use (" + copy + "); run it again with --game \"" +
+        std::string(TempPrefix::GameDirectory) + "\"\n";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"uninstall", "M"},
+                                                    {"uninstall", "M", "--force"},
+                                                    {"install", "M"},
+                                                    {"remove", "M"}}) {
+        const ProcessResult r = cli(command);
+        EXPECT_EQ(r.exitCode, 1) << command.front();
+        EXPECT_EQ(r.err, refusal);
+    }
+    EXPECT_EQ(cli({"uninstall", "--all"}).out, "uninstall --all: no mod is installed\n");
+    EXPECT_EQ(snapshot(prefix.gameHost()), first);
+    EXPECT_EQ(snapshot(prefix.host(copy)), second);
+
+    prefix.setInstallPath(TempPrefix::GameDirectory);
+    ASSERT_EQ(cli({"uninstall", "M"}).exitCode, 0);
+    EXPECT_EQ(gameText("odf/a.odf"), "game a");
 }
 
 TEST_F(EngineCommandsTest, FailedStepsExitOneWithTheirReasons) {

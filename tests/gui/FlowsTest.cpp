@@ -5,17 +5,21 @@
 #include "GuiSupport.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
+#include "ui/Prompter.h"
+#include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -500,6 +504,67 @@ private slots:
     // Uninstall all from the Manager menu, opened by a click and chosen by its letter: the question
     // names the count; No changes nothing; Yes takes the mods out newest first, which gives back
     // the game as it was, bytes and times.
+    // A mod installed into one copy of the game, seen from another chosen
+    // with Change A2 Directory: listed as installed there, and Ctrl+U says
+    // so and changes nothing in either game.
+    void aModIsUndoneOnlyInTheGameItWentInto() {
+        MainWindowFixture f;
+        const QString copy = QStringLiteral("C:\\Games\\Armada II copy");
+        f.gameFile("Armada2.exe", "the game");
+        f.gameFile("odf/a.odf", "game a");
+        TempPrefix::writeFile(f.prefix.host(copy.toStdString()) / "Armada2.exe", "the game");
+        TempPrefix::writeFile(f.prefix.host(copy.toStdString()) / "odf/a.odf", "copy's a");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        MainWindow& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(installQuestion("Alpha"));
+        w.installSelectedMod();
+        const Snapshot first = snapshot(f.prefix.gameHost());
+        const Snapshot second = snapshot(f.prefix.host(copy.toStdString()));
+
+        w.changeGameDirectoryItem->trigger();
+        GameDirectoryDialog& d = *w.gameDirectoryDialog();
+        d.directoryEdit->setText(copy);
+        QTest::mouseClick(d.okButton, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(w.gameDirectory()), copy);
+        QTRY_VERIFY(w.gameDirectoryDialog() == nullptr);
+
+        w.installedModsItem->trigger();
+        const QString where = QString::fromLatin1(TempPrefix::GameDirectory.data());
+        QCOMPARE(installedList(w), QStringList{"Alpha (installed into " + where + ")"});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(ok("The Alpha mod is installed into the game directory " + where +
+                                 ", not into the one in use (" + copy +
+                                 "). To change it, first choose that game directory with Change "
+                                 "A2 Directory in the Manager menu.",
+                             QStringLiteral("Pellor")));
+        QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier);
+        QTRY_VERIFY(f.prompter.done());
+        verifyPrompter(f.prompter);
+        QCOMPARE(snapshot(f.prefix.gameHost()), first);
+        QCOMPARE(snapshot(f.prefix.host(copy.toStdString())), second);
+        QVERIFY(fs::exists(f.mod("Alpha") / "Backup"));
+    }
+
+    // Enter on a question whose Yes cannot be undone answers No.
+    void enterAnswersNoWhereNothingCanBeGivenBack() {
+        WidgetPrompter prompter;
+        for (const auto& [buttons, answer] :
+             {std::pair{PromptButtons::YesNoDefaultNo, PromptAnswer::No},
+              std::pair{PromptButtons::YesNo, PromptAnswer::Yes}}) {
+            QTimer::singleShot(0, [] {
+                QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+            });
+            QCOMPARE(prompter.message(QStringLiteral("Delete?"), {}, PromptIcon::Warning, buttons),
+                     answer);
+        }
+    }
+
     void uninstallAllMods() {
         MainWindowFixture f;
         f.gameFile("odf/a.odf", "game a");
