@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -548,6 +549,37 @@ private slots:
         QCOMPARE(snapshot(f.prefix.gameHost()), first);
         QCOMPARE(snapshot(f.prefix.host(copy.toStdString())), second);
         QVERIFY(fs::exists(f.mod("Alpha") / "Backup"));
+    }
+
+    // Ctrl+U, Enter, Enter on a mod that is not installed, with the real
+    // boxes: the first question's Enter goes on, the second's keeps the game.
+    void ctrlUEnterEnter_onAModThatIsNotInstalled_deletesNothing() {
+        MainWindowFixture f;
+        WidgetPrompter boxes;
+        f.realPrompter = &boxes;
+        f.gameFile("odf/a.odf", "mod");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        QStringList seen;
+        QTimer enter;
+        connect(&enter, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen << box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        enter.start(10);
+        QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier);
+        enter.stop();
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(
+            seen.back().startsWith(QStringLiteral("This mod does not appear to be installed.")));
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
     }
 
     // Enter on a question whose Yes cannot be undone answers No.

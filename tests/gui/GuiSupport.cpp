@@ -99,7 +99,7 @@ std::filesystem::path MainWindowFixture::gameFile(std::string_view relative,
 MainWindow& MainWindowFixture::start() {
     AppServices services;
     services.prefix = prefix.path();
-    services.prompter = &prompter;
+    services.prompter = realPrompter ? realPrompter : &prompter;
     services.shell = realShell ? realShell : &shell;
     services.sound = &sound;
     services.chooseArchive = [this](QWidget* parent) {

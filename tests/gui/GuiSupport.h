@@ -98,6 +98,8 @@ public:
     ScriptedPrompter prompter;
     RecordingShell shell;
     Shell* realShell = nullptr; // when set, the window gets it instead of the recording one
+    // When set, the window's boxes come from it instead of the scripted one.
+    Prompter* realPrompter = nullptr;
     RecordingSound sound;
     int endProcessCalls = 0;
     // Stands in for the open-file dialog of "Add mod from archive".
