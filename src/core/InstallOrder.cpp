@@ -35,7 +35,7 @@ std::optional<std::uint64_t> readOrder(const fs::path& backupHost) {
     const char* last = first + bytes->size() - 1;
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last || value == 0) {
+    if (error != std::errc() || end != last || value == 0 || value > MaxOrder) {
         return std::nullopt;
     }
     return value;
@@ -45,14 +45,17 @@ std::string formatOrder(std::uint64_t order) {
     return std::to_string(order) + '\n';
 }
 
-std::vector<InstalledMod> installedInOrder(const FileSystemService& fs,
-                                           std::string_view pellorDirectory,
-                                           std::string_view gameDirectory) {
-    struct Entry {
-        InstalledMod mod;
-        fs::file_time_type time{};
-        std::size_t listed = 0;
-    };
+namespace {
+
+struct Entry {
+    InstalledMod mod;
+    fs::file_time_type time{};
+    std::size_t listed = 0;
+};
+
+// Every installed mod, as listed, with the number its Backup holds.
+std::vector<Entry> numberedMods(const FileSystemService& fs, std::string_view pellorDirectory,
+                                std::string_view gameDirectory) {
     std::vector<Entry> entries;
     const Ledger ledger = Ledger::read(fs.mapper(), pellorDirectory);
     for (std::string& name : listMods(fs, pellorDirectory)) {
@@ -68,6 +71,27 @@ std::vector<InstalledMod> installedInOrder(const FileSystemService& fs,
         }
         e.mod.name = std::move(name);
         entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+} // namespace
+
+std::vector<InstalledMod> installedInOrder(const FileSystemService& fs,
+                                           std::string_view pellorDirectory,
+                                           std::string_view gameDirectory) {
+    std::vector<Entry> entries = numberedMods(fs, pellorDirectory, gameDirectory);
+    // A number two Backups hold (one copied from another) places neither.
+    std::vector<std::uint64_t> numbers;
+    for (const Entry& e : entries) {
+        numbers.push_back(e.mod.order);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (Entry& e : entries) {
+        const auto [low, high] = std::equal_range(numbers.begin(), numbers.end(), e.mod.order);
+        if (high - low > 1) {
+            e.mod.order = 0;
+        }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         // Unnumbered ones (0) first, by their Backup's time; listing order breaks ties.
@@ -85,11 +109,13 @@ std::vector<InstalledMod> installedInOrder(const FileSystemService& fs,
 
 std::uint64_t nextOrder(const FileSystemService& fs, std::string_view pellorDirectory,
                         std::string_view gameDirectory) {
+    // Above every number in use, a shared one too; numbers are read only up
+    // to MaxOrder, so this never wraps.
     std::uint64_t largest = 0;
-    for (const InstalledMod& mod : installedInOrder(fs, pellorDirectory, gameDirectory)) {
-        largest = std::max(largest, mod.order);
+    for (const Entry& e : numberedMods(fs, pellorDirectory, gameDirectory)) {
+        largest = std::max(largest, e.mod.order);
     }
-    return largest + 1;
+    return std::min(largest + 1, MaxOrder);
 }
 
 std::vector<std::string> touchedPaths(const FileSystemService& fs, std::string_view pellorDirectory,

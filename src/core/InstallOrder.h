@@ -17,6 +17,9 @@ class FileSystemService;
 // record, before the staging folder becomes Backup, so that a Backup never
 // appears without it; an install that extends a kept Backup keeps its number.
 inline constexpr std::string_view OrderFileName = ".pellor-order";
+// The largest number read as one: far above any real count of installs, so
+// that one more never wraps.
+inline constexpr std::uint64_t MaxOrder = 1'000'000'000'000'000;
 
 struct InstalledMod {
     std::string name;        // the mod folder's name as listed
@@ -24,8 +27,9 @@ struct InstalledMod {
 };
 
 // Every installed mod (isInstalled), oldest install first. A Backup without
-// a number counts as below every numbered one; those among themselves go by
-// their Backup folder's modification time.
+// a number, or with one another installed mod's Backup holds too, counts as
+// below every numbered one; those among themselves go by their Backup
+// folder's modification time.
 std::vector<InstalledMod> installedInOrder(const FileSystemService& fs,
                                            std::string_view pellorDirectory,
                                            std::string_view gameDirectory);
@@ -40,11 +44,13 @@ std::vector<std::string> touchedPaths(const FileSystemService& fs, std::string_v
 std::vector<std::string> backupTouchedPaths(const FileSystemService& fs, const std::string& backup);
 
 // The number kept in a Backup (host path); nothing when it has none or the
-// file is no number this program wrote. Read bounded and without blocking.
+// file is no number this program wrote: anything but decimal digits and a
+// line break, 0, or a number above MaxOrder. Read bounded and without blocking.
 std::optional<std::uint64_t> readOrder(const std::filesystem::path& backupHost);
 // The file's bytes for a number.
 std::string formatOrder(std::uint64_t order);
-// The number the next install takes: one more than the largest installed.
+// The number the next install takes: one more than the largest an installed
+// mod's Backup holds (shared or not), and MaxOrder once that is reached.
 std::uint64_t nextOrder(const FileSystemService& fs, std::string_view pellorDirectory,
                         std::string_view gameDirectory);
 

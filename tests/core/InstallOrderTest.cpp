@@ -240,3 +240,99 @@ TEST_F(InstallOrderTest, HandOverKeepsTheTimeOfABackupWithoutNumber) {
     EXPECT_EQ(installedNames(), (std::vector<std::string>{"U", "V"}));
     EXPECT_EQ(TempPrefix::readFile(mod("U", "Backup/odf/shared.odf")), "game");
 }
+
+// A .pellor-order holding anything but a number this program could have
+// written, or one beyond any real count of installs, counts as no number;
+// the next number stays above every one in use and never wraps.
+TEST_F(InstallOrderTest, AnOrderFileOutsideTheBoundCountsAsNone) {
+    constexpr std::uint64_t Bound = 1'000'000'000'000'000;
+    struct Case {
+        std::string bytes;
+        std::uint64_t counted; // 0: counts as none
+        std::uint64_t next;
+    };
+    const std::vector<Case> cases = {
+        {"18446744073709551615\n", 0, 4}, // the largest uint64
+        {"18446744073709551616\n", 0, 4},
+        {"1000000000000001\n", 0, 4},
+        {"1000000000000000\n", Bound, Bound}, // at the bound: no larger number is left
+        {"999999999999999\n", Bound - 1, Bound},
+        {"+5\n", 0, 4},
+        {"-5\n", 0, 4},
+        {" 5\n", 0, 4},
+        {"5 \n", 0, 4},
+        {"5\r\n", 0, 4},
+        {"5", 0, 4},
+        {"0\n", 0, 4},
+        {"", 0, 4},
+        {"\n", 0, 4},
+        {std::string(1 << 20, '7') + "\n", 0, 4},
+        {"5\n", 5, 6},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 24));
+        fs::remove_all(prefix.modsHost());
+        TempPrefix::writeFile(TempPrefix::makeInstalledBackup(mod("Y")) / OrderFileName, "3\n");
+        const fs::path odd = TempPrefix::makeInstalledBackup(mod("Odd"));
+        TempPrefix::writeFile(odd / OrderFileName, c.bytes);
+        fs::last_write_time(odd, now - std::chrono::hours(1));
+
+        EXPECT_EQ(readOrder(odd).value_or(0), c.counted);
+        const std::vector<InstalledMod> mods = installed();
+        ASSERT_EQ(mods.size(), 2u);
+        EXPECT_EQ(mods[c.counted == 0 ? 0 : 1].name, "Odd");
+        EXPECT_EQ(mods[c.counted == 0 ? 0 : 1].order, c.counted);
+        EXPECT_EQ(nextOrder(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory),
+                  c.next);
+    }
+
+    // One number in two Backups (one copied from the other): neither counts,
+    // they go by their times, and the next number is still above them.
+    fs::remove_all(prefix.modsHost());
+    TempPrefix::writeFile(TempPrefix::makeInstalledBackup(mod("Y")) / OrderFileName, "3\n");
+    for (const char* name : {"Q", "P"}) {
+        const fs::path backup = TempPrefix::makeInstalledBackup(mod(name));
+        TempPrefix::writeFile(backup / OrderFileName, "7\n");
+        fs::last_write_time(backup, now - std::chrono::hours(name[0] == 'P' ? 2 : 1));
+    }
+    EXPECT_EQ(installedNames(), (std::vector<std::string>{"P", "Q", "Y"}));
+    EXPECT_EQ(installed()[1].order, 0u);
+    EXPECT_EQ(nextOrder(service, TempPrefix::PellorDirectory, TempPrefix::GameDirectory), 8u);
+}
+
+// The largest uint64 in the first mod's Backup made the second install's
+// number wrap to 0, below the first: in every uninstall order the game
+// ended with the first mod's files instead of its own.
+TEST_F(InstallOrderTest, InstallingOverAWrappedNumberStillGivesTheGameBack) {
+    const std::vector<std::vector<std::string>> ways = {
+        {"A", "B"}, {"B", "A"}, {} /* newest first, as uninstall --all */};
+    for (const std::vector<std::string>& way : ways) {
+        fs::remove_all(prefix.gameHost());
+        fs::remove_all(prefix.modsHost());
+        gameFile("odf/ships/fdestroy.odf", "game destroyer");
+        gameFile("odf/other.odf", "game other");
+        const Snapshot before = snapshot(prefix.gameHost());
+        TempPrefix::writeFile(mod("A", "odf/ships/fdestroy.odf"), "A destroyer");
+        TempPrefix::writeFile(mod("A", "odf/anew.odf"), "A new");
+        TempPrefix::writeFile(mod("B", "odf/ships/fdestroy.odf"), "B destroyer");
+        TempPrefix::writeFile(mod("B", "odf/anew.odf"), "B over A's new");
+        TempPrefix::writeFile(mod("B", "odf/other.odf"), "B other");
+        ASSERT_TRUE(engine().install("A", ModEngine::CountListed).ok());
+        TempPrefix::writeFile(mod("A", "Backup/.pellor-order"), "18446744073709551615\n");
+        ASSERT_TRUE(engine().install("B", ModEngine::CountListed).ok());
+        EXPECT_EQ(installedNames(), (std::vector<std::string>{"A", "B"}));
+
+        std::vector<std::string> order = way;
+        if (order.empty()) {
+            order = installedNames();
+            std::reverse(order.begin(), order.end());
+        }
+        SCOPED_TRACE(order[0] + order[1]);
+        for (const std::string& name : order) {
+            const EngineReport r = engine().uninstall(name, ModEngine::CountListed);
+            ASSERT_TRUE(r.ok()) << r.failures.front().text();
+        }
+        EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    }
+}
