@@ -24,10 +24,15 @@ enum class WriteActivity {
 // "installing 'X' into this game", "making the mod folder 'X'", ...
 std::string describe(WriteActivity activity, std::string_view mod);
 
+// The hidden file in the mods folder where the holder of the write lock says
+// what it is doing.
+inline constexpr std::string_view WriteNoteName = ".pellor-lock";
+
 // Every operation that writes holds this for its whole run: the locks of the
-// game directory and of the mods folder, shared by the window and
-// pellor-cli, so that no two Pellor processes change one game or one mod
-// library at once, and no cleanup of leftovers meets a run that is alive.
+// mods folder and of the game directory, the folders' own (DirectoryLock),
+// shared by the window and pellor-cli whatever their environment, so that no
+// two Pellor processes change one game or one mod library at once, and no
+// cleanup of leftovers meets a run that is alive.
 class WriteLock {
 public:
     // A game directory that is empty or not a folder is not locked.

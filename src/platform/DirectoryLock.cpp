@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Directory locks: one lock file per directory in a folder of the user's
-// own, taken in one order by every process; the host's side of it is in
-// DirectoryLockFiles.h, one file for each system.
+// Directory locks: each directory's own, taken in the callers' one order by
+// every process, with a note of what the holder does in the first one; the
+// host's side of it is in DirectoryLockFiles.h, one file for each system.
 #include "platform/DirectoryLock.h"
 
 #include "platform/DirectoryLockFiles.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -20,17 +17,6 @@ namespace {
 
 std::string errnoText(int error) {
     return std::strerror(error);
-}
-
-// FNV-1a: stable across builds and libraries, so that the window and
-// pellor-cli always name the same directory's lock alike.
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
 }
 
 } // namespace
@@ -46,72 +32,72 @@ LockFolder userLockFolder() {
     return {{}, last};
 }
 
-std::filesystem::path DirectoryLock::lockFile(const std::filesystem::path& folder,
-                                              const std::filesystem::path& directory) {
-    std::error_code ec;
-    std::filesystem::path key = std::filesystem::weakly_canonical(directory, ec);
-    if (ec) {
-        key = directory.lexically_normal();
-    }
-    std::array<char, 17> hex{};
-    std::snprintf(hex.data(), hex.size(), "%016llx",
-                  static_cast<unsigned long long>(fnv1a(lockfiles::keyText(key))));
-    return folder / ("dir-" + std::string(hex.data()) + ".lock");
-}
-
 DirectoryLock::DirectoryLock(const std::vector<std::filesystem::path>& directories,
                              std::string_view activity, std::chrono::milliseconds wait,
-                             std::filesystem::path folder) {
-    if (folder.empty()) {
-        LockFolder found = userLockFolder();
-        if (!found.status) {
-            m_reason = found.status.reason();
+                             std::filesystem::path note) {
+    std::vector<lockfiles::Directory> opened;
+    const auto closeAll = [&opened] {
+        for (const lockfiles::Directory& d : opened) {
+            lockfiles::close(d.fd);
+        }
+    };
+    for (const auto& path : directories) {
+        lockfiles::Directory d = lockfiles::openDirectory(path);
+        if (d.error != 0) {
+            m_reason = errnoText(d.error) + ": " + lockfiles::pathText(path);
+            lockfiles::close(d.fd);
+            closeAll();
             return;
         }
-        folder = std::move(found.path);
+        // A second lock on one directory would turn this very process away.
+        if (std::any_of(opened.begin(), opened.end(),
+                        [&d](const lockfiles::Directory& o) { return o.key == d.key; })) {
+            lockfiles::close(d.fd);
+            continue;
+        }
+        opened.push_back(std::move(d));
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& d : directories) {
-        files.push_back(lockFile(folder, d));
-    }
-    // One order for every process, so that two never wait on each other.
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (const auto& file : files) {
-        const int fd = lockfiles::open(file);
-        if (fd < 0) {
-            m_reason = errnoText(errno) + ": " + lockfiles::pathText(file);
-            release();
-            return;
-        }
-        m_fds.push_back(fd);
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+        lockfiles::Directory& d = opened[i];
         int error = 0;
-        while ((error = lockfiles::tryLock(fd)) == EWOULDBLOCK &&
+        while ((error = lockfiles::tryLock(d)) == EWOULDBLOCK &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (error != 0) {
             if (error == EWOULDBLOCK) {
                 m_state = State::Busy;
-                m_reason = lockfiles::holderActivity(fd);
+                // The note is only the first directory's holder's: one of a
+                // later directory is another process, and a note left by a
+                // killed holder is never read while its directory is free.
+                if (i == 0 && !note.empty()) {
+                    m_reason = lockfiles::readNote(note);
+                }
             } else {
-                m_reason = errnoText(error) + ": " + lockfiles::pathText(file);
+                m_reason = errnoText(error) + ": " + lockfiles::pathText(d.path);
+            }
+            for (std::size_t j = i; j < opened.size(); ++j) {
+                lockfiles::close(opened[j].fd);
             }
             release();
             return;
         }
-    }
-    for (const int fd : m_fds) {
-        lockfiles::writeActivity(fd, activity);
+        m_fds.push_back(d.fd);
+        if (i == 0 && !note.empty()) {
+            m_noteFd = lockfiles::writeNote(note, activity);
+            m_note = std::move(note);
+        }
     }
     m_state = State::Held;
 }
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : m_fds(std::move(other.m_fds)), m_state(other.m_state), m_reason(std::move(other.m_reason)) {
+    : m_fds(std::move(other.m_fds)), m_note(std::move(other.m_note)), m_noteFd(other.m_noteFd),
+      m_state(other.m_state), m_reason(std::move(other.m_reason)) {
     other.m_fds.clear();
+    other.m_noteFd = -1;
     other.m_state = State::Failed;
 }
 
@@ -120,12 +106,13 @@ DirectoryLock::~DirectoryLock() {
 }
 
 void DirectoryLock::release() {
+    // The note goes while its directory is still locked, so that it never
+    // removes the next holder's.
+    if (m_noteFd >= 0) {
+        lockfiles::removeNote(m_note, m_noteFd);
+        m_noteFd = -1;
+    }
     for (const int fd : m_fds) {
-        // Only the holder empties the file; one that waited in vain leaves
-        // the holder's words in place.
-        if (m_state == State::Held) {
-            lockfiles::clear(fd);
-        }
         lockfiles::close(fd);
     }
     m_fds.clear();

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The host side of directory locks on Linux: flock on files in the
-// user's runtime or cache folder, released when the holder's process ends.
+// The host side of directory locks on Linux: flock on the directory itself,
+// opened read-only, released when the holder's process ends; the folder of
+// the single copy's lock file in the user's runtime or cache folder.
 #include "platform/DirectoryLockFiles.h"
+#include "platform/HostFiles.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -36,28 +38,12 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
+// A note holds one activity: a mod's name and a few words.
+constexpr std::uint64_t NoteMaxBytes = 4096;
+
 } // namespace
 
 namespace lockfiles {
-
-int tryLock(int fd) {
-    int rc = 0;
-    do {
-        rc = flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
-}
-
-std::string holderActivity(int fd) {
-    std::array<char, 512> buffer{};
-    const ssize_t n = pread(fd, buffer.data(), buffer.size(), 0);
-    if (n <= 0) {
-        return {};
-    }
-    std::string text(buffer.data(), static_cast<std::size_t>(n));
-    text.resize(std::min(text.find('\n'), text.size()));
-    return text;
-}
 
 // Refused when it is a link or belongs to someone else, closed to others
 // when it is the user's.
@@ -104,30 +90,74 @@ std::vector<std::filesystem::path> candidateFolders() {
     return candidates;
 }
 
-std::string keyText(const std::filesystem::path& directory) {
-    return directory.string();
+Directory openDirectory(const std::filesystem::path& directory) {
+    Directory d;
+    d.path = directory;
+    d.fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (d.fd < 0 || fstat(d.fd, &st) != 0) {
+        d.error = errno;
+        if (d.fd >= 0) {
+            ::close(d.fd);
+        }
+        d.fd = -1;
+        return d;
+    }
+    d.key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return d;
+}
+
+int tryLock(Directory& directory) {
+    int rc = 0;
+    do {
+        rc = flock(directory.fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+void close(int fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+int writeNote(const std::filesystem::path& file, std::string_view activity) {
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    // Emptied first: one turned away meanwhile reads nothing rather than a
+    // killed holder's words mixed with these.
+    if (fd >= 0 && ftruncate(fd, 0) == 0) {
+        (void)!pwrite(fd, activity.data(), activity.size(), 0);
+    }
+    return fd;
+}
+
+void removeNote(const std::filesystem::path& file, int fd) {
+    struct stat mine {};
+    struct stat there {};
+    if (fstat(fd, &mine) == 0 && lstat(file.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino) {
+        ::unlink(file.c_str());
+    }
+    ::close(fd);
+}
+
+std::string readNote(const std::filesystem::path& file) {
+    std::string text;
+    if (host::readRegularFile(file, NoteMaxBytes, text) != 0) {
+        return {};
+    }
+    text.resize(std::min(text.find('\n'), text.size()));
+    return text;
 }
 
 std::string pathText(const std::filesystem::path& file) {
     return file.string();
-}
-
-int open(const std::filesystem::path& file) {
-    return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
-void writeActivity(int fd, std::string_view activity) {
-    if (ftruncate(fd, 0) == 0) {
-        (void)!pwrite(fd, activity.data(), activity.size(), 0);
-    }
-}
-
-void clear(int fd) {
-    (void)!ftruncate(fd, 0);
-}
-
-void close(int fd) {
-    ::close(fd);
 }
 
 } // namespace lockfiles

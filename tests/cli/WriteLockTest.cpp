@@ -10,8 +10,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -28,8 +31,66 @@ using pellor::test::TempPrefix;
 
 namespace {
 
-// The test and the pellor-cli processes it starts share a lock folder of
-// their own, inside the prefix.
+using Environment = std::map<std::string, std::string>;
+
+// Whether the process is stopped (SIGSTOP), as /proc says.
+bool isStopped(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+// A pellor-cli run that stops itself at its first file step (the kill
+// shim's PELLOR_STOP_AT), in the middle of its work with its locks held,
+// until it is continued; the destructor continues it and waits for its end.
+class StoppedRun {
+public:
+    StoppedRun(const std::vector<std::string>& args, Environment env, const fs::path& say) {
+        env["LD_PRELOAD"] = PELLOR_KILL_PRELOAD;
+        env["PELLOR_STOP_AT"] = "1";
+        env["PELLOR_STOP_SAY"] = say.string();
+        m_thread =
+            std::thread([this, args, env] { m_result = runProcess(PELLOR_CLI_PATH, args, env); });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            std::ifstream in(say);
+            std::string line;
+            if (std::getline(in, line) && in.good() && !line.empty()) {
+                m_pid = std::stoi(line);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        while (m_pid > 0 && !isStopped(m_pid) && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~StoppedRun() { (void)finish(); }
+    StoppedRun(const StoppedRun&) = delete;
+    StoppedRun& operator=(const StoppedRun&) = delete;
+
+    bool stopped() const { return m_pid > 0 && isStopped(m_pid); }
+    // Continues the run and returns what it did.
+    const ProcessResult& finish() {
+        if (m_thread.joinable()) {
+            if (m_pid > 0) {
+                kill(m_pid, SIGCONT);
+            }
+            m_thread.join();
+        }
+        return m_result;
+    }
+
+private:
+    std::thread m_thread;
+    ProcessResult m_result;
+    pid_t m_pid = 0;
+};
+
+// The test and the pellor-cli processes it starts share a runtime folder of
+// their own, inside the prefix; the locks are the game's and the mods
+// folder's, whatever that folder is.
 class WriteLockTest : public ::testing::Test {
 protected:
     WriteLockTest() : runtime(prefix.path() / "run") {
@@ -88,7 +149,7 @@ TEST_F(WriteLockTest, EveryWritingCommandWaitsAndRefusesWhileAnotherPellorWrites
 }
 
 TEST_F(WriteLockTest, ALockLeftByAKilledProcessDoesNotBlock) {
-    // Killed in the middle of its install, with the lock held and its file
+    // Killed in the middle of its install, with the lock held and its note
     // left behind.
     const ProcessResult killed = runProcess(PELLOR_CLI_PATH, {"install", "M"},
                                             {{"WINEPREFIX", prefix.path().string()},
@@ -96,11 +157,58 @@ TEST_F(WriteLockTest, ALockLeftByAKilledProcessDoesNotBlock) {
                                              {"LD_PRELOAD", PELLOR_KILL_PRELOAD},
                                              {"PELLOR_KILL_AT", "2"}});
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
-    EXPECT_FALSE(fs::is_empty(runtime));
+    const fs::path note = prefix.modsHost() / ".pellor-lock";
+    EXPECT_EQ(TempPrefix::readFile(note), "installing 'M' into this game");
 
     const WriteLock next(files, TempPrefix::GameDirectory, TempPrefix::PellorDirectory,
                          WriteActivity::Uninstall, "M", std::chrono::milliseconds(0));
     EXPECT_TRUE(next.held()) << next.refusal();
+    EXPECT_EQ(TempPrefix::readFile(note), "uninstalling 'M' from this game");
+}
+
+// The lock is the game's and the mods folder's own: a Pellor started from
+// the desktop and one from cron, ssh or su (another runtime folder or none,
+// another home, another temporary folder) still keep each other out.
+TEST_F(WriteLockTest, PellorsOfOtherEnvironmentsKeepEachOtherOut) {
+    makeMod("M", "odf", 50);
+    const Snapshot before = snapshot(prefix.gameHost());
+    const auto own = [&](const std::string& name) {
+        const fs::path folder = prefix.path() / "env" / name;
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        return folder.string();
+    };
+    const auto environment = [&](const std::string& runtimeFolder, const std::string& name) {
+        return Environment{{"WINEPREFIX", prefix.path().string()},
+                           {"XDG_RUNTIME_DIR", runtimeFolder},
+                           {"XDG_CACHE_HOME", ""},
+                           {"HOME", own("home-" + name)},
+                           {"TMPDIR", own("tmp-" + name)}};
+    };
+    const Environment desktop = environment(own("run-desktop"), "desktop");
+    const std::vector<Environment> others = {
+        environment("", "cron"),                // no runtime folder at all
+        environment(own("run-other"), "other"), // another one
+    };
+
+    StoppedRun install({"install", "M"}, desktop, prefix.path() / "stopped");
+    ASSERT_TRUE(install.stopped());
+    const Snapshot halfway = snapshot(prefix.gameHost());
+    for (const Environment& env : others) {
+        const ProcessResult r = runProcess(PELLOR_CLI_PATH, {"uninstall", "M"}, env);
+        EXPECT_EQ(r.exitCode, 1) << env.at("HOME");
+        EXPECT_EQ(r.err, "pellor-cli: another Pellor is installing 'M' into this game; try again "
+                         "when it has finished\n")
+            << env.at("HOME");
+    }
+    EXPECT_EQ(snapshot(prefix.gameHost()), halfway);
+
+    const ProcessResult installed = install.finish();
+    EXPECT_EQ(installed.exitCode, 0) << installed.err;
+    EXPECT_NE(installed.out.find("0 steps failed"), std::string::npos) << installed.out;
+    const ProcessResult uninstalled = runProcess(PELLOR_CLI_PATH, {"uninstall", "M"}, others[0]);
+    EXPECT_EQ(uninstalled.exitCode, 0) << uninstalled.err;
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
 }
 
 TEST_F(WriteLockTest, TwoInstallsOfDifferentModsAtOnceLoseNothing) {

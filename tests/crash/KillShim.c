@@ -10,12 +10,15 @@
  * "fsync PATH", "fdatasync PATH", "written PATH" (a write-back waited for),
  * "syncfs PATH" or "sync", paths absolute, so
  * that a test can check what was on disk before each step, as a power cut
- * would find it. */
+ * would find it. With PELLOR_STOP_AT it instead stops itself (SIGSTOP) just
+ * before the call of that number, once it has written its process id into
+ * the file PELLOR_STOP_SAY: a run frozen in the middle, holding what it holds,
+ * until the test sends SIGCONT. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,12 +27,19 @@
 
 static long calls;
 static long killAt = -1;
+static long stopAt = -1;
 static int flushLog = -1;
+
+static void stopHere(void);
 
 static void step(void) {
     /* The engine writes from several threads: each call gets its own number. */
-    if (__atomic_add_fetch(&calls, 1, __ATOMIC_SEQ_CST) == killAt) {
+    const long n = __atomic_add_fetch(&calls, 1, __ATOMIC_SEQ_CST);
+    if (n == killAt) {
         kill(getpid(), SIGKILL);
+    }
+    if (n == stopAt) {
+        stopHere();
     }
 }
 
@@ -37,6 +47,10 @@ __attribute__((constructor)) static void start(void) {
     const char* at = getenv("PELLOR_KILL_AT");
     if (at && *at) {
         killAt = strtol(at, NULL, 10);
+    }
+    const char* stop = getenv("PELLOR_STOP_AT");
+    if (stop && *stop) {
+        stopAt = strtol(stop, NULL, 10);
     }
     const char* log = getenv("PELLOR_FLUSH_LOG");
     if (log && *log) {
@@ -95,6 +109,21 @@ static void logLine(const char* what, int dirA, const char* a, int dirB, const c
     }
     ssize_t (*realWrite)(int, const void*, size_t) = REAL(write);
     (void)realWrite(flushLog, line, (size_t)n);
+}
+
+static void stopHere(void) {
+    const char* say = getenv("PELLOR_STOP_SAY");
+    if (say && *say) {
+        char text[32];
+        const int n = snprintf(text, sizeof text, "%ld\n", (long)getpid());
+        const int fd = open(say, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ssize_t (*realWrite)(int, const void*, size_t) = REAL(write);
+            (void)realWrite(fd, text, (size_t)n);
+            close(fd);
+        }
+    }
+    kill(getpid(), SIGSTOP);
 }
 
 int fsync(int fd) {

@@ -886,9 +886,10 @@ private slots:
             w.installSelectedMod();
             verifyPrompter(f.prompter);
         }
+        // The other Pellor's note of what it does is its own.
+        const auto held = f.holdWriteLock();
         const Snapshot game = snapshot(f.prefix.gameHost());
         const Snapshot mods = snapshot(f.prefix.modsHost());
-        const auto held = f.holdWriteLock();
 
         const Box refused =
             ok(QString::fromLatin1(MainWindowFixture::WriteLockRefusal), QStringLiteral("Pellor"));

@@ -46,7 +46,7 @@ QString ScriptedPrompter::showInput(const QString& prompt, const QString& title,
 }
 
 MainWindowFixture::MainWindowFixture() {
-    // The write locks live in a folder of the test's own.
+    // The single copy's lock lives in a folder of the test's own.
     if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
         m_oldRuntime = old;
         m_hadRuntime = true;

@@ -92,23 +92,70 @@ TEST(LockFolderTest, TheRuntimeFolderIsUsedWhenThereIsOne) {
 
 TEST(DirectoryLockTest, OneDirectoryUnderAnySpellingIsOneLock) {
     const TempPrefix scratch;
-    const fs::path folder = scratch.path() / "locks";
-    fs::create_directory(folder);
     const fs::path game = scratch.path() / "game";
     fs::create_directory(game);
+    fs::create_directory(scratch.path() / "mods");
+    fs::create_directory(scratch.path() / "other");
     fs::create_directory_symlink(game, scratch.path() / "link");
     const auto none = std::chrono::milliseconds(0);
 
     const DirectoryLock first({game, scratch.path() / "mods"}, "installing 'A' into this game",
-                              none, folder);
+                              none, game / ".note");
     ASSERT_TRUE(first.held()) << first.reason();
     for (const fs::path& spelling : {game, game / "." / "", scratch.path() / "link"}) {
-        const DirectoryLock second({spelling}, "x", none, folder);
+        const DirectoryLock second({spelling}, "x", none, spelling / ".note");
         EXPECT_EQ(second.state(), DirectoryLock::State::Busy) << spelling;
         EXPECT_EQ(second.reason(), "installing 'A' into this game");
     }
-    const DirectoryLock other({scratch.path() / "other"}, "x", none, folder);
-    EXPECT_TRUE(other.held());
+    // Two spellings in one lock are one directory, not a second lock that
+    // would turn this process away.
+    const DirectoryLock other({scratch.path() / "other", scratch.path() / "other" / "."}, "x",
+                              none);
+    EXPECT_TRUE(other.held()) << other.reason();
+}
+
+// The lock is the directory's own: another runtime, home or temporary
+// folder finds the same one, and locking writes nothing into the directory.
+TEST(DirectoryLockTest, TheLockIsTheDirectorysOwnWhateverTheEnvironment) {
+    const TempPrefix scratch;
+    const fs::path mods = scratch.path() / "mods";
+    const fs::path game = scratch.path() / "game";
+    const fs::path elsewhere = scratch.path() / "elsewhere";
+    for (const fs::path& folder : {mods, game, elsewhere}) {
+        fs::create_directory(folder);
+    }
+    fs::permissions(game, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto gameTime = fs::last_write_time(game);
+    const fs::path note = mods / ".pellor-lock";
+    const auto none = std::chrono::milliseconds(0);
+
+    std::optional<DirectoryLock> first;
+    {
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", scratch.path().c_str());
+        first.emplace(std::vector{mods, game}, "installing 'A' into this game", none, note);
+    }
+    ASSERT_TRUE(first->held()) << first->reason();
+    EXPECT_EQ(TempPrefix::readFile(note), "installing 'A' into this game");
+    {
+        const ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+        const ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
+        const ScopedEnv home("HOME", elsewhere.c_str());
+        const ScopedEnv tmp("TMPDIR", elsewhere.c_str());
+        const DirectoryLock second({mods, game}, "x", none, note);
+        EXPECT_EQ(second.state(), DirectoryLock::State::Busy);
+        EXPECT_EQ(second.reason(), "installing 'A' into this game");
+        // Turned away at a later directory: the note is not that lock's.
+        const DirectoryLock gameAlone({game}, "x", none, game / ".pellor-lock");
+        EXPECT_EQ(gameAlone.state(), DirectoryLock::State::Busy);
+        EXPECT_EQ(gameAlone.reason(), "");
+    }
+    first.reset();
+    EXPECT_FALSE(fs::exists(note));
+    EXPECT_TRUE(fs::is_empty(game));
+    EXPECT_EQ(fs::last_write_time(game), gameTime);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    const DirectoryLock after({mods, game}, "x", none, note);
+    EXPECT_TRUE(after.held()) << after.reason();
 }
 
 } // namespace

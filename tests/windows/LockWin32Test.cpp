@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // directory until it is killed; it says "held" on its output once it has it.
 class LockHolder {
 public:
-    LockHolder(const fs::path& directory, const fs::path& lockFolder) {
+    LockHolder(const fs::path& directory, const fs::path& note) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE childOut = nullptr;
         if (!CreatePipe(&m_read, &childOut, &inherit, 0)) {
@@ -26,8 +26,8 @@ public:
         }
         SetHandleInformation(m_read, HANDLE_FLAG_INHERIT, 0);
         std::wstring line = L"\"" + win32::programFolder().native() + L"\\" + programName() +
-                            L"\" --hold-lock \"" + directory.native() + L"\" \"" +
-                            lockFolder.native() + L"\"";
+                            L"\" --hold-lock \"" + directory.native() + L"\" \"" + note.native() +
+                            L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -79,45 +79,51 @@ private:
 
 TEST(DirectoryLockWin32, ASecondHolderIsTurnedAwayWithTheFirstsActivity) {
     test::TempFolder tmp;
-    const fs::path locks = tmp.path() / L"locks";
-    fs::create_directory(locks);
+    const fs::path mods = tmp.path() / L"mods";
+    fs::create_directory(mods);
     const fs::path game = tmp.path() / L"Star Trek Armada II";
     fs::create_directory(game);
+    const fs::path note = mods / L".pellor-lock";
     {
-        DirectoryLock first({game}, "Installing Big Mod", std::chrono::milliseconds(0), locks);
+        DirectoryLock first({mods, game}, "Installing Big Mod", std::chrono::milliseconds(0), note);
         ASSERT_TRUE(first.held()) << first.reason();
         // The same folder in other letter case and with a trailing separator.
-        std::wstring other = game.native() + L"\\";
+        std::wstring other = mods.native() + L"\\";
         CharUpperBuffW(other.data(), static_cast<DWORD>(other.size()));
-        DirectoryLock second({fs::path(other)}, "Uninstalling", std::chrono::milliseconds(0),
-                             locks);
+        DirectoryLock second({fs::path(other)}, "Uninstalling", std::chrono::milliseconds(0), note);
         EXPECT_EQ(second.state(), DirectoryLock::State::Busy);
         EXPECT_EQ(second.reason(), "Installing Big Mod");
+        // Turned away at the game: the note is not that lock's.
+        DirectoryLock atGame({game}, "Uninstalling", std::chrono::milliseconds(0));
+        EXPECT_EQ(atGame.state(), DirectoryLock::State::Busy);
+        EXPECT_EQ(atGame.reason(), "");
         // Another directory is free.
-        DirectoryLock mods({tmp.path() / L"mods"}, "Adding", std::chrono::milliseconds(0), locks);
-        EXPECT_TRUE(mods.held());
+        DirectoryLock others({tmp.path()}, "Adding", std::chrono::milliseconds(0));
+        EXPECT_TRUE(others.held());
     }
-    DirectoryLock again({game}, "Uninstalling", std::chrono::milliseconds(0), locks);
+    // Nothing is left in either folder.
+    EXPECT_TRUE(fs::is_empty(mods));
+    EXPECT_TRUE(fs::is_empty(game));
+    DirectoryLock again({mods, game}, "Uninstalling", std::chrono::milliseconds(0), note);
     EXPECT_TRUE(again.held()) << again.reason();
 }
 
 TEST(DirectoryLockWin32, AKilledHolderReleasesItsLock) {
     test::TempFolder tmp;
-    const fs::path locks = tmp.path() / L"locks";
-    fs::create_directory(locks);
     const fs::path game = tmp.path() / L"game";
     fs::create_directory(game);
+    const fs::path note = game / L".pellor-lock";
 
-    LockHolder holder(game, locks);
+    LockHolder holder(game, note);
     ASSERT_TRUE(holder.waitUntilHeld());
-    DirectoryLock refused({game}, "Installing", std::chrono::milliseconds(0), locks);
+    DirectoryLock refused({game}, "Installing", std::chrono::milliseconds(0), note);
     EXPECT_EQ(refused.state(), DirectoryLock::State::Busy);
     EXPECT_EQ(refused.reason(), "held by another process");
 
     holder.kill();
     // Windows frees a dead process's locks when its handles close; the
     // default wait covers the moment that takes.
-    DirectoryLock after({game}, "Installing", DirectoryLock::DefaultWait, locks);
+    DirectoryLock after({game}, "Installing", DirectoryLock::DefaultWait, note);
     EXPECT_TRUE(after.held()) << after.reason();
 }
 

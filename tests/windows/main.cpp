@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Windows platform tests. With --hold-lock <directory> <lock folder>
-// the program is instead the other process of the lock tests: it takes the
-// directory's lock, says "held" and waits until it is killed.
+// The Windows platform tests. With --hold-lock <directory> <note> the
+// program is instead the other process of the lock tests: it takes the
+// directory's lock with its note, says "held" and waits until it is killed.
 #include "platform/DirectoryLock.h"
 
 #include <cstdio>
