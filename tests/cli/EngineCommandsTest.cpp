@@ -166,6 +166,39 @@ TEST_F(EngineCommandsTest, RemoveUninstallsFirstAndNewChecksTheName) {
 
 // A Backup the mod came with is no install: not listed as one, not
 // uninstalled by install or remove, and moved aside before an install.
+// A friend's installed mod folder, copied into this library: its Backup and
+// record are as real as Pellor makes them, but the ledger here never held
+// them, so nothing of the friend's game comes into this one.
+TEST_F(EngineCommandsTest, AFriendsInstalledModFolderIsNoInstallHere) {
+    TempPrefix friends;
+    friends.setInstallPath(TempPrefix::GameDirectory);
+    TempPrefix::writeFile(friends.gameHost() / "odf" / "a.odf", "friend's a");
+    fs::create_directories(friends.modsHost());
+    fs::copy(mod("M"), friends.modsHost() / "M", fs::copy_options::recursive);
+    ASSERT_EQ(
+        runProcess(PELLOR_CLI_PATH, {"install", "M"}, {{"WINEPREFIX", friends.path().string()}})
+            .exitCode,
+        0);
+    fs::remove_all(mod("M"));
+    fs::copy(friends.modsHost() / "M", mod("M"), fs::copy_options::recursive);
+    TempPrefix::writeFile(prefix.gameHost() / "odf" / "b.odf", "game b");
+    const Snapshot before = snapshot(prefix.gameHost());
+
+    EXPECT_EQ(cli({"list"}).out, "M\n");
+    ProcessResult r = cli({"install", "M", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("install M: its Backup was not made by Pellor; renamed to "
+                                  "\"Backup (not made by Pellor)\""))
+        << r.out;
+    EXPECT_EQ(cli({"list"}).out, "M\tinstalled\n");
+    r = cli({"uninstall", "M"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+    r = cli({"remove", "M"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+}
+
 TEST_F(EngineCommandsTest, BackupTheModCameWithIsNoInstall) {
     TempPrefix::writeFile(prefix.gameHost() / "odf" / "b.odf", "game b");
     TempPrefix::writeFile(mod("M") / "Backup" / "odf" / "a.odf", "author's a");
