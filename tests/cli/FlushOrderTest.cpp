@@ -180,6 +180,16 @@ TEST_F(FlushOrderTest, WithTheDiskBusyEachStepWaitsForItsOwnFilesAndFoldersOnly)
             EXPECT_LT(find(install, 0, "bytes", staging + file), appears) << file;
         }
         EXPECT_LT(find(install, 0, "fsync", staging), appears);
+        // The ledger holds the install before its Backup does: its new bytes
+        // and its name are on disk first.
+        const std::string pellorDir = fs::path(modFolder).parent_path().parent_path().string();
+        const auto ledger = std::find_if(install.begin(), install.end(), [&](const Step& s) {
+            return s.what == "rename" && s.second == pellorDir + "/.pellor-ledger";
+        });
+        ASSERT_NE(ledger, install.end());
+        const auto kept = static_cast<std::size_t>(ledger - install.begin());
+        EXPECT_LT(find(install, 0, "fsync", ledger->first), kept);
+        EXPECT_LT(find(install, kept, "fsync", pellorDir), appears);
         const auto change = std::find_if(install.begin(), install.end(), [&](const Step& s) {
             const std::string& into = s.what == "link" ? s.first : s.second;
             return (s.what == "link" || s.what == "rename") && into.starts_with(game + "/");
