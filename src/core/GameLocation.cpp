@@ -11,12 +11,24 @@
 
 namespace pellor {
 
+bool holdsGame(const FileSystemService& fs, std::string_view directory) {
+    if (directory.empty() || !fs.isFolder(directory)) {
+        return false;
+    }
+    std::string program(directory);
+    if (program.back() != '\\' && program.back() != '/') {
+        program += '\\';
+    }
+    program += GameProgramName;
+    return fs.isFile(program);
+}
+
 std::filesystem::path gameFolderIn(const std::filesystem::path& prefix) {
     const std::string installPath = readRegistryString(prefix, RegistryRoot::LocalMachine,
                                                        GameRegistryKey, GameRegistryValue, "");
     const FileSystemService fs{PathMapper(prefix)};
     for (const std::string_view text : {std::string_view(installPath), DefaultGameDirectory}) {
-        if (text.empty() || fs.folderTest(text).empty()) {
+        if (text.empty() || fs.folderTest(text).empty() || !holdsGame(fs, text)) {
             continue;
         }
         if (const auto host = fs.mapper().toHost(text)) {

@@ -13,10 +13,18 @@ class FileSystemService;
 inline constexpr std::string_view DefaultGameDirectory =
     "C:\\Program Files\\Activision\\Star Trek Armada II";
 
+// The program file that tells the game's folder from any other.
+inline constexpr std::string_view GameProgramName = "Armada2.exe";
+
+// Whether the folder (a Windows text, or a host path starting with "/")
+// holds the game: a regular file Armada2.exe in any letter case, as Wine
+// would find it. A folder without it is no game to install into.
+bool holdsGame(const FileSystemService& fs, std::string_view directory);
+
 // The game folder of a prefix as a host path: its INSTALLPATH in the
-// prefix's registry when that names a folder, else the default game folder
-// when it is there; empty when neither is (the prefix does not hold the
-// game). A folder counts as start-up counts it: it is listed as a folder.
+// prefix's registry when that names a folder holding the game, else the
+// default game folder when it holds it; empty when neither does (the
+// prefix does not hold the game).
 std::filesystem::path gameFolderIn(const std::filesystem::path& prefix);
 
 // The registry's game directory as paths are built on it. Windows drops the

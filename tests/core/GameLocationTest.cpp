@@ -2,6 +2,7 @@
 #include "core/GameLocation.h"
 
 #include "core/FileSystemService.h"
+#include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
 #include <filesystem>
@@ -37,6 +38,61 @@ TEST(GameLocation, TheGameDirectoryLosesTheDotsAndBlanksWindowsDrops) {
         EXPECT_EQ(gameDirectoryText(files, c.text), c.built) << '"' << c.text << '"';
     }
     EXPECT_EQ(files.folderTest(gameDirectoryText(files, "C:\\Games\\A2 ") + "\\..\\A2"), "A2");
+}
+
+// A folder is the game only when it holds Armada2.exe, as a regular file in
+// any letter case: C:\windows, or the folder the registry names after the
+// game was deleted from it, is no place to install into.
+TEST(GameLocation, AFolderHoldsTheGameOnlyWithItsProgramFile) {
+    TempPrefix prefix;
+    const struct {
+        const char* name;
+        const char* program; // what stands at <folder>/<program>; "" nothing
+        const char* kind;    // "file", "folder", "FIFO", "link" (to /dev/null)
+        bool holds;
+    } cases[] = {
+        {"exact", "Armada2.exe", "file", true},
+        {"other case", "ARMADA2.EXE", "file", true},
+        {"nothing", "", "", false},
+        {"a folder of that name", "Armada2.exe", "folder", false},
+        {"a FIFO", "Armada2.exe", "FIFO", false},
+        {"a link to a device", "armada2.exe", "link", false},
+        {"another program", "Armada.exe", "file", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("C:\\Games\\") + c.name;
+        const fs::path folder = prefix.host(text);
+        fs::create_directories(folder);
+        const std::string kind = c.kind;
+        if (kind == "file") {
+            TempPrefix::writeFile(folder / c.program, "MZ");
+        } else if (kind == "folder") {
+            fs::create_directories(folder / c.program);
+        } else if (kind == "FIFO") {
+            test::makeEndless(folder / c.program, test::EndlessKind::Fifo);
+        } else if (kind == "link") {
+            fs::create_symlink("/dev/null", folder / c.program);
+        }
+        const FileSystemService files{PathMapper(prefix.path())};
+        EXPECT_EQ(holdsGame(files, text), c.holds) << c.name;
+        EXPECT_EQ(holdsGame(files, folder.string()), c.holds) << c.name << " as a host path";
+
+        // The prefix holds the game where INSTALLPATH names such a folder.
+        prefix.setInstallPath(text);
+        EXPECT_EQ(gameFolderIn(prefix.path()), c.holds ? folder : fs::path()) << c.name;
+    }
+    const FileSystemService files{PathMapper(prefix.path())};
+    EXPECT_FALSE(holdsGame(files, "C:\\Games\\Missing"));
+    EXPECT_FALSE(holdsGame(files, "C:\\Games\\exact\\Armada2.exe")); // a file is no folder
+    EXPECT_FALSE(holdsGame(files, ""));
+
+    // INSTALLPATH naming a folder without the game: the default folder, when
+    // that holds it.
+    prefix.setInstallPath("C:\\Games\\nothing");
+    TempPrefix::writeFile(prefix.gameHost() / "Armada2.exe", "MZ");
+    EXPECT_EQ(gameFolderIn(prefix.path()), prefix.gameHost());
+    fs::remove(prefix.gameHost() / "Armada2.exe");
+    EXPECT_EQ(gameFolderIn(prefix.path()), fs::path());
 }
 
 } // namespace

@@ -135,8 +135,8 @@ TEST(WinePrefixes, DiscoveryReadsWhatEachLauncherWrites) {
               "Steam SteamLibrary/steamapps/compatdata/12345/pfx - -\n");
 }
 
-// The game is in a prefix when INSTALLPATH names a folder there, else when
-// the default folder is there; a registry that names a missing folder or a
+// The game is in a prefix when INSTALLPATH names a folder there that holds
+// Armada2.exe, else when the default folder holds it; a registry that names a missing folder or a
 // registry that is a pipe (never waited on) leaves only the default.
 TEST(WinePrefixes, GameFolderIsTheRegistrysOrTheDefault) {
     TempHome tmp;
@@ -161,14 +161,15 @@ TEST(WinePrefixes, GameFolderIsTheRegistrysOrTheDefault) {
         SCOPED_TRACE(c.name);
         const fs::path prefix = tmp.path() / c.name;
         makeWinePrefix(prefix);
-        fs::create_directories(prefix / "drive_c/Games/Armada II");
+        TempPrefix::writeFile(prefix / "drive_c/Games/Armada II/Armada2.exe", "MZ");
         if (!c.installPath.empty()) {
             TempPrefix::writeFile(prefix / "system.reg",
                                   "WINE REGISTRY Version 2\n\n[" + regQuote(TempPrefix::GameKey) +
                                       "] 1\n\"INSTALLPATH\"=\"" + regQuote(c.installPath) + "\"\n");
         }
         if (c.defaultFolder) {
-            fs::create_directories(prefix / "drive_c/Program Files/Activision/Star Trek Armada II");
+            TempPrefix::writeFile(
+                prefix / "drive_c/Program Files/Activision/Star Trek Armada II/Armada2.exe", "MZ");
         }
         if (c.registryIsPipe) {
             fs::remove(prefix / "system.reg");
