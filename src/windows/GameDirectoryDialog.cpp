@@ -2,6 +2,7 @@
 #include "windows/GameDirectoryDialog.h"
 
 #include "core/FileSystemService.h"
+#include "core/GameLocation.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "windows/DirListBox.h"
@@ -118,6 +119,9 @@ GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
     const std::string candidate = ss(text);
     const QString found = qs(m_context.fileSystem().folderTest(candidate));
     if (candidate != m_context.gameDirectory() && part == found) {
+        if (!holdsGame(m_context.fileSystem(), candidate) && !useWithoutGame(text)) {
+            return Acceptance::Declined;
+        }
         emit gameDirectoryChosen(candidate);
         currentDirectoryLabel->setText(text);
         return Acceptance::Accepted;
@@ -125,9 +129,25 @@ GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {
     return Acceptance::Refused;
 }
 
+// An install writes the mod and the game's known folders into whatever
+// folder this is (C:\windows, say): Enter keeps the dialog up.
+bool GameDirectoryDialog::useWithoutGame(const QString& text) {
+    QString windowsText = text;
+    if (text.startsWith(u'/')) {
+        if (const auto mapped = m_context.fileSystem().mapper().toWindows(hostPath(text))) {
+            windowsText = qs(*mapped);
+        }
+    }
+    return m_context.prompter().message(
+               windowsText + QStringLiteral(" does not hold ") +
+                   QLatin1String(GameProgramName.data(), GameProgramName.size()) +
+                   QStringLiteral(". Use it anyway?"),
+               {}, PromptIcon::Question, PromptButtons::YesNoDefaultNo) == PromptAnswer::Yes;
+}
+
 void GameDirectoryDialog::applyTypedDirectory() {
     const Acceptance result = acceptText();
-    if (result == Acceptance::Beeped) {
+    if (result == Acceptance::Beeped || result == Acceptance::Declined) {
         return;
     }
     if (result == Acceptance::Accepted) {
@@ -143,7 +163,8 @@ void GameDirectoryDialog::applyTypedDirectory() {
 
 void GameDirectoryDialog::acceptTypedDirectory() {
     // A refused path leaves the dialog up; at start-up closing would end Pellor.
-    if (acceptText() == Acceptance::Beeped || noDirectory()) {
+    const Acceptance result = acceptText();
+    if (result == Acceptance::Beeped || result == Acceptance::Declined || noDirectory()) {
         return;
     }
     close();

@@ -15,7 +15,8 @@ class DirListBox;
 class WindowContext;
 
 // Lets the user set the game directory by typing a path (a Windows text, or a
-// host path starting with "/") or by browsing folders. While no directory is
+// host path starting with "/") or by browsing folders; a folder without the
+// game's program file only when the player says so. While no directory is
 // known it cannot be closed, except at start-up, where closing it ends Pellor.
 class GameDirectoryDialog : public QDialog {
     Q_OBJECT
@@ -26,7 +27,9 @@ public:
 
     GameDirectoryDialog(WindowContext& context, QWidget* owner, bool atStartup = false);
 
-    enum class Acceptance { Accepted, Refused, Beeped };
+    // Declined: the folder does not hold the game and the player would not
+    // use it anyway.
+    enum class Acceptance { Accepted, Refused, Beeped, Declined };
     // The rules Apply and OK share.
     Acceptance acceptText();
 
@@ -55,6 +58,8 @@ protected:
 
 private:
     bool noDirectory() const;
+    // Asks whether a folder that does not hold the game is to be used.
+    bool useWithoutGame(const QString& text);
     void startListAtDriveRoot();
     void endProgram();
     void applyTypedDirectory();

@@ -49,30 +49,40 @@ private slots:
         QTest::addColumn<QString>("expected"); // the game directory afterwards
         QTest::addColumn<int>("beeps");
         QTest::addColumn<bool>("applyAfter");
+        QTest::addColumn<bool>("asked"); // whether to use it without the game (answered Yes)
         const QString other = QStringLiteral("C:\\Games\\Other A2");
-        QTest::newRow("trailing backslash") << other + "\\" << other << 0 << false;
+        QTest::newRow("trailing backslash") << other + "\\" << other << 0 << false << false;
         QTest::newRow("last folder in other case")
-            << QStringLiteral("C:\\Games\\other a2") << game() << 0 << true;
+            << QStringLiteral("C:\\Games\\other a2") << game() << 0 << true << false;
         QTest::newRow("earlier folder in other case")
             << QStringLiteral("c:\\GAMES\\Other A2") << QStringLiteral("c:\\GAMES\\Other A2") << 0
-            << true;
-        QTest::newRow("drive root") << QStringLiteral("C:\\") << game() << 1 << true;
-        QTest::newRow("empty") << QString() << game() << 1 << true;
-        QTest::newRow("no backslash") << QStringLiteral("Games") << game() << 1 << true;
+            << true << false;
+        QTest::newRow("drive root") << QStringLiteral("C:\\") << game() << 1 << true << false;
+        QTest::newRow("empty") << QString() << game() << 1 << true << false;
+        QTest::newRow("no backslash") << QStringLiteral("Games") << game() << 1 << true << false;
         QTest::newRow("missing folder")
-            << QStringLiteral("C:\\Games\\Nowhere") << game() << 0 << true;
-        QTest::newRow("existing file") << QStringLiteral("C:\\Games\\Readme.txt")
-                                       << QStringLiteral("C:\\Games\\Readme.txt") << 0 << false;
-        QTest::newRow("same as current") << game() << game() << 0 << true;
+            << QStringLiteral("C:\\Games\\Nowhere") << game() << 0 << true << false;
+        QTest::newRow("existing file")
+            << QStringLiteral("C:\\Games\\Readme.txt") << QStringLiteral("C:\\Games\\Readme.txt")
+            << 0 << false << true;
+        QTest::newRow("same as current") << game() << game() << 0 << true << false;
     }
     void acceptanceRules() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QFETCH(int, beeps);
         QFETCH(bool, applyAfter);
+        QFETCH(bool, asked);
         MainWindowFixture f;
-        std::filesystem::create_directories(f.prefix.host("C:\\Games\\Other A2"));
+        TempPrefix::writeFile(f.prefix.host("C:\\Games\\Other A2\\Armada2.exe"), "MZ");
         TempPrefix::writeFile(f.prefix.host("C:\\Games\\Readme.txt"), "r");
+        if (asked) {
+            ScriptedPrompter::Box box{
+                text + QStringLiteral(" does not hold Armada2.exe. Use it anyway?"),
+                QStringLiteral("Pellor"), PromptIcon::Question, PromptButtons::YesNoDefaultNo,
+                PromptAnswer::Yes};
+            f.prompter.expect(box);
+        }
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
         d.directoryEdit->setText(QStringLiteral("typing"));
@@ -85,12 +95,62 @@ private slots:
         // Accepted: Apply goes grey, unless the folder list then spells the
         // path as stored, which puts that text into the box.
         QCOMPARE(d.applyButton->isEnabled(), applyAfter);
+        verifyPrompter(f.prompter);
+    }
+
+    // A folder without Armada2.exe (C:\windows) is the game only when the
+    // player says Yes to the question, whose default is No; No leaves the
+    // dialog up with the text as typed. The question names the folder by
+    // its Windows text, also when a host path was typed.
+    void folderWithoutTheGame_isUsedOnlyWhenThePlayerSaysSo_data() {
+        QTest::addColumn<bool>("hostPath");
+        QTest::addColumn<bool>("ok"); // OK, else Apply
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("OK, No") << false << true << false;
+        QTest::newRow("OK, Yes") << false << true << true;
+        QTest::newRow("Apply, No") << false << false << false;
+        QTest::newRow("Apply, Yes") << false << false << true;
+        QTest::newRow("host path, OK, No") << true << true << false;
+    }
+    void folderWithoutTheGame_isUsedOnlyWhenThePlayerSaysSo() {
+        QFETCH(bool, hostPath);
+        QFETCH(bool, ok);
+        QFETCH(bool, yes);
+        MainWindowFixture f;
+        const QString windows = QStringLiteral("C:\\windows");
+        std::filesystem::create_directories(f.prefix.host("C:\\windows\\system32"));
+        const QString typed =
+            hostPath ? QString::fromStdString(f.prefix.host("C:\\windows").string()) : windows;
+        ScriptedPrompter::Box box{
+            windows + QStringLiteral(" does not hold Armada2.exe. Use it anyway?"),
+            QStringLiteral("Pellor"), PromptIcon::Question, PromptButtons::YesNoDefaultNo,
+            yes ? PromptAnswer::Yes : PromptAnswer::No};
+        f.prompter.expect(box);
+        MainWindow& w = f.start();
+        GameDirectoryDialog& d = open(w);
+        d.directoryEdit->clear();
+        QTest::keyClicks(d.directoryEdit, typed);
+        QTest::mouseClick(ok ? d.okButton : d.applyButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        if (yes) {
+            QCOMPARE(QString::fromStdString(w.gameDirectory()), typed);
+            QCOMPARE(d.currentDirectoryLabel->text(), typed);
+            if (ok) {
+                QTRY_VERIFY(w.gameDirectoryDialog() == nullptr);
+            }
+        } else {
+            QCOMPARE(QString::fromStdString(w.gameDirectory()), game());
+            QVERIFY(d.isVisible());
+            QCOMPARE(d.currentDirectoryLabel->text(), game());
+            QCOMPARE(d.directoryEdit->text(), typed);
+            QVERIFY(w.changeGameDirectoryItem->isChecked());
+        }
     }
 
     void hostPathIsAccepted() {
         MainWindowFixture f;
         const auto folder = f.prefix.path() / "elsewhere" / "Armada";
-        std::filesystem::create_directories(folder);
+        TempPrefix::writeFile(folder / "armada2.exe", "MZ");
         MainWindow& w = f.start();
         GameDirectoryDialog& d = open(w);
         d.directoryEdit->setText(QString::fromStdString(folder.string()));

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +214,53 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // At start-up on a prefix without the game, C:\\windows is no game: the
+    // real box asks, Enter answers No and the dialog stays without a
+    // directory. The folder that holds Armada2.exe is taken without a box.
+    void startupDialog_folderWithoutTheGameIsRefusedByEnter() {
+        MainWindowFixture f;
+        f.prefix.writeSystemReg("");
+        std::filesystem::create_directories(f.prefix.host("C:\\windows\\system32"));
+        f.gameFile("Armada2.exe");
+        WidgetPrompter realBoxes;
+        f.realPrompter = &realBoxes;
+        QStringList boxes; // title, text and default button of each box, as shown
+        bool scripted = false;
+        whenModal([&](GameDirectoryDialog& dialog) {
+            scripted = true;
+            auto* answer = new QTimer;
+            QObject::connect(answer, &QTimer::timeout, [answer, &boxes] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    answer->stop();
+                    answer->deleteLater();
+                    boxes << box->windowTitle() << box->text()
+                          << box->defaultButton()->text().remove(u'&');
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            });
+            answer->start(10);
+            dialog.directoryEdit->clear();
+            QTest::keyClicks(dialog.directoryEdit, QStringLiteral("C:\\windows"));
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+            QCOMPARE(boxes, (QStringList{QStringLiteral("Pellor"),
+                                         QStringLiteral("C:\\windows does not hold Armada2.exe. "
+                                                        "Use it anyway?"),
+                                         QStringLiteral("No")}));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(f.window().gameDirectory(), std::string(MainWindow::GameDirectoryNotFound));
+            dialog.directoryEdit->clear();
+            QTest::keyClicks(dialog.directoryEdit,
+                             QString::fromLatin1(TempPrefix::GameDirectory.data()));
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+        });
+        MainWindow& w = f.start();
+        QVERIFY(scripted);
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(w.gameDirectory(), std::string(TempPrefix::GameDirectory));
+        QCOMPARE(f.endProcessCalls, 0);
+        QVERIFY(!std::filesystem::exists(f.prefix.host("C:\\windows\\odf")));
+    }
+
     void capitalisedModsFolderIsRenamed() {
         MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());
@@ -335,9 +383,9 @@ private slots:
             QCOMPARE(run.exitCode, 0);
             QCOMPARE(QString::fromStdString(run.out + run.err), QString());
             // Asked for its version, it answers all the same.
-            const ProcessResult version = runProcess(PELLOR_PATH, {"--version"},
-                                                     {{"XDG_RUNTIME_DIR", runtime.string()},
-                                                      {"QT_QPA_PLATFORM", "offscreen"}});
+            const ProcessResult version = runProcess(
+                PELLOR_PATH, {"--version"},
+                {{"XDG_RUNTIME_DIR", runtime.string()}, {"QT_QPA_PLATFORM", "offscreen"}});
             QCOMPARE(version.exitCode, 0);
             QVERIFY2(version.out.find("Pellor ") != std::string::npos, version.out.c_str());
         }
