@@ -120,6 +120,17 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
             pellor::rememberPrefix(p);
         };
     }
+    if (!m_services.rememberedGameDirectory) {
+        m_services.rememberedGameDirectory = [](const std::filesystem::path& p) {
+            return pellor::rememberedGameDirectory(p);
+        };
+    }
+    if (!m_services.rememberGameDirectory) {
+        m_services.rememberGameDirectory = [](const std::filesystem::path& p,
+                                              const std::string& directory) {
+            pellor::rememberGameDirectory(p, directory);
+        };
+    }
     setObjectName(QStringLiteral("frmSelector"));
     setWindowTitle(QStringLiteral("Pellor"));
     setWindowIcon(programIcon());
@@ -586,6 +597,7 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
     connect(dialog, &GameDirectoryDialog::gameDirectoryChosen, this,
             [this](const std::string& directory) {
                 setGameDirectory(directory);
+                m_services.rememberGameDirectory(m_services.prefix, directory);
                 // Which mods are installed depends on the game they went into.
                 if (m_installedMods) {
                     rebuildInstalledList();
@@ -593,6 +605,19 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
             });
     connect(dialog, &GameDirectoryDialog::endRequested, this, &MainWindow::endProcess);
     return dialog;
+}
+
+void MainWindow::setGameDirectory(std::string directory) {
+    m_gameDirectory = std::move(directory);
+    showGameInUse();
+}
+
+void MainWindow::showGameInUse() {
+    QString text = QStringLiteral("Game folder: ") + qs(m_gameDirectory);
+    if (HostHasWinePrefixes) {
+        text += QStringLiteral("\nWine prefix: ") + hostText(m_services.prefix);
+    }
+    gameFileCountLabel->setToolTip(text);
 }
 
 void MainWindow::showInstalledMods() {

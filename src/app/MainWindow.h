@@ -97,6 +97,12 @@ struct AppServices {
     // the user's configuration folder.
     std::function<std::optional<std::filesystem::path>()> rememberedPrefix;
     std::function<void(const std::filesystem::path&)> rememberPrefix;
+    // The game directory the player chose last in a prefix, and keeping a
+    // new choice for it. Default to the user's configuration folder.
+    std::function<std::optional<std::string>(const std::filesystem::path& prefix)>
+        rememberedGameDirectory;
+    std::function<void(const std::filesystem::path& prefix, const std::string& directory)>
+        rememberGameDirectory;
     // Asks for the folder "Other Folder..." of the prefix chooser takes; an
     // empty text when the player cancels. Defaults to the folder dialog.
     std::function<QString(QWidget* parent)> chooseFolder;
@@ -127,7 +133,8 @@ public:
     // Shared state.
     const std::filesystem::path& prefix() const { return m_services.prefix; }
     const std::string& gameDirectory() const { return m_gameDirectory; }
-    void setGameDirectory(std::string directory) { m_gameDirectory = std::move(directory); }
+    // The game directory from now on, shown in the game file count's tooltip.
+    void setGameDirectory(std::string directory);
     const std::string& pellorDirectory() const { return m_pellorDirectory; }
     FileSystemService& fileSystem() { return m_fs; }
     Prompter& prompter() { return *m_services.prompter; }
@@ -233,6 +240,8 @@ private:
     // discovery finds another prefix that holds it.
     void offerPrefixesHoldingTheGame();
     void showPrefixChooser();
+    // The tooltip of the game file count: the game and the prefix in use.
+    void showGameInUse();
     PrefixChooser* makePrefixChooser(std::vector<FoundPrefix> found);
     // The windows that show what one prefix holds go before another is used.
     void closePrefixWindows();

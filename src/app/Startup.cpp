@@ -74,6 +74,12 @@ bool MainWindow::loadPrefix() {
     m_gameDirectory =
         gameDirectoryText(m_fs, readRegistryString(m_services.prefix, RegistryRoot::LocalMachine,
                                                    GameRegistryKey, GameRegistryValue, ""));
+    // The player's own choice in this prefix wins while it still holds the
+    // game; the registry's is what the installer wrote.
+    if (const auto chosen = m_services.rememberedGameDirectory(m_services.prefix);
+        chosen && holdsGame(m_fs, *chosen)) {
+        m_gameDirectory = *chosen;
+    }
     m_pellorDirectory = pellorDirectoryText(DefaultPellorDirectory);
     if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
         prompter().message(QStringLiteral("The mods folder could not be made: ") +
@@ -110,9 +116,10 @@ bool MainWindow::loadPrefix() {
 
     if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
         gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
-        m_gameDirectory = GameDirectoryNotFound;
+        setGameDirectory(GameDirectoryNotFound);
         return false;
     }
+    showGameInUse();
     return true;
 }
 

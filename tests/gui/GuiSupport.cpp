@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QListWidget>
+#include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -58,6 +59,8 @@ MainWindowFixture::MainWindowFixture() {
     std::filesystem::create_directories(prefix.gameHost());
     std::filesystem::create_directories(prefix.modsHost());
     prefix.setInstallPath(TempPrefix::GameDirectory);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(configFolder().string()));
 }
 
 MainWindowFixture::~MainWindowFixture() {

@@ -110,6 +110,10 @@ public:
     std::vector<FoundPrefix> discovered;
     std::vector<std::filesystem::path> remembered;
     std::function<QString(QWidget*)> chooseFolder;
+    // The user's configuration folder as the window's settings see it: one
+    // of the fixture's own, so that what the window remembers (the game
+    // directory of each prefix) goes through the real settings file.
+    std::filesystem::path configFolder() const { return prefix.path() / "config"; }
     // When set, how seldom at most the counting start-up repaints its count.
     std::optional<std::chrono::milliseconds> countFrame;
 

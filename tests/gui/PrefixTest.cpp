@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
@@ -319,6 +320,43 @@ private slots:
             QVERIFY(f.remembered.empty());
             QCOMPARE(f.endProcessCalls, 1);
         }
+        verifyPrompter(f.prompter);
+    }
+
+    // Each prefix keeps its own game: the one chosen in the first prefix is
+    // not the second's, and comes back with the first. The tooltip of the
+    // game file count follows.
+    void theChosenGameIsKeptPerPrefix() {
+        MainWindowFixture f;
+        const QString second = QStringLiteral("C:\\Games\\Second A2");
+        TempPrefix::writeFile(f.prefix.host(second.toStdString()) / "Armada2.exe", "MZ");
+        TempPrefix other;
+        fillOtherPrefix(other);
+        // The other prefix has a folder of that name too, holding the game.
+        TempPrefix::writeFile(other.host(second.toStdString()) / "Armada2.exe", "MZ");
+        f.discovered = {{"Wine", f.prefix.path(), f.prefix.gameHost(), {}},
+                        {"Lutris", other.path(), other.host(OtherGameDirectory), {}}};
+        MainWindow& w = f.start();
+        QTest::keyClick(w.modList, Qt::Key_H, Qt::ControlModifier);
+        GameDirectoryDialog* dialog = w.gameDirectoryDialog();
+        QVERIFY(dialog);
+        dialog->directoryEdit->clear();
+        QTest::keyClicks(dialog->directoryEdit, second);
+        QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(w.gameDirectory()), second);
+
+        choosePrefixRow(w, 1);
+        QCOMPARE(w.prefix(), other.path());
+        QCOMPARE(w.gameDirectory(), std::string(OtherGameDirectory));
+        QCOMPARE(w.gameFileCountLabel->toolTip(),
+                 QStringLiteral("Game folder: ") + QString::fromLatin1(OtherGameDirectory.data()) +
+                     QStringLiteral("\nWine prefix: ") + text(other.path()));
+        choosePrefixRow(w, 0);
+        QCOMPARE(w.prefix(), f.prefix.path());
+        QCOMPARE(QString::fromStdString(w.gameDirectory()), second);
+        QCOMPARE(w.gameFileCountLabel->toolTip(), QStringLiteral("Game folder: ") + second +
+                                                      QStringLiteral("\nWine prefix: ") +
+                                                      text(f.prefix.path()));
         verifyPrompter(f.prompter);
     }
 

@@ -261,6 +261,69 @@ private slots:
         QVERIFY(!std::filesystem::exists(f.prefix.host("C:\\windows\\odf")));
     }
 
+    // The game chosen in the dialog is the one the next start of the window
+    // takes on that prefix, while its folder still holds the game; else the
+    // registry's, else the start-up dialog asks. The tooltip of the game
+    // file count names the game and the prefix in use.
+    void theChosenGameIsKeptForTheNextStart_data() {
+        QTest::addColumn<QString>("then"); // what becomes of the chosen folder before the restart
+        QTest::addColumn<QString>("used"); // the game directory at the next start
+        const QString second = QStringLiteral("C:\\Games\\Second A2");
+        const QString registry = QString::fromLatin1(TempPrefix::GameDirectory.data());
+        QTest::newRow("kept") << QString() << second;
+        QTest::newRow("Armada2.exe gone") << QStringLiteral("program") << registry;
+        QTest::newRow("folder gone, no registry value")
+            << QStringLiteral("folder") << QString::fromLatin1(MainWindow::GameDirectoryNotFound);
+    }
+    void theChosenGameIsKeptForTheNextStart() {
+        QFETCH(QString, then);
+        QFETCH(QString, used);
+        MainWindowFixture f;
+        const QString second = QStringLiteral("C:\\Games\\Second A2");
+        const auto secondHost = f.prefix.host(second.toStdString());
+        TempPrefix::writeFile(secondHost / "Armada2.exe", "MZ");
+        const QString prefixLine =
+            QStringLiteral("\nWine prefix: ") + QString::fromStdString(f.prefix.path().string());
+        MainWindow& w = f.start();
+        QCOMPARE(w.gameFileCountLabel->toolTip(),
+                 QStringLiteral("Game folder: ") +
+                     QString::fromLatin1(TempPrefix::GameDirectory.data()) + prefixLine);
+        QTest::keyClick(w.modList, Qt::Key_H, Qt::ControlModifier);
+        GameDirectoryDialog* dialog = w.gameDirectoryDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->directoryEdit->clear();
+        QTest::keyClicks(dialog->directoryEdit, second);
+        QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(w.gameDirectory()), second);
+        QCOMPARE(w.gameFileCountLabel->toolTip(),
+                 QStringLiteral("Game folder: ") + second + prefixLine);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Pellor"));
+        QVERIFY(std::filesystem::is_regular_file(f.configFolder() / "Pellor" / "Pellor.ini"));
+
+        if (then == QLatin1String("program")) {
+            std::filesystem::remove(secondHost / "Armada2.exe");
+        } else if (then == QLatin1String("folder")) {
+            std::filesystem::remove_all(secondHost);
+            f.prefix.writeSystemReg("");
+        }
+        bool asked = false;
+        if (used == QLatin1String(MainWindow::GameDirectoryNotFound)) {
+            whenModal([&](GameDirectoryDialog& startup) {
+                asked = true;
+                QCOMPARE(startup.currentDirectoryLabel->text(), used);
+                startup.close();
+            });
+        }
+        MainWindow& again = f.start();
+        QCOMPARE(QString::fromStdString(again.gameDirectory()), used);
+        QCOMPARE(again.gameFileCountLabel->toolTip(),
+                 QStringLiteral("Game folder: ") + used + prefixLine);
+        QCOMPARE(asked, used == QLatin1String(MainWindow::GameDirectoryNotFound));
+        QCOMPARE(f.endProcessCalls, asked ? 1 : 0);
+        QCOMPARE(again.windowTitle(), QStringLiteral("Pellor"));
+        verifyPrompter(f.prompter);
+    }
+
     void capitalisedModsFolderIsRenamed() {
         MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());
