@@ -604,6 +604,8 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
                 }
             });
     connect(dialog, &GameDirectoryDialog::endRequested, this, &MainWindow::endProcess);
+    connect(dialog, &GameDirectoryDialog::prefixChooserRequested, this,
+            &MainWindow::showPrefixChooserAtStartup);
     return dialog;
 }
 

@@ -233,13 +233,17 @@ private:
     void updateLaunchGameItem();
     void launchGame();
     void showGameDirectoryDialog();
-    // Reads the prefix's registry, makes the program folders, lists the mods
-    // and counts the game files; false when the game directory is not found.
+    // Takes the prefix's game directory (the one chosen last in it while
+    // that holds the game, else the registry's), makes the program folders,
+    // lists the mods and counts the game files; false when the game
+    // directory is not found.
     bool loadPrefix();
     // At start-up, when the prefix lacks the game: the chooser, modal, when
     // discovery finds another prefix that holds it.
     void offerPrefixesHoldingTheGame();
     void showPrefixChooser();
+    // From the start-up dialog: the chooser, modal over it.
+    void showPrefixChooserAtStartup();
     // The tooltip of the game file count: the game and the prefix in use.
     void showGameInUse();
     PrefixChooser* makePrefixChooser(std::vector<FoundPrefix> found);
@@ -282,6 +286,7 @@ private:
     int m_listHeight = 316;
     int m_barListHeight = 0;       // modList' height while the bar is not shown
     int m_busy = 0;                // install, uninstall or removal running
+    int m_prefixChanges = 0;       // how often usePrefix moved to a prefix
     bool m_closePending = false;   // closed while busy: ends when the work has
     QElapsedTimer m_paintClock;    // paint events handled during the work
     EngineReport m_quietUninstall; // what an uninstall called by install did

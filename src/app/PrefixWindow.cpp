@@ -45,6 +45,19 @@ PrefixChooser* MainWindow::makePrefixChooser(std::vector<FoundPrefix> found) {
     return chooser;
 }
 
+void MainWindow::showPrefixChooserAtStartup() {
+    if (!m_prefixChooser) {
+        m_prefixChooser = makePrefixChooser(m_services.discoverPrefixes());
+    }
+    // Above the start-up dialog, itself modal; a prefix chosen closes that
+    // dialog (closePrefixWindows) and start-up goes on there.
+    if (!m_prefixChooser->isModal()) {
+        m_prefixChooser->hide();
+        m_prefixChooser->setWindowModality(Qt::ApplicationModal);
+    }
+    m_prefixChooser->bringForward();
+}
+
 void MainWindow::offerPrefixesHoldingTheGame() {
     std::vector<FoundPrefix> found = m_services.discoverPrefixes();
     const bool another = std::any_of(found.begin(), found.end(), [this](const FoundPrefix& f) {
@@ -76,6 +89,7 @@ void MainWindow::usePrefix(const std::filesystem::path& prefix,
         return;
     }
     m_services.rememberPrefix(prefix);
+    ++m_prefixChanges;
     closePrefixWindows();
     m_services.prefix = prefix;
     m_fs = FileSystemService(PathMapper(prefix));

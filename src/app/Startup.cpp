@@ -52,15 +52,18 @@ void MainWindow::runStartup() {
         // A prefix chosen there is loaded already; closed, this one stays.
         offerPrefixesHoldingTheGame();
     }
-    if (m_gameDirectory == GameDirectoryNotFound) {
+    while (m_gameDirectory == GameDirectoryNotFound) {
+        const int prefixChanges = m_prefixChanges;
         auto* dialog = makeGameDirectoryDialog(true);
         m_gameDirectoryDialog = dialog;
         dialog->exec();
-        if (m_gameDirectory == GameDirectoryNotFound) {
+        if (m_gameDirectory == GameDirectoryNotFound && prefixChanges == m_prefixChanges) {
             // Closed without a directory: Pellor is ending.
             m_loading = false;
             return;
         }
+        // A prefix chosen from the dialog took its place: start-up goes on
+        // there, and asks again when that prefix lacks the game too.
     }
 
     m_loading = false;

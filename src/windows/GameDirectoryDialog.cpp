@@ -3,6 +3,7 @@
 
 #include "core/FileSystemService.h"
 #include "core/GameLocation.h"
+#include "platform/WinePrefixes.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "windows/DirListBox.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cctype>
 
 namespace pellor {
@@ -53,6 +55,19 @@ GameDirectoryDialog::GameDirectoryDialog(WindowContext& context, QWidget* owner,
     dirListBox = new DirListBox(context.fileSystem(), this);
     dirListBox->setObjectName(QStringLiteral("dirListBox"));
     dirListBox->setGeometry(4, 180, 345, 111);
+    if (atStartup && HostHasWinePrefixes) {
+        // Below the folder list, which gives up the room: the row of OK,
+        // Cancel and Apply has none for a fourth button of this width.
+        choosePrefixButton = new QPushButton(QStringLiteral("Choose &Wine prefix..."), this);
+        choosePrefixButton->setObjectName(QStringLiteral("cmdChoosePrefix"));
+        choosePrefixButton->setAutoDefault(false);
+        const int height = 27;
+        const int width = std::max(choosePrefixButton->sizeHint().width(), 140);
+        dirListBox->setGeometry(4, 180, 345, 111 - height - 6);
+        choosePrefixButton->setGeometry(4, ClientHeight - 4 - height, width, height);
+        connect(choosePrefixButton, &QPushButton::clicked, this,
+                &GameDirectoryDialog::prefixChooserRequested);
+    }
 
     // The folder that holds the running program file is never the program
     // directory here, so the program directory stands for it.

@@ -40,12 +40,18 @@ public:
     QPushButton* cancelButton = nullptr;
     QPushButton* applyButton = nullptr;
     DirListBox* dirListBox = nullptr;
+    // At start-up only, where a prefix holding the game may be the way out:
+    // the Manager menu's prefix chooser. Null elsewhere and on Windows.
+    QPushButton* choosePrefixButton = nullptr;
 
 signals:
     // The directory the player set; the context reports it from then on.
     void gameDirectoryChosen(const std::string& directory);
     // Closed at start-up without a directory: Pellor is to end.
     void endRequested();
+    // The start-up dialog's "Choose Wine prefix...": the owner opens the
+    // chooser; a prefix chosen there takes this dialog's place.
+    void prefixChooserRequested();
     // Every way of closing, also one that leaves the dialog up without a
     // directory: its menu item's check mark goes.
     void closed();

@@ -42,6 +42,8 @@ private slots:
         QCOMPARE(QString::fromStdString(d.dirListBox->path()), game());
         QVERIFY(!d.applyButton->isEnabled());
         QVERIFY(!d.isModal());
+        // The Manager menu has the prefix chooser beside this item.
+        QVERIFY(d.choosePrefixButton == nullptr);
     }
 
     void acceptanceRules_data() {

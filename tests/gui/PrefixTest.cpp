@@ -360,6 +360,96 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // The start-up dialog's "Choose Wine prefix..." opens the chooser over
+    // it. A prefix chosen there continues the start-up on it: one holding
+    // the game ends the start-up there, one without it has the dialog ask
+    // again, there; cancelled, the dialog stays. The button fits the
+    // dialog's fixed size and its text, beside every button it had.
+    void startup_theDialogOpensThePrefixChooser_data() {
+        QTest::addColumn<int>("row"); // of the chooser; -1 cancels it
+        QTest::addColumn<QStringList>("order");
+        const QString chooser = QStringLiteral("chooser");
+        const QString directory = QStringLiteral("directory");
+        QTest::newRow("a prefix holding the game") << 1 << QStringList{chooser, directory, chooser};
+        QTest::newRow("a prefix without the game")
+            << 2 << QStringList{chooser, directory, chooser, directory};
+        QTest::newRow("cancelled") << -1 << QStringList{chooser, directory, chooser};
+    }
+    void startup_theDialogOpensThePrefixChooser() {
+        QFETCH(int, row);
+        QFETCH(QStringList, order);
+        MainWindowFixture f;
+        f.prefix.writeSystemReg("");
+        std::filesystem::remove_all(f.prefix.gameHost());
+        TempPrefix other;
+        fillOtherPrefix(other);
+        TempPrefix empty;
+        f.discovered = {{"Wine", f.prefix.path(), {}, {}},
+                        {"Heroic", other.path(), other.host(OtherGameDirectory), {}},
+                        {"Bottles", empty.path(), {}, {}}};
+        QStringList seen;
+        QPointer<GameDirectoryDialog> first;
+        ModalWatcher watcher([&](QWidget& modal) {
+            if (auto* chooser = qobject_cast<PrefixChooser*>(&modal)) {
+                seen << QStringLiteral("chooser");
+                if (seen.size() == 1 || row < 0) {
+                    // The chooser start-up offers first; then the dialog's.
+                    QTest::keyClick(chooser->prefixList, Qt::Key_Escape);
+                    if (seen.size() > 1) {
+                        QTRY_VERIFY(first && first->isVisible() &&
+                                    QApplication::activeModalWidget() == first);
+                        first->close();
+                    }
+                    return;
+                }
+                clickRow(chooser->prefixList, chooser->prefixList->model()->index(row, 0));
+                QTest::keyClick(chooser->prefixList, Qt::Key_Return);
+            } else if (auto* dialog = qobject_cast<GameDirectoryDialog*>(&modal)) {
+                seen << QStringLiteral("directory");
+                QPushButton* button = dialog->choosePrefixButton;
+                if (!button || seen.count(QStringLiteral("directory")) > 1) {
+                    // Asked again on the prefix without the game: Pellor ends.
+                    QCOMPARE(f.window().prefix(), empty.path());
+                    QVERIFY(button);
+                    dialog->close();
+                    return;
+                }
+                first = dialog;
+                QCOMPARE(dialog->size(), QSize(354, 295));
+                QCOMPARE(button->text(), QStringLiteral("Choose &Wine prefix..."));
+                QVERIFY(button->isVisible());
+                QVERIFY(dialog->rect().contains(button->geometry()));
+                QVERIFY(button->width() >= button->sizeHint().width());
+                for (QWidget* control :
+                     dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (control != button) {
+                        QVERIFY2(!control->geometry().intersects(button->geometry()),
+                                 qPrintable(control->objectName()));
+                    }
+                }
+                for (QPushButton* kept :
+                     {dialog->okButton, dialog->cancelButton, dialog->applyButton}) {
+                    QVERIFY(kept->isVisible());
+                }
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        MainWindow& w = f.start();
+        QCOMPARE(seen, order);
+        if (row == 1) {
+            QCOMPARE(w.prefix(), other.path());
+            QCOMPARE(f.remembered, std::vector<std::filesystem::path>{other.path()});
+            QCOMPARE(w.gameDirectory(), std::string(OtherGameDirectory));
+            QCOMPARE(w.modNames(), (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+            QVERIFY(w.gameDirectoryDialog() == nullptr);
+            QCOMPARE(f.endProcessCalls, 0);
+        } else {
+            QCOMPARE(w.prefix(), row < 0 ? f.prefix.path() : empty.path());
+            QCOMPARE(f.endProcessCalls, 1);
+        }
+        verifyPrompter(f.prompter);
+    }
+
     // The real program, with the player's configuration and home folder of
     // the test's own: the prefix it works on is the one that makes its mods
     // folder.
