@@ -16,7 +16,7 @@ namespace pellor::cli {
 // Windows texts, and the streams to write to.
 struct Context {
     FileSystemService& fs;
-    std::string gameDirectory;   // INSTALLPATH as the registry gives it; may be empty
+    std::string gameDirectory;   // --game's folder, else the registry's INSTALLPATH; may be empty
     std::string pellorDirectory; // C:\Program Files\Activision\Pellor
     std::ostream& out;
     std::ostream& err;

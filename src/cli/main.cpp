@@ -16,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -48,18 +49,26 @@ constexpr std::array Commands{
             "list the Wine prefixes the launchers keep, marking the one in use", prefixesCommand},
 };
 
+// What --game means, on both hosts.
+constexpr const char* GameOptionHelp =
+    "The game is the folder --game names for this run (before or after the command;\n"
+    "a Windows text C:\\... or a host path, holding Armada2.exe), else the one the\n"
+    "registry names (INSTALLPATH); the game chosen in pellor's window is not read.\n"
+    "After check, whose side --game is the game, write the option --game=DIR.\n";
+
 void printHelp(std::ostream& out) {
     if (HostHasWinePrefixes) {
-        out << "Usage: pellor-cli [--prefix DIR] COMMAND [ARGS]\n"
+        out << "Usage: pellor-cli [--prefix DIR] [--game DIR] COMMAND [ARGS]\n"
                "Installs, uninstalls and inspects Star Trek: Armada II mods in a Wine prefix:\n"
                "the one --prefix names (before or after the command), else WINEPREFIX, else\n"
                "the one last chosen in pellor, else the one prefix of the launchers' that "
-               "holds\nthe game, else ~/.wine.\n\nCommands:\n";
+               "holds\nthe game, else ~/.wine.\n"
+            << GameOptionHelp << "\nCommands:\n";
     } else {
-        out << "Usage: pellor-cli COMMAND [ARGS]\n"
+        out << "Usage: pellor-cli [--game DIR] COMMAND [ARGS]\n"
                "Installs, uninstalls and inspects Star Trek: Armada II mods: the game the\n"
-               "registry names, the mods in the \"mods\" folder beside pellor-cli.exe.\n\n"
-               "Commands:\n";
+               "registry names, the mods in the \"mods\" folder beside pellor-cli.exe.\n"
+            << GameOptionHelp << "\nCommands:\n";
     }
     for (const Command& c : Commands) {
         if (!HostHasWinePrefixes && c.run == prefixesCommand) {
@@ -70,6 +79,38 @@ void printHelp(std::ostream& out) {
         usage.resize(std::max<std::size_t>(usage.size() + 2, 24), ' ');
         out << "  " << usage << c.summary << '\n';
     }
+}
+
+// The game directory --game names, as paths are built on it: a Windows
+// text (a drive letter, or "\\" first) as given, a host path (a relative
+// one from the working folder) as the Windows text of that folder in the
+// prefix's drives. Empty, with the reason, when it is no folder that holds
+// the game: the engine writes into whatever folder it is given.
+std::string gameOptionDirectory(const FileSystemService& fs, const std::string& value,
+                                std::string& problem) {
+    std::string text = value;
+    if (PathMapper::driveLetter(text) == 0 && text.front() != '\\') {
+        std::error_code error;
+        std::filesystem::path host = std::filesystem::absolute(host::pathOf(text), error);
+        host = (error ? host::pathOf(text) : host).lexically_normal();
+        if (!host.has_filename() && host != host.root_path()) {
+            host = host.parent_path();
+        }
+        text = fs.mapper().toWindows(host).value_or(host::textOf(host));
+    }
+    if (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) {
+        text.pop_back();
+    }
+    text = gameDirectoryText(fs, text);
+    if (!fs.isFolder(text)) {
+        problem = "no such folder: " + value;
+        return {};
+    }
+    if (!holdsGame(fs, text)) {
+        problem = value + " does not hold " + std::string(GameProgramName);
+        return {};
+    }
+    return text;
 }
 
 } // namespace
@@ -93,27 +134,39 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     host::useUtf8Console();
     std::vector<std::string> args = host::programArguments(argc, argv);
-    // --prefix DIR is the program's, wherever it stands; the rest is the
-    // command's.
+    // --prefix DIR and --game DIR are the program's, wherever they stand;
+    // the rest is the command's. The sides of check take a bare --game for
+    // the game, so after that command only --game=DIR is the option.
     std::optional<std::filesystem::path> prefixOption;
+    std::optional<std::string> gameOption;
+    std::optional<std::string> commandName;
     for (std::size_t i = 0; i < args.size();) {
-        if (args[i] == "--prefix" || args[i].rfind("--prefix=", 0) == 0) {
-            const bool joined = args[i] != "--prefix";
-            if (!joined && i + 1 == args.size()) {
-                std::cerr << "usage: pellor-cli --prefix DIR COMMAND [ARGS]\n";
-                return 2;
+        const std::string& arg = args[i];
+        const bool prefix = arg == "--prefix" || arg.starts_with("--prefix=");
+        const bool game = (arg == "--game" && commandName != "check") || arg.starts_with("--game=");
+        if (!prefix && !game) {
+            if (!commandName) {
+                commandName = arg;
             }
-            const std::string value = joined ? args[i].substr(9) : args[i + 1];
-            if (value.empty()) {
-                std::cerr << "usage: pellor-cli --prefix DIR COMMAND [ARGS]\n";
-                return 2;
-            }
-            prefixOption = host::pathOf(value);
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                       args.begin() + static_cast<std::ptrdiff_t>(i + (joined ? 1 : 2)));
+            ++i;
             continue;
         }
-        ++i;
+        const std::string_view name = prefix ? "--prefix" : "--game";
+        const bool joined = arg.size() > name.size();
+        const std::string value = joined                ? arg.substr(name.size() + 1)
+                                  : i + 1 < args.size() ? args[i + 1]
+                                                        : std::string();
+        if (value.empty()) {
+            std::cerr << "usage: pellor-cli " << name << " DIR COMMAND [ARGS]\n";
+            return 2;
+        }
+        if (prefix) {
+            prefixOption = host::pathOf(value);
+        } else {
+            gameOption = value;
+        }
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + (joined ? 1 : 2)));
     }
     if (prefixOption && !HostHasWinePrefixes) {
         std::cerr << "pellor-cli: --prefix: " << NoPrefixesHere << '\n';
@@ -155,15 +208,26 @@ int main(int argc, char** argv) {
         }
         const auto& prefix = choice.prefix;
         FileSystemService fs{PathMapper(prefix)};
-        Context ctx{
-            fs,
-            gameDirectoryText(fs, readRegistryString(prefix, RegistryRoot::LocalMachine,
-                                                     GameRegistryKey, GameRegistryValue, "")),
-            pellorDirectoryText(DefaultPellorDirectory),
-            std::cout,
-            std::cerr,
-            prefix,
-            std::move(found)};
+        std::string gameDirectory;
+        if (gameOption) {
+            std::string problem;
+            gameDirectory = gameOptionDirectory(fs, *gameOption, problem);
+            if (!problem.empty()) {
+                std::cerr << "pellor-cli: --game: " << problem << '\n';
+                return 1;
+            }
+        } else {
+            gameDirectory =
+                gameDirectoryText(fs, readRegistryString(prefix, RegistryRoot::LocalMachine,
+                                                         GameRegistryKey, GameRegistryValue, ""));
+        }
+        Context ctx{fs,
+                    std::move(gameDirectory),
+                    pellorDirectoryText(DefaultPellorDirectory),
+                    std::cout,
+                    std::cerr,
+                    prefix,
+                    std::move(found)};
         args.erase(args.begin());
         return command.run(ctx, args);
     }

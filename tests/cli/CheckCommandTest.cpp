@@ -75,6 +75,36 @@ TEST_F(CheckCommandTest, GameSide) {
         << noGame.err;
 }
 
+// After check a bare --game is its side, the game; the option that names
+// the game for the run is --game=DIR there, or --game DIR before check.
+TEST_F(CheckCommandTest, GameOptionBesideTheGameSide) {
+    TempPrefix::writeFile(prefix.gameHost() / "odf/ships/fdestroy.odf", "x");
+    const std::string second = "C:\\Games\\Second A2";
+    TempPrefix::writeFile(prefix.host(second) / "Armada2.exe", "MZ");
+    TempPrefix::writeFile(prefix.host(second) / "odf/ships/new.odf", "x");
+    put("Alpha", "odf/ships/fdestroy.odf");
+    put("Alpha", "odf/ships/new.odf");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases{
+        {{"check", "Alpha", "--game"}, "odf\\ships\\fdestroy.odf\n"},
+        {{"check", "Alpha", "--game", "--game=" + second}, "odf\\ships\\new.odf\n"},
+        {{"check", "--game=" + second, "--game", "Alpha"}, "odf\\ships\\new.odf\n"},
+        {{"--game", second, "check", "--game", "Alpha"}, "odf\\ships\\new.odf\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = runProcess(PELLOR_CLI_PATH, c.args, env());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[1] << ' ' << c.args[2];
+    }
+    // A bare --game after check is a side, never the option taking a value.
+    const auto three = check({"Alpha", "--game", second});
+    EXPECT_EQ(three.exitCode, 2);
+    EXPECT_EQ(three.err, "usage: pellor-cli check A B\n");
+}
+
 TEST_F(CheckCommandTest, SelectionErrorsAndUsage) {
     put("Alpha", "a.txt");
     struct Case {

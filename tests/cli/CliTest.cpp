@@ -26,7 +26,11 @@ protected:
 TEST_F(CliTest, HelpAndUsage) {
     const auto help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command : {"game-dir", "list", "status", "info MOD", "odf FILE",
+    for (const char* command : {"Usage: pellor-cli [--prefix DIR] [--game DIR] COMMAND [ARGS]",
+                                "the game chosen in pellor's window is not read",
+                                "After check, whose side --game is the game, write the option "
+                                "--game=DIR.",
+                                "game-dir", "list", "status", "info MOD", "odf FILE",
                                 "uninstall MOD [--force] [--quiet]  uninstall a mod",
                                 "uninstall --all [--quiet]  uninstall every mod"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
@@ -169,6 +173,101 @@ TEST_F(CliTest, OdfPrintsTheTenFieldsForTextsAndHostPaths) {
         EXPECT_EQ(r.exitCode, 1) << endlessName(kind);
         EXPECT_EQ(r.err.rfind("pellor-cli: cannot read " + endless.string(), 0), 0u) << r.err;
     }
+}
+
+// --game names the game for one run: before or after the command, as
+// "--game DIR" or "--game=DIR", a Windows text or a host path (a relative
+// one from the working folder). Install and uninstall go into that game,
+// not the registry's, and the game the window remembers is not read.
+TEST_F(CliTest, GameOptionNamesTheGameForOneRun) {
+    fs::create_directories(prefix.gameHost());
+    prefix.setInstallPath(TempPrefix::GameDirectory);
+    const std::string second = "C:\\Games\\Second A2";
+    const fs::path secondHost = prefix.host(second);
+    TempPrefix::writeFile(secondHost / "ARMADA2.EXE", "MZ");
+    const std::string line = second + "\t" + fs::canonical(secondHost).string() + "\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--game", second, "game-dir"},
+          {"game-dir", "--game", second},
+          {"--game=" + second, "game-dir"},
+          {"game-dir", "--game=" + second + "\\"},
+          {"--game", secondHost.string() + "/", "game-dir"}}) {
+        const auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, line) << args[0] << ' ' << args[1];
+    }
+    const auto relative = runProcess("/bin/sh",
+                                     {"-c", "cd \"$0\" && exec \"$1\" --game 'Second A2' game-dir",
+                                      (prefix.driveC() / "Games").string(), PELLOR_CLI_PATH},
+                                     {{"WINEPREFIX", prefix.path().string()}, {"LC_ALL", "C"}});
+    EXPECT_EQ(relative.out, line) << relative.err;
+
+    TempPrefix::writeFile(prefix.modsHost() / "Alpha" / "odf" / "ships" / "new.odf", "n");
+    auto r = cli({"install", "Alpha", "--quiet", "--game", second});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(TempPrefix::readFile(secondHost / "odf" / "ships" / "new.odf"), "n");
+    EXPECT_FALSE(fs::exists(prefix.gameHost() / "odf"));
+    r = cli({"--game", second, "uninstall", "Alpha", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(secondHost / "odf" / "ships" / "new.odf"));
+
+    // What pellor's window remembers for this prefix.
+    const fs::path config = prefix.path() / "config";
+    TempPrefix::writeFile(config / "Pellor" / "Pellor.ini",
+                          "[games]\n1\\prefix=" + prefix.path().string() +
+                              "\n1\\directory=C:\\\\Games\\\\Second A2\nsize=1\n");
+    r = runProcess(PELLOR_CLI_PATH, {"game-dir"},
+                   {{"WINEPREFIX", prefix.path().string()},
+                    {"XDG_CONFIG_HOME", config.string()},
+                    {"LC_ALL", "C"}});
+    EXPECT_EQ(r.out, std::string(TempPrefix::GameDirectory) + "\t" +
+                         fs::canonical(prefix.gameHost()).string() + "\n")
+        << r.err;
+}
+
+// --game takes only a folder that holds Armada2.exe: any other, or none,
+// ends the run with a message before anything is written.
+TEST_F(CliTest, GameOptionRefusesAFolderWithoutTheGame) {
+    fs::create_directories(prefix.gameHost());
+    prefix.setInstallPath(TempPrefix::GameDirectory);
+    fs::create_directories(prefix.host("C:\\windows\\system32"));
+    fs::create_directories(prefix.host("C:\\Games\\Folder\\Armada2.exe"));
+    TempPrefix::writeFile(prefix.host("C:\\Games\\Readme.txt"), "r");
+    TempPrefix::writeFile(prefix.modsHost() / "Alpha" / "odf" / "ships" / "new.odf", "n");
+    const Snapshot before = snapshot(prefix.driveC());
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--game", "C:\\windows", "install", "Alpha"},
+         1,
+         "pellor-cli: --game: C:\\windows does not hold Armada2.exe\n"},
+        {{"install", "Alpha", "--game", prefix.host("C:\\windows").string()},
+         1,
+         "pellor-cli: --game: " + prefix.host("C:\\windows").string() +
+             " does not hold Armada2.exe\n"},
+        {{"install", "Alpha", "--game=C:\\Games\\Folder"},
+         1,
+         "pellor-cli: --game: C:\\Games\\Folder does not hold Armada2.exe\n"},
+        {{"--game=C:\\Nowhere", "game-dir"},
+         1,
+         "pellor-cli: --game: no such folder: C:\\Nowhere\n"},
+        {{"--game", "C:\\Games\\Readme.txt", "list"},
+         1,
+         "pellor-cli: --game: no such folder: C:\\Games\\Readme.txt\n"},
+        {{"game-dir", "--game"}, 2, "usage: pellor-cli --game DIR COMMAND [ARGS]\n"},
+        {{"--game=", "list"}, 2, "usage: pellor-cli --game DIR COMMAND [ARGS]\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(snapshot(prefix.driveC()), before);
+    EXPECT_FALSE(fs::exists(prefix.host("C:\\windows\\odf")));
 }
 
 } // namespace

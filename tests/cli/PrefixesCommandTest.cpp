@@ -92,7 +92,8 @@ TEST_F(PrefixesCommandTest, PrefixOptionBeforeOrAfterTheCommand) {
         EXPECT_EQ(r.err, "usage: pellor-cli --prefix DIR COMMAND [ARGS]\n");
     }
     const auto help = cli({"--help"});
-    EXPECT_NE(help.out.find("Usage: pellor-cli [--prefix DIR] COMMAND [ARGS]"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: pellor-cli [--prefix DIR] [--game DIR] COMMAND [ARGS]"),
+              std::string::npos);
     EXPECT_NE(help.out.find("  prefixes  "), std::string::npos) << help.out;
 }
 
