@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pellor::tools {
@@ -58,6 +59,11 @@ inline AppServices quietServices(Prompter& prompter, Shell& shell) {
         return std::optional<std::filesystem::path>();
     };
     services.rememberPrefix = [](const std::filesystem::path&) {
+    };
+    services.rememberedGameDirectory = [](const std::filesystem::path&) {
+        return std::optional<std::string>();
+    };
+    services.rememberGameDirectory = [](const std::filesystem::path&, const std::string&) {
     };
     return services;
 }
