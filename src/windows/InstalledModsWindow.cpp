@@ -97,12 +97,12 @@ void InstalledModsWindow::setMods(const QStringList& installed,
     m_filling = true;
     installedModList->clear();
     installedModList->addItems(installed);
+    // The directory is long: the entry says where in short, its tooltip in full.
     for (const auto& [name, where] : elsewhere) {
-        const QString place = where.isEmpty() ? QStringLiteral("another game directory") : where;
-        auto* item = new QListWidgetItem(name + QStringLiteral(" (installed into ") + place +
-                                         QLatin1Char(')'));
+        auto* item = new QListWidgetItem(name + QStringLiteral(" (in another game)"));
         item->setData(Qt::UserRole, name);
-        item->setToolTip(QStringLiteral("Installed into ") + place +
+        item->setToolTip(QStringLiteral("Installed into ") +
+                         (where.isEmpty() ? QStringLiteral("another game directory") : where) +
                          QStringLiteral(", not into the game directory in use"));
         installedModList->addItem(item);
     }

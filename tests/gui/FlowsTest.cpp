@@ -532,7 +532,9 @@ private slots:
 
         w.installedModsItem->trigger();
         const QString where = QString::fromLatin1(TempPrefix::GameDirectory.data());
-        QCOMPARE(installedList(w), QStringList{"Alpha (installed into " + where + ")"});
+        QCOMPARE(installedList(w), QStringList{"Alpha (in another game)"});
+        QCOMPARE(w.installedModsWindow()->installedModList->item(0)->toolTip(),
+                 "Installed into " + where + ", not into the game directory in use");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.activateWindow();
