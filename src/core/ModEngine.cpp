@@ -208,28 +208,44 @@ EngineReport ModEngine::removeMod(std::string_view mod, EngineProgress* progress
     return removeModSteps(mod, progress);
 }
 
+struct ModEngine::Start {
+    WorkFolders work;
+    Ledger ledger;
+    FoundBackup found;
+};
+
+std::optional<ModEngine::Start>
+ModEngine::startRun(std::string_view mod, const std::string& modPath, std::string_view workNothing,
+                    std::string_view nothingDone, FailureLog& failures) {
+    auto work = openWorkFolders(m_fs.mapper(), modPath, m_game, workNothing, failures);
+    if (!work || !mayWriteGame(*work, m_game, failures)) {
+        return std::nullopt;
+    }
+    removeModLeftovers(mod);
+    auto ledger = readLedger(m_fs, m_pellor, nothingDone, failures);
+    if (!ledger) {
+        return std::nullopt;
+    }
+    FoundBackup found = findBackup(m_fs, m_game, modPath, mod, *ledger);
+    if (refusedForOtherGame(found, mod, nothingDone, failures)) {
+        return std::nullopt;
+    }
+    return Start{std::move(*work), std::move(*ledger), std::move(found)};
+}
+
 EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denominator,
                                      EngineProgress* progress) {
     EngineReport report;
     FailureLog failures(m_fs.mapper(), report);
     const std::string modPath = modFolder(m_pellor, mod);
-    const auto work = openWorkFolders(m_fs.mapper(), modPath, m_game, "installed", failures);
-    if (!work || !mayWriteGame(*work, m_game, failures)) {
+    auto start = startRun(mod, modPath, "installed", "installed", failures);
+    if (!start) {
         return report;
     }
-    removeModLeftovers(mod);
-    auto ledger = readLedger(m_fs, m_pellor, "installed", failures);
-    if (!ledger) {
-        return report;
-    }
-    FoundBackup found = findBackup(m_fs, m_game, modPath, mod, *ledger);
-    if (refusedForOtherGame(found, mod, "installed", failures)) {
-        return report;
-    }
-    InstallRun install(m_fs, m_game, modPath, std::string(mod), *ledger, *work,
+    InstallRun install(m_fs, m_game, modPath, std::string(mod), start->ledger, start->work,
                        m_options.batchFiles, workerCount(m_options.workers), progress, failures,
                        report);
-    if (!install.takeOverBackup(std::move(found), setAsideName(mod))) {
+    if (!install.takeOverBackup(std::move(start->found), setAsideName(mod))) {
         return report;
     }
     install.listFiles(denominator);
@@ -261,27 +277,19 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     EngineReport report;
     FailureLog failures(m_fs.mapper(), report);
     const std::string modPath = modFolder(m_pellor, mod);
-    const auto work = openWorkFolders(m_fs.mapper(), modPath, m_game, "restored", failures);
-    if (!work || !mayWriteGame(*work, m_game, failures)) {
+    auto start = startRun(mod, modPath, "restored", "uninstalled", failures);
+    if (!start) {
         return report;
     }
-    removeModLeftovers(mod);
-    auto ledger = readLedger(m_fs, m_pellor, "uninstalled", failures);
-    if (!ledger) {
-        return report;
-    }
-    FoundBackup found = findBackup(m_fs, m_game, modPath, mod, *ledger);
-    if (refusedForOtherGame(found, mod, "uninstalled", failures)) {
-        return report;
-    }
-    UninstallRun uninstall(m_fs, m_game, modPath, std::string(mod), *ledger, *work,
+    UninstallRun uninstall(m_fs, m_game, modPath, std::string(mod), start->ledger, start->work,
                            workerCount(m_options.workers), progress, failures, report);
-    if (found.kind == BackupKind::Pellor || found.kind == BackupKind::Earlier) {
+    const BackupKind kind = start->found.kind;
+    if (kind == BackupKind::Pellor || kind == BackupKind::Earlier) {
         uninstall.setModsAbove(modsAbove(mod));
     } else {
         uninstall.setProtectedPaths(installedPaths());
     }
-    if (!uninstall.openBackup(std::move(found)) || !uninstall.listFiles(denominator)) {
+    if (!uninstall.openBackup(std::move(start->found)) || !uninstall.listFiles(denominator)) {
         return report;
     }
     uninstall.deleteAddedFiles();

@@ -15,6 +15,7 @@
 
 namespace pellor {
 
+class FailureLog;
 class FileSystemService;
 class Ledger;
 
@@ -121,6 +122,13 @@ private:
     // the temporary files in Backup); the game's are the runs' to clear, in
     // the folders they work in.
     void removeModLeftovers(std::string_view mod);
+    // What install and uninstall start from: the open folders, the
+    // leftovers cleared, the ledger and the mod's Backup, or nothing (the
+    // reason in `failures`) when the run may not go on.
+    struct Start;
+    std::optional<Start> startRun(std::string_view mod, const std::string& modPath,
+                                  std::string_view workNothing, std::string_view nothingDone,
+                                  FailureLog& failures);
     // The operations themselves, once the mod's name is known to be one folder name.
     EngineReport installSteps(std::string_view mod, std::int64_t denominator,
                               EngineProgress* progress);
