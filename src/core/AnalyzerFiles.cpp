@@ -3,11 +3,13 @@
 
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
+#include "core/KnownFolders.h"
 #include "platform/CaseFold.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 #include "platform/PathText.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -59,6 +61,58 @@ const std::array<std::string, AnalyzerFolderCount>& analyzerFolders() {
         return list;
     }();
     return folders;
+}
+
+std::vector<MappedFolder> analyzerFolderSpellings(const FileSystemService& files,
+                                                  std::string_view pellorDirectory,
+                                                  std::string_view nodePath) {
+    // "mods", then the mod's name (which holds no "\"), then the folder.
+    const std::size_t modStart = nodePath.find('\\');
+    const std::size_t folderStart =
+        modStart == std::string_view::npos ? modStart : nodePath.find('\\', modStart + 1);
+    const std::string base =
+        std::string(pellorDirectory) + "\\" + std::string(nodePath.substr(0, folderStart));
+    if (folderStart != std::string_view::npos) {
+        const std::string_view folder = nodePath.substr(folderStart + 1);
+        const auto& folders = analyzerFolders();
+        const auto known = std::find_if(folders.begin(), folders.end(), [folder](const auto& f) {
+            return equalsIgnoringCase(f, folder);
+        });
+        if (known != folders.end()) {
+            return knownFolderSpellings(files,
+                                        base)[static_cast<std::size_t>(known - folders.begin())];
+        }
+    }
+    const std::string text = folderStart == std::string_view::npos
+                                 ? base
+                                 : std::string(pellorDirectory) + "\\" + std::string(nodePath);
+    const auto host = files.mapper().toHost(text);
+    const auto info = host ? host::fileInfo(*host) : std::nullopt;
+    if (!info || !info->isFolder) {
+        return {};
+    }
+    return {{text, *host}};
+}
+
+std::vector<AnalyzerFile> listAnalyzerFiles(const FileSystemService& files,
+                                            const std::vector<MappedFolder>& folders,
+                                            std::vector<std::string>* skipped) {
+    std::vector<AnalyzerFile> listed;
+    std::vector<DirEntry> entries;
+    for (const MappedFolder& folder : folders) {
+        // A folder that cannot be read lists nothing, as a listing of its path does.
+        (void)files.list(folder, "*", ListMode::FilesOnly, entries, skipped);
+        for (DirEntry& entry : entries) {
+            listed.push_back({std::move(entry.name), folder.text});
+        }
+    }
+    // Each folder's own names are in this order already; the spellings keep
+    // theirs among equal names.
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const AnalyzerFile& a, const AnalyzerFile& b) {
+                         return lessAsWineSorts(a.name, b.name);
+                     });
+    return listed;
 }
 
 std::string nameTakenInFolder(const FileSystemService& files, std::string_view folder,

@@ -4,8 +4,8 @@
 #include "core/AnalyzerFiles.h"
 #include "core/FileSystemService.h"
 #include "core/GameFolders.h"
+#include "core/KnownFolders.h"
 #include "core/ModLibrary.h"
-#include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
 #include "ui/Labels.h"
 #include "ui/LineRowDelegate.h"
@@ -25,14 +25,13 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <map>
-
 namespace pellor {
 
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;
+// A file line's folder, as its Windows text.
+constexpr int FolderRole = Qt::UserRole;
 
 // The last four characters; a shorter name has no extension.
 QString extensionOf(const QString& name) {
@@ -220,13 +219,13 @@ void ModAnalyzer::rebuildFolderTree() {
         return;
     }
     // The mods and their folders are built apart from the tree and go into
-    // it in one insertion, not one by one. A known folder is looked for in a
-    // listing of its parent, made once and only while the parent is there:
-    // a lookup of each of the 78 folders from the drive down made a refresh
-    // with this window open thirty times as slow as one without. Hidden
-    // folders, which no install copies, get no node.
+    // it in one insertion, not one by one. A known folder gets a node when
+    // the mod holds it in any spelling, as an install takes its files: each
+    // folder is read once from the mod's folder down, never looked up from
+    // the drive (a lookup of each of the 78 folders that way made a refresh
+    // with this window open thirty times as slow as one without).
     QList<QTreeWidgetItem*> modNodes;
-    FileSystemService& fs = m_context.fileSystem();
+    const FileSystemService& fs = m_context.fileSystem();
     const auto& folders = analyzerFolders();
     for (const QString& line : lines) {
         if (line.isEmpty()) {
@@ -234,43 +233,19 @@ void ModAnalyzer::rebuildFolderTree() {
         }
         QTreeWidgetItem* mod = addNode(nullptr, line, line);
         modNodes.append(mod);
-        const std::string base = m_context.pellorDirectory() + "\\mods\\" + ss(line) + "\\";
+        const KnownFolderSpellings spellings =
+            knownFolderSpellings(fs, m_context.pellorDirectory() + "\\mods\\" + ss(line));
         const QString position = QString::number(modNodes.size() - 1);
-        // Folder nodes of this mod by their path, for finding a parent; the
-        // subfolders of each folder listed, by the table's spelling.
+        // Folder nodes of this mod by their path, for finding a parent.
         QHash<QString, QTreeWidgetItem*> byPath;
-        std::map<std::string, std::vector<std::string>, std::less<>> subfolders;
-        const auto hasSubfolder = [&](std::string_view parent, std::string_view name) {
-            auto found = subfolders.find(parent);
-            if (found == subfolders.end()) {
-                std::vector<std::string> names;
-                for (DirEntry& entry :
-                     fs.list(base + std::string(parent) + "*", ListMode::WithFolders)) {
-                    if (entry.isFolder && entry.name != "." && entry.name != "..") {
-                        names.push_back(std::move(entry.name));
-                    }
-                }
-                found = subfolders.emplace(std::string(parent), std::move(names)).first;
-            }
-            return std::any_of(
-                found->second.begin(), found->second.end(),
-                [name](const std::string& n) { return equalsIgnoringCase(n, name); });
-        };
         for (std::size_t k = 0; k < folders.size(); ++k) {
+            if (spellings[k].empty()) {
+                continue;
+            }
             const QString path = qs(folders[k]);
             const qsizetype sep = path.lastIndexOf(u'\\');
-            QTreeWidgetItem* parent = mod;
-            if (sep >= 0) {
-                parent = byPath.value(path.left(sep), nullptr);
-                if (!parent) {
-                    continue; // its parent folder is not there
-                }
-            }
-            // For odf\ships\ the parent odf\ and the name ships.
-            const std::string_view entry = gameFolders()[k];
-            const std::string_view folder = entry.substr(0, entry.size() - 1);
-            const std::size_t cut = folder.find_last_of('\\') + 1;
-            if (hasSubfolder(folder.substr(0, cut), folder.substr(cut))) {
+            QTreeWidgetItem* parent = sep >= 0 ? byPath.value(path.left(sep), nullptr) : mod;
+            if (parent) {
                 byPath.insert(path, addNode(parent, path + position, path.mid(sep + 1)));
             }
         }
@@ -303,8 +278,13 @@ std::string ModAnalyzer::folderText() const {
     return m_context.pellorDirectory() + "\\" + m_state.currentFolderPath;
 }
 
-std::string ModAnalyzer::fullPath(const QString& name) const {
-    return folderText() + "\\" + ss(name);
+std::string ModAnalyzer::selectedPath() const {
+    const QListWidgetItem* item = fileList->currentItem();
+    if (!item || !item->isSelected()) {
+        return folderText() + "\\";
+    }
+    const QString folder = item->data(FolderRole).toString();
+    return (folder.isEmpty() ? folderText() : ss(folder)) + "\\" + ss(item->text());
 }
 
 void ModAnalyzer::clearPreview() {
@@ -318,12 +298,15 @@ void ModAnalyzer::fillFileList() {
     m_filling = true;
     fileList->clear();
     fileList->verticalScrollBar()->setValue(0);
-    // "buttons" and "logs" find their folders in any letter case through
-    // the file system's own lookup.
+    // Every spelling of a known folder ("odf\ships", "Odf\Ships"): each
+    // line knows the folder its file is in.
+    const FileSystemService& fs = m_context.fileSystem();
+    const std::vector<MappedFolder> folders =
+        analyzerFolderSpellings(fs, m_context.pellorDirectory(), m_state.currentFolderPath);
     std::vector<std::string> notListed;
-    for (const std::string& name :
-         m_context.fileSystem().listNames(folderText() + "\\", ListMode::FilesOnly, &notListed)) {
-        fileList->addItem(qs(name));
+    for (const AnalyzerFile& file : listAnalyzerFiles(fs, folders, &notListed)) {
+        auto* item = new QListWidgetItem(qs(file.name), fileList);
+        item->setData(FolderRole, qs(file.folder));
     }
     if (fileList->count() == 0) {
         fileList->addItem(qs(NoFilesFound));
@@ -377,7 +360,7 @@ void ModAnalyzer::showSelectedFile() {
     const bool odfView = (extension == QStringLiteral(".odf") && node == QStringLiteral("ships")) ||
                          node == QStringLiteral("stations");
     if (odfView) {
-        const OdfFieldTexts texts = readOdfFields(m_context.fileSystem(), fullPath(name));
+        const OdfFieldTexts texts = readOdfFields(m_context.fileSystem(), selectedPath());
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
             odfLabels[i]->setText(qs(texts[i]));
         }
@@ -392,7 +375,7 @@ void ModAnalyzer::showSelectedFile() {
         odfPicture->raise();
         // By content, and only the three formats of the preview.
         const QImage image =
-            readPicture(m_context.fileSystem(), fullPath(name), PictureFormats::Preview);
+            readPicture(m_context.fileSystem(), selectedPath(), PictureFormats::Preview);
         if (image.isNull()) {
             odfPicture->hide();
             invalidPictureLabel->show();
@@ -459,7 +442,7 @@ void ModAnalyzer::openSelectedFile() {
     if (line.isEmpty()) {
         return;
     }
-    const std::string path = fullPath(line);
+    const std::string path = selectedPath();
     FileSystemService& fs = m_context.fileSystem();
     // Only a file named wholly in lower case plays here; any other name
     // goes to its associated program.
@@ -482,7 +465,7 @@ void ModAnalyzer::openSelectedFile() {
 
 void ModAnalyzer::copySelectedFile() {
     const QString line = selectedLine();
-    m_state.copiedFilePath = fullPath(line);
+    m_state.copiedFilePath = selectedPath();
     m_state.copiedFileName = ss(line);
 }
 
@@ -511,17 +494,24 @@ void ModAnalyzer::pasteCopiedFile(bool fromKey) {
             exists = true;
         }
     }
-    // The list may be older than the folder: the folder itself decides too,
-    // hidden files included, so that a paste never replaces anything.
+    // The list may be older than the folders: they decide too, hidden files
+    // included, so that a paste never replaces anything nor adds a second
+    // file of one name in another spelling of the folder. It goes into the
+    // first spelling (the node's own text when the folder has gone, which
+    // names the failure).
     FileSystemService& fs = m_context.fileSystem();
-    if (!exists) {
-        exists = !nameTakenInFolder(fs, folderText(), m_state.copiedFileName).empty();
+    const std::vector<MappedFolder> folders =
+        analyzerFolderSpellings(fs, m_context.pellorDirectory(), m_state.currentFolderPath);
+    const std::string target = folders.empty() ? folderText() : folders.front().text;
+    for (const MappedFolder& folder : folders) {
+        exists = exists || !nameTakenInFolder(fs, folder.text, m_state.copiedFileName).empty();
     }
     if (exists) {
         m_context.prompter().message(QStringLiteral("File already exists."),
                                      QStringLiteral("File exists"), PromptIcon::Warning,
                                      PromptButtons::Ok);
-    } else if (const Status copiedHere = fs.copyFile(m_state.copiedFilePath, fullPath(copied));
+    } else if (const Status copiedHere =
+                   fs.copyFile(m_state.copiedFilePath, target + "\\" + ss(copied));
                !copiedHere) {
         showFailure(QStringLiteral("The file could not be pasted."), copiedHere.reason());
     }
@@ -545,7 +535,7 @@ void ModAnalyzer::removeSelectedFile() {
     if (!lock) {
         return;
     }
-    if (const Status removed = deleteSingleFile(m_context.fileSystem(), fullPath(line)); !removed) {
+    if (const Status removed = deleteSingleFile(m_context.fileSystem(), selectedPath()); !removed) {
         showFailure(QStringLiteral("The file could not be removed."), removed.reason());
     }
     fillFileList();

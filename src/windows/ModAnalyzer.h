@@ -103,7 +103,8 @@ private:
     void clearPreview();
     void selectRow(int row);
     std::string folderText() const; // PellorDirectory\currentFolderPath
-    std::string fullPath(const QString& name) const;
+    // The selected line's file, in the spelling of the folder it was listed from.
+    std::string selectedPath() const;
     bool copiedFileThere() const;
     QTreeWidgetItem* selectedNode() const;
     QString selectedNodeText() const;

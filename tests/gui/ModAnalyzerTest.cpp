@@ -291,14 +291,14 @@ private slots:
         f.modFile("Upper", "bitmaps/AdmiralsLog/Buttons/b1.bmp");
         f.modFile("Upper", "ODF/SHIPS/u.odf"); // any letter case
         f.modFile("Upper", "sounds/hidden.wav");
-        TempPrefix::setHidden(f.mod("Upper") / "sounds"); // never installed, not shown
+        TempPrefix::setHidden(f.mod("Upper") / "sounds"); // installed all the same: shown
         f.modFile("Upper", "Sprites");                    // a file, not the folder
         MainWindow& w = f.start();
         ModAnalyzer& a = openAnalyzer(w);
         const QStringList want{
             "mods",    "  Plain",     "  Ships Only",      "    odf",         "      ships",
             "  Upper", "    bitmaps", "      AdmiralsLog", "        buttons", "    logs",
-            "    odf", "      ships",
+            "    odf", "      ships", "    sounds",
         };
         QCOMPARE(treeLines(a.folderTree), want);
         // Collapsed: only the root shows.
@@ -317,6 +317,8 @@ private slots:
                  QStringLiteral("bitmaps\\AdmiralsLog\\buttons2"));
         clickNode(a, QStringLiteral("mods\\Upper\\odf\\ships"));
         QCOMPARE(lines(a), QStringList{"u.odf"});
+        clickNode(a, QStringLiteral("mods\\Upper\\sounds"));
+        QCOMPARE(lines(a), QStringList{"hidden.wav"});
 
         // A folder that went since the tree was built lists as empty.
         fs::remove_all(f.mod("Upper") / "Logs");
@@ -788,6 +790,77 @@ private slots:
             {"File already exists.", "File exists", PromptIcon::Warning, PromptButtons::Ok});
         key(a, Qt::Key_V);
         QCOMPARE(TempPrefix::readFile(target / "fdestroy.odf"), std::string("hidden"));
+        verifyPrompter(f.prompter);
+    }
+
+    // A mod unpacked on Linux can spell one folder several ways; install
+    // takes the files of every spelling, and so do the tree, the list, the
+    // preview, Remove and Paste. A name two spellings hold is two lines.
+    void folderSpellings_listedRemovedAndPastedAsInstallTakesThem() {
+        MainWindowFixture f;
+        const fs::path mod = f.mod("M");
+        f.modFile("M", "ODF/ships/c.odf", "c");
+        f.modFile("M", "Odf/Ships/a.odf", "unitName = \"Upper\"\r\n");
+        f.modFile("M", "Odf/Ships/b.odf", "b");
+        f.modFile("M", "odf/ships/a.odf", "unitName = \"Lower\"\r\n");
+        f.modFile("M", "sounds/C.ODF", "copied c");
+        f.modFile("M", "sounds/new.odf", "new");
+        // "ships" only where the path "odf\ships" does not lead.
+        f.modFile("N", "odf/stations/s.odf", "s");
+        f.modFile("N", "Odf/Ships/x.odf", "x");
+        ModAnalyzer& a = openAnalyzer(f.start());
+        clickNode(a, QStringLiteral("mods\\N\\odf\\ships"));
+        QCOMPARE(lines(a), QStringList{"x.odf"});
+        clickNode(a, QStringLiteral("mods\\N\\odf\\stations"));
+        QCOMPARE(lines(a), QStringList{"s.odf"});
+
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        QCOMPARE(lines(a), (QStringList{"a.odf", "a.odf", "b.odf", "c.odf"}));
+
+        // Each line is its own file: the preview reads that one.
+        pressRow(a, 0);
+        QCOMPARE(a.odfLabels[0]->text(), QStringLiteral("unitName = \"Upper\""));
+        pressRow(a, 1);
+        QCOMPARE(a.odfLabels[0]->text(), QStringLiteral("unitName = \"Lower\""));
+
+        // A name another spelling holds exists already; a new one goes into
+        // the first spelling.
+        clickNode(a, QStringLiteral("mods\\M\\sounds"));
+        selectLine(a, QStringLiteral("C.ODF"));
+        key(a, Qt::Key_C);
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        f.prompter.expect(
+            {"File already exists.", "File exists", PromptIcon::Warning, PromptButtons::Ok});
+        key(a, Qt::Key_V);
+        verifyPrompter(f.prompter);
+        for (const char* folder : {"ODF/ships", "Odf/Ships", "odf/ships"}) {
+            QVERIFY2(!fs::exists(mod / folder / "C.ODF"), folder);
+        }
+        QCOMPARE(TempPrefix::readFile(mod / "ODF" / "ships" / "c.odf"), std::string("c"));
+        clickNode(a, QStringLiteral("mods\\M\\sounds"));
+        selectLine(a, QStringLiteral("new.odf"));
+        key(a, Qt::Key_C);
+        clickNode(a, QStringLiteral("mods\\M\\odf\\ships"));
+        key(a, Qt::Key_V);
+        QCOMPARE(lines(a), (QStringList{"a.odf", "a.odf", "b.odf", "c.odf", "new.odf"}));
+        QCOMPARE(TempPrefix::readFile(mod / "ODF" / "ships" / "new.odf"), std::string("new"));
+
+        // Remove takes the line's own file, until none of them is left.
+        pressRow(a, 1);
+        key(a, Qt::Key_D);
+        QVERIFY(!fs::exists(mod / "odf" / "ships" / "a.odf"));
+        QVERIFY(fs::exists(mod / "Odf" / "Ships" / "a.odf"));
+        QCOMPARE(lines(a), (QStringList{"a.odf", "b.odf", "c.odf", "new.odf"}));
+        while (lines(a) != QStringList{"(No files found.)"}) {
+            const QStringList before = lines(a);
+            pressRow(a, 0);
+            key(a, Qt::Key_D);
+            QCOMPARE(lines(a),
+                     before.mid(1).isEmpty() ? QStringList{"(No files found.)"} : before.mid(1));
+        }
+        for (const char* folder : {"ODF/ships", "Odf/Ships", "odf/ships"}) {
+            QVERIFY2(fs::is_empty(mod / folder), folder);
+        }
         verifyPrompter(f.prompter);
     }
 
