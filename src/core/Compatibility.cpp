@@ -20,6 +20,16 @@
 
 namespace pellor {
 
+namespace {
+
+// The mod's own files on the second side: ModInfo.txt in any letter case,
+// as install tells it, and ModPic.bmp.
+bool isOwnFile(std::string_view name) {
+    return equalsIgnoringCase(name, "ModInfo.txt") || name == "ModPic.bmp";
+}
+
+} // namespace
+
 std::optional<SelectionProblem> checkSelection(std::string_view first, std::string_view second) {
     if (first.empty() && second.empty()) {
         return SelectionProblem{"Please select two mods.", "Select two mods"};
@@ -64,7 +74,7 @@ Status listSideFiles(const FileSystemService& fs, std::string_view base, bool sk
                 return status;
             }
             for (const DirEntry& entry : entries) {
-                if (skipOwnFiles && (entry.name == "ModInfo.txt" || entry.name == "ModPic.bmp")) {
+                if (skipOwnFiles && isOwnFile(entry.name)) {
                     continue;
                 }
                 std::string relative;
@@ -187,7 +197,7 @@ std::vector<std::string> sharedIn(std::size_t known, const std::vector<const Sid
     std::unordered_map<std::string, OtherNames> others;
     for (const SideFolder* folder : seconds) {
         for (const DirEntry& entry : folder->files.entries()) {
-            if (entry.name != "ModInfo.txt" && entry.name != "ModPic.bmp") {
+            if (!isOwnFile(entry.name)) {
                 others[foldedKey(entry.name)].add(folder->files, entry);
             }
         }

@@ -40,10 +40,10 @@ std::string sideBase(std::string_view side, std::string_view gameDirectory,
 
 // Relative paths ("odf\ships\fdestroy.odf") of the files directly in the
 // known folders of a base folder (every spelling of each), in table order,
-// then listing order. The
-// second side of a check leaves out ModInfo.txt and ModPic.bmp, which are
-// Pellor's own and never reach the game. A missing base gives no names; a
-// folder that exists but cannot be read is a failure.
+// then listing order. The second side of a check leaves out the mod's own
+// files: ModInfo.txt in any letter case and any known folder, which install
+// never copies, and ModPic.bmp. A missing base gives no names; a folder that
+// exists but cannot be read is a failure.
 Status listSideFiles(const FileSystemService& fs, std::string_view base, bool skipOwnFiles,
                      std::vector<std::string>& files);
 

@@ -180,7 +180,8 @@ std::vector<ModFile> listModFiles(const FileSystemService& fs, std::string_view 
         Listed& l = listed[source];
         for (DirEntry& entry : l.files) {
             ModFile f;
-            f.isModInfo = entry.name == ModInfoName;
+            // The mod's own texts, never the game's, in any letter case.
+            f.isModInfo = equalsIgnoringCase(entry.name, ModInfoName);
             f.name = std::move(entry.name);
             f.hostName = std::move(entry.hostName);
             f.entry = static_cast<std::uint8_t>(l.entry);

@@ -116,6 +116,27 @@ TEST_F(CompatibilityTest, LetterCaseIsIgnoredAsWineIgnoresIt) {
     }
 }
 
+// A mod's ModInfo.txt never goes into the game, in any letter case and in
+// any known folder: never a conflict, whichever side spells it which way.
+TEST_F(CompatibilityTest, ModInfoInAnyLetterCaseIsNoConflict) {
+    for (const char* f : {"modinfo.txt", "odf\\MODINFO.TXT", "odf\\a.odf"}) {
+        put("Lower", f);
+    }
+    for (const char* f : {"ModInfo.txt", "odf\\ModInfo.txt", "odf\\a.odf"}) {
+        put("Exact", f);
+    }
+    for (const auto& [first, second] : {std::pair{"Lower", "Exact"}, std::pair{"Exact", "Lower"}}) {
+        SCOPED_TRACE(first);
+        Names conflicts;
+        ASSERT_TRUE(check(first, second, conflicts));
+        EXPECT_EQ(conflicts, Names{"odf\\a.odf"});
+        Names one, two;
+        ASSERT_TRUE(listSideFiles(files, base(first), false, one));
+        ASSERT_TRUE(listSideFiles(files, base(second), true, two));
+        EXPECT_EQ(findConflicts(one, two), Names{"odf\\a.odf"});
+    }
+}
+
 // Only listed files count: hidden and system ones on either side never do,
 // a visible twin in letter case stands for its hidden one, and a name that
 // is no UTF-8 is compared and reported as its cp1252 text. A link counts by

@@ -97,14 +97,14 @@ TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
         modFile("M", "ModPic.bmp", "mod picture");
         modFile("M", "ModInfo.txt", "info");
         modFile("M", "odf/ModInfo.txt", "info");
-        modFile("M", "odf/modinfo.TXT", "copied like any file");
+        modFile("M", "odf/modinfo.TXT", "in any letter case");
 
         Recorder progress;
         const std::int64_t n = count("M");
         ASSERT_EQ(n, 8);
         EngineReport r = engine({batch}).install("M", n, &progress);
         EXPECT_TRUE(r.ok()) << r.failures.front().text();
-        EXPECT_EQ(r.copied, 6u);
+        EXPECT_EQ(r.copied, 5u);
         EXPECT_EQ(r.saved, 3u);
         EXPECT_EQ(progress.phases, (std::vector<std::string>{"Creating backup", "Copying files"}));
         std::vector<double> expected;
@@ -119,9 +119,9 @@ TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
         EXPECT_FALSE(fs::exists(game("odf/ships/readonly.odf")));
         EXPECT_EQ(TempPrefix::readFile(game("odf/ships/fnew.odf")), "mod new");
         EXPECT_EQ(TempPrefix::readFile(game("ModPic.bmp")), "mod picture");
-        EXPECT_EQ(TempPrefix::readFile(game("odf/modinfo.TXT")), "copied like any file");
         EXPECT_FALSE(fs::exists(game("ModInfo.txt")));
         EXPECT_FALSE(fs::exists(game("odf/ModInfo.txt")));
+        EXPECT_FALSE(fs::exists(game("odf/modinfo.TXT")));
         EXPECT_FALSE(fs::exists(game("odf/ships/deeper")));
         // Every known folder exists in the game now, used or not.
         EXPECT_TRUE(fs::is_directory(game("Textures/Rgb")));
@@ -144,7 +144,7 @@ TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
         r = engine({batch}).uninstall("M", n, &progress);
         EXPECT_TRUE(r.ok()) << r.failures.front().text();
         EXPECT_EQ(r.restored, 3u);
-        EXPECT_EQ(r.deleted, 3u);
+        EXPECT_EQ(r.deleted, 2u);
         EXPECT_EQ(progress.phases, (std::vector<std::string>{"Deleting files", "Restoring backup",
                                                              "Deleting backup"}));
         EXPECT_EQ(snapshot(prefix.gameHost()), before);
@@ -159,6 +159,25 @@ TEST_F(ModEngineTest, InstallThenUninstallGivesTheGameBackExactly) {
         fs::remove_all(prefix.gameHost());
         fs::remove_all(mod("M"));
     }
+}
+
+// The mod's ModInfo.txt spelled otherwise ("modinfo.txt", as a mod made on
+// Linux may have it) stays in the mod too: the game's root gets no texts
+// file of the mod's, and the game's own is never replaced.
+TEST_F(ModEngineTest, ModInfoInAnyLetterCaseStaysInTheMod) {
+    gameFile("MODINFO.TXT", "the game's own");
+    const Snapshot before = snapshot(prefix.gameHost());
+    modFile("M", "modinfo.txt", "Author: me\r\n");
+    modFile("M", "odf/a.odf", "a");
+    EngineReport r = engine().install("M", ModEngine::CountListed);
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
+    EXPECT_EQ(r.copied, 1u);
+    EXPECT_EQ(r.saved, 0u);
+    EXPECT_EQ(TempPrefix::readFile(game("MODINFO.TXT")), "the game's own");
+    EXPECT_FALSE(fs::exists(game("modinfo.txt")));
+    r = engine().uninstall("M", ModEngine::CountListed);
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
 }
 
 TEST_F(ModEngineTest, UninstallProgressFollowsFoldersThenSavedCopies) {
