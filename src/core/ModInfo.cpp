@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace pellor {
 namespace {
@@ -19,20 +20,21 @@ struct Field {
     std::string_view missing;
     std::string_view blank;
     std::string ModInfoTexts::*text;
+    std::optional<std::string> ModInfoFile::*value;
 };
 
 // In reading order; the writer's order differs (heading before Other).
 constexpr std::array<Field, 5> Fields = {{
     {"Author: ", "(File does not contain author)", "(File does not contain author)",
-     &ModInfoTexts::Author},
+     &ModInfoTexts::Author, &ModInfoFile::Author},
     {"Description: ", "(File does not contain description)", "(File does not contain description)",
-     &ModInfoTexts::Description},
+     &ModInfoTexts::Description, &ModInfoFile::Description},
     {"Version: ", "(File does not contain version number)",
-     "(File does not contain version number)", &ModInfoTexts::Version},
+     "(File does not contain version number)", &ModInfoTexts::Version, &ModInfoFile::Version},
     {"Other: ", "(File does not contain 'other')", "(File does not contain Other)",
-     &ModInfoTexts::Other},
+     &ModInfoTexts::Other, &ModInfoFile::Other},
     {"Other Heading: ", "Other: ", "(File does not contain OtherHeading)",
-     &ModInfoTexts::OtherHeading},
+     &ModInfoTexts::OtherHeading, &ModInfoFile::OtherHeading},
 }};
 
 bool isBlank(std::string_view value) {
@@ -41,10 +43,20 @@ bool isBlank(std::string_view value) {
 
 } // namespace
 
-ModInfoTexts parseModInfo(std::string_view bytes) {
+ModInfoFile parseModInfoFile(std::string_view bytes) {
+    ModInfoFile file;
+    file.encoding = detectEncoding(bytes);
+    // cp1252 and unmarked UTF-8 are read where they lie, the cp1252 values
+    // converted one by one: a file of 100 MB is not copied for a few lines.
+    std::string decoded;
+    std::string_view text = bytes;
+    if (file.encoding != TextEncoding::Cp1252 && file.encoding != TextEncoding::Utf8) {
+        decoded = decodeText(bytes, file.encoding);
+        text = decoded;
+    }
     // One pass over the lines; each field keeps its last matching line.
     std::array<std::optional<std::string_view>, Fields.size()> last;
-    TextLines lines(bytes);
+    TextLines lines(text);
     std::string_view line;
     while (lines.next(line)) {
         for (std::size_t i = 0; i < Fields.size(); ++i) {
@@ -53,16 +65,27 @@ ModInfoTexts parseModInfo(std::string_view bytes) {
             }
         }
     }
-    ModInfoTexts texts;
     for (std::size_t i = 0; i < Fields.size(); ++i) {
-        const Field& field = Fields[i];
+        if (last[i]) {
+            file.*Fields[i].value = file.encoding == TextEncoding::Cp1252 ? cp1252ToUtf8(*last[i])
+                                                                          : std::string(*last[i]);
+        }
+    }
+    return file;
+}
+
+ModInfoTexts parseModInfo(std::string_view bytes) {
+    const ModInfoFile file = parseModInfoFile(bytes);
+    ModInfoTexts texts;
+    for (const Field& field : Fields) {
+        const std::optional<std::string>& value = file.*field.value;
         std::string& text = texts.*field.text;
-        if (!last[i]) {
+        if (!value) {
             text = field.missing;
-        } else if (isBlank(*last[i])) {
+        } else if (isBlank(*value)) {
             text = field.blank;
         } else {
-            text = cp1252ToUtf8(*last[i]);
+            text = *value;
         }
     }
     return texts;
@@ -78,24 +101,44 @@ ModInfoTexts modInfoNotPresent() {
     return texts;
 }
 
-ModInfoTexts readModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
-                         std::string_view modName) {
+namespace {
+
+// The stored name of the mod's ModInfo.txt: the listing matches the name in
+// any letter case and leaves out hidden and system files.
+std::optional<std::string> modInfoPath(const FileSystemService& fs,
+                                       std::string_view pellorDirectory, std::string_view modName) {
     const std::string folder = modFolder(pellorDirectory, modName);
-    // The listing matches the name in any letter case and leaves out hidden
-    // and system files; it gives the name as stored.
     const std::vector<std::string> names =
         fs.listNames(folder + "\\ModInfo.txt", ListMode::FilesOnly);
     if (names.empty()) {
+        return std::nullopt;
+    }
+    return folder + "\\" + names.front();
+}
+
+} // namespace
+
+ModInfoTexts readModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
+                         std::string_view modName) {
+    const auto path = modInfoPath(fs, pellorDirectory, modName);
+    if (!path) {
         return modInfoNotPresent();
     }
-    const std::optional<std::string> bytes =
-        fs.readFile(folder + "\\" + names.front(), ModInfoMaxBytes);
+    const std::optional<std::string> bytes = fs.readFile(*path, ModInfoMaxBytes);
     return parseModInfo(bytes ? std::string_view(*bytes) : std::string_view());
+}
+
+ModInfoFile readModInfoFile(const FileSystemService& fs, std::string_view pellorDirectory,
+                            std::string_view modName) {
+    const auto path = modInfoPath(fs, pellorDirectory, modName);
+    const std::optional<std::string> bytes =
+        path ? fs.readFile(*path, ModInfoMaxBytes) : std::nullopt;
+    return bytes ? parseModInfoFile(*bytes) : ModInfoFile{};
 }
 
 Status formatModInfo(std::string_view author, std::string_view description,
                      std::string_view version, std::string_view otherHeading,
-                     std::string_view other, std::string& bytes) {
+                     std::string_view other, std::string& bytes, TextEncoding encoding) {
     const std::array<std::pair<std::string_view, std::string_view>, 5> lines = {{
         {"Author: ", author},
         {"Description: ", description},
@@ -103,21 +146,35 @@ Status formatModInfo(std::string_view author, std::string_view description,
         {"Other Heading: ", otherHeading},
         {"Other: ", other},
     }};
-    std::string out;
+    // The lines in UTF-8, each value checked on its own so that a failure
+    // names its field.
+    std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [prefix, value] = lines[i];
         std::string encoded;
-        const Status status = utf8ToCp1252(value, encoded, "ModInfo.txt");
+        const Status status = encodeText(
+            value, encoding == TextEncoding::Cp1252 ? TextEncoding::Cp1252 : TextEncoding::Utf8,
+            encoded, "ModInfo.txt");
         if (!status) {
             std::string_view name = prefix.substr(0, prefix.size() - 2);
             return Status::failure(std::string(name) + ": " + status.reason());
         }
         if (i > 0) {
-            out += "\r\n";
+            text += "\r\n";
         }
-        out += prefix;
-        out += encoded;
-        out += "\r\n";
+        text += prefix;
+        text += value;
+        text += "\r\n";
+    }
+    std::string out;
+    if (Status status = encodeText(text, encoding, out, "ModInfo.txt"); !status) {
+        return status;
+    }
+    if (encoding == TextEncoding::Cp1252 && detectEncoding(out) != TextEncoding::Cp1252) {
+        if (Status status = encodeText(text, TextEncoding::Utf8WithMark, out, "ModInfo.txt");
+            !status) {
+            return status;
+        }
     }
     bytes = std::move(out);
     return Status::success();
@@ -125,10 +182,11 @@ Status formatModInfo(std::string_view author, std::string_view description,
 
 Status writeModInfo(FileSystemService& fs, std::string_view pellorDirectory,
                     std::string_view modName, std::string_view author, std::string_view description,
-                    std::string_view version, std::string_view otherHeading,
-                    std::string_view other) {
+                    std::string_view version, std::string_view otherHeading, std::string_view other,
+                    TextEncoding encoding) {
     std::string bytes;
-    if (Status status = formatModInfo(author, description, version, otherHeading, other, bytes);
+    if (Status status =
+            formatModInfo(author, description, version, otherHeading, other, bytes, encoding);
         !status) {
         return status;
     }

@@ -123,6 +123,84 @@ TEST(ModInfo, FormatFailsOnACharacterTheCodePageLacks) {
     EXPECT_EQ(bytes, "old");
 }
 
+// The bytes of a UTF-16 text with its byte-order mark.
+std::string utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// Today's editors write UTF-8, some with a byte-order mark, and UTF-16 with
+// one; older ones cp1252. Each is read as what it is, and the nine lines the
+// editor writes come back in that encoding, byte for byte.
+TEST(ModInfo, ReadsEachEncodingAndWritesItBack) {
+    const std::string nine = "Author: Zoë 𝄞\r\n\r\nDescription: 日本\r\n\r\nVersion: 1\r\n\r\n"
+                             "Other Heading: h\r\n\r\nOther: “o”\r\n";
+    const std::u16string nine16 =
+        u"Author: Zoë 𝄞\r\n\r\nDescription: 日本\r\n\r\nVersion: 1\r\n\r\n"
+        u"Other Heading: h\r\n\r\nOther: “o”\r\n";
+    const ModInfoTexts texts{"Zoë 𝄞", "日本", "1", "“o”", "h"};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8", nine, TextEncoding::Utf8},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + nine, TextEncoding::Utf8WithMark},
+        {"UTF-16 LE", utf16(nine16, false), TextEncoding::Utf16Le},
+        {"UTF-16 BE", utf16(nine16, true), TextEncoding::Utf16Be},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseModInfo(c.bytes), texts);
+        const ModInfoFile file = parseModInfoFile(c.bytes);
+        EXPECT_EQ(file.encoding, c.encoding);
+        EXPECT_EQ(file.Author, "Zoë 𝄞");
+        std::string bytes;
+        ASSERT_TRUE(formatModInfo(*file.Author, *file.Description, *file.Version,
+                                  *file.OtherHeading, *file.Other, bytes, file.encoding)
+                        .ok());
+        EXPECT_EQ(bytes, c.bytes);
+    }
+
+    // Not UTF-8, or ASCII alone: cp1252 as before, and written so.
+    EXPECT_EQ(parseModInfoFile("Author: Zo\xEB\r\n").encoding, TextEncoding::Cp1252);
+    EXPECT_EQ(parseModInfoFile("Author: Bob\r\n").encoding, TextEncoding::Cp1252);
+    EXPECT_EQ(parseModInfoFile("Author: Bob\r\n\xC3").encoding, TextEncoding::Cp1252);
+    EXPECT_EQ(parseModInfo("Author: Zo\xEB\r\nOther: \xC3\xA9"),
+              (ModInfoTexts{"Zoë", NoDescription, NoVersion, "Ã©", "Other: "}));
+}
+
+// What no encoding holds as written: read with nothing lost where it can
+// be, and never written so that it reads back as other texts.
+TEST(ModInfo, TextsThatFitNoEncodingAsWritten) {
+    // A stray byte after the UTF-8 mark is its cp1252 character; a lone
+    // surrogate and an odd last byte of UTF-16 are U+FFFD.
+    EXPECT_EQ(parseModInfo("\xEF\xBB\xBF"
+                           "Author: Zo\xEB \xC3\xA9\r\n")
+                  .Author,
+              "Zoë é");
+    EXPECT_EQ(parseModInfo(utf16(u"Author: a\xD800z\r\n", false) + "x").Author, "a\uFFFDz");
+    EXPECT_EQ(parseModInfo(utf16(u"Version: 2", true) + "\x01").Version, "2\uFFFD");
+
+    // cp1252 bytes that would read as UTF-8 ("Ã©" is C3 A9) go out as UTF-8
+    // with its mark; cp1252 still refuses what it cannot hold.
+    std::string bytes;
+    ASSERT_TRUE(formatModInfo("Ã©", "", "", "", "", bytes, TextEncoding::Cp1252).ok());
+    EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF"
+                                  "Author: \xC3\x83\xC2\xA9\r\n"));
+    EXPECT_EQ(parseModInfo(bytes).Author, "Ã©");
+    ASSERT_TRUE(formatModInfo("Ã", "", "", "", "", bytes, TextEncoding::Cp1252).ok());
+    EXPECT_TRUE(bytes.starts_with("Author: \xC3\r\n"));
+    EXPECT_FALSE(formatModInfo("日本", "", "", "", "", bytes, TextEncoding::Cp1252).ok());
+    EXPECT_TRUE(formatModInfo("日本", "", "", "", "", bytes, TextEncoding::Utf16Le).ok());
+}
+
 class ModInfoFileTest : public ::testing::Test {
 protected:
     test::TempPrefix prefix;
@@ -150,6 +228,20 @@ TEST_F(ModInfoFileTest, PresentInAnyLetterCaseButNotHidden) {
     std::filesystem::remove(mod / "MODINFO.TXT");
     std::filesystem::create_directory(mod / "ModInfo.txt");
     EXPECT_EQ(read(), modInfoNotPresent());
+}
+
+// The editor's view of the file: the values as they stand, none for a
+// missing line, and the encoding; no file is a new one in cp1252.
+TEST_F(ModInfoFileTest, ReadsTheValuesAndTheEncoding) {
+    EXPECT_EQ(readModInfoFile(files, pellor, "Borg Mod"), ModInfoFile{});
+    test::TempPrefix::writeFile(mod / "modinfo.txt",
+                                utf16(u"Author: Zoë\r\nVersion:   \r\n", false));
+    ModInfoFile expected;
+    expected.Author = "Zoë";
+    expected.Version = "  ";
+    expected.encoding = TextEncoding::Utf16Le;
+    EXPECT_EQ(readModInfoFile(files, pellor, "Borg Mod"), expected);
+    EXPECT_EQ(read().Author, "Zoë");
 }
 
 TEST_F(ModInfoFileTest, ReadsAFileWithLinuxLineEnds) {
