@@ -131,7 +131,7 @@ ModInfoEditor::ModInfoEditor(WindowContext& context, QWidget* owner)
 
     connect(&m_context, &WindowContext::modListCleared, this, &ModInfoEditor::clearModChoices);
     connect(&m_context, &WindowContext::modListed, this, &ModInfoEditor::addModChoice);
-    connect(&m_context, &WindowContext::modListRebuilt, this, &ModInfoEditor::chooseNoMod);
+    connect(&m_context, &WindowContext::modListRebuilt, this, &ModInfoEditor::nameSelectedMod);
     connect(&m_context, &WindowContext::panelFilled, this, &ModInfoEditor::copyPanelCaptions);
 }
 
@@ -273,14 +273,16 @@ void ModInfoEditor::clearBoxes() {
 void ModInfoEditor::writeModInfoFile() {
     Prompter& prompter = m_context.prompter();
     const QString mod = m_context.selectedModText();
-    // The file goes to the main list's selection; with none there would be
-    // no mod folder to write into.
-    if (modChooser->currentText().isEmpty() || mod.isEmpty() || mod == qs(NoModsFound)) {
+    // The file goes to the main list's selection, the mod modChooser names;
+    // with none there would be no mod folder to write into.
+    if (mod.isEmpty() || mod == qs(NoModsFound) || modChooser->currentText() != mod) {
         prompter.message(QStringLiteral("Please select a mod."), {}, PromptIcon::None,
                          PromptButtons::Ok);
         return;
     }
-    if (prompter.message(QStringLiteral("Are you sure you want to make the file?"),
+    if (prompter.message(QStringLiteral("Are you sure you want to make the ModInfo.txt file of "
+                                        "the ") +
+                             mod + QStringLiteral(" mod?"),
                          QStringLiteral("Make file?"), PromptIcon::Question,
                          PromptButtons::YesNo) != PromptAnswer::Yes) {
         return;
@@ -290,9 +292,14 @@ void ModInfoEditor::writeModInfoFile() {
         giveFocusBack();
         return;
     }
+    if (m_encodingMod != mod) {
+        m_encoding =
+            readModInfoFile(m_context.fileSystem(), m_context.pellorDirectory(), ss(mod)).encoding;
+        m_encodingMod = mod;
+    }
     const Status status = writeModInfo(m_context.fileSystem(), m_context.pellorDirectory(), ss(mod),
                                        ss(authorText()), ss(descriptionText()), ss(versionText()),
-                                       ss(otherHeadingText()), ss(otherText()));
+                                       ss(otherHeadingText()), ss(otherText()), m_encoding);
     if (!status) {
         // The boxes keep their texts so that nothing typed is lost.
         prompter.message(
@@ -313,25 +320,38 @@ void ModInfoEditor::addModChoice(const QString& name) {
     modChooser->addItem(name);
 }
 
-void ModInfoEditor::chooseNoMod() {
-    // A rescan leaves no mod chosen.
-    modChooser->setCurrentIndex(-1);
+// modChooser names the main list's selection, or nothing with none.
+void ModInfoEditor::nameSelectedMod() {
+    const QString mod = m_context.selectedModText();
+    modChooser->setCurrentIndex(mod.isEmpty() ? -1 : modChooser->findText(mod, Qt::MatchExactly));
 }
 
+// The main list showed a mod: the preview takes the panel's texts, the boxes
+// the file's own values (empty where it has none; never the panel's
+// placeholders, which Make would write as values).
 void ModInfoEditor::copyPanelCaptions(const PanelCaptions& captions) {
     if (!isVisible()) {
         return;
     }
+    nameSelectedMod();
     setMnemonicCaption(makerValue, captions.makerValue);
     setMnemonicCaption(descriptionValue, captions.descriptionValue);
     setMnemonicCaption(otherValue, captions.otherValue);
     setMnemonicCaption(otherHeadingValue, captions.otherHeadingValue);
     setMnemonicCaption(versionValue, captions.versionValue);
-    setBoxText(Field::Author, captions.makerValue);
-    setBoxText(Field::Description, captions.descriptionValue);
-    setBoxText(Field::Other, captions.otherValue);
-    setBoxText(Field::OtherHeading, captions.otherHeadingValue);
-    setBoxText(Field::Version, captions.versionValue);
+    const QString mod = m_context.selectedModText();
+    const ModInfoFile file =
+        readModInfoFile(m_context.fileSystem(), m_context.pellorDirectory(), ss(mod));
+    m_encoding = file.encoding;
+    m_encodingMod = mod;
+    const auto value = [](const std::optional<std::string>& v) {
+        return v ? qs(*v) : QString();
+    };
+    setBoxText(Field::Author, value(file.Author));
+    setBoxText(Field::Description, value(file.Description));
+    setBoxText(Field::Other, value(file.Other));
+    setBoxText(Field::OtherHeading, value(file.OtherHeading));
+    setBoxText(Field::Version, value(file.Version));
 }
 
 void ModInfoEditor::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/TextEncoding.h"
 #include "ui/Labels.h"
 #include "windows/SecondaryWindow.h"
 
@@ -18,8 +19,9 @@ struct PanelCaptions;
 
 // Writes a mod's ModInfo.txt from five boxes, with a preview that shows each
 // text as the details panel will (the panel's own text while a box is
-// blank). Works on the mod selected in the main list; choosing a mod here
-// selects it there.
+// blank). Works on the mod selected in the main list, which modChooser
+// always names; choosing a mod here selects it there. The file is written
+// back in the encoding it was read in.
 class ModInfoEditor : public SecondaryWindow, public ModInfoLabels {
     Q_OBJECT
 
@@ -83,10 +85,13 @@ private:
     // context's signals while the window is open.
     void clearModChoices();
     void addModChoice(const QString& name);
-    void chooseNoMod();
+    void nameSelectedMod();
     void copyPanelCaptions(const PanelCaptions& captions);
 
     WindowContext& m_context;
+    // The encoding of the file whose values the boxes were given, and its mod.
+    TextEncoding m_encoding = TextEncoding::Cp1252;
+    QString m_encodingMod;
 };
 
 } // namespace pellor

@@ -299,8 +299,9 @@ private slots:
         QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
         clickRow(w.modList, 1);
         QCOMPARE(e->authorEdit->text(), QStringLiteral("Ben"));
-        f.prompter.expect({"Are you sure you want to make the file?", "Make file?",
-                           PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes});
+        f.prompter.expect({"Are you sure you want to make the ModInfo.txt file of the Beta mod?",
+                           "Make file?", PromptIcon::Question, PromptButtons::YesNo,
+                           PromptAnswer::Yes});
         QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(TempPrefix::readFile(f.mod("Beta") / "ModInfo.txt").starts_with("Author: Ben\r\n"));

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTextDocument>
 
@@ -50,9 +51,10 @@ QStringList boxes(const ModInfoEditor* e) {
             e->otherHeadingEdit->text(), e->otherEdit->toPlainText()};
 }
 
-ScriptedPrompter::Box question(PromptAnswer answer) {
-    return {QStringLiteral("Are you sure you want to make the file?"), QStringLiteral("Make file?"),
-            PromptIcon::Question, PromptButtons::YesNo, answer};
+ScriptedPrompter::Box question(PromptAnswer answer, const QString& mod = QStringLiteral("Alpha")) {
+    return {QStringLiteral("Are you sure you want to make the ModInfo.txt file of the %1 mod?")
+                .arg(mod),
+            QStringLiteral("Make file?"), PromptIcon::Question, PromptButtons::YesNo, answer};
 }
 
 const ScriptedPrompter::Box SelectAMod{QStringLiteral("Please select a mod."),
@@ -80,7 +82,8 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     // Opening rebuilds the main list without a selection; Make then asks
-    // for a mod even when one is selected in the main list afterwards.
+    // for a mod until one is selected in the main list, which the editor
+    // then names.
     void opening_clearsTheSelectionAndAsksForAMod() {
         MainWindowFixture f;
         f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\n");
@@ -99,11 +102,15 @@ private slots:
         QCOMPARE(e->modChooser->count(), 2);
         QCOMPARE(e->modChooser->currentText(), QString());
         QCOMPARE(boxes(e), QStringList(5, QString()));
+        f.prompter.expect(SelectAMod);
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
 
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
-        // The main list fills the boxes.
+        // The main list fills the boxes and names the mod.
         QCOMPARE(e->authorEdit->text(), QStringLiteral("Ann"));
-        f.prompter.expect(SelectAMod);
+        QCOMPARE(e->modChooser->currentText(), QStringLiteral("Alpha"));
+        f.prompter.expect(question(PromptAnswer::No));
         QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(!std::filesystem::exists(f.mod("Beta") / "ModInfo.txt"));
@@ -158,14 +165,100 @@ private slots:
         QCOMPARE(shown(e->otherHeadingValue), QStringLiteral("Other: "));
 
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
-        QCOMPARE(boxes(e),
-                 (QStringList{QStringLiteral("Ann"), QStringLiteral("First"), QStringLiteral("1"),
-                              QStringLiteral("Other: "), QStringLiteral("o")}));
+        QCOMPARE(e->modChooser->currentText(), QStringLiteral("Alpha"));
+        QCOMPARE(boxes(e), (QStringList{QStringLiteral("Ann"),
+                                        QStringLiteral("First"),
+                                        QStringLiteral("1"),
+                                        {},
+                                        QStringLiteral("o")}));
         QCOMPARE(shown(e->makerValue), QStringLiteral("Ann"));
+        QCOMPARE(shown(e->otherHeadingValue), QStringLiteral("Other: "));
 
         e->clearButton->click();
         QCOMPARE(boxes(e), QStringList(5, QString()));
         QCOMPARE(shown(e->descriptionValue), QStringLiteral("First"));
+    }
+
+    // A mod chosen in the main list after another was chosen here: the box
+    // names it, the boxes hold its file's values (empty where it has none,
+    // never the panel's placeholders), and Make asks for and writes it.
+    void mainListChoice_isNamedShownAndWritten() {
+        MainWindowFixture f;
+        f.modFile("Alpha", "ModInfo.txt", "Author: Ann\r\nDescription: First\r\n");
+        f.modFile("Beta", "ModInfo.txt", "Author: Bob\r\n");
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ModInfoEditor* e = openEditor(w);
+        e->modChooser->setFocus();
+        QTest::keyClick(e->modChooser, Qt::Key_Down);
+        QTest::keyClick(e->modChooser, Qt::Key_Down);
+        QCOMPARE(e->modChooser->currentText(), QStringLiteral("Beta"));
+        QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
+
+        clickRow(w.modList, 0);
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+        QCOMPARE(e->modChooser->currentText(), QStringLiteral("Alpha"));
+        QCOMPARE(boxes(e),
+                 (QStringList{QStringLiteral("Ann"), QStringLiteral("First"), {}, {}, {}}));
+        QCOMPARE(shown(e->versionValue), QStringLiteral("(File does not contain version number)"));
+
+        f.prompter.expect(question(PromptAnswer::Yes, QStringLiteral("Alpha")));
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
+                 std::string("Author: Ann\r\n\r\nDescription: First\r\n\r\nVersion: \r\n\r\n"
+                             "Other Heading: \r\n\r\nOther: \r\n"));
+        QCOMPARE(TempPrefix::readFile(f.mod("Beta") / "ModInfo.txt"),
+                 std::string("Author: Bob\r\n"));
+    }
+
+    // A file saved as UTF-8 or UTF-16 shows its texts, takes characters
+    // cp1252 lacks, and is written back in its own encoding.
+    void encodings_shownAndWrittenBack_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("UTF-8") << int(QStringConverter::Utf8) << false;
+        QTest::newRow("UTF-8 with its mark") << int(QStringConverter::Utf8) << true;
+        QTest::newRow("UTF-16 LE") << int(QStringConverter::Utf16LE) << true;
+        QTest::newRow("UTF-16 BE") << int(QStringConverter::Utf16BE) << true;
+    }
+    void encodings_shownAndWrittenBack() {
+        QFETCH(int, encoding);
+        QFETCH(bool, mark);
+        const auto encode = [&](const QString& author) {
+            QStringEncoder encoder(static_cast<QStringConverter::Encoding>(encoding),
+                                   mark ? QStringConverter::Flag::WriteBom
+                                        : QStringConverter::Flag::Default);
+            const QByteArray bytes =
+                encoder(QStringLiteral("Author: %1\r\n\r\nDescription: 日本 “x”\r\n\r\n"
+                                       "Version: 2\r\n\r\nOther Heading: h\r\n\r\nOther: o\r\n")
+                            .arg(author));
+            return bytes.toStdString();
+        };
+        MainWindowFixture f;
+        f.modFile("Wide", "ModInfo.txt", encode(QStringLiteral("Zoë")));
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ModInfoEditor* e = openEditor(w);
+        clickRow(w.modList, 0);
+        QCOMPARE(boxes(e),
+                 (QStringList{QStringLiteral("Zoë"), QStringLiteral("日本 “x”"),
+                              QStringLiteral("2"), QStringLiteral("h"), QStringLiteral("o")}));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Zoë"));
+
+        e->authorEdit->setFocus();
+        QTest::keyClick(e->authorEdit, Qt::Key_End);
+        // A letter cp1252 lacks, as a keyboard layout that has it types it.
+        QTest::sendKeyEvent(QTest::Click, e->authorEdit, Qt::Key_unknown, QStringLiteral("ā"),
+                            Qt::NoModifier);
+        f.prompter.expect(question(PromptAnswer::Yes, QStringLiteral("Wide")));
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QVERIFY(TempPrefix::readFile(f.mod("Wide") / "ModInfo.txt") ==
+                encode(QStringLiteral("Zoëā")));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("Zoëā"));
     }
 
     void answeringNo_writesNothing() {
@@ -199,12 +292,10 @@ private slots:
         QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "ModInfo.txt"),
                  std::string("Author: \r\n\r\nDescription: \r\n\r\nVersion: \r\n\r\n"
                              "Other Heading: \r\n\r\nOther: \r\n"));
-        QCOMPARE(boxes(e), (QStringList{QStringLiteral("(File does not contain author)"),
-                                        QStringLiteral("(File does not contain description)"),
-                                        QStringLiteral("(File does not contain version number)"),
-                                        QStringLiteral("(File does not contain OtherHeading)"),
-                                        QStringLiteral("(File does not contain Other)")}));
+        // The boxes get the file's values, the preview the panel's texts.
+        QCOMPARE(boxes(e), QStringList(5, QString()));
         QCOMPARE(captionOf(w.otherValue), QStringLiteral("(File does not contain Other)"));
+        QCOMPARE(shown(e->versionValue), QStringLiteral("(File does not contain version number)"));
     }
 
     // "&&" previews as one "&" and reaches the file as typed; a line break
@@ -362,7 +453,8 @@ private slots:
                  std::string("Author: Old\r\n"));
     }
 
-    // A rescan while the editor is open refills modChooser and leaves no choice.
+    // A rescan while the editor is open refills modChooser, which names the
+    // main list's selection still.
     void rescan_refillsTheDropDown() {
         MainWindowFixture f;
         f.mod("Alpha");
@@ -373,7 +465,7 @@ private slots:
         w.rescanModLibrary(RescanOptions::listOnly());
         QCOMPARE(e->modChooser->count(), 2);
         QCOMPARE(e->modChooser->itemText(1), QStringLiteral("Beta"));
-        QCOMPARE(e->modChooser->currentText(), QString());
+        QCOMPARE(e->modChooser->currentText(), QStringLiteral("Alpha"));
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
     }
 };
