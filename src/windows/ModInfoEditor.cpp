@@ -280,10 +280,10 @@ void ModInfoEditor::writeModInfoFile() {
                          PromptButtons::Ok);
         return;
     }
-    if (prompter.message(QStringLiteral("Are you sure you want to make the ModInfo.txt file of "
-                                        "the ") +
-                             mod + QStringLiteral(" mod?"),
-                         QStringLiteral("Make file?"), PromptIcon::Question,
+    const QString question =
+        QStringLiteral("Are you sure you want to make the ModInfo.txt file of the ") + mod +
+        QStringLiteral(" mod?");
+    if (prompter.message(question, QStringLiteral("Make file?"), PromptIcon::Question,
                          PromptButtons::YesNo) != PromptAnswer::Yes) {
         return;
     }
@@ -323,7 +323,7 @@ void ModInfoEditor::addModChoice(const QString& name) {
 // modChooser names the main list's selection, or nothing with none.
 void ModInfoEditor::nameSelectedMod() {
     const QString mod = m_context.selectedModText();
-    modChooser->setCurrentIndex(mod.isEmpty() ? -1 : modChooser->findText(mod, Qt::MatchExactly));
+    modChooser->setCurrentIndex(mod.isEmpty() ? -1 : modChooser->findText(mod));
 }
 
 // The main list showed a mod: the preview takes the panel's texts, the boxes
