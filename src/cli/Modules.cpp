@@ -38,7 +38,7 @@ host::ArchiveOpener archiveOpener() {
 #ifdef _WIN32
     return host::openWithLibarchive;
 #else
-    return [](const std::filesystem::path& file, host::ZipNames names,
+    return [](const host::ArchiveFile& file, host::ZipNames names,
               std::string& reason) -> std::unique_ptr<host::ArchiveReader> {
         static std::string failure;
         static const auto open = reinterpret_cast<host::ArchiveEntry>(

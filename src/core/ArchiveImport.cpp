@@ -107,7 +107,7 @@ std::optional<std::string> readableName(ArchiveReader& a, ZipNames names) {
 // (no byte from 0x80 up is the same character in both), a flagged or ASCII
 // one the same; ISO-8859-1 gives each byte as the character of its value.
 std::vector<std::optional<std::string>> storedZipNames(const host::ArchiveOpener& open,
-                                                       const stdfs::path& file) {
+                                                       const host::ArchiveFile& file) {
     std::vector<std::optional<std::string>> stored;
     std::string reason;
     const ArchivePtr dos = open(file, ZipNames::Cp437, reason);
@@ -148,7 +148,7 @@ struct EntryName {
 
 class NameReader {
 public:
-    NameReader(const host::ArchiveOpener& open, const stdfs::path& archive, ZipNames names)
+    NameReader(const host::ArchiveOpener& open, const host::ArchiveFile& archive, ZipNames names)
         : m_names(names) {
         if (HostNamesAreWide && names == ZipNames::AsStored) {
             m_stored = storedZipNames(open, archive);
@@ -378,6 +378,20 @@ Status syncPath(const stdfs::path& path) {
     return error == 0 ? Status::success() : Status::failure(std::strerror(error));
 }
 
+// Why an archive without a file to unpack adds no mod (an empty mod folder
+// would be listed as one): what was left out, as a failed step is told.
+std::string noModReason(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) {
+        return "it holds no file, so there is no mod to add";
+    }
+    constexpr std::size_t Shown = 3;
+    std::string text = "every file in it is left out, so there is no mod to add (";
+    for (std::size_t i = 0; i < leftOut.size() && i < Shown; ++i) {
+        text += (i ? "; " : "") + leftOut[i];
+    }
+    return text + (leftOut.size() > Shown ? "; ...)" : ")");
+}
+
 } // namespace
 
 ArchiveImport addModFromArchive(const FileSystemService& fs, const host::ArchiveOpener& open,
@@ -396,6 +410,18 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         return fail("the mods folder does not exist");
     }
 
+    // Opened once, as the other outside files are: without waiting (a FIFO
+    // would hold the write lock until something wrote to it) and only as a
+    // regular file, looked at first so that a device is never opened.
+    host::SourceFile file;
+    if (const auto info = host::fileInfo(archivePath); info && !info->isFile) {
+        return fail("it is not a regular file");
+    }
+    if (const int error = host::openSource(archivePath, file); error != 0) {
+        return fail(error == EINVAL ? "it is not a regular file" : std::strerror(error));
+    }
+    const host::ArchiveFile archive{file.fd()};
+
     const host::Utf8Locale utf8;
     std::string reason;
     // First pass: the names and sizes, so that the root, the name and the
@@ -409,11 +435,11 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         result.leftOut.clear();
         std::vector<std::string> codePageNames;
         std::set<std::string> ownNamesTold; // each folder once, however many entries it holds
-        ArchivePtr a = open(archivePath, zipNames, reason);
+        ArchivePtr a = open(archive, zipNames, reason);
         if (!a) {
             return fail(reason);
         }
-        NameReader names(open, archivePath, zipNames);
+        NameReader names(open, archive, zipNames);
         for (;;) {
             const ArchiveRead r = a->next();
             if (r == ArchiveRead::End) {
@@ -491,19 +517,6 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         result.stripped.push_back(joinPath(rootParts, 0, i + 1));
     }
 
-    std::string modName(name);
-    if (modName.empty()) {
-        modName = rootParts.empty() ? stemOf(archivePath) : rootParts.front();
-    }
-    if (!nameProblem(modName).empty() || isReservedName(modName)) {
-        result.nameRefused = NewFolderResult::InvalidName;
-        return fail("\"" + modName + "\" is not a name Windows can give a folder");
-    }
-    if (!fs.folderTest(modFolder(pellorDirectory, modName)).empty()) {
-        result.nameRefused = NewFolderResult::AlreadyExists;
-        return fail("a mod folder named \"" + modName + "\" exists already");
-    }
-
     // Where each entry goes inside the new folder, or nothing when it is left out.
     std::vector<std::optional<std::vector<std::string>>> targets;
     std::set<std::string> outside;
@@ -512,6 +525,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
     // game would see as one, and a repeated file replaces the earlier one.
     std::map<std::string, std::string> spellings;
     std::uint64_t total = 0;
+    std::size_t files = 0;
     for (const Entry& entry : entries) {
         if (entry.ownName) {
             targets.emplace_back();
@@ -536,6 +550,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
             continue;
         }
         total += static_cast<std::uint64_t>(std::max<std::int64_t>(entry.size, 0));
+        files += entry.isFolder ? 0 : 1;
         std::string key;
         for (std::string& part : target) {
             key += foldedKey(part) + '/';
@@ -545,6 +560,22 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         targets.emplace_back(std::move(target));
     }
     result.outsideRoot.assign(outside.begin(), outside.end());
+    if (files == 0) {
+        return fail(noModReason(result.leftOut));
+    }
+
+    std::string modName(name);
+    if (modName.empty()) {
+        modName = rootParts.empty() ? stemOf(archivePath) : rootParts.front();
+    }
+    if (!nameProblem(modName).empty() || isReservedName(modName)) {
+        result.nameRefused = NewFolderResult::InvalidName;
+        return fail("\"" + modName + "\" is not a name Windows can give a folder");
+    }
+    if (!fs.folderTest(modFolder(pellorDirectory, modName)).empty()) {
+        result.nameRefused = NewFolderResult::AlreadyExists;
+        return fail("a mod folder named \"" + modName + "\" exists already");
+    }
 
     const stdfs::space_info space = stdfs::space(*modsHost, ec);
     if (!ec && total > space.available) {
@@ -559,12 +590,12 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
 
     // Second pass: the data, in the same order as the headers of the first.
     {
-        ArchivePtr a = open(archivePath, zipNames, reason);
+        ArchivePtr a = open(archive, zipNames, reason);
         if (!a) {
             removeTree(temp);
             return fail(reason);
         }
-        NameReader names(open, archivePath, zipNames);
+        NameReader names(open, archive, zipNames);
         std::size_t index = 0;
         std::uint64_t done = 0;
         for (;;) {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 extern "C" __attribute__((visibility("default"))) pellor::host::ArchiveReader*
-pellor_open_archive(const std::filesystem::path& file, pellor::host::ZipNames names,
+pellor_open_archive(const pellor::host::ArchiveFile& file, pellor::host::ZipNames names,
                     std::string& reason) {
     try {
         return pellor::host::openWithLibarchive(file, names, reason).release();

@@ -10,7 +10,7 @@
 namespace pellor::host {
 
 inline constexpr const char* ArchiveEntryName = "pellor_open_archive";
-using ArchiveEntry = ArchiveReader* (*)(const std::filesystem::path& file, ZipNames names,
+using ArchiveEntry = ArchiveReader* (*)(const ArchiveFile& file, ZipNames names,
                                         std::string& reason);
 
 } // namespace pellor::host

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,8 +47,15 @@ public:
     virtual std::string failure() = 0;
 };
 
+// An archive opened once, as a regular file: every pass reads the same
+// file, never the path again. Each reader reads the descriptor at a place
+// of its own (two may be open at once) and never closes it.
+struct ArchiveFile {
+    int fd = -1;
+};
+
 // Opens an archive for one pass, or gives nothing and the reason.
 using ArchiveOpener = std::function<std::unique_ptr<ArchiveReader>(
-    const std::filesystem::path& file, ZipNames names, std::string& reason)>;
+    const ArchiveFile& file, ZipNames names, std::string& reason)>;
 
 } // namespace pellor::host

@@ -1124,7 +1124,7 @@ std::optional<std::string> readFile(const fs::path& p, std::uint64_t maxBytes, i
 }
 
 int openSource(const fs::path& p, SourceFile& out) {
-    return out.adopt(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return out.adopt(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
 }
 
 int readSome(int fd, char* buffer, std::size_t size, std::size_t& got) {

@@ -1,8 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Libarchive.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace pellor::host {
 namespace {
@@ -21,13 +32,88 @@ const char* hdrcharsetOption(ZipNames names) {
     return nullptr;
 }
 
-// The host's own text of the path: wide on Windows, where a narrow one
-// would be read in the ANSI code page.
-[[maybe_unused]] int openFile(archive* a, const char* path) {
-    return archive_read_open_filename(a, path, 1 << 16);
+// Up to size bytes of the file at offset, retrying an interrupted read:
+// each reader keeps its own place, so two may read one descriptor in turn.
+// Windows has no pread on a C descriptor; its readers run on one thread.
+std::int64_t readAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+    for (;;) {
+#ifdef _WIN32
+        if (_lseeki64(fd, offset, SEEK_SET) < 0) {
+            return -1;
+        }
+        const int n = _read(fd, buffer, static_cast<unsigned>(size));
+#else
+        const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+#endif
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
 }
-[[maybe_unused]] int openFile(archive* a, const wchar_t* path) {
-    return archive_read_open_filename_w(a, path, 1 << 16);
+
+// The file's size as its descriptor gives it, for a seek from its end.
+std::int64_t sizeOf(int fd) {
+#ifdef _WIN32
+    return std::max<std::int64_t>(_filelengthi64(fd), 0);
+#else
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+#endif
+}
+
+// What libarchive reads: the open file, at a place of this reader's own.
+struct FileSource {
+    ArchiveFile file;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+    std::vector<char> buffer = std::vector<char>(std::size_t{1} << 16);
+};
+
+la_ssize_t readSource(archive* a, void* data, const void** block) {
+    auto& source = *static_cast<FileSource*>(data);
+    const std::int64_t n =
+        readAt(source.file.fd, source.buffer.data(), source.buffer.size(), source.position);
+    if (n < 0) {
+        archive_set_error(a, errno, "%s", std::strerror(errno));
+        return -1;
+    }
+    source.position += n;
+    *block = source.buffer.data();
+    return static_cast<la_ssize_t>(n);
+}
+
+la_int64_t seekSource(archive*, void* data, la_int64_t offset, int whence) {
+    auto& source = *static_cast<FileSource*>(data);
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = source.position;
+    } else if (whence == SEEK_END) {
+        base = source.size;
+    }
+    if (base + offset < 0) {
+        return ARCHIVE_FATAL;
+    }
+    source.position = base + offset;
+    return source.position;
+}
+
+la_int64_t skipSource(archive*, void* data, la_int64_t request) {
+    auto& source = *static_cast<FileSource*>(data);
+    const std::int64_t left = std::max<std::int64_t>(source.size - source.position, 0);
+    const std::int64_t skipped = std::clamp<std::int64_t>(request, 0, left);
+    source.position += skipped;
+    return skipped;
+}
+
+// Only a decompressor that libarchive runs itself: for one it lacks it
+// would start an outside program (ARCHIVE_WARN), and wait on it.
+void supportBuiltInFilter(archive* a, int (*support)(archive*)) {
+    archive* probe = archive_read_new();
+    const bool builtIn = probe != nullptr && support(probe) == ARCHIVE_OK;
+    archive_read_free(probe);
+    if (builtIn) {
+        (void)support(a);
+    }
 }
 
 ArchiveRead readResult(int r) {
@@ -46,10 +132,22 @@ ArchiveRead readResult(int r) {
 
 class LibarchiveReader final : public ArchiveReader {
 public:
-    explicit LibarchiveReader(archive* a) : m_archive(a) {}
+    LibarchiveReader(archive* a, const ArchiveFile& file) : m_archive(a) {
+        m_source.file = file;
+        m_source.size = sizeOf(file.fd);
+    }
     ~LibarchiveReader() override { archive_read_free(m_archive); }
     LibarchiveReader(const LibarchiveReader&) = delete;
     LibarchiveReader& operator=(const LibarchiveReader&) = delete;
+
+    // Opens the archive for reading through m_source; false when it is none.
+    bool open() {
+        archive_read_set_callback_data(m_archive, &m_source);
+        archive_read_set_read_callback(m_archive, readSource);
+        archive_read_set_seek_callback(m_archive, seekSource);
+        archive_read_set_skip_callback(m_archive, skipSource);
+        return archive_read_open1(m_archive) == ARCHIVE_OK;
+    }
 
     ArchiveRead next() override {
         return readResult(archive_read_next_header(m_archive, &m_entry));
@@ -104,24 +202,30 @@ public:
     }
 
 private:
+    FileSource m_source;
     archive* m_archive;
     archive_entry* m_entry = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<ArchiveReader> openWithLibarchive(const std::filesystem::path& file, ZipNames names,
+std::unique_ptr<ArchiveReader> openWithLibarchive(const ArchiveFile& file, ZipNames names,
                                                   std::string& reason) {
     archive* a = archive_read_new();
     if (a == nullptr) {
         reason = "out of memory";
         return nullptr;
     }
-    auto reader = std::make_unique<LibarchiveReader>(a);
-    archive_read_support_filter_all(a);
-    // The formats mods come in, each recognised by content. Not "all":
-    // that also takes an empty file, or any line of text as a file list
-    // (mtree), for an archive, and adds an empty mod.
+    auto reader = std::make_unique<LibarchiveReader>(a, file);
+    // The compressions and formats mods come in, each recognised by content.
+    // Not "all" formats: that also takes an empty file, or any line of text
+    // as a file list (mtree), for an archive, and adds an empty mod.
+    for (const auto support : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+                               archive_read_support_filter_compress, archive_read_support_filter_xz,
+                               archive_read_support_filter_lzma, archive_read_support_filter_lzip,
+                               archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
+        supportBuiltInFilter(a, support);
+    }
     archive_read_support_format_zip(a);
     archive_read_support_format_7zip(a);
     archive_read_support_format_rar(a);
@@ -130,7 +234,7 @@ std::unique_ptr<ArchiveReader> openWithLibarchive(const std::filesystem::path& f
     if (const char* option = hdrcharsetOption(names)) {
         (void)archive_read_set_options(a, option);
     }
-    if (openFile(a, file.c_str()) != ARCHIVE_OK) {
+    if (!reader->open()) {
         reason = reader->failure();
         if (reason.empty()) {
             reason = "it cannot be read";

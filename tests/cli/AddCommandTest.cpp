@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/FifoFeeder.h"
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"
 #include "support/ZipFiles.h"
@@ -168,6 +169,43 @@ TEST_F(AddCommandTest, FailuresAreOnePellorCliLineAndLeaveNothing) {
         }
     }
     EXPECT_EQ(entries(prefix.modsHost()), std::vector<std::string>{"plain"});
+}
+
+// A FIFO (even one that another program feeds a valid zip) or a device is
+// refused at once, never waited on with the write lock held; what holds no
+// file to unpack adds no empty mod. Each is one line, and the next Pellor
+// works at once.
+TEST_F(AddCommandTest, WhatHoldsNoModIsRefusedAtOnceAndMakesNothing) {
+    makeZip(download("valid.zip"), {{"odf/a.odf", "a"}});
+    const pellor::test::FifoFeeder fifo(download("fed.zip"),
+                                        TempPrefix::readFile(download("valid.zip")));
+    ASSERT_TRUE(fifo.made());
+    TempPrefix::writeFile(download("zeros.zip"), std::string(100000, '\0'));
+    makeZip(download("left-out.zip"), {{"Backup/odf/a.odf", "old"}, {"odf/.pellor-tmp-1", "t"}});
+    const struct {
+        std::string archive;
+        std::string err;
+    } cases[] = {
+        {download("fed.zip").string(), "Cannot add fed.zip: it is not a regular file"},
+        {"/dev/zero", "Cannot add zero: it is not a regular file"},
+        {download("zeros.zip").string(),
+         "Cannot add zeros.zip: it holds no file, so there is no mod to add"},
+        {download("left-out.zip").string(),
+         "Cannot add left-out.zip: every file in it is left out, so there is no mod to add "
+         "(Backup: a downloaded Backup is never taken for an install; odf/.pellor-tmp-1: Pellor "
+         "keeps that name for itself)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ProcessResult r = cli({"add", c.archive, "--quiet"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "pellor-cli: " + c.err + "\n");
+        EXPECT_TRUE(entries(prefix.modsHost()).empty());
+        r = cli({"new", "Next"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        fs::remove(prefix.modsHost() / "Next");
+    }
 }
 
 // The archive reader is a module beside the program, loaded only by add: a

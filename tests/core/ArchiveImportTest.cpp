@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "platform/Libarchive.h"
+#include "support/FifoFeeder.h"
 #include "support/RunProcess.h"
 #include "support/TempPrefix.h"
 #include "support/ZipFiles.h"
@@ -422,6 +423,52 @@ TEST_F(ArchiveImportTest, ADamagedArchiveNamesItselfAndLeavesNothing) {
         const ArchiveImport r = add(m_archives / file);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.failure.find(file), std::string::npos) << r.failure;
+        EXPECT_TRUE(fs::is_empty(m_prefix.modsHost()));
+    }
+}
+
+// What is no archive file, or holds no file to unpack, adds no mod: a FIFO
+// or a device is refused at once, never waited on or read, and an archive
+// that is empty or whose every file is left out makes no empty mod folder.
+TEST_F(ArchiveImportTest, WhatHoldsNoModAddsNothing) {
+    // Fed a valid zip by another program, as often as it is opened.
+    const fs::path fifo = m_archives / "fifo.zip";
+    const test::FifoFeeder feeder(fifo, TempPrefix::readFile(zip("fed.zip", {"odf/a.odf"})));
+    ASSERT_TRUE(feeder.made());
+    const fs::path toZero = m_archives / "zero-link.zip";
+    fs::create_symlink("/dev/zero", toZero);
+    TempPrefix::writeFile(m_archives / "zeros.zip", std::string(1 << 20, '\0'));
+    const std::string notRegular = "it is not a regular file";
+    const std::string noFile = "it holds no file, so there is no mod to add";
+    const struct {
+        fs::path archive;
+        std::string reason;
+    } cases[] = {
+        {fifo, notRegular},
+        {"/dev/zero", notRegular},
+        {toZero, notRegular},
+        {m_archives, notRegular},
+        // A tar ends at two blocks of zeros: libarchive reads this as an empty one.
+        {m_archives / "zeros.zip", noFile},
+        {make("empty.tar", "tarfile.open(out, 'w').close()\n"), noFile},
+        {zip("folders.zip", {"odf/", "odf/ships/"}), noFile},
+        {make("left-out.tar",
+              "with tarfile.open(out, 'w') as t:\n"
+              "    for name, kind in [('odf/sym.odf', tarfile.SYMTYPE), ('/abs.odf', "
+              "tarfile.REGTYPE), ('Backup/odf/a.odf', tarfile.REGTYPE), ('odf/../../up.odf', "
+              "tarfile.REGTYPE)]:\n"
+              "        i = tarfile.TarInfo(name); i.type = kind; i.linkname = 'x'\n"
+              "        t.addfile(i, io.BytesIO(b''))\n"),
+         "every file in it is left out, so there is no mod to add (odf/sym.odf: symbolic link; "
+         "/abs.odf: absolute path; Backup: a downloaded Backup is never taken for an install; "
+         "...)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive.string());
+        const ArchiveImport r = add(c.archive);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failure, "Cannot add " + c.archive.filename().string() + ": " + c.reason);
+        EXPECT_EQ(r.nameRefused, NewFolderResult::Made);
         EXPECT_TRUE(fs::is_empty(m_prefix.modsHost()));
     }
 }
