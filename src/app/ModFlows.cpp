@@ -461,6 +461,9 @@ bool MainWindow::sayIfNameRefused(NewFolderResult result) {
         prompter().message(QStringLiteral("Invalid name."), {}, PromptIcon::None,
                            PromptButtons::Ok);
         return true;
+    case NewFolderResult::HiddenName:
+        prompter().message(qs(HiddenNameRefusal), {}, PromptIcon::None, PromptButtons::Ok);
+        return true;
     case NewFolderResult::Made:
         break;
     }

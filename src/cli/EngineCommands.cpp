@@ -157,6 +157,12 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
     if (std::string problem = checkGameAndMod(ctx, p->name); !problem.empty()) {
         return fail(ctx, problem);
     }
+    // Installed, it would be listed nowhere, not even by status or uninstall --all.
+    if (ctx.fs.folderTest(modFolder(ctx.pellorDirectory, p->name)).empty()) {
+        return fail(ctx, "cannot install " + p->name +
+                             ": its folder is hidden, so Pellor would never list it as "
+                             "installed; rename it or clear its hidden attribute first");
+    }
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Install,
                          p->name);
     if (!lock.held()) {
@@ -291,6 +297,8 @@ int newCommand(Context& ctx, const std::vector<std::string>& args) {
         return 0;
     case NewFolderResult::AlreadyExists:
         return fail(ctx, "Folder already exists.");
+    case NewFolderResult::HiddenName:
+        return fail(ctx, HiddenNameRefusal);
     case NewFolderResult::InvalidName:
         break;
     }
@@ -337,6 +345,8 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, "Folder already exists.");
     case NewFolderResult::InvalidName:
         return fail(ctx, "Invalid name.");
+    case NewFolderResult::HiddenName:
+        return fail(ctx, HiddenNameRefusal);
     case NewFolderResult::Made:
         break;
     }

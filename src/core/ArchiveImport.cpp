@@ -30,6 +30,13 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr std::string_view LeftoverPrefix = ".pellor-archive-";
+// Written first into the folder an add unpacks into, so that what a killed
+// add left is known as Pellor's own, not by a name anyone can give a folder.
+// No archive brings it: names of Pellor's own are left out.
+constexpr std::string_view LeftoverMark = ".pellor-unpacking";
+constexpr std::string_view LeftoverMarkText =
+    "Pellor unpacks a mod from its archive into this folder and gives it the mod's name when "
+    "it is whole. Left by an add that was cut short, it is deleted by the next one.\n";
 
 bool sameName(std::string_view a, std::string_view b) {
     return foldedKey(a) == foldedKey(b);
@@ -566,11 +573,19 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
 
     std::string modName(name);
     if (modName.empty()) {
-        modName = rootParts.empty() ? stemOf(archivePath) : rootParts.front();
+        const std::string given = rootParts.empty() ? stemOf(archivePath) : rootParts.front();
+        modName = given.substr(std::min(given.find_first_not_of('.'), given.size()));
+        if (modName != given) {
+            result.renamedFrom = given;
+        }
     }
     if (!nameProblem(modName).empty() || isReservedName(modName)) {
         result.nameRefused = NewFolderResult::InvalidName;
         return fail("\"" + modName + "\" is not a name Windows can give a folder");
+    }
+    if (isHiddenName(modName)) {
+        result.nameRefused = NewFolderResult::HiddenName;
+        return fail(std::string(HiddenNameRefusal));
     }
     if (!fs.folderTest(modFolder(pellorDirectory, modName)).empty()) {
         result.nameRefused = NewFolderResult::AlreadyExists;
@@ -586,6 +601,20 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
     stdfs::path temp;
     if (const int error = host::makeTempFolder(*modsHost, LeftoverPrefix, temp); error != 0) {
         return fail(std::strerror(error));
+    }
+    {
+        host::FileHandle mark;
+        int error = host::createFile(temp / host::pathOf(LeftoverMark), mark);
+        if (error == 0) {
+            error = host::writeAll(mark.get(), LeftoverMarkText);
+        }
+        if (const int closed = mark.close(); error == 0) {
+            error = closed;
+        }
+        if (error != 0) {
+            removeTree(temp);
+            return fail(std::strerror(error));
+        }
     }
 
     // Second pass: the data, in the same order as the headers of the first.
@@ -659,6 +688,11 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         removeTree(temp);
         return fail(std::strerror(moveError));
     }
+    // Once named, the folder is the mod's: a kill before the mark goes leaves
+    // only a hidden file in a whole mod.
+    if (const host::Folder made = mods.sub(host::pathOf(modName))) {
+        (void)host::removeFile(made, std::string(LeftoverMark));
+    }
     (void)syncPath(*modsHost);
     result.ok = true;
     result.modName = modName;
@@ -667,6 +701,10 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
 
 std::vector<std::string> importNotes(const ArchiveImport& result) {
     std::vector<std::string> notes;
+    if (!result.renamedFrom.empty()) {
+        notes.push_back("Named the mod \"" + result.modName + "\", not \"" + result.renamedFrom +
+                        "\": a name that starts with \".\" would hide it.");
+    }
     for (const std::string& folder : result.stripped) {
         notes.push_back("Stripped the wrapper folder \"" + folder + "\".");
     }
@@ -684,18 +722,25 @@ std::vector<std::string> importNotes(const ArchiveImport& result) {
 
 void removeArchiveLeftovers(const FileSystemService& fs, std::string_view pellorDirectory) {
     const std::optional<stdfs::path> modsHost = fs.mapper().toHost(modsFolder(pellorDirectory));
-    if (!modsHost) {
+    const host::Folder mods = modsHost ? host::Folder::open(*modsHost) : host::Folder();
+    if (!mods) {
         return;
     }
-    std::error_code ec;
-    std::vector<stdfs::path> doomed;
-    for (stdfs::directory_iterator it(*modsHost, ec), end; !ec && it != end; it.increment(ec)) {
-        if (host::textOf(it->path().filename()).starts_with(LeftoverPrefix)) {
-            doomed.push_back(it->path());
+    for (const std::string& name : host::entries(mods)) {
+        if (!name.starts_with(LeftoverPrefix)) {
+            continue;
         }
-    }
-    for (const stdfs::path& path : doomed) {
-        removeTree(path);
+        const host::Folder folder = mods.sub(host::pathOf(name)); // never through a link
+        if (!folder) {
+            continue;
+        }
+        const auto mark = host::fileInfo(folder, std::string(LeftoverMark), false);
+        if (mark && mark->isFile) {
+            (void)host::removeTree(mods, name, true, nullptr);
+        } else {
+            // Made and not yet marked: an empty folder holds nothing to lose.
+            (void)host::removeEmptyFolder(mods, name);
+        }
     }
 }
 

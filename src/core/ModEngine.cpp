@@ -377,6 +377,9 @@ NewFolderResult ModEngine::makeModFolder(std::string_view name) {
     if (!nameProblem(name).empty() || isReservedName(name)) {
         return NewFolderResult::InvalidName;
     }
+    if (isHiddenName(name)) {
+        return NewFolderResult::HiddenName;
+    }
     const std::string path = modFolder(m_pellor, name);
     if (!m_fs.folderTest(path).empty()) {
         return NewFolderResult::AlreadyExists;

@@ -19,7 +19,8 @@ class FailureLog;
 class FileSystemService;
 class Ledger;
 
-enum class NewFolderResult { Made, AlreadyExists, InvalidName };
+// HiddenName: a name the mods folder would never list (isHiddenName).
+enum class NewFolderResult { Made, AlreadyExists, InvalidName, HiddenName };
 
 BackupKind backupKind(const FileSystemService& fs, std::string_view gameDirectory,
                       std::string_view pellorDirectory, std::string_view mod);
@@ -89,7 +90,8 @@ public:
     // Deletes the mod folder; an installed mod is uninstalled first, and when
     // that leaves its Backup in place the folder is kept.
     EngineReport removeMod(std::string_view mod, EngineProgress* progress = nullptr);
-    // Makes a new, empty mod folder; the name must stay inside the mods folder.
+    // Makes a new, empty mod folder; the name must stay inside the mods folder
+    // and be one it lists.
     NewFolderResult makeModFolder(std::string_view name);
 
     // The mod's Backup in any letter case, made by Pellor or by an earlier

@@ -6,6 +6,10 @@
 
 namespace pellor {
 
+bool isHiddenName(std::string_view name) {
+    return name.starts_with('.');
+}
+
 std::string modsFolder(std::string_view pellorDirectory) {
     return std::string(pellorDirectory) + "\\mods";
 }

@@ -18,6 +18,16 @@ inline constexpr std::string_view GameRegistryKey =
     "Software\\Activision\\Star Trek Armada II\\v1.0";
 inline constexpr std::string_view GameRegistryValue = "INSTALLPATH";
 
+// A name starting with "." is hidden on the host whatever its attributes
+// say, and the mods folder's listing never shows it: Pellor gives no new
+// mod such a name, since it could list it nowhere once made (nor as
+// installed, nor uninstall it with the others).
+bool isHiddenName(std::string_view name);
+// Why such a name is refused, as both front ends say it.
+inline constexpr std::string_view HiddenNameRefusal =
+    "Invalid name: a name that starts with \".\" hides the mod folder, and Pellor would never "
+    "list it.";
+
 std::string modsFolder(std::string_view pellorDirectory);
 // The empty text, which names no path, when the mod name is not one name
 // Windows could hold: no text built on it may leave the mods folder.

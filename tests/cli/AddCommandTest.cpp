@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,49 @@ TEST_F(AddCommandTest, WhatHoldsNoModIsRefusedAtOnceAndMakesNothing) {
     }
 }
 
+// A name that starts with "." hides its folder: one taken from the archive
+// loses its dots, and the notes say so; one given is refused, for add and
+// new alike. Every mod Pellor makes is listed, and none that is hidden is
+// installed where status and uninstall --all would never see it.
+TEST_F(AddCommandTest, EveryNameGivenANewModIsOneThatIsListed) {
+    prefix.writeGameFile("odf/a.odf", "game a");
+    makeZip(download("fleet.zip"), {{".Fleet/odf/a.odf", "a"}});
+    makeZip(download(".hidden.zip"), {{"odf/b.odf", "b"}});
+    const std::string renamed = "Named the mod \"Fleet\", not \".Fleet\": a name that starts with "
+                                "\".\" would hide it.\n";
+    ProcessResult r = cli({"add", download("fleet.zip").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "add: Fleet\n" + renamed + "Stripped the wrapper folder \".Fleet\".\n");
+    r = cli({"add", download(".hidden.zip").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "add: hidden\nNamed the mod \"hidden\", not \".hidden\": a name that starts "
+                     "with \".\" would hide it.\n");
+
+    const std::string refusal = "pellor-cli: Invalid name: a name that starts with \".\" hides the "
+                                "mod folder, and Pellor would never list it.\n";
+    for (const std::string name : {".Fleet", ".pellor-archive-Ab12Cd", "..hidden"}) {
+        SCOPED_TRACE(name);
+        r = cli({"add", download("fleet.zip").string(), "--name", name});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, refusal);
+        r = cli({"new", name});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, refusal);
+    }
+    EXPECT_EQ(entries(prefix.modsHost()), (std::vector<std::string>{"Fleet", "hidden"}));
+    EXPECT_EQ(cli({"list"}).out, "Fleet\nhidden\n");
+
+    // Hidden by hand: installed, its files would stay in the game unseen.
+    TempPrefix::writeFile(prefix.modsHost() / ".Hand" / "odf" / "a.odf", "hand a");
+    const auto game = snapshot(prefix.gameHost());
+    r = cli({"install", ".Hand"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pellor-cli: cannot install .Hand: its folder is hidden, so Pellor would "
+                     "never list it as installed; rename it or clear its hidden attribute first\n");
+    EXPECT_EQ(snapshot(prefix.gameHost()), game);
+    EXPECT_EQ(cli({"status"}).out, "no mod is installed\n");
+}
+
 // The archive reader is a module beside the program, loaded only by add: a
 // program that cannot load it fails the add in one line and makes nothing,
 // and runs every other command.
@@ -249,16 +293,24 @@ TEST_F(AddCommandTest, KilledAddLeavesNoModAndTheNextStartCleansUp) {
     const long steps = std::stol(TempPrefix::readFile(countFile));
     fs::remove_all(prefix.modsHost() / "Big Mod");
 
+    // Spread over the add, and its last steps: the rename and what follows it.
+    std::set<long> kills{steps - 1, steps};
     for (long k = 1; k < steps; k += std::max(1L, steps / 12)) {
+        kills.insert(k);
+    }
+    for (const long k : kills) {
         SCOPED_TRACE("killed at step " + std::to_string(k));
         r = cli({"add", download("big.zip").string(), "--quiet"},
                 {{"LD_PRELOAD", PELLOR_KILL_PRELOAD}, {"PELLOR_KILL_AT", std::to_string(k)}});
-        if (r.exitCode == 0) {
+        EXPECT_EQ(r.exitCode, 128 + 9) << r.err;
+        if (cli({"list"}).out == "Big Mod\n") {
             // The kill came after the mod was in place: it is whole.
-            EXPECT_EQ(fs::file_size(prefix.modsHost() / "Big Mod" / "odf" / "ships" / "unit9.odf"),
-                      5000u);
+            for (int i = 0; i < 30; ++i) {
+                EXPECT_EQ(fs::file_size(prefix.modsHost() / "Big Mod" / "odf" / "ships" /
+                                        ("unit" + std::to_string(i) + ".odf")),
+                          5000u);
+            }
         } else {
-            EXPECT_EQ(r.exitCode, 128 + 9) << r.err;
             EXPECT_EQ(cli({"list"}).out, "");
         }
         fs::remove_all(prefix.modsHost() / "Big Mod");

@@ -504,14 +504,40 @@ TEST_F(ArchiveImportTest, AnArchiveThatUnpacksToMoreThanItDeclaresIsStopped) {
     EXPECT_TRUE(fs::is_empty(m_prefix.modsHost()));
 }
 
+// What an add cut short left holds the mark it writes first (or, made and
+// not yet marked, nothing); a folder that only has such a name is kept.
 TEST_F(ArchiveImportTest, LeftoversOfAnInterruptedAddAreRemovedAndModsKept) {
-    TempPrefix::writeFile(m_prefix.modsHost() / ".pellor-archive-Ab12Cd" / "odf" / "a.odf", "x");
-    TempPrefix::writeFile(m_prefix.modsHost() / "Kept" / "odf" / "b.odf", "y");
-    TempPrefix::writeFile(m_prefix.modsHost() / ".hidden-by-someone" / "c", "z");
+    const fs::path mods = m_prefix.modsHost();
+    TempPrefix::writeFile(mods / ".pellor-archive-Ab12Cd" / ".pellor-unpacking", "");
+    TempPrefix::writeFile(mods / ".pellor-archive-Ab12Cd" / "odf" / "a.odf", "x");
+    fs::create_directories(mods / ".pellor-archive-Ef34Gh");
+    TempPrefix::writeFile(mods / "Kept" / "odf" / "b.odf", "y");
+    TempPrefix::writeFile(mods / ".hidden-by-someone" / "c", "z");
+    // Named so by hand, or by an earlier version: only the name.
+    TempPrefix::writeFile(mods / ".pellor-archive-by-hand" / "odf" / "d.odf", "w");
+    // The mark as a folder, and a link to a marked folder: neither is followed.
+    TempPrefix::writeFile(mods / ".pellor-archive-odd" / ".pellor-unpacking" / "e", "v");
+    TempPrefix::writeFile(m_prefix.path() / "elsewhere" / ".pellor-unpacking", "");
+    TempPrefix::writeFile(m_prefix.path() / "elsewhere" / "f", "u");
+    fs::create_directory_symlink(m_prefix.path() / "elsewhere", mods / ".pellor-archive-link");
     removeArchiveLeftovers(m_fs, TempPrefix::PellorDirectory);
-    EXPECT_EQ(tree(m_prefix.modsHost()),
-              (std::set<std::string>{"Kept/", "Kept/odf/", "Kept/odf/b.odf", ".hidden-by-someone/",
-                                     ".hidden-by-someone/c"}));
+    EXPECT_TRUE(fs::is_symlink(mods / ".pellor-archive-link"));
+    fs::remove(mods / ".pellor-archive-link");
+    EXPECT_EQ(tree(mods), (std::set<std::string>{
+                              "Kept/",
+                              "Kept/odf/",
+                              "Kept/odf/b.odf",
+                              ".hidden-by-someone/",
+                              ".hidden-by-someone/c",
+                              ".pellor-archive-by-hand/",
+                              ".pellor-archive-by-hand/odf/",
+                              ".pellor-archive-by-hand/odf/d.odf",
+                              ".pellor-archive-odd/",
+                              ".pellor-archive-odd/.pellor-unpacking/",
+                              ".pellor-archive-odd/.pellor-unpacking/e",
+                          }));
+    EXPECT_EQ(tree(m_prefix.path() / "elsewhere"),
+              (std::set<std::string>{".pellor-unpacking", "f"}));
 }
 
 } // namespace

@@ -742,6 +742,9 @@ TEST_F(ModEngineTest, NewModFolderNamesStayInsideTheModsFolder) {
         {"lpt9", NewFolderResult::InvalidName},
         {"Mod.", NewFolderResult::InvalidName},
         {"Mod ", NewFolderResult::InvalidName},
+        // Hidden on the host, so never listed.
+        {".Hidden", NewFolderResult::HiddenName},
+        {".pellor-archive-Ab12Cd", NewFolderResult::HiddenName},
         // Near misses are ordinary names.
         {"COM0", NewFolderResult::Made},
         {"LPT10", NewFolderResult::Made},
@@ -758,6 +761,7 @@ TEST_F(ModEngineTest, NewModFolderNamesStayInsideTheModsFolder) {
     EXPECT_FALSE(fs::exists(mod("bar|name")));
     EXPECT_FALSE(fs::exists(mod("CON")));
     EXPECT_FALSE(fs::exists(mod("Mod.")));
+    EXPECT_FALSE(fs::exists(mod(".Hidden")));
 }
 
 } // namespace

@@ -89,6 +89,7 @@ private slots:
     void startup_removesWhatAKilledAddLeft() {
         MainWindowFixture f;
         f.modFile("Existing", "odf/a.odf");
+        f.modFile(".pellor-archive-k1ll3d", ".pellor-unpacking");
         f.modFile(".pellor-archive-k1ll3d", "Half Mod/odf/b.odf");
         MainWindow& w = f.start();
         QVERIFY(!fs::exists(f.prefix.modsHost() / ".pellor-archive-k1ll3d"));

@@ -942,6 +942,10 @@ private slots:
         QTest::newRow("backslash") << QStringLiteral("Existing\\b") << invalid;
         QTest::newRow("slash") << QStringLiteral("a/b") << invalid;
         QTest::newRow("bar") << QStringLiteral("x|y") << invalid;
+        const QString hidden = QStringLiteral("Invalid name: a name that starts with \".\" hides "
+                                              "the mod folder, and Pellor would never list it.");
+        QTest::newRow("hidden") << QStringLiteral(".Hidden") << hidden;
+        QTest::newRow("an add's own") << QStringLiteral(".pellor-archive-Ab12Cd") << hidden;
         QTest::newRow("accepted") << QStringLiteral("New Mod") << QString();
     }
     void newFolder() {
