@@ -26,7 +26,7 @@ std::string findSide(Context& ctx, const std::string& arg) {
 }
 
 int selectionError(Context& ctx, const SelectionProblem& problem) {
-    ctx.err << "pellor-cli: " << problem.text << '\n';
+    ctx.err << "pellor-cli: " << printable(problem.text) << '\n';
     return 2;
 }
 
@@ -69,7 +69,7 @@ int checkCommand(Context& ctx, const std::vector<std::string>& args) {
         ctx.out << ModsAreCompatible << '\n';
     }
     for (const std::string& path : conflicts) {
-        ctx.out << path << '\n';
+        ctx.out << printable(path) << '\n';
     }
     return 0;
 }

@@ -41,7 +41,16 @@ inline constexpr std::string_view NoPrefixesHere =
     "there are no Wine prefixes on Windows: Pellor reads the system's own registry and "
     "folders, and its mods are in the \"mods\" folder beside pellor-cli.exe";
 
-// Reports a failure in the one form pellor-cli uses and returns exit status 1.
+// A text that came from outside (a name in an archive or a mod folder, a
+// path, a registry value, a launcher's file) as pellor-cli prints it: each
+// control character as \xNN (\u0080 to \u009F for the C1 ones) and each
+// byte that is no UTF-8 as \xNN, so that none reaches the terminal as a
+// command of its own (clearing the screen, setting its title) and a tab or
+// a line break inside a name cannot pass for a separator.
+std::string printable(std::string_view text);
+
+// Reports a failure in the one form pellor-cli uses and returns exit status 1;
+// the message is printed as printable gives it.
 int fail(Context& ctx, std::string_view message);
 // Reports wrong usage of a command and returns exit status 2.
 int usageError(Context& ctx, std::string_view usage);

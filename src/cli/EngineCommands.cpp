@@ -135,7 +135,7 @@ int finish(Context& ctx, std::string_view verb, const std::string& mod, const En
                 names + ")";
     }
     if (r.ok()) {
-        ctx.out << line << '\n';
+        ctx.out << printable(line) << '\n';
         return 0;
     }
     constexpr std::size_t Shown = 3;
@@ -181,8 +181,9 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
     }
     r.merge(engine.install(p->name, ModEngine::CountListed, &bar));
     if (!r.setAside.empty()) {
-        ctx.out << "install " << p->name << ": its Backup was not made by Pellor; renamed to \""
-                << r.setAside << "\" and not used\n";
+        ctx.out << "install " << printable(p->name)
+                << ": its Backup was not made by Pellor; renamed to \"" << printable(r.setAside)
+                << "\" and not used\n";
     }
     return finish(ctx, "install", p->name, r, replaced);
 }
@@ -293,7 +294,7 @@ int newCommand(Context& ctx, const std::vector<std::string>& args) {
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     switch (engine.makeModFolder(args[0])) {
     case NewFolderResult::Made:
-        ctx.out << "new mod folder: " << modFolder(ctx.pellorDirectory, args[0]) << '\n';
+        ctx.out << "new mod folder: " << printable(modFolder(ctx.pellorDirectory, args[0])) << '\n';
         return 0;
     case NewFolderResult::AlreadyExists:
         return fail(ctx, "Folder already exists.");
@@ -353,9 +354,9 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!result.ok) {
         return fail(ctx, result.failure);
     }
-    ctx.out << "add: " << result.modName << '\n';
+    ctx.out << "add: " << printable(result.modName) << '\n';
     for (const std::string& note : importNotes(result)) {
-        ctx.out << note << '\n';
+        ctx.out << printable(note) << '\n';
     }
     return 0;
 }

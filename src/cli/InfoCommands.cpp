@@ -43,7 +43,7 @@ int gameDirCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!host || ctx.fs.folderTest(ctx.gameDirectory).empty()) {
         return fail(ctx, "the game directory " + ctx.gameDirectory + " does not exist");
     }
-    ctx.out << ctx.gameDirectory << '\t' << host->string() << '\n';
+    ctx.out << printable(ctx.gameDirectory) << '\t' << printable(host->string()) << '\n';
     return 0;
 }
 
@@ -62,15 +62,16 @@ int statusCommand(Context& ctx, const std::vector<std::string>& args) {
         ctx.out << "no mod is installed\n";
     }
     for (const ModStanding& m : mods) {
-        ctx.out << m.name << ": " << m.onTop << (m.onTop == 1 ? " file" : " files") << " on top, "
-                << m.covered << " covered\n";
+        ctx.out << printable(m.name) << ": " << m.onTop << (m.onTop == 1 ? " file" : " files")
+                << " on top, " << m.covered << " covered\n";
     }
     const Ledger ledger = Ledger::read(ctx.fs.mapper(), ctx.pellorDirectory);
     for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory)) {
         if (const auto elsewhere =
                 installedElsewhere(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, mod, &ledger)) {
-            ctx.out << mod << ": installed into "
-                    << (elsewhere->empty() ? std::string("another game directory") : *elsewhere)
+            ctx.out << printable(mod) << ": installed into "
+                    << (elsewhere->empty() ? std::string("another game directory")
+                                           : printable(*elsewhere))
                     << '\n';
         }
     }
@@ -84,18 +85,19 @@ int listCommand(Context& ctx, const std::vector<std::string>& args) {
     std::vector<std::string> notListed;
     const Ledger ledger = Ledger::read(ctx.fs.mapper(), ctx.pellorDirectory);
     for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory, &notListed)) {
-        ctx.out << mod;
+        ctx.out << printable(mod);
         if (isInstalled(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory, mod, &ledger)) {
             ctx.out << "\tinstalled";
         } else if (const auto elsewhere = installedElsewhere(ctx.fs, ctx.gameDirectory,
                                                              ctx.pellorDirectory, mod, &ledger)) {
             ctx.out << "\tinstalled into "
-                    << (elsewhere->empty() ? std::string("another game directory") : *elsewhere);
+                    << (elsewhere->empty() ? std::string("another game directory")
+                                           : printable(*elsewhere));
         }
         ctx.out << '\n';
     }
     for (const std::string& reason : notListed) {
-        ctx.err << "pellor-cli: " << reason << '\n';
+        ctx.err << "pellor-cli: " << printable(reason) << '\n';
     }
     return 0;
 }
@@ -115,11 +117,11 @@ int infoCommand(Context& ctx, const std::vector<std::string>& args) {
             << "Size of current mod: "
             << (bytes ? sizeText(*bytes, localeDecimalSeparator()) : std::string("(unknown)"))
             << '\n'
-            << "Author: " << texts.Author << '\n'
-            << "Description: " << texts.Description << '\n'
-            << "Version: " << texts.Version << '\n'
-            << "Other Heading: " << texts.OtherHeading << '\n'
-            << "Other: " << texts.Other << '\n';
+            << "Author: " << printable(texts.Author) << '\n'
+            << "Description: " << printable(texts.Description) << '\n'
+            << "Version: " << printable(texts.Version) << '\n'
+            << "Other Heading: " << printable(texts.OtherHeading) << '\n'
+            << "Other: " << printable(texts.Other) << '\n';
     return 0;
 }
 
@@ -132,7 +134,7 @@ int odfCommand(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, "cannot read " + args[0] + (reason.empty() ? "" : ": " + reason));
     }
     for (const std::string& text : readOdfFields(ctx.fs, args[0])) {
-        ctx.out << text << '\n';
+        ctx.out << printable(text) << '\n';
     }
     return 0;
 }

@@ -30,11 +30,11 @@ int prefixesCommand(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, NoPrefixesHere);
     }
     for (const FoundPrefix& p : ctx.found) {
-        ctx.out << (sameFolder(p.prefix, ctx.prefix) ? "*" : "") << '\t' << p.launcher << '\t'
-                << host::textOf(p.prefix) << '\t'
+        ctx.out << (sameFolder(p.prefix, ctx.prefix) ? "*" : "") << '\t' << printable(p.launcher)
+                << '\t' << printable(host::textOf(p.prefix)) << '\t'
                 << (p.gameFolder.empty() ? std::string("(game not found)")
-                                         : host::textOf(p.gameFolder))
-                << '\t' << host::textOf(p.wineBinary) << '\n';
+                                         : printable(host::textOf(p.gameFolder)))
+                << '\t' << printable(host::textOf(p.wineBinary)) << '\n';
     }
     return 0;
 }

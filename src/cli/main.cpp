@@ -7,11 +7,13 @@
 #include "platform/PathMapper.h"
 #include "platform/PathText.h"
 #include "platform/Registry.h"
+#include "platform/Utf8.h"
 #include "platform/WinePrefixes.h"
 
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -115,8 +117,31 @@ std::string gameOptionDirectory(const FileSystemService& fs, const std::string& 
 
 } // namespace
 
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = decodeUtf8(text, pos, InvalidUtf8::Stop);
+        char code[8];
+        if (cp == NotUtf8) {
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(text[pos]));
+            ++pos;
+        } else if (cp < 0x20 || cp == 0x7F) {
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(cp));
+        } else if (cp >= 0x80 && cp <= 0x9F) {
+            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(cp));
+        } else {
+            out.append(text.substr(start, pos - start));
+            continue;
+        }
+        out += code;
+    }
+    return out;
+}
+
 int fail(Context& ctx, std::string_view message) {
-    ctx.err << "pellor-cli: " << message << '\n';
+    ctx.err << "pellor-cli: " << printable(message) << '\n';
     return 1;
 }
 
@@ -197,8 +222,8 @@ int main(int argc, char** argv) {
         std::vector<FoundPrefix> found;
         PrefixChoice choice = choosePrefix(prefixOption, variable, remembered, found, home);
         if (read && !read->failure.empty()) {
-            std::cerr << "pellor-cli: cannot read the remembered Wine prefix: " << read->failure
-                      << "; name one with --prefix DIR or WINEPREFIX\n";
+            std::cerr << "pellor-cli: cannot read the remembered Wine prefix: "
+                      << printable(read->failure) << "; name one with --prefix DIR or WINEPREFIX\n";
             return 1;
         }
         // Discovery reads every launcher's files: only when it is needed.
@@ -231,7 +256,7 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         return command.run(ctx, args);
     }
-    std::cerr << "pellor-cli: unknown command '" << args[0] << "'\n";
+    std::cerr << "pellor-cli: unknown command '" << printable(args[0]) << "'\n";
     printHelp(std::cerr);
     return 2;
 }

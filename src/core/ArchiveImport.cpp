@@ -218,7 +218,7 @@ struct Entry {
     std::vector<std::string> parts; // without empty and "." components
     bool isFolder = false;
     std::int64_t size = 0;
-    bool ownName = false; // below a Backup or a name of Pellor's: never unpacked
+    bool leftOut = false; // below a name no add brings (leftOutName): never unpacked
 };
 
 // Why an add never brings a name, or empty. A Backup the mod folder holds
@@ -240,6 +240,23 @@ std::string ownNameReason(std::string_view part) {
         return "Pellor keeps that name for itself";
     }
     return {};
+}
+
+// Why a part of an entry's path is left out wherever it lies, or empty. A
+// name Windows reserves would be the device, not a file, to the game (CON,
+// NUL.txt, COM1, in any letter case), or not the name Windows makes (a
+// trailing dot or blank is dropped).
+std::string leftOutName(std::string_view part) {
+    if (std::string why = ownNameReason(part); !why.empty()) {
+        return why;
+    }
+    if (!isReservedName(part)) {
+        return {};
+    }
+    if (part.back() == '.' || part.back() == ' ') {
+        return "Windows drops the dots and blanks it ends in";
+    }
+    return "Windows keeps that name for a device";
 }
 
 // The reason an entry is refused, or empty when it may be unpacked.
@@ -441,7 +458,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         entries.clear();
         result.leftOut.clear();
         std::vector<std::string> codePageNames;
-        std::set<std::string> ownNamesTold; // each folder once, however many entries it holds
+        std::set<std::string> leftOutTold; // each folder once, however many entries it holds
         ArchivePtr a = open(archive, zipNames, reason);
         if (!a) {
             return fail(reason);
@@ -478,15 +495,16 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
             entry.isFolder = a->type() == ArchiveEntryType::Folder;
             entry.size = a->size().value_or(0);
             // Wherever it lies: in the root, beside it, or in a wrapper
-            // that is stripped, whose other entries are kept in the mod.
+            // that is stripped, whose other entries are kept in the mod;
+            // a folder so named is told once.
             for (std::size_t i = 0; i < entry.parts.size(); ++i) {
-                const std::string why = ownNameReason(entry.parts[i]);
+                const std::string why = leftOutName(entry.parts[i]);
                 if (why.empty()) {
                     continue;
                 }
-                entry.ownName = true;
+                entry.leftOut = true;
                 const std::string path = joinPath(entry.parts, 0, i + 1);
-                if (ownNamesTold.insert(foldedKey(path)).second) {
+                if (leftOutTold.insert(foldedKey(path)).second) {
                     result.leftOut.push_back(path + ": " + why);
                 }
                 break;
@@ -504,7 +522,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
     // "Backup/odf/..." would otherwise become the mod.
     std::optional<std::vector<std::string>> root;
     for (const Entry& entry : entries) {
-        if (entry.ownName) {
+        if (entry.leftOut) {
             continue;
         }
         for (std::size_t depth = 0; depth < entry.parts.size(); ++depth) {
@@ -534,7 +552,7 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
     std::uint64_t total = 0;
     std::size_t files = 0;
     for (const Entry& entry : entries) {
-        if (entry.ownName) {
+        if (entry.leftOut) {
             targets.emplace_back();
             continue;
         }

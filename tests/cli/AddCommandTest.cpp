@@ -252,6 +252,63 @@ TEST_F(AddCommandTest, EveryNameGivenANewModIsOneThatIsListed) {
     EXPECT_EQ(cli({"status"}).out, "no mod is installed\n");
 }
 
+// Whether a text holds what a terminal takes for a command: a control
+// character (C0 but the line break, DEL, or C1 in UTF-8).
+bool holdsControls(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F ||
+            (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Names from a download or a mods folder reach the terminal escaped, in
+// add's notes, list, status, install's line and the failures alike.
+TEST_F(AddCommandTest, NamesFromOutsideArePrintedEscaped) {
+    prefix.writeGameFile("odf/a.odf", "game a");
+    // U+009B is a terminal's one-byte escape; DEL and ESC are no better.
+    const std::string mod = "Evil\xC2\x9B"
+                            "2J\x7F";
+    const std::string shown = "Evil\\u009B2J\\x7F";
+    makeZip(download("evil.zip"), {{mod + "/odf/a.odf", "a"},
+                                   {mod + "/odf/\x1B]0;owned\x07.odf", "b"},
+                                   {mod + "/odf/con.odf", "c"}});
+    ProcessResult r = cli({"add", download("evil.zip").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "add: " + shown + "\nStripped the wrapper folder \"" + shown +
+                         "\".\nLeft out " + shown +
+                         "/odf/\\x1B]0;owned\\x07.odf: a name Windows cannot hold.\nLeft out " +
+                         shown + "/odf/con.odf: Windows keeps that name for a device.\n");
+    EXPECT_EQ(entries(prefix.modsHost() / mod / "odf"), std::vector<std::string>{"a.odf"});
+    EXPECT_EQ(cli({"list"}).out, shown + "\n");
+    r = cli({"install", mod, "--quiet"});
+    EXPECT_EQ(r.out, "install " + shown +
+                         ": 1 files copied, 1 saved, 0 restored, 0 deleted, 0 steps failed\n")
+        << r.err;
+    EXPECT_EQ(cli({"status"}).out, shown + ": 1 file on top, 0 covered\n");
+    EXPECT_EQ(cli({"list"}).out, shown + "\tinstalled\n");
+
+    // A folder no Windows name can be is not listed, and the reason names it.
+    fs::create_directories(prefix.modsHost() / "Bad\x1B[2J");
+    TempPrefix::writeFile(download("\x1B]0;title\x07.zip"), "no archive");
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"list"},
+                                               {"add", download("\x1B]0;title\x07.zip").string()},
+                                               {"info", "No\x1B[2JSuch"},
+                                               {"uninstall", "No\x1B[2JSuch"}}) {
+        SCOPED_TRACE(args.front());
+        r = cli(args);
+        EXPECT_FALSE(holdsControls(r.out)) << r.out;
+        EXPECT_FALSE(holdsControls(r.err)) << r.err;
+        EXPECT_NE(r.err.find("\\x1B"), std::string::npos) << r.err;
+    }
+    EXPECT_NE(cli({"list"}).err.find("Bad\\x1B[2J"), std::string::npos);
+}
+
 // The archive reader is a module beside the program, loaded only by add: a
 // program that cannot load it fails the add in one line and makes nothing,
 // and runs every other command.

@@ -269,6 +269,56 @@ TEST_F(ArchiveImportTest, LeavesOutEveryEntryThatCouldWriteOutsideTheModOrIsNoFi
     expectNoLeftovers();
 }
 
+// A name Windows keeps for a device, in any letter case and with any
+// extension, or one whose trailing dots and blanks Windows would drop, is
+// not the file the archive meant to the game: left out wherever it lies, a
+// folder so named once, and named in the notes.
+TEST_F(ArchiveImportTest, LeavesOutNamesWindowsReserves) {
+    const std::string device = ": Windows keeps that name for a device";
+    const std::string trailing = ": Windows drops the dots and blanks it ends in";
+    const fs::path archive = m_archives / "reserved.zip";
+    const std::string error = test::writeZip(archive, {{"Mod/odf/a.odf", "a"},
+                                                       {"Mod/odf/CON", "b"},
+                                                       {"Mod/odf/NUL.txt", "c"},
+                                                       {"Mod/odf/Con .odf", "d"},
+                                                       {"Mod/odf/lpt1.odf", "e"},
+                                                       {"Mod/odf/ships/b.odf.", "f"},
+                                                       {"Mod/odf/ships/c.odf ", "g"},
+                                                       {"Mod/com1/x.odf", "h"},
+                                                       {"Mod/com1/y.odf", "i"},
+                                                       {"Mod/Aux./z.odf", "j"},
+                                                       {"Mod/prn.ODF..", "k"},
+                                                       // Near misses are ordinary names.
+                                                       {"Mod/odf/COM0.odf", "l"},
+                                                       {"Mod/odf/Console.odf", "m"},
+                                                       {"Mod/odf/a.b.odf", "n"}});
+    ASSERT_TRUE(error.empty()) << error;
+    const ArchiveImport r = add(archive);
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(r.modName, "Mod");
+    EXPECT_EQ(tree(m_prefix.modsHost() / "Mod"),
+              (std::set<std::string>{"odf/", "odf/a.odf", "odf/COM0.odf", "odf/Console.odf",
+                                     "odf/a.b.odf"}));
+    // In the zip's order, which is the names' own.
+    const std::vector<std::string> expected = {
+        "Mod/Aux." + trailing,
+        "Mod/com1" + device,
+        "Mod/odf/CON" + device,
+        "Mod/odf/Con .odf" + device,
+        "Mod/odf/NUL.txt" + device,
+        "Mod/odf/lpt1.odf" + device,
+        "Mod/odf/ships/b.odf." + trailing,
+        "Mod/odf/ships/c.odf " + trailing,
+        "Mod/prn.ODF.." + trailing,
+    };
+    EXPECT_EQ(r.leftOut, expected);
+    const std::vector<std::string> notes = importNotes(r);
+    EXPECT_NE(std::find(notes.begin(), notes.end(),
+                        "Left out Mod/odf/CON: Windows keeps that name for a device."),
+              notes.end());
+    expectNoLeftovers();
+}
+
 // A name Windows makes as "Backup" (in any letter case, less its trailing
 // dots and blanks), or one of Pellor's own hidden names.
 bool isOwnName(std::string name) {
