@@ -206,7 +206,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool sayIfNameRefused(NewFolderResult result);
+    static QString nameRefusalText(NewFolderResult result);
     void buildControls();
     void buildMenus();
     void applyLayout(bool banner);

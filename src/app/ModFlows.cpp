@@ -443,31 +443,29 @@ void MainWindow::makeNewModFolder() {
     if (!lock) {
         return;
     }
-    if (!sayIfNameRefused(modEngine().makeModFolder(ss(name)))) {
-        rescanModLibrary(RescanOptions::listOnly());
-        selectMod(name);
+    if (const QString refused = nameRefusalText(modEngine().makeModFolder(ss(name)));
+        !refused.isEmpty()) {
+        prompter().message(refused, {}, PromptIcon::None, PromptButtons::Ok);
+        return;
     }
+    rescanModLibrary(RescanOptions::listOnly());
+    selectMod(name);
 }
 
-// A new mod folder's name refused: the box that says why, as a new folder
-// and an archive's mod both get it. False when the name was taken.
-bool MainWindow::sayIfNameRefused(NewFolderResult result) {
+// Why a new mod folder's name was refused, as a new folder and an archive's
+// mod both say it; empty when it was not.
+QString MainWindow::nameRefusalText(NewFolderResult result) {
     switch (result) {
     case NewFolderResult::AlreadyExists:
-        prompter().message(QStringLiteral("Folder already exists."), {}, PromptIcon::None,
-                           PromptButtons::Ok);
-        return true;
+        return QStringLiteral("Folder already exists.");
     case NewFolderResult::InvalidName:
-        prompter().message(QStringLiteral("Invalid name."), {}, PromptIcon::None,
-                           PromptButtons::Ok);
-        return true;
+        return QStringLiteral("Invalid name.");
     case NewFolderResult::HiddenName:
-        prompter().message(qs(HiddenNameRefusal), {}, PromptIcon::None, PromptButtons::Ok);
-        return true;
+        return qs(HiddenNameRefusal);
     case NewFolderResult::Made:
         break;
     }
-    return false;
+    return {};
 }
 
 void MainWindow::addModFromArchive() {
@@ -483,44 +481,82 @@ void MainWindow::addModFromArchive() {
     }
 }
 
+namespace {
+
+// What a box after an add from archives says of one mod: what was left out,
+// kept outside its root, renamed or not in a folder the game reads. A
+// stripped wrapper folder is no news; empty when there is nothing else.
+QString archiveNotes(const ArchiveImport& result) {
+    QString text;
+    for (const std::string& note : importNotes(result)) {
+        if (!note.starts_with("Stripped ")) {
+            text += u'\n' + qs(note);
+        }
+    }
+    return text.isEmpty() ? text : qs(result.modName) + u':' + text;
+}
+
+} // namespace
+
 void MainWindow::addModsFromArchives(const QStringList& archives) {
     if (archives.isEmpty()) {
         return;
     }
     BusyScope busy(*this);
-    const auto lock =
-        lockForWriting(WriteActivity::NewFolder, QFileInfo(archives.front()).fileName());
-    if (!lock) {
-        return;
-    }
+    // Each failure's box, and then one for what the added mods leave to tell,
+    // come once the lock is released: no box holds another Pellor up.
+    std::vector<std::pair<QString, PromptIcon>> failures;
+    QStringList notes;
     QString added;
-    for (const QString& archive : archives) {
-        setCursor(Qt::WaitCursor);
-        showProgressBar();
-        WindowProgress progress(*this, nullptr);
-        const ArchiveImport result = pellor::addModFromArchive(
-            m_fs, host::openWithLibarchive, m_pellorDirectory, hostPath(archive), {}, &progress);
-        hideProgressBar();
-        unsetCursor();
-        if (sayIfNameRefused(result.nameRefused)) {
-            continue;
+    {
+        const auto lock =
+            lockForWriting(WriteActivity::NewFolder, QFileInfo(archives.front()).fileName());
+        if (!lock) {
+            return;
         }
-        if (!result.ok) {
-            prompter().message(qs(result.failure), {}, PromptIcon::Warning, PromptButtons::Ok);
-            continue;
-        }
-        added = qs(result.modName);
-        if (const std::vector<std::string> notes = importNotes(result); !notes.empty()) {
-            QString text = added + u':';
-            for (const std::string& note : notes) {
-                text += u'\n' + qs(note);
+        for (const QString& archive : archives) {
+            setCursor(Qt::WaitCursor);
+            showProgressBar();
+            WindowProgress progress(*this, nullptr);
+            const ArchiveImport result =
+                pellor::addModFromArchive(m_fs, host::openWithLibarchive, m_pellorDirectory,
+                                          hostPath(archive), {}, &progress);
+            hideProgressBar();
+            unsetCursor();
+            switch (result.nameRefused) {
+            case NewFolderResult::InvalidName:
+            case NewFolderResult::HiddenName:
+                failures.emplace_back(nameRefusalText(result.nameRefused), PromptIcon::None);
+                continue;
+            case NewFolderResult::AlreadyExists:
+                failures.emplace_back(qs(result.failure) +
+                                          QStringLiteral(". Rename or remove the folder of that "
+                                                         "mod, then add the archive again."),
+                                      PromptIcon::Warning);
+                continue;
+            case NewFolderResult::Made:
+                break;
             }
-            prompter().message(text, {}, PromptIcon::Warning, PromptButtons::Ok);
+            if (!result.ok) {
+                failures.emplace_back(qs(result.failure), PromptIcon::Warning);
+                continue;
+            }
+            added = qs(result.modName);
+            if (const QString told = archiveNotes(result); !told.isEmpty()) {
+                notes << told;
+            }
         }
     }
     if (!added.isEmpty()) {
         rescanModLibrary(RescanOptions::listOnly());
         selectMod(added);
+    }
+    for (const auto& [text, icon] : failures) {
+        prompter().message(text, {}, icon, PromptButtons::Ok);
+    }
+    if (!notes.isEmpty()) {
+        prompter().message(notes.join(QStringLiteral("\n\n")), {}, PromptIcon::Information,
+                           PromptButtons::Ok);
     }
 }
 

@@ -343,7 +343,8 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
     }
     switch (result.nameRefused) {
     case NewFolderResult::AlreadyExists:
-        return fail(ctx, "Folder already exists.");
+        return fail(ctx, result.failure +
+                             "; to add it under another name: pellor-cli add ARCHIVE --name NAME");
     case NewFolderResult::InvalidName:
         return fail(ctx, "Invalid name.");
     case NewFolderResult::HiddenName:

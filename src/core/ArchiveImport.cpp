@@ -591,7 +591,9 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
 
     std::string modName(name);
     if (modName.empty()) {
-        const std::string given = rootParts.empty() ? stemOf(archivePath) : rootParts.front();
+        // The wrapper nearest the mod's root: "Download/Nested Fleet/odf"
+        // holds the mod "Nested Fleet".
+        const std::string given = rootParts.empty() ? stemOf(archivePath) : rootParts.back();
         modName = given.substr(std::min(given.find_first_not_of('.'), given.size()));
         if (modName != given) {
             result.renamedFrom = given;
@@ -605,9 +607,10 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         result.nameRefused = NewFolderResult::HiddenName;
         return fail(std::string(HiddenNameRefusal));
     }
-    if (!fs.folderTest(modFolder(pellorDirectory, modName)).empty()) {
+    if (const std::string existing = fs.folderTest(modFolder(pellorDirectory, modName));
+        !existing.empty()) {
         result.nameRefused = NewFolderResult::AlreadyExists;
-        return fail("a mod folder named \"" + modName + "\" exists already");
+        return fail("a mod named \"" + existing + "\" exists already");
     }
 
     const stdfs::space_info space = stdfs::space(*modsHost, ec);

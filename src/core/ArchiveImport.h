@@ -17,7 +17,9 @@ class FileSystemService;
 struct ArchiveImport {
     bool ok = false;
     std::string modName; // the new mod folder's name (when ok)
-    std::string failure; // one line naming the archive and the reason (when not ok)
+    // One line naming the archive and the reason (when not ok); for a name
+    // that exists already, which mod has it.
+    std::string failure;
     NewFolderResult nameRefused = NewFolderResult::Made; // how the name was refused (when not ok)
     // The name the archive gave, when the mod was named otherwise: ".Fleet"
     // would be hidden, so the mod is "Fleet".
@@ -30,7 +32,8 @@ struct ArchiveImport {
 };
 
 // Makes a new mod folder from an archive, read through `open` (platform/Libarchive.h).
-// `name` empty: the wrapper folder's name, else the archive's file name without extension,
+// `name` empty: the name of the wrapper folder nearest the mod's root, else the archive's
+// file name without extension,
 // less any leading dots (a name starting with "." is never listed); a `name` given that
 // starts with "." is refused (HiddenName).
 // A Backup and Pellor's own hidden names are left out wherever they lie in the archive.

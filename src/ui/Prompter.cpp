@@ -20,6 +20,9 @@ PromptAnswer WidgetPrompter::showMessage(const QString& text, const QString& tit
     case PromptIcon::None:
         box.setIcon(QMessageBox::NoIcon);
         break;
+    case PromptIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
     case PromptIcon::Warning:
         box.setIcon(QMessageBox::Warning);
         break;

@@ -5,7 +5,7 @@
 
 namespace pellor {
 
-enum class PromptIcon { None, Warning, Question, Error };
+enum class PromptIcon { None, Warning, Question, Error, Information };
 // YesNoDefaultNo: Enter answers No, for a question whose Yes cannot be undone.
 enum class PromptButtons { Ok, YesNo, YesNoDefaultNo };
 enum class PromptAnswer { Ok, Yes, No };

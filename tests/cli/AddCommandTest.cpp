@@ -108,13 +108,13 @@ TEST_F(AddCommandTest, ABackupBesideTheModNeverComesWithIt) {
         {"", "Cool Mod",
          "Stripped the wrapper folder \"Cool Mod\".\n"
          "Left out Backup: a downloaded Backup is never taken for an install.\n"},
-        {"Wrapper/", "Wrapper",
+        {"Wrapper/", "Cool Mod",
          "Stripped the wrapper folder \"Wrapper\".\n"
          "Stripped the wrapper folder \"Wrapper/Cool Mod\".\n"
          "Left out Wrapper/Backup: a downloaded Backup is never taken for an install.\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mod);
+        SCOPED_TRACE(c.wrapper);
         const std::string w = c.wrapper;
         const fs::path zip = download(c.mod + ".zip");
         makeZip(zip,
@@ -147,8 +147,13 @@ TEST_F(AddCommandTest, FailuresAreOnePellorCliLineAndLeaveNothing) {
         std::string err; // exact, or empty: one line naming the archive
     } cases[] = {
         {{"add", download("plain.zip").string()}, ""}, // made here, so that the next one refuses
+        // Which mod has the name, and how to add this one.
         {{"add", download("plain.zip").string(), "--name", "PLAIN"},
-         "pellor-cli: Folder already exists.\n"},
+         "pellor-cli: Cannot add plain.zip: a mod named \"plain\" exists already; to add it under "
+         "another name: pellor-cli add ARCHIVE --name NAME\n"},
+        {{"add", download("plain.zip").string()},
+         "pellor-cli: Cannot add plain.zip: a mod named \"plain\" exists already; to add it under "
+         "another name: pellor-cli add ARCHIVE --name NAME\n"},
         {{"add", download("plain.zip").string(), "--name", "a|b"}, "pellor-cli: Invalid name.\n"},
         {{"add", download("broken.zip").string()}, "broken.zip"},
         {{"add", download("missing.zip").string()}, "missing.zip"},

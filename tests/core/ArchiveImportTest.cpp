@@ -111,12 +111,13 @@ TEST_F(ArchiveImportTest, FindsTheModsRootAndKeepsWhatLiesOutsideIt) {
          {"My Mod v1.2"},
          {},
          false},
+        // The wrapper nearest the root names the mod.
         {"two wrappers",
-         {"My Mod/Armada II/odf/a.odf", "My Mod/readme.txt"},
-         "My Mod",
+         {"Download/Nested Fleet/odf/a.odf", "Download/readme.txt"},
+         "Nested Fleet",
          {"odf/", "odf/a.odf", "readme.txt"},
-         {"My Mod", "My Mod/Armada II"},
-         {"My Mod/readme.txt"},
+         {"Download", "Download/Nested Fleet"},
+         {"Download/readme.txt"},
          false},
         {"root file only",
          {"Wrap/ModPic.bmp", "Docs/guide.txt"},
@@ -145,8 +146,8 @@ TEST_F(ArchiveImportTest, FindsTheModsRootAndKeepsWhatLiesOutsideIt) {
         EXPECT_EQ(importNotes(r).empty(), c.stripped.empty() && !c.noKnownFolder);
         expectNoLeftovers();
     }
-    EXPECT_EQ(TempPrefix::readFile(m_prefix.modsHost() / "My Mod" / "odf" / "a.odf"),
-              "data of My Mod/Armada II/odf/a.odf");
+    EXPECT_EQ(TempPrefix::readFile(m_prefix.modsHost() / "Nested Fleet" / "odf" / "a.odf"),
+              "data of Download/Nested Fleet/odf/a.odf");
 }
 
 TEST_F(ArchiveImportTest, NamesThatDifferOnlyInLetterCaseAreOneFolderAndOneFile) {
@@ -355,7 +356,7 @@ TEST_F(ArchiveImportTest, NeverBringsABackupOrANameOfPellorsOwn) {
          {{"Wrapper/Cool Mod/odf/a.odf", "a"},
           {"Wrapper/Backup/.pellor-added", record},
           {"Wrapper/Backup/odf/a.odf", "old"}},
-         "Wrapper",
+         "Cool Mod",
          {"odf/", "odf/a.odf"},
          {"Wrapper", "Wrapper/Cool Mod"},
          {"Wrapper/Backup" + backupNote}},

@@ -2,6 +2,10 @@
 // Adding mods from downloaded archives: the Mod menu item, drops onto the
 // list, and the boxes that follow.
 #include "GuiSupport.h"
+#include "core/FileSystemService.h"
+#include "core/WriteLock.h"
+#include "platform/PathMapper.h"
+#include "support/FifoFeeder.h"
 #include "support/RunProcess.h"
 #include "support/ZipFiles.h"
 
@@ -13,7 +17,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <map>
+#include <vector>
 
 using namespace pellor;
 using namespace pellor::test;
@@ -57,8 +63,7 @@ private slots:
     void initTestCase() { prepareApplication(); }
 
     // Ctrl+O asks for the archive with the window as the dialog's parent; the
-    // new mod is listed and selected, and one box tells what was stripped and
-    // left out.
+    // new mod is listed and selected, and one box tells what was left out.
     void menuItem_addsSelectsAndTells() {
         MainWindowFixture f;
         f.gameFile("odf/a.odf");
@@ -72,12 +77,13 @@ private slots:
             askedWith = parent;
             return zip;
         };
-        f.prompter.expect({QStringLiteral("Fleet Mod:\n"), QStringLiteral("Pellor"),
-                           PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, true});
+        f.prompter.expect({QStringLiteral("Fleet Mod:\nLeft out Fleet Mod/Backup: a downloaded "
+                                          "Backup is never taken for an install."),
+                           QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
+                           PromptAnswer::Ok});
         QTest::keyClick(w.modList, Qt::Key_O, Qt::ControlModifier);
         verifyPrompter(f.prompter);
         QCOMPARE(askedWith, static_cast<QWidget*>(&w));
-        QVERIFY(f.prompter.shown.front().text.contains(QStringLiteral("Backup")));
         QCOMPARE(w.modNames(), QStringList({QStringLiteral("Existing"), "Fleet Mod"}));
         QCOMPARE(w.selectedModText(), QStringLiteral("Fleet Mod"));
         QVERIFY(!w.progressBar->isVisible());
@@ -127,14 +133,72 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // Stripping an ordinary wrapper folder is no news: a drop of several
+    // archives has one information box, for what was left out or kept
+    // outside the root, and a box for each that failed (a FIFO, however it
+    // is fed, is refused at once). A mod is named after the wrapper nearest
+    // its root. No box comes while the write lock is held.
+    void drop_tellsWhatWasLeftOutInOneBox() {
+        MainWindowFixture f;
+        f.mod("Existing");
+        const fs::path downloads = f.prefix.path() / "downloads";
+        fs::create_directories(downloads);
+        const QString wrapped =
+            makeZip(downloads / "wrapped.zip", {{"My Mod v1.2/odf/a.odf", "a"}});
+        const QString nested =
+            makeZip(downloads / "nested.zip",
+                    {{"Download/Nested Fleet/odf/b.odf", "b"}, {"Download/readme.txt", "r"}});
+        const QString backup = makeZip(downloads / "backup.zip",
+                                       {{"Cool/odf/c.odf", "c"}, {"Cool/Backup/odf/c.odf", "old"}});
+        const FifoFeeder fifo(downloads / "fifo.zip",
+                              TempPrefix::readFile(downloads / "wrapped.zip"));
+        QVERIFY(fifo.made());
+        MainWindow& w = f.start();
+        std::vector<bool> lockFree;
+        f.prompter.onShow = [&](const Box&) {
+            const FileSystemService files{PathMapper(f.prefix.path())};
+            const WriteLock other(files, TempPrefix::GameDirectory, TempPrefix::PellorDirectory,
+                                  WriteActivity::Install, "Other", std::chrono::milliseconds(0));
+            lockFree.push_back(other.held());
+        };
+        f.prompter.expect({QStringLiteral("Cannot add fifo.zip: it is not a regular file"),
+                           QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok,
+                           PromptAnswer::Ok});
+        f.prompter.expect(
+            {QStringLiteral("Nested Fleet:\nKept \"Download/readme.txt\", which lay outside the "
+                            "mod, in the mod folder.\n\nCool:\nLeft out Cool/Backup: a downloaded "
+                            "Backup is never taken for an install."),
+             QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
+             PromptAnswer::Ok});
+        const QString fed = QString::fromStdString((downloads / "fifo.zip").string());
+        QVERIFY(dropFiles(w.modList, {wrapped, nested, fed, backup}));
+        QTRY_VERIFY(f.prompter.done());
+        verifyPrompter(f.prompter);
+        QCOMPARE(lockFree, (std::vector<bool>{true, true}));
+        QCOMPARE(w.modNames(),
+                 QStringList({QStringLiteral("Cool"), "Existing", "My Mod v1.2", "Nested Fleet"}));
+        QCOMPARE(w.selectedModText(), QStringLiteral("Cool"));
+        QVERIFY(fs::exists(f.mod("Nested Fleet") / "readme.txt"));
+
+        // A wrapper alone has nothing to tell.
+        const QString plain = makeZip(downloads / "plain.zip", {{"Plain Mod/odf/d.odf", "d"}});
+        QVERIFY(dropFiles(w.modList, {plain}));
+        QTRY_COMPARE(w.selectedModText(), QStringLiteral("Plain Mod"));
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.prompter.shown.size(), 2u);
+    }
+
     // A refused name and a damaged archive each say so in a box; neither
     // leaves anything in the mods folder.
     void failures_data() {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("icon");
-        QTest::newRow("existing name") << "existing.zip"
-                                       << "Folder already exists." << int(PromptIcon::None);
+        QTest::newRow("existing name")
+            << "existing.zip"
+            << "Cannot add existing.zip: a mod named \"Existing\" exists already. Rename or "
+               "remove the folder of that mod, then add the archive again."
+            << int(PromptIcon::Warning);
         QTest::newRow("damaged") << "broken.zip"
                                  << "Cannot add broken.zip: " << int(PromptIcon::Warning);
     }

@@ -19,6 +19,9 @@ namespace pellor::test {
 PromptAnswer ScriptedPrompter::showMessage(const QString& text, const QString& title,
                                            PromptIcon icon, PromptButtons buttons) {
     shown.push_back({text, title, icon, buttons, PromptAnswer::Ok});
+    if (onShow) {
+        onShow(shown.back());
+    }
     if (m_expected.empty()) {
         failures << QStringLiteral("unexpected box: ") + title + QStringLiteral(" / ") + text;
         return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;

@@ -41,6 +41,8 @@ public:
 
     int beeps = 0;
     std::vector<Box> shown;
+    // Called as each message box is shown, with what it shows.
+    std::function<void(const Box&)> onShow;
     QStringList failures;
     bool done() const { return m_expected.empty() && m_inputs.empty(); }
 
