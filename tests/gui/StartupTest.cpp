@@ -446,9 +446,9 @@ private slots:
             QCOMPARE(run.exitCode, 0);
             QCOMPARE(QString::fromStdString(run.out + run.err), QString());
             // Asked for its version, it answers all the same.
-            const ProcessResult version = runProcess(
-                PELLOR_PATH, {"--version"},
-                {{"XDG_RUNTIME_DIR", runtime.string()}, {"QT_QPA_PLATFORM", "offscreen"}});
+            const ProcessResult version = runProcess(PELLOR_PATH, {"--version"},
+                                                     {{"XDG_RUNTIME_DIR", runtime.string()},
+                                                      {"QT_QPA_PLATFORM", "offscreen"}});
             QCOMPARE(version.exitCode, 0);
             QVERIFY2(version.out.find("Pellor ") != std::string::npos, version.out.c_str());
         }
