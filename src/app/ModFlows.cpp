@@ -486,12 +486,11 @@ namespace {
 // What a box after an add from archives says of one mod: what was left out,
 // kept outside its root, renamed or not in a folder the game reads. A
 // stripped wrapper folder is no news; empty when there is nothing else.
-QString archiveNotes(const ArchiveImport& result) {
+QString archiveNotes(ArchiveImport result) {
+    result.stripped.clear();
     QString text;
     for (const std::string& note : importNotes(result)) {
-        if (!note.starts_with("Stripped ")) {
-            text += u'\n' + qs(note);
-        }
+        text += u'\n' + qs(note);
     }
     return text.isEmpty() ? text : qs(result.modName) + u':' + text;
 }
