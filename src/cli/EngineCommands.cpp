@@ -10,6 +10,7 @@
 #include "platform/PathText.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,35 @@
 
 namespace pellor::cli {
 namespace {
+
+// SIGINT or SIGTERM while a command writes asks its operation to stop where
+// the game is whole (an install is undone, an uninstall keeps its Backup);
+// a second one ends the process at once, which the crash safety covers.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void askToStop(int signal) {
+    g_stopSignal = signal;
+    std::signal(signal, SIG_DFL);
+}
+
+// For the run of one writing command.
+class StopSignals {
+public:
+    StopSignals() {
+        m_int = std::signal(SIGINT, askToStop);
+        m_term = std::signal(SIGTERM, askToStop);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, m_int == SIG_ERR ? SIG_DFL : m_int);
+        std::signal(SIGTERM, m_term == SIG_ERR ? SIG_DFL : m_term);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void (*m_int)(int) = SIG_DFL;
+    void (*m_term)(int) = SIG_DFL;
+};
 
 // The bar drawn on standard error while an operation runs on a terminal.
 class TerminalProgress final : public EngineProgress {
@@ -35,6 +65,7 @@ public:
         m_caption = phaseCaption(phase);
         draw(true);
     }
+    bool stopRequested() const override { return g_stopSignal != 0; }
     void value(double percent) override {
         const int v = static_cast<int>(percent);
         if (v != m_value) {
@@ -134,6 +165,14 @@ int finish(Context& ctx, std::string_view verb, const std::string& mod, const En
         line += ", " + std::to_string(replaced.files) + " replaced files of installed mods (" +
                 names + ")";
     }
+    if (r.stopped) {
+        line += verb == "install"
+                    ? "; stopped by a signal: the install was undone"
+                    : "; stopped by a signal: " + mod + " is still installed; run the " +
+                          std::string(verb) + " again to finish it";
+        (void)fail(ctx, line);
+        return 128 + (g_stopSignal ? static_cast<int>(g_stopSignal) : SIGINT);
+    }
     if (r.ok()) {
         ctx.out << printable(line) << '\n';
         return 0;
@@ -168,6 +207,7 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!lock.held()) {
         return fail(ctx, lock.refusal());
     }
+    const StopSignals stopSignals;
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     // Asked before the install changes what the game holds.
     const Overlap replaced =
@@ -210,6 +250,7 @@ int uninstallAll(Context& ctx, const std::vector<std::string>& args) {
     if (!lock.held()) {
         return fail(ctx, lock.refusal());
     }
+    const StopSignals stopSignals;
     const std::vector<InstalledMod> mods =
         installedInOrder(ctx.fs, ctx.pellorDirectory, ctx.gameDirectory);
     if (mods.empty()) {
@@ -243,6 +284,7 @@ int uninstallCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!lock.held()) {
         return fail(ctx, lock.refusal());
     }
+    const StopSignals stopSignals;
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     if (!p->force && !engine.hasBackup(p->name)) {
         engine.removeLeftovers(p->name);
@@ -272,6 +314,7 @@ int removeCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!lock.held()) {
         return fail(ctx, lock.refusal());
     }
+    const StopSignals stopSignals;
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
     TerminalProgress bar(!p->quiet);
     EngineReport r = engine.removeMod(p->name, &bar);

@@ -24,6 +24,11 @@ public:
     virtual ~EngineProgress() = default;
     virtual void phase(EnginePhase) {}
     virtual void value(double) {}
+    // Asked between batches and phases: true stops the work at the next
+    // point where the game is whole. An install is then undone, as an
+    // interrupted one is; an uninstall stops with its Backup kept, to be
+    // run again.
+    virtual bool stopRequested() const { return false; }
 };
 
 // A progress denominator that says: measure against the files the

@@ -31,6 +31,7 @@ void EngineReport::merge(const EngineReport& other) {
     if (!other.setAside.empty()) {
         setAside = other.setAside;
     }
+    stopped = stopped || other.stopped;
     failures.insert(failures.end(), other.failures.begin(), other.failures.end());
 }
 

@@ -31,6 +31,9 @@ struct EngineReport {
     // The name a Backup that Pellor did not make was given when the install
     // moved it aside; empty when there was none.
     std::string setAside;
+    // The work was asked to stop (EngineProgress::stopRequested) and did:
+    // an install was undone, an uninstall kept its Backup.
+    bool stopped = false;
 
     bool ok() const { return failures.empty(); }
     // Each failure as text, in order.

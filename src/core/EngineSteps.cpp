@@ -146,6 +146,10 @@ void reportProgress(EngineProgress* progress, double value) {
     }
 }
 
+bool stopRequested(const EngineProgress* progress) {
+    return progress && progress->stopRequested();
+}
+
 void enterPhase(EngineProgress* progress, EnginePhase phase) {
     if (progress) {
         progress->phase(phase);

@@ -32,6 +32,7 @@ bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 // A value from 0 to 100; one outside (a count that cannot be computed) is not reported.
 void reportProgress(EngineProgress* progress, double value);
 void enterPhase(EngineProgress* progress, EnginePhase phase);
+bool stopRequested(const EngineProgress* progress);
 
 // One file of the mod in one of the known folders.
 struct ModFile {

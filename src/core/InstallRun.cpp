@@ -286,6 +286,10 @@ void InstallRun::copyFiles() {
     std::vector<FolderRun> runs = folderRuns();
     for (std::vector<FolderBatch> parts = nextBatch(runs); !parts.empty();
          parts = nextBatch(runs)) {
+        if (stopRequested(m_progress)) {
+            m_stopped = true;
+            break;
+        }
         runTasks(
             parts.size(), m_workers,
             [&](std::size_t i) {

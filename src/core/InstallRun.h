@@ -49,8 +49,11 @@ public:
     // Every known folder missing in Backup or the game, and Backup opened.
     bool makeKnownFolders();
     // Saves and replaces the game's files, one batch at a time, each known
-    // folder's files of a batch on one of the worker threads.
+    // folder's files of a batch on one of the worker threads. A stop asked
+    // for is met before the next batch.
     void copyFiles();
+    // Asked to stop, copyFiles left files of the mod out.
+    bool stopped() const { return m_stopped; }
     void flushGame();
     // Empty backup folders go, children before parents; Backup itself stays.
     void removeEmptyBackupFolders();
@@ -140,6 +143,7 @@ private:
     std::int64_t m_done = 0;
     const host::Folder* m_backupDir = nullptr;
     bool m_madeNewBackup = false;
+    bool m_stopped = false;
     // The known folders of Backup that saved copies go into, and their parents.
     std::array<bool, GameFolderCount> m_savingIn{};
     // Known folders made in Backup and in the game, whose parents' entries

@@ -255,6 +255,14 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     install.copyFiles();
     install.flushGame();
     install.removeEmptyBackupFolders();
+    if (install.stopped()) {
+        // Undone as an interrupted install is, to the end: the game as before.
+        const EngineReport undo = uninstallSteps(mod, CountListed, nullptr);
+        report.restored += undo.restored;
+        report.deleted += undo.deleted;
+        report.failures.insert(report.failures.end(), undo.failures.begin(), undo.failures.end());
+        report.stopped = true;
+    }
     return report;
 }
 
@@ -292,10 +300,22 @@ EngineReport ModEngine::uninstallSteps(std::string_view mod, std::int64_t denomi
     if (!uninstall.openBackup(std::move(start->found)) || !uninstall.listFiles(denominator)) {
         return report;
     }
+    // A stop is met between the phases: each leaves a Backup that the next
+    // uninstall finishes from, and the mod installed until then.
+    const auto stop = [&] {
+        report.stopped = stopRequested(progress);
+        return report.stopped;
+    };
+    if (stop()) {
+        return report;
+    }
     uninstall.deleteAddedFiles();
+    if (stop()) {
+        return report;
+    }
     uninstall.restoreSavedCopies();
     uninstall.deleteSavedCopies();
-    if (uninstall.hasBackup()) {
+    if (uninstall.hasBackup() && !stop()) {
         uninstall.retireBackup();
     }
     return report;
@@ -318,6 +338,9 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
     if (hasBackup(mod)) {
         // The game gets its own files back before their saved copies go.
         report.merge(uninstallSteps(mod, CountListed, progress));
+        if (report.stopped) {
+            return report; // the mod stays, installed, to be removed again
+        }
         if (!m_fs.folderTest(modPath + "\\Backup").empty()) {
             failures.add("Mod folder kept", "the mod could not be uninstalled completely");
             return report;

@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "platform/PathMapper.h"
 #include "support/RunProcess.h"
+#include "support/StoppedRun.h"
 #include "support/TempPrefix.h"
 
 #include <chrono>
@@ -27,66 +28,12 @@ using pellor::test::ProcessResult;
 using pellor::test::runProcess;
 using pellor::test::Snapshot;
 using pellor::test::snapshot;
+using pellor::test::StoppedRun;
 using pellor::test::TempPrefix;
 
 namespace {
 
 using Environment = std::map<std::string, std::string>;
-
-// Whether the process is stopped (SIGSTOP), as /proc says.
-bool isStopped(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-}
-
-// A pellor-cli run that stops itself at its first file step (the kill
-// shim's PELLOR_STOP_AT), in the middle of its work with its locks held,
-// until it is continued; the destructor continues it and waits for its end.
-class StoppedRun {
-public:
-    StoppedRun(const std::vector<std::string>& args, Environment env, const fs::path& say) {
-        env["LD_PRELOAD"] = PELLOR_KILL_PRELOAD;
-        env["PELLOR_STOP_AT"] = "1";
-        env["PELLOR_STOP_SAY"] = say.string();
-        m_thread =
-            std::thread([this, args, env] { m_result = runProcess(PELLOR_CLI_PATH, args, env); });
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            std::ifstream in(say);
-            std::string line;
-            if (std::getline(in, line) && in.good() && !line.empty()) {
-                m_pid = std::stoi(line);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        while (m_pid > 0 && !isStopped(m_pid) && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~StoppedRun() { (void)finish(); }
-    StoppedRun(const StoppedRun&) = delete;
-    StoppedRun& operator=(const StoppedRun&) = delete;
-
-    bool stopped() const { return m_pid > 0 && isStopped(m_pid); }
-    // Continues the run and returns what it did.
-    const ProcessResult& finish() {
-        if (m_thread.joinable()) {
-            if (m_pid > 0) {
-                kill(m_pid, SIGCONT);
-            }
-            m_thread.join();
-        }
-        return m_result;
-    }
-
-private:
-    std::thread m_thread;
-    ProcessResult m_result;
-    pid_t m_pid = 0;
-};
 
 // The test and the pellor-cli processes it starts share a runtime folder of
 // their own, inside the prefix; the locks are the game's and the mods
@@ -191,7 +138,8 @@ TEST_F(WriteLockTest, PellorsOfOtherEnvironmentsKeepEachOtherOut) {
         environment(own("run-other"), "other"), // another one
     };
 
-    StoppedRun install({"install", "M"}, desktop, prefix.path() / "stopped");
+    StoppedRun install(PELLOR_CLI_PATH, PELLOR_KILL_PRELOAD, {"install", "M"}, desktop,
+                       prefix.path() / "stopped");
     ASSERT_TRUE(install.stopped());
     const Snapshot halfway = snapshot(prefix.gameHost());
     for (const Environment& env : others) {
