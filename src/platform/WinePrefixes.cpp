@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <pwd.h>
+#include <sstream>
 #include <string_view>
 #include <sys/types.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 namespace pellor {
@@ -24,6 +26,10 @@ namespace {
 constexpr std::uint64_t MaxLauncherFile = 1024 * 1024;
 // More entries than this in one launcher folder are not looked at.
 constexpr std::size_t MaxFolderEntries = 4096;
+// A launcher nests its settings a few levels deep; a file nested deeper than
+// this is malformed. The bound keeps the recursion of yaml-cpp's parser and
+// of a JSON value's copy well within the stack, also under the sanitizers.
+constexpr int MaxNesting = 64;
 
 // The whole of a launcher file: a regular file within the bound, opened
 // without following a final link and without waiting; empty otherwise.
@@ -118,12 +124,49 @@ std::string yamlText(const YAML::Node& node, const char* key) {
     return value && value.IsScalar() ? value.Scalar() : std::string();
 }
 
+// Counts the collections open around each event of a parse and stops the
+// parse, by an exception as yaml-cpp stops on a fault, one level past the
+// bound: yaml-cpp recurses once for each level.
+class NestingBound : public YAML::EventHandler {
+public:
+    void OnDocumentStart(const YAML::Mark&) override {}
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                  const std::string&) override {}
+    void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override {
+        enter(mark);
+    }
+    void OnSequenceEnd() override { --m_depth; }
+    void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override {
+        enter(mark);
+    }
+    void OnMapEnd() override { --m_depth; }
+
+private:
+    void enter(const YAML::Mark& mark) {
+        if (++m_depth > MaxNesting) {
+            throw YAML::ParserException(mark, "nested too deep");
+        }
+    }
+    int m_depth = 0;
+};
+
 std::optional<YAML::Node> readYaml(const fs::path& file) {
     const auto text = readLauncherFile(file);
     if (!text) {
         return std::nullopt;
     }
     try {
+        // The first document, as Load reads it, is parsed once for its
+        // depth alone: Load itself has no bound.
+        std::istringstream in(*text);
+        YAML::Parser parser(in);
+        NestingBound bound;
+        (void)parser.HandleNextDocument(bound);
         YAML::Node node = YAML::Load(*text);
         if (!node.IsMap()) {
             return std::nullopt;
@@ -139,8 +182,21 @@ std::optional<nlohmann::json> readJson(const fs::path& file) {
     if (!text) {
         return std::nullopt;
     }
-    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    // The parse itself keeps its levels on the heap, but copying the value
+    // recurses: a level past the bound makes the file malformed.
+    bool tooDeep = false;
+    const auto bound = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
+                                  const nlohmann::json&) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= MaxNesting) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    nlohmann::json json = nlohmann::json::parse(*text, bound, false);
+    if (tooDeep || json.is_discarded() || !json.is_object()) {
         return std::nullopt;
     }
     return json;
@@ -356,12 +412,37 @@ void findPlayOnLinux(Collector& c) {
     }
 }
 
+// Whether the sections of a VDF text ("key" { ... }) nest within the bound:
+// braces outside quoted texts, whose backslash escapes the next character.
+bool vdfNestsWithinBound(std::string_view text) {
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"' || c == '\n') {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '{' && ++depth > MaxNesting) {
+            return false;
+        } else if (c == '}' && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 // The library folders steamapps/libraryfolders.vdf names: its "path" lines,
-// with the format's escaped backslashes.
+// with the format's escaped backslashes. A file nested deeper than the
+// bound is malformed, and names none.
 std::vector<fs::path> steamLibraries(const fs::path& steam) {
     std::vector<fs::path> libraries{steam};
     const auto text = readLauncherFile(steam / "steamapps/libraryfolders.vdf");
-    if (!text) {
+    if (!text || !vdfNestsWithinBound(*text)) {
         return libraries;
     }
     std::size_t at = 0;

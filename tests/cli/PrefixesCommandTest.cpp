@@ -188,5 +188,27 @@ TEST_F(PrefixesCommandTest, PrefixesListsWhatTheLaunchersKeep) {
     EXPECT_EQ(r.err, "usage: pellor-cli prefixes\n");
 }
 
+// A launcher file nested 200,000 levels deep overran the stack of every
+// command that discovers the prefixes: it is skipped as malformed now.
+TEST_F(PrefixesCommandTest, ALauncherFileNestedTooDeepIsSkipped) {
+    makeWinePrefix(home() / ".wine", "C:\\Games\\Default");
+    const fs::path heroic = home() / "Games/Heroic";
+    makeWinePrefix(heroic, "C:\\Games\\Heroic");
+    const std::size_t levels = 200000;
+    TempPrefix::writeFile(home() / ".config/heroic/GamesConfig/deep.json",
+                          "{\"deep\": {\"winePrefix\": \"" + heroic.string() + "\", \"extra\": " +
+                              std::string(levels, '[') + std::string(levels, ']') + "}}");
+
+    auto r = cli({"prefixes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "*\tWine\t" + (home() / ".wine").string() + "\t" +
+                         (home() / ".wine/drive_c/Games/Default").string() + "\t\n");
+    r = cli({"game-dir"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, gameDirLine(home() / ".wine", "Default"));
+    r = cli({"list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 } // namespace
 } // namespace pellor::test

@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -248,6 +250,96 @@ TEST(WinePrefixes, MalformedAndOddLauncherFilesAreSkipped) {
               "Lutris nowine - -\n"
               "Bottles .local/share/bottles/bottles/Climber - -\n"
               "PlayOnLinux .PlayOnLinux/wineprefix/Climber - -\n");
+}
+
+// Files nested as deep as the bound are read; a level deeper, or 200,000
+// levels deep in any way each format nests, they are malformed and skipped,
+// as a broken file is. Deep enough, they overran the stack.
+TEST(WinePrefixes, LauncherFilesNestedPastTheBoundAreSkipped) {
+    TempHome tmp;
+    const fs::path& home = tmp.path();
+    const auto repeat = [](std::string_view part, std::size_t n) {
+        std::string text;
+        text.reserve(part.size() * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            text += part;
+        }
+        return text;
+    };
+    const auto flow = [&](std::size_t levels) {
+        return repeat("[", levels) + repeat("]", levels);
+    };
+    // Each file nests `levels` collections at its deepest, the whole file's
+    // own among them, and names a prefix of its name.
+    struct Kind {
+        std::string name;
+        std::size_t deepest;
+        std::function<void(const fs::path& prefix, std::size_t levels)> write;
+    };
+    const fs::path lutris = home / ".config/lutris/games";
+    const std::vector<Kind> kinds{
+        {"yaml-compact", 200000,
+         [&](const fs::path& prefix, std::size_t levels) {
+             TempPrefix::writeFile(lutris / (prefix.filename().string() + ".yml"),
+                                   "game:\n  prefix: " + prefix.string() + "\nextra:\n" +
+                                       repeat("- ", levels - 1) + "x\n");
+         }},
+        {"yaml-flow", 200000,
+         [&](const fs::path& prefix, std::size_t levels) {
+             TempPrefix::writeFile(lutris / (prefix.filename().string() + ".yml"),
+                                   "game:\n  prefix: " + prefix.string() +
+                                       "\nextra: " + flow(levels - 1) + "\n");
+         }},
+        {"yaml-indented", 1000,
+         [&](const fs::path& prefix, std::size_t levels) {
+             std::string text = "game:\n  prefix: " + prefix.string() + "\n";
+             for (std::size_t i = 0; i < levels; ++i) {
+                 text += repeat(" ", i) + "a:\n";
+             }
+             TempPrefix::writeFile(lutris / (prefix.filename().string() + ".yml"),
+                                   text + repeat(" ", levels) + "x\n");
+         }},
+        {"json", 200000,
+         [&](const fs::path& prefix, std::size_t levels) {
+             const std::string app = prefix.filename().string();
+             TempPrefix::writeFile(home / ".config/heroic/GamesConfig" / (app + ".json"),
+                                   "{\"" + app + "\": {\"winePrefix\": \"" + prefix.string() +
+                                       "\", \"extra\": " + flow(levels - 2) + "}}");
+         }},
+        {"vdf", 200000,
+         [&](const fs::path& prefix, std::size_t levels) {
+             // One Steam installation for each: prefix is <library>/steamapps/compatdata/1/pfx.
+             const fs::path library =
+                 prefix.parent_path().parent_path().parent_path().parent_path();
+             const fs::path steam = levels == 64   ? home / ".local/share/Steam"
+                                    : levels == 65 ? home / ".steam/root"
+                                                   : home / ".var/app/com.valvesoftware.Steam/"
+                                                            "data/Steam";
+             TempPrefix::writeFile(steam / "steamapps/libraryfolders.vdf",
+                                   "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                                       library.string() + "\"\n\t}\n\t\"1\"" +
+                                       repeat("{\"k\"", levels - 1) + repeat("}", levels - 1) +
+                                       "\n}\n");
+         }},
+    };
+    std::string expected;
+    for (const Kind& kind : kinds) {
+        for (const std::size_t levels : {std::size_t(64), std::size_t(65), kind.deepest}) {
+            const std::string name = kind.name + "-" + std::to_string(levels);
+            const fs::path prefix =
+                kind.name == "vdf" ? home / name / "steamapps/compatdata/1/pfx" : home / name;
+            makeWinePrefix(prefix);
+            kind.write(prefix, levels);
+            if (levels == 64) {
+                expected += prefix.lexically_relative(home).string() + "\n";
+            }
+        }
+    }
+    std::string found;
+    for (const FoundPrefix& p : discover(home)) {
+        found += p.prefix.lexically_relative(home).string() + "\n";
+    }
+    EXPECT_EQ(found, expected);
 }
 
 // A launcher file the user cannot read is skipped like a missing one.
