@@ -124,6 +124,32 @@ std::string yamlText(const YAML::Node& node, const char* key) {
     return value && value.IsScalar() ? value.Scalar() : std::string();
 }
 
+// Whether the brackets of a JSON or VDF text, outside its quoted texts
+// (where a backslash escapes the next character), nest within the bound.
+// Up to a text's first fault, its parser reads the quotes as this does.
+bool nestsWithinBound(std::string_view text, std::string_view opening, std::string_view closing,
+                      bool lineEndsQuote) {
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"' || (lineEndsQuote && c == '\n')) {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (opening.find(c) != std::string_view::npos && ++depth > MaxNesting) {
+            return false;
+        } else if (closing.find(c) != std::string_view::npos && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 // Counts the collections open around each event of a parse and stops the
 // parse, by an exception as yaml-cpp stops on a fault, one level past the
 // bound: yaml-cpp recurses once for each level.
@@ -182,21 +208,14 @@ std::optional<nlohmann::json> readJson(const fs::path& file) {
     if (!text) {
         return std::nullopt;
     }
-    // The parse itself keeps its levels on the heap, but copying the value
-    // recurses: a level past the bound makes the file malformed.
-    bool tooDeep = false;
-    const auto bound = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
-                                  const nlohmann::json&) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= MaxNesting) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    nlohmann::json json = nlohmann::json::parse(*text, bound, false);
-    if (tooDeep || json.is_discarded() || !json.is_object()) {
+    // The parse keeps its levels on the heap, but a copy of the value
+    // recurses. (The parser's depth callback would cost time growing with
+    // the square of an object's members.)
+    if (!nestsWithinBound(*text, "[{", "]}", false)) {
+        return std::nullopt;
+    }
+    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
         return std::nullopt;
     }
     return json;
@@ -412,37 +431,14 @@ void findPlayOnLinux(Collector& c) {
     }
 }
 
-// Whether the sections of a VDF text ("key" { ... }) nest within the bound:
-// braces outside quoted texts, whose backslash escapes the next character.
-bool vdfNestsWithinBound(std::string_view text) {
-    int depth = 0;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"' || c == '\n') {
-                quoted = false;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '{' && ++depth > MaxNesting) {
-            return false;
-        } else if (c == '}' && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // The library folders steamapps/libraryfolders.vdf names: its "path" lines,
 // with the format's escaped backslashes. A file nested deeper than the
 // bound is malformed, and names none.
 std::vector<fs::path> steamLibraries(const fs::path& steam) {
     std::vector<fs::path> libraries{steam};
     const auto text = readLauncherFile(steam / "steamapps/libraryfolders.vdf");
-    if (!text || !vdfNestsWithinBound(*text)) {
+    // Its sections nest in braces; a quoted text ends with its line, as below.
+    if (!text || !nestsWithinBound(*text, "{", "}", true)) {
         return libraries;
     }
     std::size_t at = 0;
