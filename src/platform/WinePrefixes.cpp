@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <pwd.h>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <sys/types.h>
@@ -31,11 +32,27 @@ constexpr std::size_t MaxFolderEntries = 4096;
 // of a JSON value's copy well within the stack, also under the sanitizers.
 constexpr int MaxNesting = 64;
 
-// The whole of a launcher file: a regular file within the bound, opened
-// without following a final link and without waiting; empty otherwise.
-std::optional<std::string> readLauncherFile(const fs::path& file) {
-    return host::readFile(file, MaxLauncherFile);
-}
+// What one launcher's files may hold together: far more than any launcher
+// writes (a game's file is a kilobyte or two), and little enough that
+// discovery stays quick whatever the files hold. A file past it is skipped.
+constexpr std::uint64_t MaxLauncherBytes = 1024 * 1024;
+
+// The files of one launcher, read within both bounds.
+class LauncherFiles {
+public:
+    // The whole of a launcher file: a regular file within the bounds, opened
+    // without following a final link and without waiting; empty otherwise.
+    std::optional<std::string> read(const fs::path& file) {
+        auto text = host::readFile(file, std::min(MaxLauncherFile, m_left));
+        if (text) {
+            m_left -= text->size();
+        }
+        return text;
+    }
+
+private:
+    std::uint64_t m_left = MaxLauncherBytes;
+};
 
 // "/a/b/" and "/a/./b" are "/a/b".
 fs::path normalFolder(const fs::path& p) {
@@ -181,8 +198,8 @@ private:
     int m_depth = 0;
 };
 
-std::optional<YAML::Node> readYaml(const fs::path& file) {
-    const auto text = readLauncherFile(file);
+std::optional<YAML::Node> readYaml(LauncherFiles& files, const fs::path& file) {
+    const auto text = files.read(file);
     if (!text) {
         return std::nullopt;
     }
@@ -203,8 +220,8 @@ std::optional<YAML::Node> readYaml(const fs::path& file) {
     }
 }
 
-std::optional<nlohmann::json> readJson(const fs::path& file) {
-    const auto text = readLauncherFile(file);
+std::optional<nlohmann::json> readJson(LauncherFiles& files, const fs::path& file) {
+    const auto text = files.read(file);
     if (!text) {
         return std::nullopt;
     }
@@ -233,22 +250,26 @@ bool hasSuffix(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// A folder is looked at once, however many launcher files name it, and
+// however often: first by its path as written, then by where it leads.
 struct Collector {
     const fs::path& home;
     const GameFolderOf& gameFolderOf;
     std::vector<FoundPrefix> found;
-    std::vector<fs::path> seen; // the canonical folders found so far
+    std::set<fs::path> named; // every folder named so far
+    std::set<fs::path> seen;  // the canonical folders found so far
+    LauncherFiles files;      // of the launcher looked at
 
     void add(std::string launcher, const fs::path& prefix, const fs::path& wineBinary) {
-        if (!prefix.is_absolute() || !looksLikePrefix(prefix)) {
+        if (!prefix.is_absolute() || !named.insert(normalFolder(prefix)).second ||
+            !looksLikePrefix(prefix)) {
             return;
         }
         std::error_code ec;
         const fs::path canonical = fs::canonical(prefix, ec);
-        if (ec || std::find(seen.begin(), seen.end(), canonical) != seen.end()) {
+        if (ec || !seen.insert(canonical).second) {
             return;
         }
-        seen.push_back(canonical);
         FoundPrefix p;
         p.launcher = std::move(launcher);
         p.prefix = normalFolder(prefix);
@@ -281,7 +302,7 @@ void findLutris(Collector& c) {
         std::string defaultVersion;
         for (const fs::path& runner :
              {lutris.config / "runners/wine.yml", lutris.data / "runners/wine.yml"}) {
-            if (const auto yaml = readYaml(runner); yaml && defaultVersion.empty()) {
+            if (const auto yaml = readYaml(c.files, runner); yaml && defaultVersion.empty()) {
                 defaultVersion = yamlText((*yaml)["wine"], "version");
             }
         }
@@ -290,7 +311,7 @@ void findLutris(Collector& c) {
                 if (!hasSuffix(name, ".yml") && !hasSuffix(name, ".yaml")) {
                     continue;
                 }
-                const auto yaml = readYaml(games / name);
+                const auto yaml = readYaml(c.files, games / name);
                 if (!yaml) {
                     continue;
                 }
@@ -329,7 +350,7 @@ void findHeroic(Collector& c) {
             if (!hasSuffix(name, ".json")) {
                 continue;
             }
-            const auto json = readJson(folder / name);
+            const auto json = readJson(c.files, folder / name);
             if (!json) {
                 continue;
             }
@@ -365,7 +386,7 @@ void findBottles(Collector& c) {
                                  c.home / ".var/app/com.usebottles.bottles/data/bottles"}) {
         const fs::path bottles = root / "bottles";
         for (const std::string& name : entriesOf(bottles)) {
-            const auto yaml = readYaml(bottles / name / "bottle.yml");
+            const auto yaml = readYaml(c.files, bottles / name / "bottle.yml");
             if (!yaml) {
                 continue;
             }
@@ -416,7 +437,7 @@ void findPlayOnLinux(Collector& c) {
     for (const std::string& name : entriesOf(root / "wineprefix")) {
         const fs::path prefix = root / "wineprefix" / name;
         fs::path binary;
-        if (const auto cfg = readLauncherFile(prefix / "playonlinux.cfg")) {
+        if (const auto cfg = c.files.read(prefix / "playonlinux.cfg")) {
             const std::string version = configValue(*cfg, "VERSION");
             std::string arch = configValue(*cfg, "ARCH");
             if (arch.empty()) {
@@ -432,11 +453,12 @@ void findPlayOnLinux(Collector& c) {
 }
 
 // The library folders steamapps/libraryfolders.vdf names: its "path" lines,
-// with the format's escaped backslashes. A file nested deeper than the
-// bound is malformed, and names none.
-std::vector<fs::path> steamLibraries(const fs::path& steam) {
+// with the format's escaped backslashes, each once. A file nested deeper
+// than the bound is malformed, and names none.
+std::vector<fs::path> steamLibraries(LauncherFiles& files, const fs::path& steam) {
     std::vector<fs::path> libraries{steam};
-    const auto text = readLauncherFile(steam / "steamapps/libraryfolders.vdf");
+    std::set<fs::path> named{normalFolder(steam)};
+    const auto text = files.read(steam / "steamapps/libraryfolders.vdf");
     // Its sections nest in braces; a quoted text ends with its line, as below.
     if (!text || !nestsWithinBound(*text, "{", "}", true)) {
         return libraries;
@@ -457,7 +479,8 @@ std::vector<fs::path> steamLibraries(const fs::path& steam) {
             }
             value.push_back((*text)[i]);
         }
-        if (i < text->size() && (*text)[i] == '"' && !value.empty() && value.front() == '/') {
+        if (i < text->size() && (*text)[i] == '"' && !value.empty() && value.front() == '/' &&
+            named.insert(normalFolder(value)).second) {
             libraries.emplace_back(value);
         }
         at = i;
@@ -466,16 +489,28 @@ std::vector<fs::path> steamLibraries(const fs::path& steam) {
 }
 
 // Steam: steamapps/compatdata/<id>/pfx in every library of every Steam
-// installation; Proton records no one Wine binary for a prefix.
+// installation; Proton records no one Wine binary for a prefix. ~/.steam/steam
+// and ~/.steam/root lead to one of the others, and the installations name
+// their own folders and each other's as libraries: each is read once.
 void findSteam(Collector& c) {
     const fs::path flatpak = c.home / ".var/app/com.valvesoftware.Steam";
+    std::set<fs::path> installations; // canonical
+    std::set<fs::path> libraries;     // canonical
+    const auto firstTime = [](std::set<fs::path>& read, const fs::path& folder) {
+        std::error_code ec;
+        fs::path canonical = fs::canonical(folder, ec);
+        return !ec && read.insert(std::move(canonical)).second;
+    };
     for (const fs::path& steam :
          {c.home / ".steam/steam", c.home / ".steam/root", c.home / ".local/share/Steam",
           flatpak / ".local/share/Steam", flatpak / "data/Steam"}) {
-        if (!isFolder(steam)) {
+        if (!isFolder(steam) || !firstTime(installations, steam)) {
             continue;
         }
-        for (const fs::path& library : steamLibraries(steam)) {
+        for (const fs::path& library : steamLibraries(c.files, steam)) {
+            if (!firstTime(libraries, library)) {
+                continue;
+            }
             const fs::path compatdata = library / "steamapps/compatdata";
             for (const std::string& id : entriesOf(compatdata)) {
                 c.add("Steam", compatdata / id / "pfx", {});
@@ -487,13 +522,14 @@ void findSteam(Collector& c) {
 } // namespace
 
 std::vector<FoundPrefix> discoverPrefixes(const fs::path& home, const GameFolderOf& gameFolderOf) {
-    Collector c{home, gameFolderOf, {}, {}};
+    Collector c{home, gameFolderOf, {}, {}, {}, {}};
     if (home.empty() || !home.is_absolute()) {
         return {};
     }
     c.add("Wine", home / ".wine", {});
     for (void (*find)(Collector&) :
          {findLutris, findHeroic, findBottles, findPlayOnLinux, findSteam}) {
+        c.files = LauncherFiles();
         try {
             find(c);
         } catch (const std::exception&) {

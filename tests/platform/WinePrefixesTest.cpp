@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -378,6 +380,76 @@ TEST(WinePrefixes, EachFolderOnce) {
     EXPECT_EQ(found[0].launcher, "Wine");
     EXPECT_EQ(found[0].prefix, home / ".wine");
     EXPECT_TRUE(discover(home / "no such home").empty());
+}
+
+// A launcher's files together are read up to a bound of 1 MB, so that
+// files of any size cost discovery little: one that no longer fits is
+// skipped, the next that does is read, and every launcher has a bound of its
+// own.
+TEST(WinePrefixes, ALaunchersFilesAreReadWithinOneBound) {
+    TempHome tmp;
+    const fs::path& home = tmp.path();
+    const fs::path lutris = home / ".config/lutris/games";
+    const std::string padding = "#" + std::string(600 * 1024, 'x') + "\n";
+    for (const char* name : {"a", "b-big", "c-big", "d"}) {
+        makeWinePrefix(home / name);
+        const bool big = std::string_view(name).ends_with("big");
+        TempPrefix::writeFile(lutris / (std::string(name) + ".yml"),
+                              "game:\n  prefix: " + (home / name).string() + "\n" +
+                                  (big ? padding : std::string()));
+    }
+    makeWinePrefix(home / "heroic");
+    TempPrefix::writeFile(home / ".config/heroic/GamesConfig/h.json",
+                          "{\"h\": {\"winePrefix\": \"" + (home / "heroic").string() + "\"}}\n" +
+                              std::string(600 * 1024, ' '));
+    EXPECT_EQ(describe(discover(home), home),
+              "Lutris a - -\nLutris b-big - -\nLutris d - -\nHeroic heroic - -\n");
+}
+
+// A library named 24,000 times, in several spellings (a trailing "/", a
+// "." on the way, a link), is listed once and each of its prefixes found
+// once: every naming used to list the library again and look at each of its
+// prefixes, minutes of work. Each listing of the folder opens it.
+TEST(WinePrefixes, ALibraryNamedManyTimesIsReadOnce) {
+    TempHome tmp;
+    const fs::path& home = tmp.path();
+    const fs::path library = home / "L";
+    const fs::path compatdata = library / "steamapps/compatdata";
+    for (const char* id : {"10", "20", "30"}) {
+        makeWinePrefix(compatdata / id / "pfx");
+    }
+    fs::create_directory_symlink(library, home / "K");
+    const std::string spellings[] = {library.string(), library.string() + "/",
+                                     (home / "." / "L").string(), (home / "K").string()};
+    std::string vdf;
+    for (std::size_t i = 0; i < 24000; ++i) {
+        vdf += "\"path\" \"" + spellings[i % 4] + "\"\n";
+    }
+    ASSERT_LE(vdf.size(), 1024u * 1024u) << "the launcher file's bound; a shorter TMPDIR is needed";
+    TempPrefix::writeFile(home / ".local/share/Steam/steamapps/libraryfolders.vdf", vdf);
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes between the opens, or the queue would merge them into one.
+    ASSERT_GE(inotify_add_watch(watch, compatdata.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    const auto found = discover(home);
+    std::size_t opened = 0;
+    bool overflow = false;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+        for (const char* at = events; at < events + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            overflow = overflow || (event->mask & IN_Q_OVERFLOW) != 0;
+            opened += event->len == 0 && (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_FALSE(overflow);
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(describe(found, home), "Steam L/steamapps/compatdata/10/pfx - -\n"
+                                     "Steam L/steamapps/compatdata/20/pfx - -\n"
+                                     "Steam L/steamapps/compatdata/30/pfx - -\n");
 }
 
 TEST(WinePrefixes, ChoosePrefixOrder) {
