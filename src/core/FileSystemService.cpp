@@ -87,9 +87,9 @@ void sortAsWine(std::vector<DirEntry>& entries) {
 namespace {
 
 // Wine answers a name without wildcards with one entry, hidden or not: the
-// name in exactly that spelling when the folder holds it, else the first of
-// its letter-case twins in Wine's order. The listing then shows that entry
-// or nothing; never a twin beside it.
+// name in exactly that spelling when the folder holds it, else the first in
+// Wine's order of its letter-case twins and the entries whose short name it
+// is. The listing then shows that entry or nothing; never a twin beside it.
 void keepWinesEntry(std::vector<host::ListedEntry>& entries, std::string_view name) {
     std::vector<DirEntry> twins;
     for (const host::ListedEntry& entry : entries) {
@@ -98,7 +98,7 @@ void keepWinesEntry(std::vector<host::ListedEntry>& entries, std::string_view na
             twins = {{std::move(text), entry.isFolder, entry.name}};
             break;
         }
-        if (matchesPattern(name, text)) {
+        if (matchesPattern(name, text) || PathMapper::isShortNameOf(name, text)) {
             twins.push_back({std::move(text), entry.isFolder, entry.name});
         }
     }
@@ -151,7 +151,10 @@ Status FileSystemService::list(const MappedFolder& mapped, std::string_view matc
     if (open) {
         error = host::listEntries(open, entries);
     }
-    if (match.find_first_of("*?") == std::string_view::npos) {
+    // A name without wildcards leaves Wine's one entry for it, which may
+    // match it by its short name alone.
+    const bool oneName = match.find_first_of("*?") == std::string_view::npos;
+    if (oneName) {
         keepWinesEntry(entries, match);
     }
     // Copies: the entries' names are moved into the result below.
@@ -173,7 +176,7 @@ Status FileSystemService::list(const MappedFolder& mapped, std::string_view matc
             continue;
         }
         std::string text = windowsName(entry.name);
-        if (!matchesPattern(match, text) || host::isHiddenEntry(open, entry.name)) {
+        if ((!oneName && !matchesPattern(match, text)) || host::isHiddenEntry(open, entry.name)) {
             continue;
         }
         // Joined into a path text, such a name would make components of its

@@ -77,6 +77,12 @@ bool isAncestorOrSelf(const fs::path& root, const fs::path& p, std::size_t& dept
 
 } // namespace
 
+bool PathMapper::isShortNameOf(std::string_view name, std::string_view entry) {
+    // Wine hashes only a name that is not its own short name.
+    return isShortShaped(name) && !isLegalShortName(entry) &&
+           foldCase(wineShortName(entry)) == foldCase(name);
+}
+
 PathMapper::FolderIndex* PathMapper::validIndex(const std::string& folder, bool refreshTime) const {
     const auto it = m_indexes.find(folder);
     if (it == m_indexes.end()) {

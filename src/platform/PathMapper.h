@@ -60,6 +60,13 @@ public:
     // below the drive is given as its Windows text.
     std::optional<std::string> toWindows(const std::filesystem::path& host) const;
 
+    // Whether a listing of a name without wildcards, shaped as a hashed 8.3
+    // name ("STAR~42I"), gives the entry of this Windows text by its short
+    // name, as FindFirstFileW under Wine does: the name is the entry's
+    // hashed short name, in any letter case. On Windows, never: the file
+    // system keeps short names of its own.
+    static bool isShortNameOf(std::string_view name, std::string_view entry);
+
     // The drive letter (upper case) of a text starting with "X:", else 0.
     static constexpr char driveLetter(std::string_view text) {
         if (text.size() < 2 || text[1] != ':') {

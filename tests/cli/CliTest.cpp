@@ -55,13 +55,17 @@ TEST_F(CliTest, HelpAndUsage) {
     }
 }
 
+// The directory as the registry holds it, also in Wine's short form.
 TEST_F(CliTest, GameDirPrintsTextAndHostPath) {
     std::filesystem::create_directories(prefix.gameHost());
-    prefix.setInstallPath(TempPrefix::GameDirectory);
-    const auto r = cli({"game-dir"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, std::string(TempPrefix::GameDirectory) + "\t" +
-                         std::filesystem::canonical(prefix.gameHost()).string() + "\n");
+    for (const std::string& text : {std::string(TempPrefix::GameDirectory),
+                                    std::string("C:\\PROG~FBU\\ACTI~QHY\\STAR~42I")}) {
+        prefix.setInstallPath(text);
+        const auto r = cli({"game-dir"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  text + "\t" + std::filesystem::canonical(prefix.gameHost()).string() + "\n");
+    }
 }
 
 TEST_F(CliTest, GameDirFailsWithoutAUsableDirectory) {

@@ -4,6 +4,7 @@
 #include "core/FolderFiles.h"
 #include "core/LaunchBatch.h"
 #include "platform/HostFiles.h"
+#include "platform/ShortName.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
@@ -240,6 +241,46 @@ TEST_F(FileSystemServiceTest, FolderTestGivesTheStoredNameOrDotOrNothing) {
     EXPECT_TRUE(files.isFolder(modText + "\\BACKUP"));
     EXPECT_FALSE(files.isFile(modText + "\\BACKUP"));
     EXPECT_TRUE(files.isFile(modText + "\\modinfo.txt"));
+}
+
+// A name in 8.3 form lists the entry Wine's FindFirstFileW gives for it:
+// that spelling, else the first in Wine's order among the entries it names
+// in other letter case or as their short name. So the folder test, and the
+// start-up and game-dir that rely on it, find a game given by its short
+// path, as install and check already did.
+TEST_F(FileSystemServiceTest, AShortNameListsTheEntryWhoseShortNameItIs) {
+    const std::string shortGame = "C:\\PROG~FBU\\ACTI~QHY\\STAR~42I";
+    write(gameHost / "Armada2.exe");
+    write(gameHost / "fdestroy_old.odf");
+    const fs::path twins = prefix.driveC() / "Twins";
+    fs::create_directories(twins / "Star Trek Armada II");
+    fs::create_directories(twins / "Star Trek Armada 2 copy 45866");
+    // A name of that very shape comes after "Star Trek Armada II" in Wine's
+    // order, and wins only when spelt exactly.
+    const fs::path shaped = prefix.driveC() / "Shaped";
+    fs::create_directories(shaped / "Star Trek Armada II");
+    write(shaped / "star~42i");
+    struct Case {
+        std::string path;
+        const char* result;
+    };
+    const Case cases[] = {
+        {shortGame, "Star Trek Armada II"},
+        {"c:\\prog~fbu\\acti~qhy\\star~42i", "Star Trek Armada II"},
+        {shortGame + "\\", "."},
+        {shortGame + "\\" + wineShortName("fdestroy_old.odf"), "fdestroy_old.odf"},
+        {shortGame + "\\ARMADA2.EXE", "Armada2.exe"},
+        {shortGame + "\\STAR~42J", ""},
+        {"C:\\Twins\\STAR~42I", "Star Trek Armada 2 copy 45866"},
+        {"C:\\Shaped\\STAR~42I", "Star Trek Armada II"},
+        {"C:\\Shaped\\star~42i", "star~42i"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.folderTest(c.path), c.result) << c.path;
+    }
+    EXPECT_EQ(files.listNames(shortGame, ListMode::WithFolders), Names{"Star Trek Armada II"});
+    EXPECT_TRUE(files.listNames(shortGame, ListMode::FilesOnly).empty());
+    EXPECT_TRUE(files.isFolder(shortGame));
 }
 
 TEST_F(FileSystemServiceTest, MakeAndRemoveFolder) {

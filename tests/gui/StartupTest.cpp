@@ -92,6 +92,35 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // An INSTALLPATH in Wine's short form, as GetShortPathNameW gives it, is
+    // the game: no dialog, the game's files counted.
+    void shortInstallPath_isTheGame() {
+        MainWindowFixture f;
+        const std::string shortGame = "C:\\PROG~FBU\\ACTI~QHY\\STAR~42I";
+        f.prefix.setInstallPath(shortGame);
+        f.gameFile("Armada2.exe");
+        f.gameFile("odf/ships/s.odf");
+        // A dialog that opens after all is closed at once, which ends
+        // start-up, and fails the test.
+        bool asked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog =
+                    qobject_cast<GameDirectoryDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                dialog->close();
+            }
+        });
+        watch.start(10);
+        MainWindow& w = f.start();
+        watch.stop();
+        QVERIFY(!asked);
+        QVERIFY(w.gameDirectoryDialog() == nullptr);
+        QCOMPARE(w.gameDirectory(), shortGame);
+        QCOMPARE(w.gameFileCountLabel->text(), QStringLiteral("2"));
+        verifyPrompter(f.prompter);
+    }
+
     // With a frame for every step, every ninth file is painted.
     void countLabelIsRepaintedAtEveryNinth() {
         MainWindowFixture f;
@@ -446,9 +475,9 @@ private slots:
             QCOMPARE(run.exitCode, 0);
             QCOMPARE(QString::fromStdString(run.out + run.err), QString());
             // Asked for its version, it answers all the same.
-            const ProcessResult version = runProcess(PELLOR_PATH, {"--version"},
-                                                     {{"XDG_RUNTIME_DIR", runtime.string()},
-                                                      {"QT_QPA_PLATFORM", "offscreen"}});
+            const ProcessResult version = runProcess(
+                PELLOR_PATH, {"--version"},
+                {{"XDG_RUNTIME_DIR", runtime.string()}, {"QT_QPA_PLATFORM", "offscreen"}});
             QCOMPARE(version.exitCode, 0);
             QVERIFY2(version.out.find("Pellor ") != std::string::npos, version.out.c_str());
         }

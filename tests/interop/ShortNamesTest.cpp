@@ -108,6 +108,41 @@ TEST(ShortNames, AFolderIsFoundByItsShortPath) {
     }
 }
 
+// A name in 8.3 form, as the last component of a text: the folder test
+// gives the entry Wine's FindFirstFileW gives for it, also where two entries
+// share the short name or another one has that very name in other letter
+// case.
+TEST(ShortNames, TheFolderTestOfAShortNameGivesWinesEntry) {
+    const interop::Folder folder("ShortFind");
+    const FileSystemService files{PathMapper(interop::prefix())};
+    const fs::path game = folder.host() / "Program Files" / "Activision" / "Star Trek Armada II";
+    fs::create_directories(game);
+    test::TempPrefix::writeFile(game / "Armada2.exe", "MZ");
+    test::TempPrefix::writeFile(game / "fdestroy_old.odf", "x");
+    fs::create_directories(folder.host() / "Twins" / "Star Trek Armada II");
+    fs::create_directories(folder.host() / "Twins" / "Star Trek Armada 2 copy 45866");
+    fs::create_directories(folder.host() / "Shaped" / "Star Trek Armada II");
+    test::TempPrefix::writeFile(folder.host() / "Shaped" / "star~42i", "x");
+    const std::string base = folder.windows() + "\\";
+    const std::vector<std::string> texts = {
+        base + "PROG~FBU\\ACTI~QHY\\STAR~42I",
+        base + "prog~fbu\\acti~qhy\\star~42i",
+        base + "PROG~FBU\\ACTI~QHY\\STAR~42I\\" + wineShortName("fdestroy_old.odf"),
+        base + "PROG~FBU\\ACTI~QHY\\STAR~42I\\ARMADA2.EXE",
+        base + "PROG~FBU\\ACTI~QHY\\STAR~42J",
+        base + "Twins\\STAR~42I",
+        base + "Shaped\\STAR~42I",
+        base + "Shaped\\star~42i",
+    };
+    std::vector<std::string> args = {"find-each"};
+    args.insert(args.end(), texts.begin(), texts.end());
+    const std::vector<std::string> wine = probe(args);
+    ASSERT_EQ(wine.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(files.folderTest(texts[i]), wine[i].substr(0, wine[i].find('|'))) << texts[i];
+    }
+}
+
 // Two folders with one short name: the short name leads where Wine's does.
 TEST(ShortNames, ACollidingShortNameLeadsWhereWinesLeads) {
     const interop::Folder folder("ShortTwins");

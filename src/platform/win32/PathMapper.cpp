@@ -126,6 +126,12 @@ std::optional<std::string> PathMapper::toWindows(const std::filesystem::path& ho
     return out;
 }
 
+// A listing by a short name is the file system's to answer, by the short
+// names it keeps; Wine's hash is no name of them.
+bool PathMapper::isShortNameOf(std::string_view, std::string_view) {
+    return false;
+}
+
 // The file system matches letter case itself; there is no index to keep.
 void PathMapper::noteAdded(const std::filesystem::path&, std::string_view) const {
 }
