@@ -3,6 +3,7 @@
 
 #include "core/DurableFiles.h"
 #include "platform/CaseFold.h"
+#include "platform/HostNames.h"
 #include "platform/PathText.h"
 
 #include <algorithm>
@@ -74,8 +75,11 @@ std::optional<FolderNames::Found> FolderNames::find(std::size_t entry, const std
         }
         return Found{n.stored, regular(*dir / host::pathOf(n.stored), n.type)};
     }
-    if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
-        // Letters beyond ASCII: let the mapper's own matching decide.
+    // Letters beyond ASCII: let the mapper's own matching decide. Never for
+    // a name that ends in a dot or a blank, which the mapper would read
+    // without them, as Win32 does: that is another file, maybe the game's.
+    if (!endsInDotOrBlank(name) &&
+        std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
         std::optional<fs::path> mapped;
         {
             const std::lock_guard lock(mapperLock);

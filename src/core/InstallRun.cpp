@@ -7,6 +7,7 @@
 #include "core/InstallOrder.h"
 #include "core/Ledger.h"
 #include "platform/CaseFold.h"
+#include "platform/HostNames.h"
 #include "platform/PathText.h"
 
 #include <algorithm>
@@ -109,6 +110,14 @@ void InstallRun::listFiles(std::int64_t denominator) {
     std::unordered_set<std::string> adding;
     for (ModFile& f : m_files) {
         if (f.isModInfo) {
+            continue;
+        }
+        // Copied as it is, it would lie beside the file the game opens for
+        // that name and never be read: nothing goes in for it.
+        if (endsInDotOrBlank(f.name)) {
+            f.failed = true;
+            m_failures.add("Cannot copy", relative(f.entry, f.name),
+                           "Windows does not allow a name that ends in \".\" or \" \"");
             continue;
         }
         const auto g = m_gameNames.existing(f.entry, f.name);

@@ -92,8 +92,12 @@ std::string nameProblem(std::string_view name) {
     return {};
 }
 
+bool endsInDotOrBlank(std::string_view name) {
+    return !name.empty() && (name.back() == '.' || name.back() == ' ');
+}
+
 bool isReservedName(std::string_view name) {
-    if (name.empty() || name.back() == '.' || name.back() == ' ') {
+    if (name.empty() || endsInDotOrBlank(name)) {
         return true;
     }
     // "CON.txt" is the device as much as "CON" is; "CON .txt" too.

@@ -23,6 +23,11 @@ std::string windowsName(std::string_view hostName);
 // own once it is joined into a path text.
 std::string nameProblem(std::string_view name);
 
+// Whether a name ends in a dot or a blank, which Win32 drops from the end of
+// a path: to every Windows program such a name stands for the name without
+// them. Listings show it as it is stored, but no program opens it.
+bool endsInDotOrBlank(std::string_view name);
+
 // A name Windows refuses for a new file or folder, although it could be
 // listed: a reserved device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
 // LPT9, with or without an extension, in any letter case) or a name ending

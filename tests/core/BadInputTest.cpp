@@ -243,6 +243,51 @@ TEST_F(BadInputTest, FileNamesWithLineBreaksGoInAndOut) {
     EXPECT_FALSE(fs::exists(m / "Backup"));
 }
 
+// A name that ends in a dot or a blank is no Windows name: Win32 reads
+// "fdestroy.odf." as "fdestroy.odf", so a copy beside the game's file could
+// never be opened. Install makes each a failed step that names it and
+// copies nothing for it. Uninstalling a mod without its Backup (an earlier
+// version copied such names as they were) takes the file of that very name
+// alone, never the one Windows reads for it, whatever that one holds.
+TEST_F(BadInputTest, FileNamesEndingInADotOrBlankAreFailedSteps) {
+    gameFile("odf/fdestroy.odf", "game's own");
+    gameFile("odf/caf\u00E9.odf", "game's own caf\u00E9");
+    const Snapshot before = snapshot(prefix.gameHost());
+    const fs::path m = prefix.modsHost() / "Trailing";
+    const std::string names[] = {"fdestroy.odf.", "fdestroy.odf ", "new.odf..", "new.odf . ",
+                                 "caf\u00E9.odf."};
+    for (const std::string& name : names) {
+        TempPrefix::writeFile(m / "odf" / name, "mod");
+    }
+    TempPrefix::writeFile(m / "odf" / "plain.odf", "mod");
+
+    EngineReport r = engine().install("Trailing", ModEngine::CountListed);
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        expected.push_back("Cannot copy odf\\" + name +
+                           ": Windows does not allow a name that ends in \".\" or \" \"");
+    }
+    std::vector<std::string> reasons = r.failureTexts();
+    std::sort(expected.begin(), expected.end());
+    std::sort(reasons.begin(), reasons.end());
+    EXPECT_EQ(reasons, expected);
+    EXPECT_EQ(r.copied, 1u);
+    Snapshot installed = snapshot(prefix.gameHost());
+    EXPECT_EQ(installed.erase("odf/plain.odf"), 1u);
+    EXPECT_EQ(installed, before);
+    r = engine().uninstall("Trailing", ModEngine::CountListed);
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+
+    gameFile("odf/fdestroy.odf.", "mod");
+    TempPrefix::writeFile(m / "odf" / "caf\u00E9.odf.", "game's own caf\u00E9");
+    EXPECT_EQ(engine().countForcedDeletions("Trailing"), 1u);
+    r = engine().uninstall("Trailing", ModEngine::CountListed);
+    EXPECT_TRUE(r.ok()) << r.failures.front().text();
+    EXPECT_EQ(r.deleted, 1u);
+    EXPECT_EQ(snapshot(prefix.gameHost()), before);
+}
+
 // A mod packed on Linux may hold one known folder in several spellings
 // ("odf", "Odf", "ODF\Ships"), which under Wine are one folder: the files of
 // all of them are counted and installed into the game's one folder, a name

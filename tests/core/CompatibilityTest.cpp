@@ -227,6 +227,26 @@ TEST_F(CompatibilityTest, GameSideIsTheGameDirectory) {
     EXPECT_EQ(conflicts, (Names{"odf\\ships\\fdestroy.odf"}));
 }
 
+// A name that ends in a dot or a blank goes into no game (install makes it
+// a failed step) and no Windows program opens it: it is shared with nothing,
+// on either side, also where the game holds one an earlier version copied.
+TEST_F(CompatibilityTest, NamesEndingInADotOrBlankAreSharedWithNothing) {
+    for (const char* f : {"odf\\a.odf.", "odf\\b.odf ", "odf\\c.odf", "sounds\\d.wav . "}) {
+        put("Alpha", f);
+        put("Beta", f);
+    }
+    TempPrefix::writeFile(prefix.gameHost() / "odf/a.odf.", "x");
+    TempPrefix::writeFile(prefix.gameHost() / "odf/c.odf", "x");
+    Names conflicts;
+    ASSERT_TRUE(check("Alpha", "Beta", conflicts));
+    EXPECT_EQ(conflicts, Names{"odf\\c.odf"});
+    ASSERT_TRUE(check("Alpha", GameSide, conflicts));
+    EXPECT_EQ(conflicts, Names{"odf\\c.odf"});
+    Names listed;
+    ASSERT_TRUE(listSideFiles(files, base("Alpha"), true, listed));
+    EXPECT_EQ(listed, Names{"odf\\c.odf"});
+}
+
 // The comparison once refused sides above 10,000 names; it has no limit.
 TEST_F(CompatibilityTest, LargeSidesAreCompared) {
     const fs::path a = prefix.modsHost() / "Alpha" / "Textures";
