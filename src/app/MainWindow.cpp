@@ -386,9 +386,25 @@ void MainWindow::setModListHeight(int height) {
     modList->resize(modList->width(), height);
 }
 
+namespace {
+
+// Marks the placeholder line: a mod folder may have its text for a name.
+constexpr int NoModsLineRole = Qt::UserRole + 1;
+
+bool isNoModsLine(const QListWidgetItem* item) {
+    return item->data(NoModsLineRole).toBool();
+}
+
+} // namespace
+
 QString MainWindow::selectedModText() const {
     const QListWidgetItem* item = modList->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    return item && item->isSelected() && !isNoModsLine(item) ? item->text() : QString();
+}
+
+bool MainWindow::noModsLineSelected() const {
+    const QListWidgetItem* item = modList->currentItem();
+    return item && item->isSelected() && isNoModsLine(item);
 }
 
 QStringList MainWindow::modNames() const {
@@ -397,6 +413,23 @@ QStringList MainWindow::modNames() const {
         names << modList->item(i)->text();
     }
     return names;
+}
+
+QStringList MainWindow::listedMods() const {
+    return showsNoModsLine() ? QStringList() : modNames();
+}
+
+bool MainWindow::showsNoModsLine() const {
+    return modList->count() == 1 && isNoModsLine(modList->item(0));
+}
+
+void MainWindow::addNoModsLine() {
+    auto* line = new QListWidgetItem(qs(NoModsFound));
+    line->setData(NoModsLineRole, true);
+    const bool filling = m_filling;
+    m_filling = true;
+    modList->addItem(line);
+    m_filling = filling;
 }
 
 bool MainWindow::selectMod(const QString& text) {
@@ -413,6 +446,9 @@ void MainWindow::setModList(const QStringList& names) {
     m_filling = true;
     modList->clear();
     modList->addItems(names);
+    if (names.isEmpty()) {
+        addNoModsLine();
+    }
     modList->setCurrentRow(-1);
     m_filling = false;
 }

@@ -166,14 +166,22 @@ public:
     std::shared_ptr<WriteLock> lockForWriting(WriteActivity activity, const QString& mod);
     void endProcess();
 
-    // The mod list.
+    // The mod list. The selected mod: empty with none selected, and with
+    // the placeholder line of an empty list selected.
     QString selectedModText() const;
+    // The list's lines, its placeholder line included.
     QStringList modNames() const;
+    // The mods the list shows: none while it shows its placeholder line.
+    QStringList listedMods() const;
+    // The list shows only its placeholder line, whatever a mod folder of
+    // the same name may be called: the line is told by its role, not its text.
+    bool showsNoModsLine() const;
     // Selects the entry of exactly this text (runs showSelectedMod when the
     // selection changes); false when there is none.
     bool selectMod(const QString& text);
-    // Replaces the entries of modList, selecting none and filling no panel
-    // (the editor's own rebuild of the list).
+    // Replaces the entries of modList (the placeholder line when there are
+    // none), selecting none and filling no panel (the editor's own rebuild
+    // of the list).
     void setModList(const QStringList& names);
 
     // The installed mods window, loaded (hidden) when it is not.
@@ -228,6 +236,9 @@ private:
     // No mod selected, or only the placeholder: says so (install and
     // uninstall share the two messages) and returns true.
     bool refuseWithoutMod(const QString& selectedText);
+    // The placeholder line of an empty list, added after the mods.
+    void addNoModsLine();
+    bool noModsLineSelected() const;
     bool refuseForOtherGame(const QString& selectedText);
     void showPendingSelection();
     void updateLaunchGameItem();

@@ -46,7 +46,11 @@ void MainWindowContext::sayNotListed(const std::vector<std::string>& reasons) co
 }
 
 QStringList MainWindowContext::modNames() const {
-    return m_main.modNames();
+    return m_main.listedMods();
+}
+
+bool MainWindowContext::showsNoModsLine() const {
+    return m_main.showsNoModsLine();
 }
 
 QString MainWindowContext::selectedModText() const {

@@ -26,6 +26,7 @@ public:
     void sayNotListed(const std::vector<std::string>& reasons) const override;
     QStringList modNames() const override;
     QString selectedModText() const override;
+    bool showsNoModsLine() const override;
     PanelCaptions panelCaptions() const override;
 
 private:

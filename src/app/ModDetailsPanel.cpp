@@ -48,7 +48,7 @@ void MainWindow::showSelectedMod() {
     }
     m_inPanel = true;
     const QString selected = selectedModText();
-    if (selected.isEmpty() || selected == qs(NoModsFound)) {
+    if (selected.isEmpty()) {
         const QString none = QStringLiteral("(No mod selected)");
         showPanelCaptions({none, none, none, QStringLiteral("Other: "), none});
         m_modFileCount = 0;

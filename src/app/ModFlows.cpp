@@ -143,11 +143,12 @@ void MainWindow::showFailures(const EngineReport& report, const QString& operati
 }
 
 bool MainWindow::refuseWithoutMod(const QString& t) {
-    if (!t.isEmpty() && t != qs(NoModsFound)) {
+    if (!t.isEmpty()) {
         return false;
     }
-    prompter().message(t.isEmpty() ? SelectAMod : InstallFirst,
-                       t.isEmpty() ? SelectAModTitle : InstallFirstTitle, PromptIcon::Warning,
+    const bool placeholder = noModsLineSelected();
+    prompter().message(placeholder ? InstallFirst : SelectAMod,
+                       placeholder ? InstallFirstTitle : SelectAModTitle, PromptIcon::Warning,
                        PromptButtons::Ok);
     unsetCursor();
     return true;
@@ -388,7 +389,7 @@ void MainWindow::uninstallAllMods() {
 
 void MainWindow::removeSelectedMod() {
     const QString t = selectedModText();
-    if (t.isEmpty() || t == qs(NoModsFound)) {
+    if (t.isEmpty()) {
         return;
     }
     BusyScope busy(*this);

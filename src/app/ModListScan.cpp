@@ -99,9 +99,7 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         }
     }
     if (modList->count() == 0) {
-        m_filling = true;
-        modList->addItem(qs(NoModsFound));
-        m_filling = false;
+        addNoModsLine();
     }
     unsetCursor();
     if (options.showBusy) {
@@ -145,7 +143,7 @@ void MainWindow::sayNotListed(const std::vector<std::string>& reasons) {
 
 void MainWindow::rebuildInstalledList() {
     InstalledModsWindow* window = loadInstalledMods();
-    const QStringList names = modNames();
+    const QStringList names = listedMods();
     window->setMods(
         InstalledModsWindow::installedAmong(m_fs, m_pellorDirectory, m_gameDirectory, names),
         InstalledModsWindow::installedElsewhereAmong(m_fs, m_pellorDirectory, m_gameDirectory,

@@ -108,7 +108,8 @@ bool MainWindow::loadPrefix() {
     modFileCountLabel->setText(QStringLiteral("Number of files in current mod:"));
     repaint();
 
-    if (modList->count() > 0 && modList->item(0)->text() != qs(NoModsFound)) {
+    // The list holds only mods here: the scan below adds the placeholder.
+    if (modList->count() > 0) {
         modList->setCurrentRow(0);
     }
 

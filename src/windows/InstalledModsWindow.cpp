@@ -34,7 +34,7 @@ InstalledModsWindow::InstalledModsWindow(WindowContext& context, QWidget* owner)
     });
 
     const QStringList names = m_context.modNames();
-    if (names.isEmpty() || names.front() != qs(NoModsFound)) {
+    if (!m_context.showsNoModsLine()) {
         setMods(installedAmong(m_context.fileSystem(), m_context.pellorDirectory(),
                                m_context.gameDirectory(), names),
                 installedElsewhereAmong(m_context.fileSystem(), m_context.pellorDirectory(),
@@ -71,7 +71,7 @@ QList<std::pair<QString, QString>> InstalledModsWindow::installedElsewhereAmong(
     QList<std::pair<QString, QString>> out;
     const Ledger ledger = Ledger::read(fs.mapper(), pellorDirectory);
     for (const QString& name : listed) {
-        if (name.isEmpty() || name == qs(NoModsFound)) {
+        if (name.isEmpty()) {
             break;
         }
         if (const auto where =
@@ -84,7 +84,8 @@ QList<std::pair<QString, QString>> InstalledModsWindow::installedElsewhereAmong(
 
 namespace {
 
-// An entry's mod: its name, also where the text says more.
+// An entry's mod: its name, also where the text says more; none for the
+// placeholder line.
 QString modOf(const QListWidgetItem* item) {
     const QVariant name = item->data(Qt::UserRole);
     return name.isValid() ? name.toString() : item->text();
@@ -106,8 +107,11 @@ void InstalledModsWindow::setMods(const QStringList& installed,
                          QStringLiteral(", not into the game directory in use"));
         installedModList->addItem(item);
     }
+    // The placeholder line is no mod, whatever mod shares its text.
     if (installed.isEmpty() && elsewhere.isEmpty()) {
-        installedModList->addItem(qs(NoModsFound));
+        auto* line = new QListWidgetItem(qs(NoModsFound));
+        line->setData(Qt::UserRole, QString());
+        installedModList->addItem(line);
     }
     m_filling = false;
 }

@@ -48,7 +48,7 @@ public:
     // Selects the entry of exactly this text, or nothing.
     void selectText(const QString& text);
     QString selectedText() const;
-    // At the load the main list held mods, not its placeholder.
+    // At the load the main list did not show only its placeholder line.
     bool foundMods() const { return m_foundMods; }
 
     QLabel* installedModsHeading = nullptr;

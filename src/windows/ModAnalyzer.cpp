@@ -6,6 +6,7 @@
 #include "core/GameFolders.h"
 #include "core/KnownFolders.h"
 #include "core/ModLibrary.h"
+#include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
 #include "ui/Labels.h"
 #include "ui/LineRowDelegate.h"
@@ -214,10 +215,6 @@ void ModAnalyzer::rebuildFolderTree() {
         repaint();
     }
     const QStringList lines = m_context.modNames();
-    if (!lines.isEmpty() && lines.front() == qs(NoModsFound)) {
-        m_building = false;
-        return;
-    }
     // The mods and their folders are built apart from the tree and go into
     // it in one insertion, not one by one. A known folder gets a node when
     // the mod holds it in any spelling, as an install takes its files: each

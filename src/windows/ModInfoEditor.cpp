@@ -236,7 +236,7 @@ void ModInfoEditor::refreshModChoices() {
     modChooser->clear();
     modChooser->addItems(names);
     modChooser->setCurrentIndex(-1);
-    emit modListReplaced(names.isEmpty() ? QStringList{qs(NoModsFound)} : names);
+    emit modListReplaced(names);
     for (Field field :
          {Field::Author, Field::Description, Field::Other, Field::OtherHeading, Field::Version}) {
         applyPreview(field);
@@ -275,7 +275,7 @@ void ModInfoEditor::writeModInfoFile() {
     const QString mod = m_context.selectedModText();
     // The file goes to the main list's selection, the mod modChooser names;
     // with none there would be no mod folder to write into.
-    if (mod.isEmpty() || mod == qs(NoModsFound) || modChooser->currentText() != mod) {
+    if (mod.isEmpty() || modChooser->currentText() != mod) {
         prompter.message(QStringLiteral("Please select a mod."), {}, PromptIcon::None,
                          PromptButtons::Ok);
         return;

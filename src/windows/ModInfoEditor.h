@@ -64,7 +64,8 @@ public:
 signals:
     // A mod was chosen here: the main list selects it.
     void modChosen(const QString& name);
-    // The main list is to hold exactly these entries, none selected.
+    // The main list is to hold exactly these mods (its placeholder line
+    // when there are none), none selected.
     void modListReplaced(const QStringList& names);
     // ModInfo.txt of the main list's selection was written.
     void modInfoWritten();

@@ -54,10 +54,14 @@ public:
     // Why names on the disk are not listed, told once per name in the process.
     virtual void sayNotListed(const std::vector<std::string>& reasons) const = 0;
 
-    // The main list's entries in list order, its selected entry ("" with
-    // none), and the captions its details panel shows.
+    // The mods of the main list in list order (none while it shows its
+    // placeholder line), its selected mod ("" with none, and with that line
+    // selected), and the captions its details panel shows.
     virtual QStringList modNames() const = 0;
     virtual QString selectedModText() const = 0;
+    // The main list shows only its placeholder line: there is no mod. A mod
+    // folder of the line's name is a mod like any other.
+    virtual bool showsNoModsLine() const = 0;
     virtual PanelCaptions panelCaptions() const = 0;
 
 signals:

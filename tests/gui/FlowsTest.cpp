@@ -8,9 +8,12 @@
 #include "ui/Prompter.h"
 #include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
+#include "windows/ModAnalyzer.h"
+#include "windows/ModInfoEditor.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -249,6 +253,55 @@ private slots:
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(f.shell.opened.size(), 0u);
+    }
+
+    // A mod folder named as the empty list's placeholder line is a mod like
+    // any other: the commands work beside it, the panel, the questions, the
+    // analyzer and the editor take it as a mod.
+    void aModNamedAsThePlaceholderLineIsAMod() {
+        MainWindowFixture f;
+        const QString name = QStringLiteral("(No mods found.)");
+        f.modFile(name.toStdString(), "odf/a.odf", "mod");
+        f.mod("Beta");
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(w.installButton->isEnabled() && w.uninstallButton->isEnabled());
+        QVERIFY(w.refreshButton->isEnabled() && w.modList->isEnabled());
+        QVERIFY(!w.showsNoModsLine());
+
+        clickRow(w.modList, 0);
+        QCOMPARE(w.selectedModText(), name);
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 1"));
+        f.prompter.expect(no("You have selected the " + name + " mod. Do you want to install it?",
+                             "Install " + name + " mod?"));
+        QTest::keyClick(w.modList, Qt::Key_Return);
+        verifyPrompter(f.prompter);
+
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(w.analyzerWindow());
+        const QTreeWidgetItem* root = w.analyzerWindow()->folderTree->topLevelItem(0);
+        QCOMPARE(root->childCount(), 2);
+        QCOMPARE(root->child(0)->text(0), name);
+        w.analyzerWindow()->close();
+
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+        ModInfoEditor* e = w.modInfoEditor();
+        QVERIFY(e);
+        QTest::keyClick(e->modChooser, Qt::Key_Down);
+        QCOMPARE(e->modChooser->currentText(), name);
+        QCOMPARE(w.selectedModText(), name);
+        QTest::keyClicks(e->authorEdit, QStringLiteral("Ann"));
+        f.prompter.expect(yes(QStringLiteral("Are you sure you want to make the file?"),
+                              QStringLiteral("Make file?")));
+        QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QVERIFY(TempPrefix::readFile(f.mod(name.toStdString()) / "ModInfo.txt")
+                    .starts_with("Author: Ann\r\n"));
     }
 
     // The first question answered No: nothing changes, no caption moved.

@@ -66,11 +66,13 @@ public:
     void sayNotListed(const std::vector<std::string>&) const override {}
     QStringList modNames() const override { return mods; }
     QString selectedModText() const override { return selected; }
+    bool showsNoModsLine() const override { return noModsLine; }
     PanelCaptions panelCaptions() const override { return {}; }
 
     TempPrefix prefix;
     QStringList mods;
     QString selected;
+    bool noModsLine = false; // the main list shows its placeholder line
     mutable RecordingPrompter boxes;
 
 private:
@@ -90,26 +92,38 @@ class SecondaryWindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The placeholder line is told by the context, never by its text: a mod
+    // of that name is listed and chosen as any other, and the line itself
+    // chooses nothing.
     void installedMods_listsFromTheContextAndTellsTheChoice_data() {
         QTest::addColumn<QStringList>("mainList");
+        QTest::addColumn<bool>("noModsLine");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("foundMods");
+        QTest::addColumn<QString>("chosen"); // empty: the click chooses nothing
         QTest::newRow("installed among others")
-            << QStringList{"Alpha", "Beta"} << QStringList{"Alpha"} << true;
+            << QStringList{"Alpha", "Beta"} << false << QStringList{"Alpha"} << true << "Alpha";
         QTest::newRow("the main list's placeholder")
-            << QStringList{qs(NoModsFound)} << QStringList{qs(NoModsFound)} << false;
+            << QStringList{} << true << QStringList{qs(NoModsFound)} << false << QString();
+        QTest::newRow("a mod named as the placeholder")
+            << QStringList{qs(NoModsFound), "Beta"} << false << QStringList{qs(NoModsFound)} << true
+            << qs(NoModsFound);
     }
     void installedMods_listsFromTheContextAndTellsTheChoice() {
         QFETCH(QStringList, mainList);
+        QFETCH(bool, noModsLine);
         QFETCH(QStringList, shown);
         QFETCH(bool, foundMods);
+        QFETCH(QString, chosen);
         PrefixContext context;
         TempPrefix::makeInstalledBackup(context.prefix.modsHost() / "Alpha");
+        TempPrefix::makeInstalledBackup(context.prefix.modsHost() / qs(NoModsFound).toStdString());
         std::filesystem::create_directories(context.prefix.modsHost() / "Beta");
         context.mods = mainList;
+        context.noModsLine = noModsLine;
 
         QPointer<InstalledModsWindow> window = new InstalledModsWindow(context, nullptr);
-        QSignalSpy chosen(window.data(), &InstalledModsWindow::modChosen);
+        QSignalSpy chosenSpy(window.data(), &InstalledModsWindow::modChosen);
         QSignalSpy closed(window.data(), &SecondaryWindow::closed);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -121,8 +135,10 @@ private slots:
         QCOMPARE(listed, shown);
 
         clickRow(window->installedModList, 0);
-        QCOMPARE(chosen.count(), 1);
-        QCOMPARE(chosen.front().front().toString(), shown.front());
+        QCOMPARE(chosenSpy.count(), chosen.isEmpty() ? 0 : 1);
+        if (!chosen.isEmpty()) {
+            QCOMPARE(chosenSpy.front().front().toString(), chosen);
+        }
         window->close();
         QCOMPARE(closed.count(), 1);
         QTRY_VERIFY(window.isNull());
