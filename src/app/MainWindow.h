@@ -220,6 +220,9 @@ private:
     void applyLayout(bool banner);
     void setModListHeight(int height);
     void countGameFiles(bool inSteps, bool showProgress);
+    // The last count in its label: a quiet rescan counts without showing,
+    // and an uninstall shows what it gave back.
+    void showGameFileCount();
     void fillModList();
     void rebuildInstalledList();
     void showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos);

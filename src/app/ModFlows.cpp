@@ -194,9 +194,12 @@ void MainWindow::installSelectedMod() {
     BusyScope busy(*this);
     installButton->setEnabled(false);
     installItem->setEnabled(false);
+    // Disabling the list moved the focus to a button; it goes back, so that
+    // the arrow keys walk the list again.
     const auto enable = [this] {
         installButton->setEnabled(true);
         installItem->setEnabled(true);
+        modList->setFocus();
     };
     const QString t = selectedModText();
     if (refuseWithoutMod(t) || refuseForOtherGame(t)) {
@@ -282,6 +285,7 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     const auto enable = [this] {
         uninstallButton->setEnabled(true);
         uninstallItem->setEnabled(true);
+        modList->setFocus();
     };
     const QString t = selectedModText();
     if (refuseWithoutMod(t) || refuseForOtherGame(t)) {
@@ -336,6 +340,7 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
 
     hideProgressBar();
     rescanModLibrary(RescanOptions::quiet());
+    showGameFileCount();
     unsetCursor();
     uninstallButton->setText(UninstallCaption);
     repaint();
@@ -381,6 +386,7 @@ void MainWindow::uninstallAllMods() {
     }
     hideProgressBar();
     rescanModLibrary(RescanOptions::quiet());
+    showGameFileCount();
     unsetCursor();
     if (!report.ok()) {
         showFailures(report, QStringLiteral("uninstall"));
@@ -419,6 +425,8 @@ void MainWindow::removeSelectedMod() {
     hideProgressBar();
 
     rescanModLibrary({});
+    // The removed mod's selection went with its line.
+    showSelectedMod();
     if (!report.ok()) {
         showFailures(report, QStringLiteral("removal"));
     }

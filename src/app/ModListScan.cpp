@@ -49,6 +49,10 @@ void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
     }
 }
 
+void MainWindow::showGameFileCount() {
+    gameFileCountLabel->setText(QString::number(m_gameFileCount));
+}
+
 void MainWindow::rescanModLibrary(RescanOptions options) {
     if (options.showBusy) {
         refreshButton->setEnabled(false);
@@ -73,7 +77,7 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         }
         countGameFiles(false, options.showProgress);
         if (options.showBusy) {
-            gameFileCountLabel->setText(QString::number(m_gameFileCount));
+            showGameFileCount();
         }
     }
     progressBar->hide();

@@ -5,6 +5,7 @@
 #include "GuiSupport.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
+#include "ui/Captions.h"
 #include "ui/Prompter.h"
 #include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
@@ -387,6 +388,78 @@ private slots:
         QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/new.odf"));
         QCOMPARE(installedList(w), QStringList{QStringLiteral("(No mods found.)")});
         QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+    }
+
+    // After every install, uninstall, removal and "Uninstall all mods" the
+    // game's files are counted afresh and shown, the panel shows what is
+    // selected now, and the list has the focus back, so that the arrow keys
+    // and the next Ctrl+U act on the selection the player sees.
+    void afterEachOperationTheCountPanelAndFocusAreCurrent() {
+        MainWindowFixture f;
+        for (int i = 0; i < 7; ++i) {
+            f.gameFile("odf/g" + std::to_string(i) + ".odf");
+        }
+        for (const char* file : {"odf/a1.odf", "odf/a2.odf", "odf/a3.odf"}) {
+            f.modFile("Alpha", file, "alpha");
+        }
+        f.modFile("Beta", "odf/b.odf", "beta");
+        f.modFile("Gamma", "odf/c.odf", "gamma");
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        const auto count = [&] {
+            return w.gameFileCountLabel->text();
+        };
+        QCOMPARE(count(), QStringLiteral("7"));
+
+        clickRow(w.modList, 0);
+        f.prompter.expect(installQuestion("Alpha"));
+        QTest::keyClick(w.modList, Qt::Key_Return);
+        verifyPrompter(f.prompter);
+        QCOMPARE(count(), QStringLiteral("10"));
+        QCOMPARE(QApplication::focusWidget(), w.modList);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(w.selectedModText(), QStringLiteral("Beta"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(w.selectedModText(), QStringLiteral("Alpha"));
+
+        // Started from its button, the uninstall gives the focus back too.
+        f.prompter.expect(uninstallQuestion("Alpha"));
+        QTest::mouseClick(w.uninstallButton, Qt::LeftButton);
+        verifyPrompter(f.prompter);
+        QCOMPARE(count(), QStringLiteral("7"));
+        QCOMPARE(QApplication::focusWidget(), w.modList);
+
+        f.prompter.expect(installQuestion("Alpha"));
+        QTest::keyClick(w.modList, Qt::Key_Return);
+        verifyPrompter(f.prompter);
+        QCOMPARE(count(), QStringLiteral("10"));
+        f.prompter.expect(
+            defaultNo(yes(QStringLiteral("Are you sure you want to uninstall the installed mod?"),
+                          QStringLiteral("Uninstall all mods?"))));
+        QMenuBar* bar = w.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(w.managerMenu->menuAction()).center());
+        QTRY_VERIFY(w.managerMenu->isVisible());
+        QTest::keyClick(w.managerMenu, Qt::Key_A);
+        QTRY_VERIFY(f.prompter.done());
+        verifyPrompter(f.prompter);
+        QCOMPARE(count(), QStringLiteral("7"));
+
+        // Removed, the mod leaves the panel with its line.
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 3"));
+        f.prompter.expect(removeQuestion("Alpha", false));
+        QTest::keyClick(w.modList, Qt::Key_Delete);
+        verifyPrompter(f.prompter);
+        QCOMPARE(w.modNames(), (QStringList{"Beta", "Gamma"}));
+        QCOMPARE(w.selectedModText(), QString());
+        QVERIFY(w.modFileCountLabel->text() != QStringLiteral("Number of files in current mod: 3"));
+        QCOMPARE(captionOf(w.makerValue), QStringLiteral("(No mod selected)"));
+        QCOMPARE(w.modSizeLabel->text(), QStringLiteral("Size of current mod: (No mod selected)"));
     }
 
     // An installed mod installed again: answered No nothing changes; Yes
