@@ -38,7 +38,7 @@ private:
 
 class NoShell : public Shell {
 public:
-    void openWithShell(std::string_view) override {}
+    Status openWithShell(std::string_view) override { return Status::success(); }
 };
 
 // The main window's services on the prefix named by WINEPREFIX, with these

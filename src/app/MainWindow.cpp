@@ -507,9 +507,16 @@ void MainWindow::uncheckWhenClosed(SecondaryWindow* window, WindowItem item) {
             [this, item] { setWindowMenuCheck(item, false); });
 }
 
+// Without a program to open it with (no xdg-open) nothing would happen at
+// all: the player is told why.
 void MainWindow::openWithShell(const std::string& target) {
-    if (m_services.shell) {
-        m_services.shell->openWithShell(target);
+    if (!m_services.shell) {
+        return;
+    }
+    if (const Status opened = m_services.shell->openWithShell(target); !opened) {
+        prompter().message(qs(target) + QStringLiteral(" could not be opened: ") +
+                               qs(opened.reason()),
+                           {}, PromptIcon::Warning, PromptButtons::Ok);
     }
 }
 

@@ -97,11 +97,14 @@ std::vector<std::string> HostShell::environmentFor(const std::vector<std::string
     return {"WINEPREFIX=" + m_mapper.prefix().string()};
 }
 
-void HostShell::openWithShell(std::string_view target) {
-    const std::vector<std::string> argv = commandFor(target);
-    if (!argv.empty()) {
-        (void)startDetachedChecked(argv, environmentFor(argv));
-    }
+// What a player can do when the command's program is not there.
+std::string_view HostShell::notFoundAdvice(const std::vector<std::string>& command) {
+    return command.front() == "xdg-open" ? "install xdg-utils, or put xdg-open on PATH"
+                                         : "set WINE to Wine's program, or put wine on PATH";
+}
+
+Status HostShell::openWithShell(std::string_view target) {
+    return startProgram(target);
 }
 
 Status HostShell::startProgram(std::string_view target) {
@@ -109,7 +112,7 @@ Status HostShell::startProgram(std::string_view target) {
     if (argv.empty()) {
         return Status::failure("there is no such file: " + std::string(target));
     }
-    return startDetachedChecked(argv, environmentFor(argv));
+    return startDetachedChecked(argv, environmentFor(argv), notFoundAdvice(argv));
 }
 
 bool startDetached(const std::vector<std::string>& argv) {
@@ -117,7 +120,8 @@ bool startDetached(const std::vector<std::string>& argv) {
 }
 
 Status startDetachedChecked(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& environment) {
+                            const std::vector<std::string>& environment,
+                            std::string_view notFoundAdvice) {
     if (argv.empty()) {
         return Status::failure("no program to start");
     }
@@ -185,9 +189,11 @@ Status startDetachedChecked(const std::vector<std::string>& argv,
     }
     if (n == static_cast<ssize_t>(sizeof error)) {
         if (error == ENOENT) {
-            return Status::failure("the program '" + argv.front() +
-                                   "' was not found (set WINE to Wine's program, or put wine on "
-                                   "PATH)");
+            std::string reason = "the program '" + argv.front() + "' was not found";
+            if (!notFoundAdvice.empty()) {
+                reason += " (" + std::string(notFoundAdvice) + ")";
+            }
+            return Status::failure(reason);
         }
         return Status::failure("the program '" + argv.front() +
                                "' could not be run: " + std::strerror(error));

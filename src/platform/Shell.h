@@ -12,18 +12,16 @@
 namespace pellor {
 
 // The shell's "open" action. The target is a Windows path text, a host path
-// or a web address. Nothing is reported: a target that cannot be opened has
-// no visible effect.
+// or a web address. It fails, with the reason, when nothing could be started
+// for the target (no xdg-open on PATH); what the program started then does
+// with it is not waited for.
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual void openWithShell(std::string_view target) = 0;
+    virtual Status openWithShell(std::string_view target) = 0;
     // Opens a program file (the game's batch file) and says whether it could
-    // be started, and why not. By default it opens it and trusts that.
-    virtual Status startProgram(std::string_view target) {
-        openWithShell(target);
-        return Status::success();
-    }
+    // be started, and why not. By default it opens it.
+    virtual Status startProgram(std::string_view target) { return openWithShell(target); }
     // The prefix targets are found in and programs run in from now on, and
     // the Wine program its launcher records (empty when it records none).
     virtual void usePrefix(const std::filesystem::path& /*prefix*/,
@@ -37,9 +35,9 @@ public:
 class HostShell : public Shell {
 public:
     explicit HostShell(PathMapper mapper, std::filesystem::path wineBinary = {});
-    void openWithShell(std::string_view target) override;
-    // Fails when the command cannot be run at all (no wine on PATH, WINE
-    // naming nothing runnable), with the reason.
+    // Both fail when the command cannot be run at all (no xdg-open or wine
+    // on PATH, WINE naming nothing runnable), with the reason.
+    Status openWithShell(std::string_view target) override;
     Status startProgram(std::string_view target) override;
 
     // The command line openWithShell would start, for the target (empty when
@@ -56,6 +54,7 @@ private:
     // What the command for the target needs in its environment beside the
     // process's own ("NAME=value"; none for xdg-open).
     std::vector<std::string> environmentFor(const std::vector<std::string>& command) const;
+    static std::string_view notFoundAdvice(const std::vector<std::string>& command);
 
     PathMapper m_mapper;
     std::filesystem::path m_wineBinary;
@@ -68,7 +67,9 @@ bool startDetached(const std::vector<std::string>& argv);
 // The same, but waits until the program is running and fails, with the
 // reason, when it could not be run. Each "NAME=value" of `environment`
 // replaces that variable of the process's environment, or is added.
+// `notFoundAdvice` follows the reason when the program is not found.
 Status startDetachedChecked(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& environment = {});
+                            const std::vector<std::string>& environment = {},
+                            std::string_view notFoundAdvice = {});
 
 } // namespace pellor

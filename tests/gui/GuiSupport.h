@@ -59,7 +59,10 @@ private:
 
 class RecordingShell : public Shell {
 public:
-    void openWithShell(std::string_view target) override { opened.emplace_back(target); }
+    Status openWithShell(std::string_view target) override {
+        opened.emplace_back(target);
+        return Status::success();
+    }
     void usePrefix(const std::filesystem::path& prefix,
                    const std::filesystem::path& wineBinary) override {
         prefixes.emplace_back(prefix, wineBinary);

@@ -6,7 +6,9 @@
 #include "ui/WebAddresses.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -110,6 +112,48 @@ private slots:
         QVERIFY(w.isVisible());
     }
 
+    // Without xdg-open on PATH a folder or an address cannot be opened: the
+    // player is told why, as the Launch menu's keys reach the item.
+    void openingWithoutXdgOpenSaysWhy_data() {
+        QTest::addColumn<char>("key"); // the item's mnemonic in the Launch menu
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the game's folder") << 'r' << QString::fromLatin1(TempPrefix::GameDirectory);
+        QTest::newRow("a web address") << 'c' << QString::fromStdString(modCentralAddress());
+    }
+    void openingWithoutXdgOpenSaysWhy() {
+        QFETCH(char, key);
+        QFETCH(QString, target);
+        MainWindowFixture f;
+        HostShell host{PathMapper(f.prefix.path())};
+        f.realShell = &host;
+        const QByteArray oldPath = qgetenv("PATH");
+        const auto emptyBin = f.prefix.path() / "empty-bin";
+        std::filesystem::create_directories(emptyBin);
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        ScriptedPrompter::Box box{
+            target + QStringLiteral(" could not be opened: the program 'xdg-open' "
+                                    "was not found (install xdg-utils, or put "
+                                    "xdg-open on PATH)"),
+            QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok};
+        f.prompter.expect(box);
+        qputenv("PATH", QByteArray(emptyBin.c_str()));
+        QMenuBar* bar = w.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(w.managerMenu->menuAction()).center());
+        QTRY_VERIFY(w.managerMenu->isVisible());
+        QTest::keyClick(w.managerMenu, Qt::Key_L);
+        QTRY_VERIFY(w.launchMenu->isVisible());
+        QTest::keyClick(w.launchMenu, key);
+        QTRY_VERIFY(f.prompter.done());
+        qputenv("PATH", oldPath);
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.endProcessCalls, 0);
+    }
+
     // After the player chose another prefix, the game starts from its game
     // folder, in that prefix whatever WINEPREFIX says, with $WINE, else the
     // Wine its launcher records, else wine on PATH.
@@ -201,33 +245,37 @@ private slots:
         unsetenv("WINE");
         HostShell shell{PathMapper(prefix.path())};
 
-        shell.openWithShell("C:\\games\\go.bat");
+        QVERIFY(shell.openWithShell("C:\\games\\go.bat"));
         QTRY_VERIFY(path.has("wine"));
         QCOMPARE(path.log("wine").section(u'|', 1),
                  QStringLiteral("start|/unix|") +
                      QString::fromStdString(prefix.host("C:\\Games\\Go.BAT").string()) + u'|' +
                      QString::fromStdString(prefix.path().string()) + u'|');
 
-        shell.openWithShell("C:\\Games\\Folder");
+        QVERIFY(shell.openWithShell("C:\\Games\\Folder"));
         QTRY_VERIFY(path.has("xdg-open"));
         QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
                  QString::fromStdString(prefix.host("C:\\Games\\Folder").string()));
         std::filesystem::remove(prefix.path() / "bin" / "xdg-open.log");
-        shell.openWithShell("https://example.org/mods/");
+        QVERIFY(shell.openWithShell("https://example.org/mods/"));
         QTRY_VERIFY(path.has("xdg-open"));
         QCOMPARE(path.log("xdg-open").section(u'|', 1, 1),
                  QStringLiteral("https://example.org/mods/"));
 
         setenv("WINE", "my-wine", 1);
         QCOMPARE(shell.commandFor("C:\\Games\\Go.BAT").front(), std::string("my-wine"));
-        shell.openWithShell("C:\\Games\\Go.BAT");
+        QVERIFY(shell.openWithShell("C:\\Games\\Go.BAT"));
         QTRY_VERIFY(path.has("my-wine"));
         unsetenv("WINE");
         unsetenv("WINEPREFIX");
-        // A program that is not there: nothing happens, nothing is reported.
+        // A program that is not there: nothing starts, and the open says why.
         setenv("WINE", "no-such-wine-program", 1);
-        shell.openWithShell("C:\\Games\\Go.BAT");
+        const Status missing = shell.openWithShell("C:\\Games\\Go.BAT");
         unsetenv("WINE");
+        QVERIFY(!missing);
+        QCOMPARE(QString::fromStdString(missing.reason()),
+                 QStringLiteral("the program 'no-such-wine-program' was not found (set WINE to "
+                                "Wine's program, or put wine on PATH)"));
     }
 };
 

@@ -52,7 +52,10 @@ protected:
 
 class QuietShell : public Shell {
 public:
-    void openWithShell(std::string_view target) override { opened.emplace_back(target); }
+    Status openWithShell(std::string_view target) override {
+        opened.emplace_back(target);
+        return Status::success();
+    }
     std::vector<std::string> opened;
 };
 

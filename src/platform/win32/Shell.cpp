@@ -117,8 +117,8 @@ std::vector<std::string> HostShell::commandFor(std::string_view target) const {
     return {"open", win32::toUtf8(win32::withoutLongPrefix(host->native()))};
 }
 
-void HostShell::openWithShell(std::string_view target) {
-    (void)startProgram(target);
+Status HostShell::openWithShell(std::string_view target) {
+    return startProgram(target);
 }
 
 Status HostShell::startProgram(std::string_view target) {
@@ -158,6 +158,11 @@ std::vector<std::string> HostShell::environmentFor(const std::vector<std::string
     return {};
 }
 
+// ShellExecuteExW says itself why a target cannot be opened.
+std::string_view HostShell::notFoundAdvice(const std::vector<std::string>&) {
+    return {};
+}
+
 namespace {
 
 Status startProcess(const std::vector<std::string>& argv,
@@ -190,7 +195,7 @@ bool startDetached(const std::vector<std::string>& argv) {
 }
 
 Status startDetachedChecked(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& environment) {
+                            const std::vector<std::string>& environment, std::string_view) {
     return startProcess(argv, environment);
 }
 
