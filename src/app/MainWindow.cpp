@@ -5,6 +5,7 @@
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
+#include "platform/SingleInstance.h"
 #include "platform/WinePrefixes.h"
 #include "settings/PrefixSetting.h"
 #include "ui/Appearance.h"
@@ -37,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
@@ -517,6 +519,29 @@ void MainWindow::openWithShell(const std::string& target) {
         prompter().message(qs(target) + QStringLiteral(" could not be opened: ") +
                                qs(opened.reason()),
                            {}, PromptIcon::Warning, PromptButtons::Ok);
+    }
+}
+
+void MainWindow::hearSecondCopies(SingleInstanceLock& lock) {
+    if (lock.requestDescriptor() < 0) {
+        return;
+    }
+    auto* requests = new QSocketNotifier(lock.requestDescriptor(), QSocketNotifier::Read, this);
+    connect(requests, &QSocketNotifier::activated, this, [this, &lock] {
+        if (lock.takeRequests()) {
+            bringForward();
+        }
+    });
+}
+
+void MainWindow::bringForward() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
     }
 }
 

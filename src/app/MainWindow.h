@@ -34,6 +34,7 @@ namespace pellor {
 
 class Prompter;
 class Shell;
+class SingleInstanceLock;
 class InstalledModsWindow;
 class GameDirectoryDialog;
 class ModInfoEditor;
@@ -123,6 +124,12 @@ public:
     // The start-up sequence; returns when start-up has ended (after the
     // modal change-directory dialog when it was needed).
     void runStartup();
+
+    // A second copy of the program started while this one runs asks it,
+    // through the lock that keeps it single, to come forward: the window
+    // (and a box open over it) comes to the front.
+    void hearSecondCopies(SingleInstanceLock& lock);
+    void bringForward();
 
     // Works on this prefix from now on (the Wine program its launcher
     // records, if any, starts the game), remembers it for the next start,

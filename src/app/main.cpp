@@ -57,10 +57,12 @@ int main(int argc, char* argv[]) {
         }
         optionPrefix = given.lexically_normal();
     }
-    // A second copy ends here, before it shows anything; --help and
-    // --version have answered above, whether a copy runs or not.
+    // A second copy brings the running one's window forward and ends here,
+    // before it shows anything; --help and --version have answered above,
+    // whether a copy runs or not.
     pellor::SingleInstanceLock lock(pellor::SingleInstanceLock::defaultPath());
     if (!lock.acquired()) {
+        (void)lock.askHolderToComeForward();
         return 0;
     }
     const std::vector<pellor::FoundPrefix> found =
@@ -85,6 +87,7 @@ int main(int argc, char* argv[]) {
     };
 
     pellor::MainWindow window(std::move(services));
+    window.hearSecondCopies(lock);
     window.runStartup();
     // Start-up itself may end the process (its dialog closed without a game
     // directory), before there is an event loop to leave.

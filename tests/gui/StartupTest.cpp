@@ -449,6 +449,29 @@ private slots:
         QVERIFY(!w.invalidPictureLabel->isHidden());
     }
 
+    // A second copy started while the window runs brings that window to the
+    // front (here: out of its minimized state) and ends, saying nothing.
+    void secondCopyBringsTheRunningWindowForward() {
+        MainWindowFixture f;
+        const std::filesystem::path lockFile = SingleInstanceLock::defaultPath();
+        QVERIFY(!lockFile.empty());
+        SingleInstanceLock lock(lockFile);
+        QVERIFY(lock.acquired());
+        MainWindow& w = f.start();
+        w.hearSecondCopies(lock);
+        w.showMinimized();
+        QVERIFY(w.windowState() & Qt::WindowMinimized);
+        const ProcessResult run =
+            runProcess(PELLOR_PATH, {},
+                       {{"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR").toStdString()},
+                        {"WINEPREFIX", f.prefix.path().string()},
+                        {"QT_QPA_PLATFORM", "offscreen"}});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromStdString(run.out + run.err), QString());
+        QTRY_VERIFY(!(w.windowState() & Qt::WindowMinimized));
+        QVERIFY(w.isVisible());
+    }
+
     void secondCopyEndsAtOnce() {
         const auto runtime =
             std::filesystem::temp_directory_path() /

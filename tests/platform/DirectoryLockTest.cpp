@@ -159,3 +159,27 @@ TEST(DirectoryLockTest, TheLockIsTheDirectorysOwnWhateverTheEnvironment) {
 }
 
 } // namespace
+
+// A second copy's request reaches the holder through the socket beside the
+// lock file, and is taken without blocking, once. A socket file a killed
+// holder left is taken over by the next; one that has ended removes its own.
+TEST(SingleInstanceLockTest, ASecondCopysRequestReachesTheHolder) {
+    const TempPrefix scratch;
+    const fs::path lockFile = scratch.path() / "pellor.lock";
+    const fs::path socketFile = scratch.path() / "pellor.socket";
+    TempPrefix::writeFile(socketFile, "left by a killed holder");
+    {
+        SingleInstanceLock holder(lockFile);
+        ASSERT_TRUE(holder.acquired());
+        ASSERT_GE(holder.requestDescriptor(), 0);
+        EXPECT_FALSE(holder.takeRequests());
+        const SingleInstanceLock second(lockFile);
+        ASSERT_FALSE(second.acquired());
+        EXPECT_EQ(second.requestDescriptor(), -1);
+        EXPECT_TRUE(second.askHolderToComeForward());
+        EXPECT_TRUE(second.askHolderToComeForward());
+        EXPECT_TRUE(holder.takeRequests());
+        EXPECT_FALSE(holder.takeRequests());
+    }
+    EXPECT_FALSE(fs::exists(socketFile));
+}

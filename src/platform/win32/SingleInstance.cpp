@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
 namespace pellor {
@@ -18,7 +19,8 @@ std::filesystem::path SingleInstanceLock::defaultPath() {
     return folder.status ? folder.path / L"pellor.lock" : std::filesystem::path();
 }
 
-SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& lockFile) {
+SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& lockFile)
+    : m_lockFile(lockFile) {
     if (lockFile.empty()) {
         m_acquired = true;
         return;
@@ -46,6 +48,77 @@ SingleInstanceLock::~SingleInstanceLock() {
     if (m_fd >= 0) {
         _close(m_fd);
     }
+}
+
+// The second copy brings the window forward itself (a process the player
+// just started may give the foreground away), so the holder has nothing to
+// listen on.
+bool SingleInstanceLock::takeRequests() {
+    return false;
+}
+
+namespace {
+
+std::wstring processImage(DWORD processId) {
+    std::wstring image;
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)) {
+        wchar_t buffer[MAX_PATH * 4];
+        DWORD size = static_cast<DWORD>(std::size(buffer));
+        if (QueryFullProcessImageNameW(process, 0, buffer, &size)) {
+            image.assign(buffer, size);
+        }
+        CloseHandle(process);
+    }
+    return image;
+}
+
+struct WindowSearch {
+    std::wstring image; // this program's file
+    DWORD self = 0;
+    HWND found = nullptr;
+};
+
+// The main window of another process of this very program: visible, owned by
+// no other window (the secondary windows are), titled "Pellor".
+BOOL CALLBACK findMainWindow(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<WindowSearch*>(data);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == search.self || !IsWindowVisible(window) ||
+        GetWindow(window, GW_OWNER) != nullptr) {
+        return TRUE;
+    }
+    wchar_t title[16] = {};
+    if (GetWindowTextW(window, title, static_cast<int>(std::size(title))) == 0 ||
+        std::wstring(title) != L"Pellor") {
+        return TRUE;
+    }
+    if (CompareStringOrdinal(processImage(processId).c_str(), -1, search.image.c_str(), -1, TRUE) !=
+        CSTR_EQUAL) {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
+
+} // namespace
+
+bool SingleInstanceLock::askHolderToComeForward() const {
+    WindowSearch search;
+    search.self = GetCurrentProcessId();
+    search.image = processImage(search.self);
+    if (search.image.empty()) {
+        return false;
+    }
+    EnumWindows(findMainWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) {
+        return false;
+    }
+    if (IsIconic(search.found)) {
+        ShowWindow(search.found, SW_RESTORE);
+    }
+    // The window's own last active popup (a modal box over it) comes too.
+    return SetForegroundWindow(GetLastActivePopup(search.found)) != 0;
 }
 
 } // namespace pellor
