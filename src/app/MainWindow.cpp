@@ -666,6 +666,10 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
             [this](const std::string& directory) {
                 setGameDirectory(directory);
                 m_services.rememberGameDirectory(m_services.prefix, directory);
+                if (m_programFoldersWaiting) {
+                    makeProgramFolders();
+                    rescanModLibrary(RescanOptions::listOnly());
+                }
                 // Which mods are installed depends on the game they went into.
                 if (m_installedMods) {
                     rebuildInstalledList();

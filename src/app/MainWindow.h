@@ -77,6 +77,10 @@ enum class WindowItem {
 // What the main window needs from its surroundings; tests pass their own.
 struct AppServices {
     std::filesystem::path prefix;
+    // Pellor fell back to ~/.wine on its own: nobody named or chose it.
+    // Without the game there, Pellor makes its folders in it only once a
+    // game directory is chosen.
+    bool fallbackPrefix = false;
     Prompter* prompter = nullptr;
     Shell* shell = nullptr;
     SoundPlayer* sound = nullptr; // none: the beep stands in for every sound
@@ -259,6 +263,9 @@ private:
     // lists the mods and counts the game files; false when the game
     // directory is not found.
     bool loadPrefix();
+    // Makes the program directory and its mods folder where they are
+    // missing, saying what kept them from being made.
+    void makeProgramFolders();
     // At start-up, when the prefix lacks the game: the chooser, modal, when
     // discovery finds another prefix that holds it.
     void offerPrefixesHoldingTheGame();
@@ -298,6 +305,9 @@ private:
     // What the panel's five value labels show; as makeModInfoLabels leaves them
     // at first, only the heading.
     PanelCaptions m_panelCaptions{{}, {}, {}, QStringLiteral("Comments:"), {}};
+    // The program directory and its mods folder wait for a game directory
+    // to be chosen in a fallback prefix without the game.
+    bool m_programFoldersWaiting = false;
     bool m_bannerShown = false;
     bool m_scrollFlag = false;
     bool m_loading = false;

@@ -60,7 +60,9 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         modList->setEnabled(false);
         setCursor(Qt::WaitCursor);
     }
-    prepareModsFolder(m_fs, m_pellorDirectory);
+    if (!m_programFoldersWaiting) {
+        prepareModsFolder(m_fs, m_pellorDirectory);
+    }
     emit modListCleared();
     const QString previous = selectedModText();
     const int listHeight = modList->height();

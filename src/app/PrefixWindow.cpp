@@ -89,6 +89,7 @@ void MainWindow::usePrefix(const std::filesystem::path& prefix,
         return;
     }
     m_services.rememberPrefix(prefix);
+    m_services.fallbackPrefix = false; // the player's own choice
     ++m_prefixChanges;
     closePrefixWindows();
     m_services.prefix = prefix;

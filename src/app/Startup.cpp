@@ -24,7 +24,7 @@ namespace {
 // On Windows the installer makes the program directory; on a fresh prefix
 // nothing has, so start-up makes every missing level of it and its mods
 // folder. The first failure is returned.
-Status makeProgramFolders(FileSystemService& fs, const std::string& pellorDirectory) {
+Status makeMissingFolders(FileSystemService& fs, const std::string& pellorDirectory) {
     const std::string mods = pellorDirectory + "\\mods";
     for (std::size_t end = mods.find('\\'); end != std::string::npos;) {
         end = mods.find('\\', end + 1);
@@ -39,6 +39,19 @@ Status makeProgramFolders(FileSystemService& fs, const std::string& pellorDirect
 }
 
 } // namespace
+
+void MainWindow::makeProgramFolders() {
+    m_programFoldersWaiting = false;
+    if (const Status made = makeMissingFolders(m_fs, m_pellorDirectory); !made) {
+        prompter().message(QStringLiteral("The mods folder could not be made: ") +
+                               qs(made.reason()),
+                           {}, PromptIcon::Warning, PromptButtons::Ok);
+    }
+    prepareModsFolder(m_fs, m_pellorDirectory);
+    // An add from an archive cut short (a kill, a power cut) left a hidden
+    // folder; the mod it was to become was never listed.
+    removeArchiveLeftovers(m_fs, m_pellorDirectory);
+}
 
 void MainWindow::runStartup() {
     m_loading = true;
@@ -84,15 +97,13 @@ bool MainWindow::loadPrefix() {
         m_gameDirectory = *chosen;
     }
     m_pellorDirectory = pellorDirectoryText(DefaultPellorDirectory);
-    if (const Status made = makeProgramFolders(m_fs, m_pellorDirectory); !made) {
-        prompter().message(QStringLiteral("The mods folder could not be made: ") +
-                               qs(made.reason()),
-                           {}, PromptIcon::Warning, PromptButtons::Ok);
+    const bool gameFound = !m_gameDirectory.empty() && !m_fs.folderTest(m_gameDirectory).empty();
+    // A ~/.wine Pellor fell back to, without the game, may be no prefix the
+    // player uses at all: nothing is made in it before a game is chosen.
+    m_programFoldersWaiting = m_services.fallbackPrefix && !gameFound;
+    if (!m_programFoldersWaiting) {
+        makeProgramFolders();
     }
-    prepareModsFolder(m_fs, m_pellorDirectory);
-    // An add from an archive cut short (a kill, a power cut) left a hidden
-    // folder; the mod it was to become was never listed.
-    removeArchiveLeftovers(m_fs, m_pellorDirectory);
 
     // The first fill; the scan below rebuilds it.
     m_filling = true;
@@ -118,7 +129,7 @@ bool MainWindow::loadPrefix() {
 
     rescanModLibrary(RescanOptions::listOnly());
 
-    if (m_gameDirectory.empty() || m_fs.folderTest(m_gameDirectory).empty()) {
+    if (!gameFound) {
         gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
         setGameDirectory(GameDirectoryNotFound);
         return false;

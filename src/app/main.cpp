@@ -77,6 +77,8 @@ int main(int argc, char* argv[]) {
 
     pellor::AppServices services;
     services.prefix = choice.prefix;
+    services.fallbackPrefix =
+        pellor::HostHasWinePrefixes && choice.source == pellor::PrefixSource::Default;
     services.prompter = &prompter;
     services.shell = &shell;
     services.sound = sound.get();

@@ -105,6 +105,7 @@ std::filesystem::path MainWindowFixture::gameFile(std::string_view relative,
 MainWindow& MainWindowFixture::start() {
     AppServices services;
     services.prefix = prefix.path();
+    services.fallbackPrefix = fallbackPrefix;
     services.prompter = realPrompter ? realPrompter : &prompter;
     services.shell = realShell ? realShell : &shell;
     services.sound = &sound;

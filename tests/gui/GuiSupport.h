@@ -100,6 +100,7 @@ public:
     MainWindow& window() { return *m_window; }
 
     TempPrefix prefix;
+    bool fallbackPrefix = false; // as ~/.wine when nothing names a prefix
     ScriptedPrompter prompter;
     RecordingShell shell;
     Shell* realShell = nullptr; // when set, the window gets it instead of the recording one

@@ -220,6 +220,45 @@ private slots:
         verifyPrompter(f.prompter);
     }
 
+    // On a ~/.wine Pellor fell back to, without the game, nothing is made
+    // before the player has chosen: closing the dialog leaves the prefix as
+    // it was; a game directory chosen there brings the program folders.
+    void fallbackPrefixWithoutTheGameGetsItsFoldersOnlyOnceAGameIsChosen_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("dialog closed") << false;
+        QTest::newRow("game chosen") << true;
+    }
+    void fallbackPrefixWithoutTheGameGetsItsFoldersOnlyOnceAGameIsChosen() {
+        QFETCH(bool, choose);
+        MainWindowFixture f;
+        f.fallbackPrefix = true;
+        f.prefix.writeSystemReg("");
+        f.gameFile("Armada2.exe");
+        const auto pellor = f.prefix.host("C:\\Program Files\\Activision\\Pellor");
+        std::filesystem::remove_all(pellor);
+        bool pellorAtTheDialog = true;
+        whenModal([&](GameDirectoryDialog& dialog) {
+            pellorAtTheDialog = std::filesystem::exists(pellor);
+            if (choose) {
+                dialog.directoryEdit->setText(
+                    QString::fromLatin1(TempPrefix::GameDirectory.data()));
+                QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+            } else {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            }
+        });
+        MainWindow& w = f.start();
+        QVERIFY(!pellorAtTheDialog);
+        QCOMPARE(f.endProcessCalls, choose ? 0 : 1);
+        QCOMPARE(std::filesystem::is_directory(f.prefix.modsHost()), choose);
+        if (choose) {
+            QCOMPARE(w.modNames(), QStringList{QStringLiteral("(No mods found.)")});
+        } else {
+            QVERIFY(!std::filesystem::exists(pellor));
+        }
+        verifyPrompter(f.prompter);
+    }
+
     // Closing the dialog at start-up, without a directory, ends Pellor.
     void closingTheDialogAtStartupEnds_data() {
         QTest::addColumn<bool>("escape");
