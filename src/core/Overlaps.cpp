@@ -149,11 +149,12 @@ std::string uninstallOverlapSentence(const Overlap& overlap) {
     if (overlap.files == 0) {
         return {};
     }
-    const bool one = overlap.files == 1;
+    // A file a later mod also replaced stays as that mod has it: the
+    // uninstall hands it over instead of putting the game's back.
     const bool several = overlap.mods.size() > 1;
-    return " " + std::to_string(overlap.files) + " of its files " + (one ? "stays" : "stay") +
-           ", as " + joinNames(overlap.mods) + (several ? " replace " : " replaces ") +
-           (one ? "it." : "them.");
+    return " For " + std::to_string(overlap.files) + " of its files, the " +
+           (several ? "versions of " : "version of ") + joinNames(overlap.mods) +
+           (several ? " stay." : " stays.");
 }
 
 std::vector<ModStanding> installedStanding(const FileSystemService& fs,

@@ -36,8 +36,8 @@ std::string joinNames(const std::vector<std::string>& names);
 // " It replaces 12 files of installed mods (A, B)." after the install
 // question; empty when it replaces none.
 std::string installOverlapSentence(const Overlap& overlap);
-// " 3 of its files stay, as A replaces them." after the uninstall question;
-// empty when no later mod covers any.
+// " For 3 of its files, the version of A stays." after the uninstall
+// question; empty when no later mod covers any.
 std::string uninstallOverlapSentence(const Overlap& overlap);
 
 struct ModStanding {

@@ -18,7 +18,6 @@ constexpr std::array<const char*, ChangesDialog::LineCount> ChangeLines{
     "- Put in a more reliable mod size portion",
     "- Fixed a few bugs in the analyzer when you try to open a file that doesn't exist",
     "- Added hand icon in the email hyperlink",
-    "- Added mouse tracking on right click (turned off after scroll)",
     "- Added Launch menu to readme",
     "- Updated readme",
     "- Updated startup",

@@ -17,7 +17,7 @@ class ChangesDialog : public SecondaryWindow {
 public:
     static constexpr int ClientWidth = 417;
     static constexpr int ClientHeight = 353;
-    static constexpr int LineCount = 18;
+    static constexpr int LineCount = 17;
 
     explicit ChangesDialog(QWidget* owner);
 

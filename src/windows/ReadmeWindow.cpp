@@ -60,7 +60,7 @@ Every game file that the mod replaces is backed up first, into the mod's Backup 
     {"Uninstalling",
      R"t(Select the mod and press the Uninstall Mod button. If the mod is not installed, a message says so and lets you stop or go on. The mod's files are deleted from the game folder, then the backed-up game files are put back.
 
-Several installed mods must be uninstalled in the reverse order of installing: if you installed A and then B, uninstall B first, then A.)t"},
+Installed mods may be uninstalled in any order. A game file that a mod installed later replaced as well stays as that later mod has it, and the question before the uninstall says for how many files; it goes back to the game's own when that mod is uninstalled too.)t"},
     {"Removing",
      R"t(To delete a mod from the disk, select it in the list and press the Del key.
 

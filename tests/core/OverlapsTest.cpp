@@ -110,13 +110,14 @@ TEST(OverlapSentences, CountsAndNames) {
         {{0, {}}, "", ""},
         {{1, {"Border Patrol"}},
          " It replaces 1 file of installed mods (Border Patrol).",
-         " 1 of its files stays, as Border Patrol replaces it."},
+         " For 1 of its files, the version of Border Patrol stays."},
         {{12, {"Border Patrol", "Klingon Weapons"}},
          " It replaces 12 files of installed mods (Border Patrol, Klingon Weapons).",
-         " 12 of its files stay, as Border Patrol and Klingon Weapons replace them."},
+         " For 12 of its files, the versions of Border Patrol and Klingon Weapons "
+         "stay."},
         {{3, {"A", "B", "C"}},
          " It replaces 3 files of installed mods (A, B, C).",
-         " 3 of its files stay, as A, B and C replace them."},
+         " For 3 of its files, the versions of A, B and C stay."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(installOverlapSentence(c.overlap), c.install);

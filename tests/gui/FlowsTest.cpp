@@ -612,7 +612,7 @@ private slots:
 
         QVERIFY(w.selectMod(QStringLiteral("Zulu")));
         Box uninstall = uninstallQuestion("Zulu");
-        uninstall.text += " 2 of its files stay, as Alpha replaces them.";
+        uninstall.text += " For 2 of its files, the version of Alpha stays.";
         uninstall.answer = PromptAnswer::No;
         f.prompter.expect(uninstall);
         QTest::keyClick(w.modList, Qt::Key_Backspace);

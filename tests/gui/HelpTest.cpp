@@ -121,6 +121,20 @@ private slots:
         QVERIFY(shownText(r.topicText).startsWith(QStringLiteral("To delete a mod")));
     }
 
+    // Mods come out in any order: the topic says so, and what stays.
+    void readme_uninstallingSaysAnyOrder() {
+        MainWindowFixture f;
+        MainWindow& w = f.start();
+        ReadmeWindow& r = open<ReadmeWindow>(w, w.readmeItem);
+        clickTopic(r, QStringLiteral("Uninstalling"));
+        const QString text = shownText(r.topicText);
+        QVERIFY2(!text.contains(QStringLiteral("reverse order")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("may be uninstalled in any order")));
+        QVERIFY(text.contains(QStringLiteral("stays as that later mod has it")));
+        QVERIFY2(r.topicText->heightForWidth(r.topicText->width()) <= r.topicText->height(),
+                 qPrintable(QString::number(r.topicText->heightForWidth(r.topicText->width()))));
+    }
+
     void readme_showsDoubledAmpersandsOnce() {
         MainWindowFixture f;
         MainWindow& w = f.start();
@@ -260,6 +274,11 @@ private slots:
                  QStringLiteral("- Added hand icon in the email hyperlink"));
         QCOMPARE(c.changeLines.back()->text(),
                  QStringLiteral("- Put in an error handler to the compatability checker"));
+        // The right button's pointer tracking in the mod list went; its line too.
+        for (const QLabel* label : c.changeLines) {
+            QVERIFY2(!label->text().contains(QStringLiteral("mouse tracking")),
+                     qPrintable(label->text()));
+        }
 
         // Neither Enter nor Esc closes it; OK does.
         QTest::keyClick(c.okButton, Qt::Key_Return);
