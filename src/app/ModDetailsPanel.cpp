@@ -52,8 +52,8 @@ void MainWindow::showSelectedMod() {
         const QString none = QStringLiteral("(No mod selected)");
         showPanelCaptions({none, none, none, QStringLiteral("Other: "), none});
         m_modFileCount = 0;
-        modFileCountLabel->setText(
-            QStringLiteral("Number of files in current mod: (No mod selected)"));
+        // "(No mod selected)" is cut off in this label's width.
+        modFileCountLabel->setText(QStringLiteral("Number of files in current mod: (none)"));
         modSizeLabel->setText(QStringLiteral("Size of current mod: (No mod selected)"));
         m_inPanel = false;
         return;

@@ -12,6 +12,10 @@ namespace pellor {
 // they are. The caption as given stays readable through captionOf().
 void setMnemonicCaption(QLabel* label, const QString& caption);
 QString captionOf(const QLabel* label);
+// From now on a word of the word-wrapped label's captions that is wider
+// than the whole line breaks where the line is full, as the game's labels
+// break it, not after its first "." or "-".
+void breakLongWordsWhereFull(QLabel* label);
 // The rich text setMnemonicCaption puts into the label.
 QString mnemonicToHtml(const QString& caption);
 

@@ -4,6 +4,8 @@
 #include "ui/Appearance.h"
 #include "ui/Captions.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QWidget>
 
@@ -18,11 +20,34 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
     return label;
 }
 
+namespace {
+
+// The 24 points were drawn for one screen and one font: at 96 DPI the
+// panel's second line was cut off, and on Windows, with its own fonts, the
+// analyzer's third. Where the wrapped text does not fit the box at that
+// size, the font gets smaller until it does.
+void fitFontToBox(QLabel* label) {
+    QFont font = label->font();
+    const auto fits = [&] {
+        const QRect needed =
+            QFontMetrics(font).boundingRect(QRect(0, 0, label->width(), 1 << 20),
+                                            Qt::AlignHCenter | Qt::TextWordWrap, label->text());
+        return needed.width() <= label->width() && needed.height() <= label->height();
+    };
+    for (int pixels = QFontInfo(font).pixelSize(); pixels > 8 && !fits();) {
+        font.setPixelSize(--pixels);
+    }
+    label->setFont(font);
+}
+
+} // namespace
+
 QLabel* makeInvalidPictureLabel(QWidget* parent, const QString& caption, QRect place) {
     auto* label = makeLabel(parent, QStringLiteral("lblInvalidPic"), caption, place);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
     label->setFont(invalidPictureFont());
+    fitFontToBox(label);
     label->hide();
     return label;
 }
@@ -48,6 +73,7 @@ ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft) {
     for (QLabel* value :
          {l.makerValue, l.descriptionValue, l.otherHeadingValue, l.otherValue, l.versionValue}) {
         value->setWordWrap(true);
+        breakLongWordsWhereFull(value);
     }
     setMnemonicCaption(l.otherHeadingValue, QStringLiteral("Comments:"));
     return l;

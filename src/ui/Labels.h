@@ -13,7 +13,8 @@ namespace pellor {
 // A plain-text label, top-left aligned, at a fixed place.
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect place);
 // The centred, word-wrapped, 24-point bold label that stands where a picture
-// could not be shown; hidden at first.
+// could not be shown, its font made smaller where the caption would not fit
+// the place at that size; hidden at first.
 QLabel* makeInvalidPictureLabel(QWidget* parent, const QString& caption, QRect place);
 
 // The mod information block of the details panel: three captions and five

@@ -6,11 +6,14 @@
 #include "support/EndlessFiles.h"
 #include "ui/Captions.h"
 #include "ui/Strings.h"
+#include "windows/ModAnalyzer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -165,7 +168,7 @@ private slots:
         QCOMPARE(captionOf(w.makerValue), QStringLiteral("(No mod selected)"));
         QCOMPARE(captionOf(w.versionValue), QStringLiteral("(No mod selected)"));
         QCOMPARE(w.modFileCountLabel->text(),
-                 QStringLiteral("Number of files in current mod: (No mod selected)"));
+                 QStringLiteral("Number of files in current mod: (none)"));
         QCOMPARE(w.modSizeLabel->text(), QStringLiteral("Size of current mod: (No mod selected)"));
         QCOMPARE(captionOf(w.otherHeadingValue), QStringLiteral("Other: "));
     }
@@ -210,7 +213,8 @@ private slots:
         QVERIFY(w.bannerLayout());
         QVERIFY(!w.invalidPictureLabel->isHidden());
         QCOMPARE(w.modPicture->height(), 0);
-        QCOMPARE(w.invalidPictureLabel->font().pointSize(), 24);
+        // 24 points, or smaller where its lines would not fit at that size.
+        QVERIFY(QFontInfo(w.invalidPictureLabel->font()).pointSizeF() <= 24.0);
         QVERIFY(w.invalidPictureLabel->font().bold());
 
         QVERIFY(w.selectMod(QStringLiteral("Lower")));
@@ -232,6 +236,62 @@ private slots:
     // inside its header: all show as an invalid picture,
     // at once, without the pixels being allocated, even when the
     // environment lifted Qt's own limit.
+    // What the panel shows fits its fixed labels: the no-mod texts of the
+    // two count labels, the invalid-picture text (also the analyzer's) on
+    // its lines, and a version without spaces that is wider than its label,
+    // which fills the line as far as it goes instead of showing "1.".
+    void textsFitTheirLabels() {
+        MainWindowFixture f;
+        const QString version =
+            QStringLiteral("1.0.0.0") + QString(QStringLiteral(".0")).repeated(40);
+        f.modFile("Alpha", "ModInfo.txt", "Version: " + version.toStdString() + "\r\n");
+        f.modFile("Alpha", "ModPic.bmp", "BM not a picture");
+        MainWindow& w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+
+        w.modList->clearSelection();
+        for (const QLabel* label : {w.modFileCountLabel, w.modSizeLabel}) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+        }
+
+        clickRow(w.modList, 0);
+        QCOMPARE(captionOf(w.versionValue), version);
+        QVERIFY(w.invalidPictureLabel->isVisible());
+        // The rightmost column the version's glyphs reach.
+        const QImage shown = w.versionValue->grab().toImage();
+        const QRgb background = shown.pixel(shown.width() - 1, shown.height() - 1);
+        int reach = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            for (int y = 0; y < shown.height(); ++y) {
+                if (qGray(shown.pixel(x, y)) < qGray(background) - 80) {
+                    reach = x;
+                }
+            }
+        }
+        QVERIFY2(reach > shown.width() * 3 / 4, qPrintable(QString::number(reach)));
+
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(w.analyzerWindow());
+        for (const QLabel* label :
+             {w.invalidPictureLabel, w.analyzerWindow()->invalidPictureLabel}) {
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, label->width(), 1 << 20), Qt::AlignHCenter | Qt::TextWordWrap,
+                label->text());
+            QVERIFY2(needed.height() <= label->height() && needed.width() <= label->width(),
+                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(label->width())
+                                    .arg(label->height())));
+            QVERIFY(label->font().bold());
+            QVERIFY(QFontInfo(label->font()).pixelSize() >= 24);
+        }
+    }
+
     void hugeAndTruncatedBanners_showAsInvalid() {
         MainWindowFixture f;
         f.mod("Plain");
