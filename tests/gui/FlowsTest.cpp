@@ -297,8 +297,10 @@ private slots:
         QCOMPARE(e->modChooser->currentText(), name);
         QCOMPARE(w.selectedModText(), name);
         QTest::keyClicks(e->authorEdit, QStringLiteral("Ann"));
-        f.prompter.expect(yes(QStringLiteral("Are you sure you want to make the file?"),
-                              QStringLiteral("Make file?")));
+        f.prompter.expect(yes(
+            QStringLiteral(
+                "Are you sure you want to make the ModInfo.txt file of the (No mods found.) mod?"),
+            QStringLiteral("Make file?")));
         QTest::mouseClick(e->makeFileButton, Qt::LeftButton);
         verifyPrompter(f.prompter);
         QVERIFY(TempPrefix::readFile(f.mod(name.toStdString()) / "ModInfo.txt")
