@@ -8,6 +8,7 @@
 #include "core/Overlaps.h"
 #include "platform/Libarchive.h"
 #include "ui/Prompter.h"
+#include "ui/Questions.h"
 #include "ui/Strings.h"
 
 #include <QAction>
@@ -154,22 +155,6 @@ bool MainWindow::refuseWithoutMod(const QString& t) {
     return true;
 }
 
-namespace {
-
-// How many files the uninstall of a mod that is not installed deletes.
-QString forcedDeletionSentence(std::size_t count) {
-    if (count == 0) {
-        return QStringLiteral("No game file holds this mod's own bytes: nothing will be deleted.");
-    }
-    return count == 1 ? QStringLiteral("1 game file holds this mod's own bytes and will be "
-                                       "deleted.")
-                      : QStringLiteral("%1 game files hold this mod's own bytes and will be "
-                                       "deleted.")
-                            .arg(count);
-}
-
-} // namespace
-
 // A mod installed into another game directory is undone only there: the
 // player is told which, and how to get there, and nothing changes.
 bool MainWindow::refuseForOtherGame(const QString& t) {
@@ -206,10 +191,10 @@ void MainWindow::installSelectedMod() {
         enable();
         return;
     }
-    QString question = QStringLiteral("You have selected the ") + t +
-                       QStringLiteral(" mod. Do you want to install it?") +
-                       qs(installOverlapSentence(
-                           replacedByInstall(m_fs, m_pellorDirectory, m_gameDirectory, ss(t))));
+    QString question =
+        QStringLiteral("You have selected the ") + t +
+        QStringLiteral(" mod. Do you want to install it?") +
+        installOverlapSentence(replacedByInstall(m_fs, m_pellorDirectory, m_gameDirectory, ss(t)));
     if (modEngine().backupKind(ss(t)) == BackupKind::Foreign) {
         question +=
             QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be renamed \"") +
@@ -295,8 +280,8 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     const std::string mod = ss(t);
     const bool quiet = confirmation == Confirmation::Skip;
     if (!quiet) {
-        const QString covered = qs(uninstallOverlapSentence(
-            coveredByLater(m_fs, m_pellorDirectory, m_gameDirectory, mod)));
+        const QString covered =
+            uninstallOverlapSentence(coveredByLater(m_fs, m_pellorDirectory, m_gameDirectory, mod));
         if (prompter().message(QStringLiteral("Are you sure you want to uninstall the ") + t +
                                    QStringLiteral(" mod?") + covered,
                                QStringLiteral("Uninstall ") + t + QStringLiteral(" mod?"),

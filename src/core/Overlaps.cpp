@@ -122,41 +122,6 @@ Overlap coveredByLater(const FileSystemService& fs, std::string_view pellorDirec
     return fromPositions(mods, count, concerned);
 }
 
-std::string joinNames(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            out += i + 1 == names.size() ? " and " : ", ";
-        }
-        out += names[i];
-    }
-    return out;
-}
-
-std::string installOverlapSentence(const Overlap& overlap) {
-    if (overlap.files == 0) {
-        return {};
-    }
-    std::string names;
-    for (const std::string& m : overlap.mods) {
-        names += (names.empty() ? "" : ", ") + m;
-    }
-    return " It replaces " + std::to_string(overlap.files) +
-           (overlap.files == 1 ? " file" : " files") + " of installed mods (" + names + ").";
-}
-
-std::string uninstallOverlapSentence(const Overlap& overlap) {
-    if (overlap.files == 0) {
-        return {};
-    }
-    // A file a later mod also replaced stays as that mod has it: the
-    // uninstall hands it over instead of putting the game's back.
-    const bool several = overlap.mods.size() > 1;
-    return " For " + std::to_string(overlap.files) + " of its files, the " +
-           (several ? "versions of " : "version of ") + joinNames(overlap.mods) +
-           (several ? " stay." : " stays.");
-}
-
 std::vector<ModStanding> installedStanding(const FileSystemService& fs,
                                            std::string_view pellorDirectory,
                                            std::string_view gameDirectory) {

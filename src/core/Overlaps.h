@@ -31,15 +31,6 @@ Overlap replacedByInstall(const FileSystemService& fs, std::string_view pellorDi
 Overlap coveredByLater(const FileSystemService& fs, std::string_view pellorDirectory,
                        std::string_view gameDirectory, std::string_view mod);
 
-// The mods as a sentence lists them: "A", "A and B", "A, B and C".
-std::string joinNames(const std::vector<std::string>& names);
-// " It replaces 12 files of installed mods (A, B)." after the install
-// question; empty when it replaces none.
-std::string installOverlapSentence(const Overlap& overlap);
-// " For 3 of its files, the version of A stays." after the uninstall
-// question; empty when no later mod covers any.
-std::string uninstallOverlapSentence(const Overlap& overlap);
-
 struct ModStanding {
     std::string name;
     std::size_t onTop = 0;   // its paths no later mod touched

@@ -101,29 +101,5 @@ TEST_F(OverlapsTest, UninstallCountsThePathsLaterModsTouched) {
               (std::vector<std::string>{"Alpha", "Beta"}));
 }
 
-TEST(OverlapSentences, CountsAndNames) {
-    const struct {
-        Overlap overlap;
-        std::string install;
-        std::string uninstall;
-    } cases[] = {
-        {{0, {}}, "", ""},
-        {{1, {"Border Patrol"}},
-         " It replaces 1 file of installed mods (Border Patrol).",
-         " For 1 of its files, the version of Border Patrol stays."},
-        {{12, {"Border Patrol", "Klingon Weapons"}},
-         " It replaces 12 files of installed mods (Border Patrol, Klingon Weapons).",
-         " For 12 of its files, the versions of Border Patrol and Klingon Weapons "
-         "stay."},
-        {{3, {"A", "B", "C"}},
-         " It replaces 3 files of installed mods (A, B, C).",
-         " For 3 of its files, the versions of A, B and C stay."},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(installOverlapSentence(c.overlap), c.install);
-        EXPECT_EQ(uninstallOverlapSentence(c.overlap), c.uninstall);
-    }
-}
-
 } // namespace
 } // namespace pellor

@@ -7,6 +7,7 @@
 #include "core/ModEngine.h"
 #include "ui/Captions.h"
 #include "ui/Prompter.h"
+#include "ui/Questions.h"
 #include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
 #include "windows/ModAnalyzer.h"
@@ -710,6 +711,39 @@ private slots:
         QVERIFY(
             seen.back().startsWith(QStringLiteral("This mod does not appear to be installed.")));
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
+    }
+
+    // The sentences the questions are built of: counts, names, plurals.
+    void questionSentences_countsAndNames() {
+        const struct {
+            Overlap overlap;
+            const char* install;
+            const char* uninstall;
+        } cases[] = {
+            {{0, {}}, "", ""},
+            {{1, {"Border Patrol"}},
+             " It replaces 1 file of installed mods (Border Patrol).",
+             " For 1 of its files, the version of Border Patrol stays."},
+            {{12, {"Border Patrol", "Klingon Weapons"}},
+             " It replaces 12 files of installed mods (Border Patrol, Klingon Weapons).",
+             " For 12 of its files, the versions of Border Patrol and Klingon Weapons stay."},
+            {{3, {"A", "B", "C"}},
+             " It replaces 3 files of installed mods (A, B, C).",
+             " For 3 of its files, the versions of A, B and C stay."},
+            {{2, {"Fleet %1", "%2 Ships"}},
+             " It replaces 2 files of installed mods (Fleet %1, %2 Ships).",
+             " For 2 of its files, the versions of Fleet %1 and %2 Ships stay."},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(installOverlapSentence(c.overlap), QString::fromUtf8(c.install));
+            QCOMPARE(uninstallOverlapSentence(c.overlap), QString::fromUtf8(c.uninstall));
+        }
+        QCOMPARE(forcedDeletionSentence(0),
+                 "No game file holds this mod's own bytes: nothing will be deleted.");
+        QCOMPARE(forcedDeletionSentence(1),
+                 "1 game file holds this mod's own bytes and will be deleted.");
+        QCOMPARE(forcedDeletionSentence(7),
+                 "7 game files hold this mod's own bytes and will be deleted.");
     }
 
     // Enter on a question whose Yes cannot be undone answers No.
