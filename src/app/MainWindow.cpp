@@ -645,7 +645,7 @@ void MainWindow::showPendingSelection() {
 }
 
 void MainWindow::openSelectedModReadme() {
-    openWithShell(pellorDirectory() + "\\mods\\" + ss(selectedModText()) + "\\Readme.txt");
+    openWithShell(modFolder(pellorDirectory(), ss(selectedModText())) + "\\Readme.txt");
 }
 
 void MainWindow::showGameDirectoryDialog() {

@@ -11,20 +11,16 @@ namespace pellor {
 
 const std::array<OdfField, OdfFieldCount>& odfFields() {
     static constexpr std::array<OdfField, OdfFieldCount> fields = {{
-        {"lblOdfUnitName", "unitName =", "unitName", "Name of unit"},
-        {"lblOdfRace", "race =", "race", "Race unit is in"},
-        {"lblOdfBuildTime", "BuildTime =", "buildTime", "How long it takes to build this unit"},
-        {"lblOdfOfficerCost", "officerCost =", "officerCost",
-         "Number of officers that this unit uses"},
-        {"lblOdfCrewCost", "crewCost =", "crewCost", "Number of crew this unit uses"},
-        {"lblOdfDilithiumCost", "dilithiumCost =", "dilithiumCost",
-         "How much dilithium this unit takes to build"},
-        {"lblOdfMetalCost", "metalCost =", "metalCost", "How much metal this unit costs to build"},
-        {"lblOdfLatinumCost", "latinumCost =", "latinumCost",
-         "How much latinum this unit costs to build"},
-        {"lblOdfMaxHealth", "maxHealth =", "maxHealth", "The maximum shield hit points"},
-        {"lblOdfShieldRate", "shieldRate =", "shieldRate",
-         "How fast the shields recharge (points per second)"},
+        {"unitName"},
+        {"race"},
+        {"buildTime"},
+        {"officerCost"},
+        {"crewCost"},
+        {"dilithiumCost"},
+        {"metalCost"},
+        {"latinumCost"},
+        {"maxHealth"},
+        {"shieldRate"},
     }};
     return fields;
 }

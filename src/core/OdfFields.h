@@ -13,11 +13,10 @@ class FileSystemService;
 inline constexpr std::size_t OdfFieldCount = 10;
 using OdfFieldTexts = std::array<std::string, OdfFieldCount>;
 
+// The ten keys the statistics are read from, in the analyzer's label order:
+// unitName, race, buildTime ...
 struct OdfField {
-    std::string_view label; // lblOdfUnitName ...
-    std::string_view designCaption;
-    std::string_view key; // unitName, race, buildTime ...
-    std::string_view toolTip;
+    std::string_view key;
 };
 const std::array<OdfField, OdfFieldCount>& odfFields();
 

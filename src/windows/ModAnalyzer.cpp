@@ -30,6 +30,30 @@ namespace pellor {
 
 namespace {
 
+// The statistics labels, in the order of odfFields(): name, caption before
+// a file is read, and what the value means.
+struct OdfLabel {
+    const char* name;
+    const char* caption;
+    const char* toolTip;
+};
+constexpr std::array<OdfLabel, OdfFieldCount> OdfLabels{{
+    {"lblOdfUnitName", "unitName =", "Name of unit"},
+    {"lblOdfRace", "race =", "Race unit is in"},
+    {"lblOdfBuildTime", "BuildTime =", "How long it takes to build this unit"},
+    {"lblOdfOfficerCost", "officerCost =", "Number of officers that this unit uses"},
+    {"lblOdfCrewCost", "crewCost =", "Number of crew this unit uses"},
+    {"lblOdfDilithiumCost", "dilithiumCost =", "How much dilithium this unit takes to build"},
+    {"lblOdfMetalCost", "metalCost =", "How much metal this unit costs to build"},
+    {"lblOdfLatinumCost", "latinumCost =", "How much latinum this unit costs to build"},
+    {"lblOdfMaxHealth", "maxHealth =", "The maximum shield hit points"},
+    {"lblOdfShieldRate", "shieldRate =", "How fast the shields recharge (points per second)"},
+}};
+
+} // namespace
+
+namespace {
+
 constexpr int KeyRole = Qt::UserRole;
 // A file line's folder, as its Windows text.
 constexpr int FolderRole = Qt::UserRole;
@@ -71,12 +95,12 @@ ModAnalyzer::ModAnalyzer(WindowContext& context, AnalyzerState& state, QWidget* 
         makeLabel(this, QStringLiteral("lblSelectFolder"), qs(SelectFolderHint), {4, 4, 277, 17});
 
     // The statistics labels lie under the long list; the picture over them.
-    const auto& fields = odfFields();
     for (std::size_t i = 0; i < OdfFieldCount; ++i) {
         const int top = 200 + 16 * static_cast<int>(i);
-        odfLabels[i] = makeLabel(this, qs(fields[i].label), qs(fields[i].designCaption),
+        const OdfLabel& l = OdfLabels[i];
+        odfLabels[i] = makeLabel(this, QLatin1String(l.name), QLatin1String(l.caption),
                                  {288, top, 277, i == 0 ? 17 : 13});
-        odfLabels[i]->setToolTip(qs(fields[i].toolTip));
+        odfLabels[i]->setToolTip(QLatin1String(l.toolTip));
     }
 
     invalidPictureLabel = makeInvalidPictureLabel(this, qs(InvalidPicture), {288, 227, 277, 133});
@@ -231,7 +255,7 @@ void ModAnalyzer::rebuildFolderTree() {
         QTreeWidgetItem* mod = addNode(nullptr, line, line);
         modNodes.append(mod);
         const KnownFolderSpellings spellings =
-            knownFolderSpellings(fs, m_context.pellorDirectory() + "\\mods\\" + ss(line));
+            knownFolderSpellings(fs, modFolder(m_context.pellorDirectory(), ss(line)));
         const QString position = QString::number(modNodes.size() - 1);
         // Folder nodes of this mod by their path, for finding a parent.
         QHash<QString, QTreeWidgetItem*> byPath;

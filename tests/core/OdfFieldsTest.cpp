@@ -28,12 +28,6 @@ TEST(OdfFields, TableHoldsTheTenFieldsInLabelOrder) {
     for (std::size_t i = 0; i < OdfFieldCount; ++i) {
         EXPECT_EQ(fields[i].key, keys[i]);
     }
-    EXPECT_EQ(fields[0].label, "lblOdfUnitName");
-    EXPECT_EQ(fields[2].label, "lblOdfBuildTime");
-    EXPECT_EQ(fields[2].designCaption, "BuildTime =");
-    EXPECT_EQ(fields[5].designCaption, "dilithiumCost =");
-    EXPECT_EQ(fields[1].toolTip, "Race unit is in");
-    EXPECT_EQ(fields[9].toolTip, "How fast the shields recharge (points per second)");
     EXPECT_EQ(absentTexts()[2], "buildTime = (File does not contain 'buildTime')");
 }
 

@@ -243,6 +243,9 @@ private slots:
         QCOMPARE(a.odfLabels[9]->toolTip(),
                  QStringLiteral("How fast the shields recharge (points per second)"));
         QCOMPARE(a.odfLabels[0]->objectName(), QStringLiteral("lblOdfUnitName"));
+        QCOMPARE(a.odfLabels[2]->objectName(), QStringLiteral("lblOdfBuildTime"));
+        QCOMPARE(a.odfLabels[5]->text(), QStringLiteral("dilithiumCost ="));
+        QCOMPARE(a.odfLabels[1]->toolTip(), QStringLiteral("Race unit is in"));
         const QStringList items{"&Open", "&Remove", "&Copy", "&Paste"};
         QStringList shown;
         for (const QAction* action : a.fileMenu->actions()) {
