@@ -375,6 +375,7 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!lock.held()) {
         return fail(ctx, lock.refusal());
     }
+    const StopSignals stopSignals;
     prepareModsFolder(ctx.fs, ctx.pellorDirectory);
     // What an add killed earlier left behind goes before the next one starts.
     removeArchiveLeftovers(ctx.fs, ctx.pellorDirectory);
@@ -394,6 +395,10 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
         return fail(ctx, HiddenNameRefusal);
     case NewFolderResult::Made:
         break;
+    }
+    if (result.stopped) {
+        (void)fail(ctx, result.failure + "; stopped by a signal: no mod was added");
+        return 128 + (g_stopSignal ? static_cast<int>(g_stopSignal) : SIGINT);
     }
     if (!result.ok) {
         return fail(ctx, result.failure);

@@ -649,6 +649,12 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
         std::size_t index = 0;
         std::uint64_t done = 0;
         for (;;) {
+            // Between two entries: what is unpacked so far goes with the folder.
+            if (progress != nullptr && progress->stopRequested()) {
+                removeTree(temp);
+                result.stopped = true;
+                return fail("stopped before it was unpacked");
+            }
             const ArchiveRead r = a->next();
             if (r == ArchiveRead::End) {
                 break;

@@ -29,6 +29,9 @@ struct ArchiveImport {
         outsideRoot; // what lay outside the mod's root, kept in the mod folder under its own name
     std::vector<std::string> leftOut; // refused entries, each "name: reason"
     bool noKnownFolder = false;       // none of its files is in a folder the game reads
+    // Asked to stop (EngineProgress::stopRequested) while it unpacked: no
+    // folder is left, and not ok.
+    bool stopped = false;
 };
 
 // Makes a new mod folder from an archive, read through `open` (platform/Libarchive.h).

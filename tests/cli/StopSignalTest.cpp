@@ -4,11 +4,14 @@
 #include "support/RunProcess.h"
 #include "support/StoppedRun.h"
 #include "support/TempPrefix.h"
+#include "support/ZipFiles.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using pellor::test::ProcessResult;
@@ -17,6 +20,7 @@ using pellor::test::Snapshot;
 using pellor::test::snapshot;
 using pellor::test::StoppedRun;
 using pellor::test::TempPrefix;
+using pellor::test::writeZip;
 
 namespace {
 
@@ -84,6 +88,26 @@ TEST_F(StopSignalTest, AnUninstallStoppedBySignalStaysToBeRunAgain) {
     EXPECT_EQ(TempPrefix::readFile(prefix.gameHost() / "odf" / "r0.odf"), "mod's");
     ASSERT_EQ(cli({"uninstall", "M"}).exitCode, 0);
     EXPECT_EQ(snapshot(prefix.gameHost()), before);
+}
+
+// An add stopped while it unpacks leaves no folder, hidden or not.
+TEST_F(StopSignalTest, AnAddStoppedBySignalLeavesNoFolder) {
+    std::map<std::string, std::string> entries;
+    for (int i = 0; i < 400; ++i) {
+        entries["Fleet/odf/u" + std::to_string(i) + ".odf"] = "unit";
+    }
+    const fs::path zip = prefix.path() / "Fleet.zip";
+    ASSERT_EQ(writeZip(zip, entries), "");
+    const ProcessResult r = signalled({"add", zip.string(), "--quiet"}, 40, SIGINT);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("stopped by a signal: no mod was added"), std::string::npos) << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(prefix.modsHost())) {
+        left.push_back(e.path().filename().string());
+    }
+    std::erase(left, std::string(".pellor-lock"));
+    EXPECT_EQ(left, std::vector<std::string>{"M"});
+    EXPECT_TRUE(cli({"add", zip.string(), "--quiet"}).out.starts_with("add: Fleet\n"));
 }
 
 } // namespace
