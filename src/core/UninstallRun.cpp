@@ -207,13 +207,14 @@ bool UninstallRun::handOver(const ModFile& f, Receiver& to) {
     if (!to.names) {
         to.names = std::make_unique<FolderNames>(m_mapper, to.backup, to.modDir);
     }
-    // A Backup without a number is placed among the others by its folder's
-    // time: the hand-over must not move it.
+    // A Backup without a number (none, or one another Backup holds too) is
+    // placed among the others by its folder's time: the hand-over must not
+    // move it. The time is kept for every Backup, so that this rule and the
+    // order's never disagree.
     std::error_code error;
-    const bool unnumbered = !readOrder(*to.backupHost);
     const auto time = fs::last_write_time(*to.backupHost, error);
     const bool done = f.saved ? handOverSaved(f, to) : handOverAdded(f, to);
-    if (unnumbered && !error) {
+    if (!error) {
         fs::last_write_time(*to.backupHost, time, error);
     }
     return done;

@@ -218,27 +218,42 @@ TEST_F(InstallOrderTest, TouchedPathsAreTheSavedAndTheAddedFiles) {
 
 // Backups made before numbers were kept keep their place after a hand-over
 // changed one of them.
+// A Backup without a number, or with one another Backup holds too, is placed
+// by its folder's time: the hand-over must not move it.
 TEST_F(InstallOrderTest, HandOverKeepsTheTimeOfABackupWithoutNumber) {
-    gameFile("odf/shared.odf", "game");
-    TempPrefix::writeFile(mod("M", "odf/shared.odf"), "M");
-    TempPrefix::writeFile(mod("M", "odf/m.odf"), "M added");
-    TempPrefix::writeFile(mod("U", "odf/shared.odf"), "U");
-    TempPrefix::writeFile(mod("U", "odf/m.odf"), "U over M's");
-    TempPrefix::writeFile(mod("V", "odf/v.odf"), "V");
-    for (const char* name : {"M", "U", "V"}) {
-        ASSERT_TRUE(engine().install(name, 2).ok());
+    for (const char* number : {"", "7\n"}) {
+        SCOPED_TRACE(*number ? "one number in every Backup" : "no number");
+        fs::remove_all(prefix.modsHost());
+        fs::remove(prefix.modsHost().parent_path() / ".pellor-ledger");
+        gameFile("odf/shared.odf", "game");
+        TempPrefix::writeFile(mod("M", "odf/shared.odf"), "M");
+        TempPrefix::writeFile(mod("M", "odf/m.odf"), "M added");
+        TempPrefix::writeFile(mod("U", "odf/shared.odf"), "U");
+        TempPrefix::writeFile(mod("U", "odf/m.odf"), "U over M's");
+        TempPrefix::writeFile(mod("V", "odf/v.odf"), "V");
+        for (const char* name : {"M", "U", "V"}) {
+            ASSERT_TRUE(engine().install(name, 2).ok());
+        }
+        const auto now = fs::file_time_type::clock::now();
+        std::chrono::hours age{3};
+        for (const char* name : {"M", "U", "V"}) {
+            fs::remove(mod(name, "Backup/.pellor-order"));
+            if (*number) {
+                TempPrefix::writeFile(mod(name, "Backup/.pellor-order"), number);
+            }
+            fs::last_write_time(mod(name, "Backup"), now - age--);
+        }
+        const auto upperTime = fs::last_write_time(mod("U", "Backup"));
+        ASSERT_TRUE(engine().uninstall("M", 2).ok());
+        EXPECT_EQ(fs::last_write_time(mod("U", "Backup")), upperTime);
+        EXPECT_EQ(installedNames(), (std::vector<std::string>{"U", "V"}));
+        EXPECT_EQ(TempPrefix::readFile(mod("U", "Backup/odf/shared.odf")), "game");
+        for (const char* name : {"U", "V"}) {
+            ASSERT_TRUE(engine().uninstall(name, 2).ok());
+        }
+        EXPECT_EQ(TempPrefix::readFile(game("odf/shared.odf")), "game");
+        EXPECT_FALSE(fs::exists(game("odf/m.odf")));
     }
-    const auto now = fs::file_time_type::clock::now();
-    std::chrono::hours age{3};
-    for (const char* name : {"M", "U", "V"}) {
-        fs::remove(mod(name, "Backup/.pellor-order"));
-        fs::last_write_time(mod(name, "Backup"), now - age--);
-    }
-    const auto upperTime = fs::last_write_time(mod("U", "Backup"));
-    ASSERT_TRUE(engine().uninstall("M", 2).ok());
-    EXPECT_EQ(fs::last_write_time(mod("U", "Backup")), upperTime);
-    EXPECT_EQ(installedNames(), (std::vector<std::string>{"U", "V"}));
-    EXPECT_EQ(TempPrefix::readFile(mod("U", "Backup/odf/shared.odf")), "game");
 }
 
 // A .pellor-order holding anything but a number this program could have
