@@ -75,7 +75,7 @@ Status listSideFiles(const FileSystemService& fs, std::string_view base, bool sk
                 return status;
             }
             for (const DirEntry& entry : entries) {
-                if ((skipOwnFiles && isOwnFile(entry.name)) || endsInDotOrBlank(entry.name)) {
+                if ((skipOwnFiles && isOwnFile(entry.name)) || isReservedName(entry.name)) {
                     continue;
                 }
                 std::string relative;
@@ -198,7 +198,7 @@ std::vector<std::string> sharedIn(std::size_t known, const std::vector<const Sid
     std::unordered_map<std::string, OtherNames> others;
     for (const SideFolder* folder : seconds) {
         for (const DirEntry& entry : folder->files.entries()) {
-            if (!isOwnFile(entry.name) && !endsInDotOrBlank(entry.name)) {
+            if (!isOwnFile(entry.name) && !isReservedName(entry.name)) {
                 others[foldedKey(entry.name)].add(folder->files, entry);
             }
         }

@@ -43,7 +43,8 @@ std::string sideBase(std::string_view side, std::string_view gameDirectory,
 // then listing order. The second side of a check leaves out the mod's own
 // files: ModInfo.txt in any letter case and any known folder, which install
 // never copies, and ModPic.bmp. Both leave out a name that ends in a dot or
-// a blank: install copies none, and no Windows program opens one. A missing
+// a blank, or one Windows keeps for a device (CON, aux.odf): install copies
+// none, and no Windows program opens one as a file. A missing
 // base gives no names; a folder that exists but cannot be read is a failure.
 Status listSideFiles(const FileSystemService& fs, std::string_view base, bool skipOwnFiles,
                      std::vector<std::string>& files);

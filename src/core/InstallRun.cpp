@@ -113,11 +113,14 @@ void InstallRun::listFiles(std::int64_t denominator) {
             continue;
         }
         // Copied as it is, it would lie beside the file the game opens for
-        // that name and never be read: nothing goes in for it.
-        if (endsInDotOrBlank(f.name)) {
+        // that name, or stand for a device, and never be read: nothing goes
+        // in for it.
+        if (isReservedName(f.name)) {
             f.failed = true;
             m_failures.add("Cannot copy", relative(f.entry, f.name),
-                           "Windows does not allow a name that ends in \".\" or \" \"");
+                           endsInDotOrBlank(f.name)
+                               ? "Windows does not allow a name that ends in \".\" or \" \""
+                               : "Windows keeps that name for a device");
             continue;
         }
         const auto g = m_gameNames.existing(f.entry, f.name);

@@ -259,6 +259,11 @@ TEST_F(BadInputTest, FileNamesEndingInADotOrBlankAreFailedSteps) {
     for (const std::string& name : names) {
         TempPrefix::writeFile(m / "odf" / name, "mod");
     }
+    // Names Windows keeps for its devices, with an extension too.
+    const std::string devices[] = {"CON.odf", "aux.odf", "Lpt1.odf", "nul"};
+    for (const std::string& name : devices) {
+        TempPrefix::writeFile(m / "odf" / name, "mod");
+    }
     TempPrefix::writeFile(m / "odf" / "plain.odf", "mod");
 
     EngineReport r = engine().install("Trailing", ModEngine::CountListed);
@@ -266,6 +271,9 @@ TEST_F(BadInputTest, FileNamesEndingInADotOrBlankAreFailedSteps) {
     for (const std::string& name : names) {
         expected.push_back("Cannot copy odf\\" + name +
                            ": Windows does not allow a name that ends in \".\" or \" \"");
+    }
+    for (const std::string& name : devices) {
+        expected.push_back("Cannot copy odf\\" + name + ": Windows keeps that name for a device");
     }
     std::vector<std::string> reasons = r.failureTexts();
     std::sort(expected.begin(), expected.end());
