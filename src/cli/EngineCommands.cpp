@@ -30,6 +30,12 @@ void askToStop(int signal) {
     std::signal(signal, SIG_DFL);
 }
 
+// The exit status of a command stopped by a signal: 128 and its number.
+int stoppedStatus(Context& ctx, std::string_view message) {
+    (void)fail(ctx, message);
+    return 128 + (g_stopSignal ? static_cast<int>(g_stopSignal) : SIGINT);
+}
+
 // For the run of one writing command.
 class StopSignals {
 public:
@@ -170,8 +176,7 @@ int finish(Context& ctx, std::string_view verb, const std::string& mod, const En
                     ? "; stopped by a signal: the install was undone"
                     : "; stopped by a signal: " + mod + " is still installed; run the " +
                           std::string(verb) + " again to finish it";
-        (void)fail(ctx, line);
-        return 128 + (g_stopSignal ? static_cast<int>(g_stopSignal) : SIGINT);
+        return stoppedStatus(ctx, line);
     }
     if (r.ok()) {
         ctx.out << printable(line) << '\n';
@@ -397,8 +402,7 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
         break;
     }
     if (result.stopped) {
-        (void)fail(ctx, result.failure + "; stopped by a signal: no mod was added");
-        return 128 + (g_stopSignal ? static_cast<int>(g_stopSignal) : SIGINT);
+        return stoppedStatus(ctx, result.failure + "; stopped by a signal: no mod was added");
     }
     if (!result.ok) {
         return fail(ctx, result.failure);

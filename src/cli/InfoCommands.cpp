@@ -28,6 +28,13 @@ std::string findMod(Context& ctx, const std::string& name) {
     return ctx.fs.folderTest(path);
 }
 
+// "installed into C:\\...", for a mod installed into another game directory
+// (empty when an earlier version did not record which).
+std::string installedIntoText(const std::string& elsewhere) {
+    return "installed into " +
+           (elsewhere.empty() ? std::string("another game directory") : printable(elsewhere));
+}
+
 } // namespace
 
 int gameDirCommand(Context& ctx, const std::vector<std::string>& args) {
@@ -48,6 +55,7 @@ int gameDirCommand(Context& ctx, const std::vector<std::string>& args) {
 }
 
 // "Alpha: 3 files on top, 2 covered": oldest install first; a covered file
+
 // is one a later install replaced, whose game file is that mod's.
 int statusCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
@@ -69,10 +77,7 @@ int statusCommand(Context& ctx, const std::vector<std::string>& args) {
     for (const std::string& mod : listMods(ctx.fs, ctx.pellorDirectory)) {
         if (const auto elsewhere =
                 installedElsewhere(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, mod, &ledger)) {
-            ctx.out << printable(mod) << ": installed into "
-                    << (elsewhere->empty() ? std::string("another game directory")
-                                           : printable(*elsewhere))
-                    << '\n';
+            ctx.out << printable(mod) << ": " << installedIntoText(*elsewhere) << '\n';
         }
     }
     return 0;
@@ -90,9 +95,7 @@ int listCommand(Context& ctx, const std::vector<std::string>& args) {
             ctx.out << "\tinstalled";
         } else if (const auto elsewhere = installedElsewhere(ctx.fs, ctx.gameDirectory,
                                                              ctx.pellorDirectory, mod, &ledger)) {
-            ctx.out << "\tinstalled into "
-                    << (elsewhere->empty() ? std::string("another game directory")
-                                           : printable(*elsewhere));
+            ctx.out << '\t' << installedIntoText(*elsewhere);
         }
         ctx.out << '\n';
     }

@@ -84,39 +84,44 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
 
 namespace {
 
+// The mod's files, ModInfo.txt aside, that the game holds byte for byte as
+// the mod has them; `provided` becomes how many the mod has.
+std::vector<ModFile> filesTheGameHolds(const FileSystemService& fs, std::string_view game,
+                                       const std::string& modPath, unsigned workers,
+                                       std::size_t& provided) {
+    std::vector<fs::path> sources;
+    std::vector<ModFile> files =
+        listModFiles(fs, modPath, GameFolderCount, &sources, nullptr, workers);
+    const auto gameHost = fs.mapper().toHost(game);
+    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
+    FolderNames gameNames(fs.mapper(), std::string(game), gameDir);
+    std::erase_if(files, [](const ModFile& f) { return f.isModInfo; });
+    provided = files.size();
+    std::erase_if(files, [&](const ModFile& f) {
+        const auto gameFile = gameNames.find(f.entry, f.name);
+        return sources[f.source].empty() || !gameFile || !gameFile->regular ||
+               !sameBytes(sources[f.source] / host::pathOf(f.hostName),
+                          *gameNames.folder(f.entry) / host::pathOf(gameFile->name));
+    });
+    return files;
+}
+
 // The game holds the mod's files, byte for byte: every one it provides, or
 // with `only`, those of them it lists (and the mod must provide each).
 bool gameHoldsModFiles(const FileSystemService& fs, std::string_view game,
                        const std::string& modPath, const InstallRecord* only = nullptr) {
-    const auto gameHost = fs.mapper().toHost(game);
-    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
-    FolderNames gameNames(fs.mapper(), std::string(game), gameDir);
-    std::vector<fs::path> sources;
-    std::size_t compared = 0;
-    std::unordered_set<std::string> listedSeen;
-    for (const ModFile& f : listModFiles(fs, modPath, GameFolderCount, &sources)) {
-        if (f.isModInfo || (only && !only->contains(f.entry, f.name))) {
-            continue;
-        }
-        const auto gameFile = gameNames.find(f.entry, f.name);
-        if (sources[f.source].empty() || !gameFile || !gameFile->regular ||
-            !sameBytes(sources[f.source] / host::pathOf(f.hostName),
-                       *gameNames.folder(f.entry) / host::pathOf(gameFile->name))) {
-            return false;
-        }
-        ++compared;
-        if (only) {
-            listedSeen.insert(fileKey(f.entry, f.name));
-        }
-    }
+    std::size_t provided = 0;
+    const std::vector<ModFile> held = filesTheGameHolds(fs, game, modPath, 1, provided);
     if (!only) {
-        return compared > 0;
+        return provided > 0 && held.size() == provided;
     }
-    std::unordered_set<std::string> listed;
-    for (const InstallRecord::File& f : only->files()) {
-        listed.insert(fileKey(f.entry, f.name));
+    std::unordered_set<std::string> heldKeys;
+    for (const ModFile& f : held) {
+        heldKeys.insert(fileKey(f.entry, f.name));
     }
-    return listedSeen.size() == listed.size();
+    return std::all_of(
+        only->files().begin(), only->files().end(),
+        [&](const InstallRecord::File& f) { return heldKeys.contains(fileKey(f.entry, f.name)); });
 }
 
 // A record from before the ledger names no install and no game: it counts
@@ -385,20 +390,10 @@ std::vector<ModFile> forcedDeletions(const FileSystemService& fs, std::string_vi
                                      const std::string& modPath,
                                      const std::unordered_set<std::string>& protectedPaths,
                                      unsigned workers) {
-    std::vector<fs::path> sources;
-    std::vector<ModFile> files =
-        listModFiles(fs, modPath, GameFolderCount, &sources, nullptr, workers);
-    const auto gameHost = fs.mapper().toHost(gameDirectory);
-    const host::Folder gameDir = gameHost ? host::Folder::open(*gameHost) : host::Folder();
-    FolderNames gameNames(fs.mapper(), std::string(gameDirectory), gameDir);
+    std::size_t provided = 0;
+    std::vector<ModFile> files = filesTheGameHolds(fs, gameDirectory, modPath, workers, provided);
     std::erase_if(files, [&](const ModFile& f) {
-        if (f.isModInfo || protectedPaths.contains(foldedKey(relative(f.entry, f.name)))) {
-            return true;
-        }
-        const auto gameFile = gameNames.find(f.entry, f.name);
-        return sources[f.source].empty() || !gameFile || !gameFile->regular ||
-               !sameBytes(sources[f.source] / host::pathOf(f.hostName),
-                          *gameNames.folder(f.entry) / host::pathOf(gameFile->name));
+        return protectedPaths.contains(foldedKey(relative(f.entry, f.name)));
     });
     return files;
 }

@@ -257,10 +257,7 @@ EngineReport ModEngine::installSteps(std::string_view mod, std::int64_t denomina
     install.removeEmptyBackupFolders();
     if (install.stopped()) {
         // Undone as an interrupted install is, to the end: the game as before.
-        const EngineReport undo = uninstallSteps(mod, CountListed, nullptr);
-        report.restored += undo.restored;
-        report.deleted += undo.deleted;
-        report.failures.insert(report.failures.end(), undo.failures.begin(), undo.failures.end());
+        report.merge(uninstallSteps(mod, CountListed, nullptr));
         report.stopped = true;
     }
     return report;
@@ -331,11 +328,14 @@ EngineReport ModEngine::removeModSteps(std::string_view mod, EngineProgress* pro
         return report;
     }
     const auto ledger = readLedger(m_fs, m_pellor, "removed", failures);
-    if (!ledger || refusedForOtherGame(findBackup(m_fs, m_game, modPath, mod, *ledger), mod,
-                                       "removed", failures)) {
+    if (!ledger) {
         return report;
     }
-    if (hasBackup(mod)) {
+    const FoundBackup found = findBackup(m_fs, m_game, modPath, mod, *ledger);
+    if (refusedForOtherGame(found, mod, "removed", failures)) {
+        return report;
+    }
+    if (found.kind == BackupKind::Pellor || found.kind == BackupKind::Earlier) {
         // The game gets its own files back before their saved copies go.
         report.merge(uninstallSteps(mod, CountListed, progress));
         if (report.stopped) {
@@ -413,6 +413,7 @@ NewFolderResult ModEngine::makeModFolder(std::string_view name) {
 
 bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
                  std::string_view gameDirectory, std::string_view modName, const Ledger* ledger) {
+    // Stored exactly as "Backup", which findBackup takes in any letter case.
     if (fs.folderTest(modFolder(pellorDirectory, modName) + "\\Backup") != "Backup") {
         return false;
     }

@@ -152,6 +152,17 @@ private:
     MainWindow& m_w;
 };
 
+// Manager, "Uninstall all mods" with its letter, as a player chooses it, and
+// the boxes it asks answered.
+void chooseUninstallAllMods(MainWindow& w, const ScriptedPrompter& prompter) {
+    QMenuBar* bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(w.managerMenu->menuAction()).center());
+    QTRY_VERIFY(w.managerMenu->isVisible());
+    QTest::keyClick(w.managerMenu, Qt::Key_A);
+    QTRY_VERIFY(prompter.done());
+}
+
 QStringList installedList(MainWindow& w) {
     QStringList names;
     QListWidget* list = w.installedModsWindow()->installedModList;
@@ -266,10 +277,7 @@ private slots:
         f.modFile(name.toStdString(), "odf/a.odf", "mod");
         f.mod("Beta");
         MainWindow& w = f.start();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(showActive(w));
         QVERIFY(w.installButton->isEnabled() && w.uninstallButton->isEnabled());
         QVERIFY(w.refreshButton->isEnabled() && w.modList->isEnabled());
         QVERIFY(!w.showsNoModsLine());
@@ -408,10 +416,7 @@ private slots:
         f.modFile("Beta", "odf/b.odf", "beta");
         f.modFile("Gamma", "odf/c.odf", "gamma");
         MainWindow& w = f.start();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(showActive(w));
         const auto count = [&] {
             return w.gameFileCountLabel->text();
         };
@@ -442,12 +447,7 @@ private slots:
         f.prompter.expect(
             defaultNo(yes(QStringLiteral("Are you sure you want to uninstall the installed mod?"),
                           QStringLiteral("Uninstall all mods?"))));
-        QMenuBar* bar = w.menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(w.managerMenu->menuAction()).center());
-        QTRY_VERIFY(w.managerMenu->isVisible());
-        QTest::keyClick(w.managerMenu, Qt::Key_A);
-        QTRY_VERIFY(f.prompter.done());
+        chooseUninstallAllMods(w, f.prompter);
         verifyPrompter(f.prompter);
         QCOMPARE(count(), QStringLiteral("7"));
 
@@ -664,10 +664,7 @@ private slots:
         QCOMPARE(installedList(w), QStringList{"Alpha (in another game)"});
         QCOMPARE(w.installedModsWindow()->installedModList->item(0)->toolTip(),
                  "Installed into " + where + ", not into the game directory in use");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(showActive(w));
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(ok("The Alpha mod is installed into the game directory " + where +
                                  ", not into the one in use (" + copy +
@@ -691,10 +688,7 @@ private slots:
         f.gameFile("odf/a.odf", "mod");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(showActive(w));
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         QStringList seen;
         QTimer enter;
@@ -779,28 +773,17 @@ private slots:
             }
         }
         MainWindow& w = f.start();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
-        const auto chooseItem = [&] {
-            QMenuBar* bar = w.menuBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {},
-                              bar->actionGeometry(w.managerMenu->menuAction()).center());
-            QTRY_VERIFY(w.managerMenu->isVisible());
-            QTest::keyClick(w.managerMenu, Qt::Key_A);
-            QTRY_VERIFY(f.prompter.done());
-        };
+        QVERIFY(showActive(w));
         const QString question =
             QStringLiteral("Are you sure you want to uninstall all 2 installed mods?");
         f.prompter.expect(defaultNo(no(question, QStringLiteral("Uninstall all mods?"))));
-        chooseItem();
+        chooseUninstallAllMods(w, f.prompter);
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "beta a");
         QCOMPARE(installedList(w), (QStringList{"Alpha", "Beta"}));
 
         f.prompter.expect(defaultNo(yes(question, QStringLiteral("Uninstall all mods?"))));
-        chooseItem();
+        chooseUninstallAllMods(w, f.prompter);
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(snapshot(f.prefix.gameHost()) == gameBefore);
@@ -808,7 +791,7 @@ private slots:
 
         f.prompter.expect(
             ok(QStringLiteral("No mod is installed."), QStringLiteral("Pellor"), PromptIcon::None));
-        chooseItem();
+        chooseUninstallAllMods(w, f.prompter);
         verifyPrompter(f.prompter);
     }
 

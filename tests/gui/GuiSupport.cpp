@@ -140,6 +140,15 @@ MainWindow& MainWindowFixture::start() {
     return *m_window;
 }
 
+bool showActive(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return false;
+    }
+    window.activateWindow();
+    return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
+}
+
 void verifyPrompter(const ScriptedPrompter& prompter) {
     QVERIFY2(prompter.failures.isEmpty(), qPrintable(prompter.failures.join(u'\n')));
     QVERIFY2(prompter.done(), "a scripted box was never shown");

@@ -20,6 +20,7 @@
 
 class QAbstractItemView;
 class QListWidget;
+class QWidget;
 
 namespace pellor::test {
 
@@ -142,6 +143,10 @@ void clickRow(QListWidget* list, int row, bool twice = false);
 // Opens Manager, Choose Wine prefix... with its shortcut, clicks the row of
 // the chooser and presses Enter, as a player does.
 void choosePrefixRow(MainWindow& window, int row);
+
+// Shows the window and waits until it is exposed and the active one, so
+// that its shortcuts take keys as a player's do; false when it never is.
+bool showActive(QWidget& window);
 
 // Application set-up every widget test shares: the program's style and font.
 void prepareApplication();

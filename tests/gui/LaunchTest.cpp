@@ -130,10 +130,7 @@ private slots:
         const auto emptyBin = f.prefix.path() / "empty-bin";
         std::filesystem::create_directories(emptyBin);
         MainWindow& w = f.start();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(showActive(w));
         ScriptedPrompter::Box box{
             target + QStringLiteral(" could not be opened: the program 'xdg-open' "
                                     "was not found (install xdg-utils, or put "

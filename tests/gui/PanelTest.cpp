@@ -247,10 +247,7 @@ private slots:
         f.modFile("Alpha", "ModInfo.txt", "Version: " + version.toStdString() + "\r\n");
         f.modFile("Alpha", "ModPic.bmp", "BM not a picture");
         MainWindow& w = f.start();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(showActive(w));
 
         w.modList->clearSelection();
         for (const QLabel* label : {w.modFileCountLabel, w.modSizeLabel}) {
