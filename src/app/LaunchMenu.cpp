@@ -12,21 +12,24 @@ namespace pellor {
 
 void MainWindow::updateLaunchGameItem() {
     launchGameItem->setEnabled(false);
-    const auto names = m_fs.listNames(m_gameDirectory + "\\Armada2.exe", ListMode::FilesOnly);
+    const auto names =
+        fileSystem().listNames(gameDirectory() + "\\Armada2.exe", ListMode::FilesOnly);
     if (!names.empty() && names.front() == "Armada2.exe") {
         launchGameItem->setEnabled(true);
     }
 }
 
 void MainWindow::launchGame() {
-    const std::string batch = m_gameDirectory + "\\Pellor Launch A2.bat";
-    const auto shortPath = m_fs.shortPath(m_gameDirectory);
+    FileSystemService& fs = fileSystem();
+    const std::string game = gameDirectory();
+    const std::string batch = game + "\\Pellor Launch A2.bat";
+    const auto shortPath = fs.shortPath(game);
     if (!shortPath) {
         return; // nothing to start from; the tool stays open
     }
-    const std::string bytes = launchBatchText(m_fs, m_gameDirectory);
+    const std::string bytes = launchBatchText(fs, game);
     // Written in one piece, so an older file is replaced, never appended to.
-    if (!m_fs.writeFileAtomic(batch, bytes)) {
+    if (!fs.writeFileAtomic(batch, bytes)) {
         return;
     }
     // Without a usable wine the game does not start: the tool says why and

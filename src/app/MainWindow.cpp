@@ -7,11 +7,12 @@
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
 #include "platform/WinePrefixes.h"
+#include "session/Session.h"
 #include "settings/PrefixSetting.h"
 #include "ui/Appearance.h"
 #include "ui/Captions.h"
 #include "ui/Labels.h"
-#include "ui/LineRowDelegate.h"
+#include "ui/ModListView.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "ui/WebAddresses.h"
@@ -30,7 +31,6 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -104,9 +104,11 @@ QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
 } // namespace
 
 MainWindow::MainWindow(AppServices services, QWidget* parent)
-    : QMainWindow(parent), m_services(std::move(services)), m_fs(PathMapper(m_services.prefix)),
-      m_pellorDirectory(pellorDirectoryText(DefaultPellorDirectory)),
-      m_windowContext(std::make_unique<MainWindowContext>(*this)) {
+    : QMainWindow(parent), m_services(std::move(services)),
+      m_session(std::make_unique<Session>(
+          m_services.prefix, Session::Services{m_services.prompter, m_services.shell,
+                                               m_services.sound, m_services.writeLockWait})),
+      m_windowContext(std::make_unique<MainWindowContext>(*m_session, *this)) {
     if (!m_services.discoverPrefixes) {
         m_services.discoverPrefixes = [] {
             return pellor::discoverPrefixes(homeFolder(), gameFolderIn);
@@ -183,11 +185,10 @@ void MainWindow::buildControls() {
         central, QStringLiteral("Picture file is not a valid bitmap or it is corrupted."),
         {2, 8, 457, 73});
 
-    modList = new QListWidget(central);
+    modList = new ModListView(central);
     modList->setObjectName(QStringLiteral("lstMods"));
-    modList->setItemDelegate(new LineRowDelegate(modList));
-    modList->setUniformItemSizes(true);
-    modList->setSelectionMode(QAbstractItemView::SingleSelection);
+    modList->setModel(&m_session->mods());
+    modList->setSelectionModel(&m_session->selection());
     modList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     modList->setEnabled(false);
     modList->installEventFilter(this);
@@ -197,12 +198,12 @@ void MainWindow::buildControls() {
     // The panel follows the selection, not the current row: a mouse press
     // makes its row current before it selects it, so that the current row
     // alone would show "no mod" for every click.
-    connect(modList, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(m_session.get(), &Session::selectedModChanged, this, [this] {
         if (!m_filling) {
             showSelectedMod();
         }
     });
-    connect(modList, &QListWidget::itemDoubleClicked, this, [this] { installSelectedMod(); });
+    connect(modList, &QAbstractItemView::doubleClicked, this, [this] { installSelectedMod(); });
     connect(modList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_filling) {
             m_scrollFlag = true;
@@ -388,71 +389,36 @@ void MainWindow::setModListHeight(int height) {
     modList->resize(modList->width(), height);
 }
 
-namespace {
-
-// Marks the placeholder line: a mod folder may have its text for a name.
-constexpr int NoModsLineRole = Qt::UserRole + 1;
-
-bool isNoModsLine(const QListWidgetItem* item) {
-    return item->data(NoModsLineRole).toBool();
+const std::filesystem::path& MainWindow::prefix() const {
+    return m_session->prefix();
 }
 
-} // namespace
+std::string MainWindow::gameDirectory() const {
+    return m_session->gameDirectoryText();
+}
+
+const std::string& MainWindow::pellorDirectory() const {
+    return m_session->pellorDirectory();
+}
+
+FileSystemService& MainWindow::fileSystem() {
+    return m_session->fileSystem();
+}
 
 QString MainWindow::selectedModText() const {
-    const QListWidgetItem* item = modList->currentItem();
-    return item && item->isSelected() && !isNoModsLine(item) ? item->text() : QString();
-}
-
-bool MainWindow::noModsLineSelected() const {
-    const QListWidgetItem* item = modList->currentItem();
-    return item && item->isSelected() && isNoModsLine(item);
+    return m_session->selectedMod();
 }
 
 QStringList MainWindow::modNames() const {
-    QStringList names;
-    for (int i = 0; i < modList->count(); ++i) {
-        names << modList->item(i)->text();
-    }
-    return names;
-}
-
-QStringList MainWindow::listedMods() const {
-    return showsNoModsLine() ? QStringList() : modNames();
+    return modList->showsEmptyText() ? QStringList{modList->emptyText()} : modList->rowTexts();
 }
 
 bool MainWindow::showsNoModsLine() const {
-    return modList->count() == 1 && isNoModsLine(modList->item(0));
-}
-
-void MainWindow::addNoModsLine() {
-    auto* line = new QListWidgetItem(qs(NoModsFound));
-    line->setData(NoModsLineRole, true);
-    const bool filling = m_filling;
-    m_filling = true;
-    modList->addItem(line);
-    m_filling = filling;
+    return m_session->mods().isEmpty();
 }
 
 bool MainWindow::selectMod(const QString& text) {
-    for (int i = 0; i < modList->count(); ++i) {
-        if (modList->item(i)->text() == text) {
-            modList->setCurrentRow(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-void MainWindow::setModList(const QStringList& names) {
-    m_filling = true;
-    modList->clear();
-    modList->addItems(names);
-    if (names.isEmpty()) {
-        addNoModsLine();
-    }
-    modList->setCurrentRow(-1);
-    m_filling = false;
+    return m_session->selectMod(text);
 }
 
 void MainWindow::enableModCommands() {
@@ -509,17 +475,8 @@ void MainWindow::uncheckWhenClosed(SecondaryWindow* window, WindowItem item) {
             [this, item] { setWindowMenuCheck(item, false); });
 }
 
-// Without a program to open it with (no xdg-open) nothing would happen at
-// all: the player is told why.
 void MainWindow::openWithShell(const std::string& target) {
-    if (!m_services.shell) {
-        return;
-    }
-    if (const Status opened = m_services.shell->openWithShell(target); !opened) {
-        prompter().message(qs(target) + QStringLiteral(" could not be opened: ") +
-                               qs(opened.reason()),
-                           {}, PromptIcon::Warning, PromptButtons::Ok);
-    }
+    m_session->openWithShell(target);
 }
 
 void MainWindow::hearSecondCopies(SingleInstanceLock& lock) {
@@ -628,7 +585,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos) {
     if (!m_scrollFlag) {
         if (const QModelIndex under = modList->indexAt(posInViewport); under.isValid()) {
-            modList->setCurrentRow(under.row());
+            modList->setCurrentIndex(under);
         }
     }
     currentModMenu->setDefaultAction(installItem);
@@ -665,15 +622,12 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
     connect(dialog, &GameDirectoryDialog::gameDirectoryChosen, this,
             [this](const std::string& directory) {
                 setGameDirectory(directory);
-                m_services.rememberGameDirectory(m_services.prefix, directory);
+                m_services.rememberGameDirectory(prefix(), directory);
                 if (m_programFoldersWaiting) {
                     makeProgramFolders();
-                    rescanModLibrary(RescanOptions::listOnly());
                 }
                 // Which mods are installed depends on the game they went into.
-                if (m_installedMods) {
-                    rebuildInstalledList();
-                }
+                rescanModLibrary(RescanOptions::listOnly());
             });
     connect(dialog, &GameDirectoryDialog::endRequested, this, &MainWindow::endProcess);
     connect(dialog, &GameDirectoryDialog::prefixChooserRequested, this,
@@ -681,15 +635,15 @@ GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
     return dialog;
 }
 
-void MainWindow::setGameDirectory(std::string directory) {
-    m_gameDirectory = std::move(directory);
+void MainWindow::setGameDirectory(std::optional<std::string> directory) {
+    m_session->setGameDirectory(std::move(directory));
     showGameInUse();
 }
 
 void MainWindow::showGameInUse() {
-    QString text = QStringLiteral("Game folder: ") + qs(m_gameDirectory);
+    QString text = QStringLiteral("Game folder: ") + qs(gameDirectory());
     if (HostHasWinePrefixes) {
-        text += QStringLiteral("\nWine prefix: ") + hostText(m_services.prefix);
+        text += QStringLiteral("\nWine prefix: ") + hostText(prefix());
     }
     gameFileCountLabel->setToolTip(text);
 }
@@ -734,12 +688,6 @@ InstalledModsWindow* MainWindow::loadInstalledMods() {
         m_installedMods = new InstalledModsWindow(*m_windowContext, this);
         uncheckWhenClosed(m_installedMods, WindowItem::InstalledMods);
         connect(m_installedMods, &InstalledModsWindow::modChosen, this, &MainWindow::selectMod);
-        // The first load that finds mods in the list switches the mod
-        // commands on, once for the whole run.
-        if (m_installedMods->foundMods() && !m_installedModsLoaded) {
-            enableModCommands();
-            m_installedModsLoaded = true;
-        }
     }
     return m_installedMods;
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "core/WriteLock.h"
 #include "platform/WinePrefixes.h"
@@ -24,7 +23,6 @@
 
 class QAction;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +45,9 @@ class PrefixChooser;
 class SoundPlayer;
 class SecondaryWindow;
 class MainWindowContext;
+class ModListView;
+class Session;
+class FileSystemService;
 struct AnalyzerState;
 
 // What a rescan of the mod library does besides rebuilding the list.
@@ -141,18 +142,19 @@ public:
     // install, uninstall or removal runs.
     void usePrefix(const std::filesystem::path& prefix, const std::filesystem::path& wineBinary);
 
-    // Shared state.
-    const std::filesystem::path& prefix() const { return m_services.prefix; }
-    const std::string& gameDirectory() const { return m_gameDirectory; }
+    // Shared state: what the session holds.
+    Session& session() const { return *m_session; }
+    const std::filesystem::path& prefix() const;
+    // The game directory as a path text; the placeholder text while none is
+    // known.
+    std::string gameDirectory() const;
     // The game directory from now on, shown in the game file count's tooltip.
-    void setGameDirectory(std::string directory);
-    const std::string& pellorDirectory() const { return m_pellorDirectory; }
-    FileSystemService& fileSystem() { return m_fs; }
+    void setGameDirectory(std::optional<std::string> directory);
+    const std::string& pellorDirectory() const;
+    FileSystemService& fileSystem();
     Prompter& prompter() { return *m_services.prompter; }
     Shell& shell() { return *m_services.shell; }
     SoundPlayer* sound() const { return m_services.sound; }
-    // Why names on the disk are not listed, told once per name in the process.
-    void sayNotListed(const std::vector<std::string>& reasons);
     std::int32_t gameFileCount() const { return m_gameFileCount; }
 
     // Public operations.
@@ -177,23 +179,16 @@ public:
     std::shared_ptr<WriteLock> lockForWriting(WriteActivity activity, const QString& mod);
     void endProcess();
 
-    // The mod list. The selected mod: empty with none selected, and with
-    // the placeholder line of an empty list selected.
+    // The mod list. The selected mod: empty with none selected.
     QString selectedModText() const;
-    // The list's lines, its placeholder line included.
+    // What the list shows, line by line: the mods, or its empty text alone.
     QStringList modNames() const;
-    // The mods the list shows: none while it shows its placeholder line.
-    QStringList listedMods() const;
-    // The list shows only its placeholder line, whatever a mod folder of
-    // the same name may be called: the line is told by its role, not its text.
+    // The library holds no mod: the list shows its empty text, whatever a
+    // mod folder of the same name may be called.
     bool showsNoModsLine() const;
-    // Selects the entry of exactly this text (runs showSelectedMod when the
+    // Selects the mod of exactly this name (runs showSelectedMod when the
     // selection changes); false when there is none.
     bool selectMod(const QString& text);
-    // Replaces the entries of modList (the placeholder line when there are
-    // none), selecting none and filling no panel (the editor's own rebuild
-    // of the list).
-    void setModList(const QStringList& names);
 
     // The installed mods window, loaded (hidden) when it is not.
     InstalledModsWindow* loadInstalledMods();
@@ -212,11 +207,7 @@ public:
     const PanelCaptions& panelCaptions() const { return m_panelCaptions; }
 
 signals:
-    // What the scan and the details panel tell the windows that mirror the
-    // mod list (the editor's drop-down, the analyzer's tree).
-    void modListCleared();               // the scan starts over
-    void modListed(const QString& name); // one mod, in list order
-    void modListRebuilt();               // every mod is listed
+    // The details panel showed a mod: the editor's preview follows.
     void panelFilled(const PanelCaptions& captions);
 
 protected:
@@ -234,8 +225,6 @@ private:
     // The last count in its label: a quiet rescan counts without showing,
     // and an uninstall shows what it gave back.
     void showGameFileCount();
-    void fillModList();
-    void rebuildInstalledList();
     void showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos);
     // Install, uninstall and removal.
     class BusyScope;
@@ -247,12 +236,9 @@ private:
     void hideProgressBar();
     void paintProgress(bool now);
     void showFailures(const EngineReport& report, const QString& operation);
-    // No mod selected, or only the placeholder: says so (install and
+    // No mod selected, or none in the library: says so (install and
     // uninstall share the two messages) and returns true.
     bool refuseWithoutMod(const QString& selectedText);
-    // The placeholder line of an empty list, added after the mods.
-    void addNoModsLine();
-    bool noModsLineSelected() const;
     bool refuseForOtherGame(const QString& selectedText);
     void showPendingSelection();
     void updateLaunchGameItem();
@@ -295,9 +281,7 @@ private:
     void uncheckWhenClosed(SecondaryWindow* window, WindowItem item);
 
     AppServices m_services;
-    FileSystemService m_fs;
-    std::string m_gameDirectory;
-    std::string m_pellorDirectory;
+    std::unique_ptr<Session> m_session;
     std::int32_t m_gameFileCount = 0; // files in the game folders at the last count
     // Known files of the mod the panel shows, none while it shows no mod;
     // the install's and uninstall's progress goes up to it.
@@ -313,7 +297,7 @@ private:
     bool m_loading = false;
     bool m_clickPending = false;
     bool m_inPanel = false;
-    bool m_filling = false;
+    bool m_filling = false; // the list is rebuilt: its scroll is no player's
     int m_listHeight = 316;
     int m_barListHeight = 0;       // modList' height while the bar is not shown
     int m_busy = 0;                // install, uninstall or removal running
@@ -321,10 +305,9 @@ private:
     bool m_closePending = false;   // closed while busy: ends when the work has
     QElapsedTimer m_paintClock;    // paint events handled during the work
     EngineReport m_quietUninstall; // what an uninstall called by install did
-    QStringList m_notListedSaid;
-    std::weak_ptr<WriteLock> m_writeLock;               // the one an operation in progress holds
     std::unique_ptr<MainWindowContext> m_windowContext; // what the secondary windows see
-    bool m_installedModsLoaded = false; // a load of that window found mods: commands enabled
+    // A scan found mods since the prefix was loaded: the mod commands are on.
+    bool m_modCommandsEnabled = false;
     QPointer<InstalledModsWindow> m_installedMods;
     QPointer<GameDirectoryDialog> m_gameDirectoryDialog;
     QPointer<PrefixChooser> m_prefixChooser;
@@ -341,7 +324,7 @@ public:
     QWidget* central = nullptr;
     QLabel* modPicture = nullptr;
     QLabel* invalidPictureLabel = nullptr;
-    QListWidget* modList = nullptr;
+    ModListView* modList = nullptr;
     QProgressBar* progressBar = nullptr;
     QPushButton* refreshButton = nullptr;
     QPushButton* installButton = nullptr;

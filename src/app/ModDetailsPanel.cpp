@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The details panel: what showSelectedMod shows for the selected mod.
 #include "app/MainWindow.h"
+#include "core/FileSystemService.h"
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
 #include "core/Numbers.h"
 #include "platform/CaseFold.h"
 #include "ui/Captions.h"
+#include "ui/ModListView.h"
 #include "ui/Strings.h"
 #include "ui/WindowFreeze.h"
 #include "windows/Pictures.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QListWidget>
 #include <QPixmap>
 
 #include <algorithm>
@@ -60,12 +61,13 @@ void MainWindow::showSelectedMod() {
     }
 
     freezeWindow(this);
-    const std::string mod = modFolder(m_pellorDirectory, ss(selected));
+    const FileSystemService& fs = fileSystem();
+    const std::string mod = modFolder(pellorDirectory(), ss(selected));
 
-    modReadmeItem->setEnabled(hasFile(m_fs, mod, "readme.txt", false));
+    modReadmeItem->setEnabled(hasFile(fs, mod, "readme.txt", false));
 
-    const std::uint64_t files = countKnownFiles(m_fs, mod);
-    const std::uint64_t bytes = m_fs.folderSize(mod).value_or(0);
+    const std::uint64_t files = countKnownFiles(fs, mod);
+    const std::uint64_t bytes = fs.folderSize(mod).value_or(0);
     const char separator = localeDecimalSeparator();
     modSizeLabel->setText(QStringLiteral("Size of current mod: ") + qs(sizeText(bytes, separator)));
     m_modFileCount = static_cast<std::int64_t>(
@@ -74,7 +76,7 @@ void MainWindow::showSelectedMod() {
                                QString::number(files));
 
     const int listTop = modList->y();
-    if (hasFile(m_fs, mod, "ModPic.bmp", true)) {
+    if (hasFile(fs, mod, "ModPic.bmp", true)) {
         invalidPictureLabel->hide();
         if (!bannerLayout()) {
             move(x(), y() - BannerHeight);
@@ -87,7 +89,7 @@ void MainWindow::showSelectedMod() {
         modPicture->show();
         m_bannerShown = true;
         modPicture->clear();
-        const QPixmap banner = readBanner(m_fs, mod + "\\ModPic.bmp");
+        const QPixmap banner = readBanner(fs, mod + "\\ModPic.bmp");
         if (banner.isNull()) {
             modPicture->resize(457, 0);
             invalidPictureLabel->show();
@@ -111,7 +113,7 @@ void MainWindow::showSelectedMod() {
         freezeWindow(this);
     }
 
-    const ModInfoTexts info = readModInfo(m_fs, m_pellorDirectory, ss(selected));
+    const ModInfoTexts info = readModInfo(fs, pellorDirectory(), ss(selected));
     showPanelCaptions({qs(info.Author), qs(info.Description), qs(info.Other), qs(info.OtherHeading),
                        qs(info.Version)});
     emit panelFilled(m_panelCaptions);

@@ -7,6 +7,8 @@
 #include "core/ModLibrary.h"
 #include "core/Overlaps.h"
 #include "platform/Libarchive.h"
+#include "session/Session.h"
+#include "ui/ModListView.h"
 #include "ui/Prompter.h"
 #include "ui/Questions.h"
 #include "ui/Strings.h"
@@ -16,7 +18,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -84,23 +85,11 @@ private:
 };
 
 std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, const QString& mod) {
-    if (auto outer = m_writeLock.lock()) {
-        return outer;
-    }
-    auto lock = std::make_shared<WriteLock>(m_fs, m_gameDirectory, m_pellorDirectory, activity,
-                                            ss(mod), m_services.writeLockWait);
-    if (!lock->held()) {
-        QString text = qs(lock->refusal());
-        text[0] = text[0].toUpper();
-        prompter().message(text + u'.', {}, PromptIcon::Warning, PromptButtons::Ok);
-        return nullptr;
-    }
-    m_writeLock = lock;
-    return lock;
+    return m_session->lockForWriting(activity, mod);
 }
 
 ModEngine MainWindow::modEngine() {
-    return ModEngine(m_fs, m_gameDirectory, m_pellorDirectory);
+    return ModEngine(fileSystem(), gameDirectory(), pellorDirectory());
 }
 
 // The bar takes the space below the list, which gets shorter by its height.
@@ -147,7 +136,8 @@ bool MainWindow::refuseWithoutMod(const QString& t) {
     if (!t.isEmpty()) {
         return false;
     }
-    const bool placeholder = noModsLineSelected();
+    // With no mod at all, the player learns where mods come from.
+    const bool placeholder = showsNoModsLine();
     prompter().message(placeholder ? InstallFirst : SelectAMod,
                        placeholder ? InstallFirstTitle : SelectAModTitle, PromptIcon::Warning,
                        PromptButtons::Ok);
@@ -168,7 +158,7 @@ bool MainWindow::refuseForOtherGame(const QString& t) {
                               : QStringLiteral("the game directory ") + qs(*elsewhere);
     prompter().message(QStringLiteral("The ") + t + QStringLiteral(" mod is installed into ") +
                            where + QStringLiteral(", not into the one in use (") +
-                           qs(m_gameDirectory) +
+                           qs(gameDirectory()) +
                            QStringLiteral("). To change it, first choose that game directory "
                                           "with Change A2 Directory in the Manager menu."),
                        {}, PromptIcon::Warning, PromptButtons::Ok);
@@ -191,10 +181,10 @@ void MainWindow::installSelectedMod() {
         enable();
         return;
     }
-    QString question =
-        QStringLiteral("You have selected the ") + t +
-        QStringLiteral(" mod. Do you want to install it?") +
-        installOverlapSentence(replacedByInstall(m_fs, m_pellorDirectory, m_gameDirectory, ss(t)));
+    QString question = QStringLiteral("You have selected the ") + t +
+                       QStringLiteral(" mod. Do you want to install it?") +
+                       installOverlapSentence(replacedByInstall(fileSystem(), pellorDirectory(),
+                                                                gameDirectory(), ss(t)));
     if (modEngine().backupKind(ss(t)) == BackupKind::Foreign) {
         question +=
             QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be renamed \"") +
@@ -280,8 +270,8 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
     const std::string mod = ss(t);
     const bool quiet = confirmation == Confirmation::Skip;
     if (!quiet) {
-        const QString covered =
-            uninstallOverlapSentence(coveredByLater(m_fs, m_pellorDirectory, m_gameDirectory, mod));
+        const QString covered = uninstallOverlapSentence(
+            coveredByLater(fileSystem(), pellorDirectory(), gameDirectory(), mod));
         if (prompter().message(QStringLiteral("Are you sure you want to uninstall the ") + t +
                                    QStringLiteral(" mod?") + covered,
                                QStringLiteral("Uninstall ") + t + QStringLiteral(" mod?"),
@@ -342,7 +332,7 @@ void MainWindow::uninstallSelectedMod(Confirmation confirmation) {
 void MainWindow::uninstallAllMods() {
     BusyScope busy(*this);
     const std::vector<InstalledMod> mods =
-        installedInOrder(m_fs, m_pellorDirectory, m_gameDirectory);
+        installedInOrder(fileSystem(), pellorDirectory(), gameDirectory());
     if (mods.empty()) {
         prompter().message(QStringLiteral("No mod is installed."), {}, PromptIcon::None,
                            PromptButtons::Ok);
@@ -416,10 +406,11 @@ void MainWindow::removeSelectedMod() {
         showFailures(report, QStringLiteral("removal"));
     }
     const QString left = selectedModText();
-    const std::string leftFolder = modFolder(m_pellorDirectory, ss(left));
+    const std::string leftFolder = modFolder(pellorDirectory(), ss(left));
     // A mod still installed keeps its folder on purpose: its Backup holds
     // game files, which deleting it by hand would lose.
-    if (!left.isEmpty() && qs(m_fs.folderTest(leftFolder)) == left && !engine.hasBackup(ss(left))) {
+    if (!left.isEmpty() && qs(fileSystem().folderTest(leftFolder)) == left &&
+        !engine.hasBackup(ss(left))) {
         prompter().message(QStringLiteral("There were some files/folders that couldn't be "
                                           "removed. Please remove them manually."),
                            QStringLiteral("Remove files"), PromptIcon::Warning, PromptButtons::Ok);
@@ -512,7 +503,7 @@ void MainWindow::addModsFromArchives(const QStringList& archives) {
             showProgressBar();
             WindowProgress progress(*this, nullptr);
             const ArchiveImport result =
-                pellor::addModFromArchive(m_fs, host::openWithLibarchive, m_pellorDirectory,
+                pellor::addModFromArchive(fileSystem(), host::openWithLibarchive, pellorDirectory(),
                                           hostPath(archive), {}, &progress);
             hideProgressBar();
             unsetCursor();

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mod list scan: the game file count, the mod list and the installed list.
+// The mod list scan: the game file count and the mod library.
 #include "app/MainWindow.h"
 #include "core/FolderFiles.h"
 #include "core/GameFolders.h"
 #include "core/ModEngine.h"
 #include "core/ModLibrary.h"
-#include "ui/Prompter.h"
+#include "session/Session.h"
+#include "ui/ModListView.h"
 #include "ui/Strings.h"
-#include "windows/InstalledModsWindow.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -24,13 +23,15 @@ void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
     // than the count: it is repainted at most once a frame.
     QElapsedTimer sincePaint;
     const auto& folders = gameFolders();
+    const std::string game = gameDirectory();
+    FileSystemService& fs = fileSystem();
     FolderFiles files;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (showProgress) {
             progressBar->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
         }
         // A folder that cannot be read counts nothing.
-        (void)m_fs.listFiles(m_gameDirectory + "\\" + std::string(folders[i]), files);
+        (void)fs.listFiles(game + "\\" + std::string(folders[i]), files);
         for (const DirEntry& entry : files.entries()) {
             if (files.isHidden(entry)) {
                 continue;
@@ -61,10 +62,8 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         setCursor(Qt::WaitCursor);
     }
     if (!m_programFoldersWaiting) {
-        prepareModsFolder(m_fs, m_pellorDirectory);
+        prepareModsFolder(fileSystem(), pellorDirectory());
     }
-    emit modListCleared();
-    const QString previous = selectedModText();
     const int listHeight = modList->height();
 
     if (options.recountGameFiles) {
@@ -88,24 +87,20 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
     if (options.showBusy) {
         refreshButton->setText(QStringLiteral("Refresing mod list"));
     }
-    fillModList();
-    emit modListRebuilt();
-    rebuildInstalledList();
-
-    // The previous selection comes back only for a mod of exactly that name.
+    const QString previous = selectedModText();
+    m_filling = true;
+    m_session->reloadMods();
+    m_filling = false;
+    // The selection kept its mod, or lost it with its folder: the panel
+    // shows which.
     if (!previous.isEmpty()) {
-        for (const std::string& name :
-             m_fs.listNames(modsFolder(m_pellorDirectory) + "\\*", ListMode::WithFolders)) {
-            if (qs(name) == previous) {
-                if (selectedModText() != previous) {
-                    selectMod(previous);
-                }
-                break;
-            }
-        }
+        showSelectedMod();
     }
-    if (modList->count() == 0) {
-        addNoModsLine();
+    // The first scan of a prefix switches the mod commands on, for as long
+    // as the prefix is in use.
+    if (!m_modCommandsEnabled) {
+        enableModCommands();
+        m_modCommandsEnabled = true;
     }
     unsetCursor();
     if (options.showBusy) {
@@ -113,49 +108,6 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         refreshButton->setEnabled(true);
         modList->setEnabled(true);
         refreshItem->setEnabled(true);
-    }
-    if (m_installedMods && m_installedMods->isVisible()) {
-        m_installedMods->selectText(selectedModText());
-    }
-}
-
-void MainWindow::fillModList() {
-    m_filling = true;
-    modList->clear();
-    std::vector<std::string> notListed;
-    for (const std::string& mod : listMods(m_fs, m_pellorDirectory, &notListed)) {
-        const QString name = qs(mod);
-        modList->addItem(name);
-        emit modListed(name);
-    }
-    m_filling = false;
-    sayNotListed(notListed);
-}
-
-void MainWindow::sayNotListed(const std::vector<std::string>& reasons) {
-    QStringList fresh;
-    for (const std::string& reason : reasons) {
-        const QString text = qs(reason);
-        if (!m_notListedSaid.contains(text)) {
-            m_notListedSaid << text;
-            fresh << text;
-        }
-    }
-    if (!fresh.isEmpty()) {
-        prompter().message(fresh.join(QLatin1Char('\n')), {}, PromptIcon::Warning,
-                           PromptButtons::Ok);
-    }
-}
-
-void MainWindow::rebuildInstalledList() {
-    InstalledModsWindow* window = loadInstalledMods();
-    const QStringList names = listedMods();
-    window->setMods(
-        InstalledModsWindow::installedAmong(m_fs, m_pellorDirectory, m_gameDirectory, names),
-        InstalledModsWindow::installedElsewhereAmong(m_fs, m_pellorDirectory, m_gameDirectory,
-                                                     names));
-    if (window->isVisible()) {
-        window->selectText(selectedModText());
     }
 }
 

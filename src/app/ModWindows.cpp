@@ -13,7 +13,6 @@ void MainWindow::showModInfoEditor() {
         m_modInfoEditor = new ModInfoEditor(*m_windowContext, this);
         uncheckWhenClosed(m_modInfoEditor, WindowItem::ModInfoEditor);
         connect(m_modInfoEditor, &ModInfoEditor::modChosen, this, &MainWindow::selectMod);
-        connect(m_modInfoEditor, &ModInfoEditor::modListReplaced, this, &MainWindow::setModList);
         connect(m_modInfoEditor, &ModInfoEditor::modInfoWritten, this,
                 &MainWindow::showSelectedMod);
     }

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowContext.h"
 #include "platform/Shell.h"
+#include "session/Session.h"
 #include "ui/Prompter.h"
 #include "windows/CompatibilityChecker.h"
 #include "windows/GameDirectoryDialog.h"
@@ -28,7 +29,7 @@ void MainWindow::showPrefixChooser() {
 }
 
 PrefixChooser* MainWindow::makePrefixChooser(std::vector<FoundPrefix> found) {
-    auto* chooser = new PrefixChooser(*m_windowContext, this, std::move(found), m_services.prefix,
+    auto* chooser = new PrefixChooser(*m_windowContext, this, std::move(found), prefix(),
                                       m_services.chooseFolder);
     // Over the main window, as the change-directory dialog it may come
     // before, and on the screen although it is the wider.
@@ -61,7 +62,7 @@ void MainWindow::showPrefixChooserAtStartup() {
 void MainWindow::offerPrefixesHoldingTheGame() {
     std::vector<FoundPrefix> found = m_services.discoverPrefixes();
     const bool another = std::any_of(found.begin(), found.end(), [this](const FoundPrefix& f) {
-        return !f.gameFolder.empty() && f.prefix != m_services.prefix;
+        return !f.gameFolder.empty() && f.prefix != prefix();
     });
     if (!another) {
         return;
@@ -81,7 +82,7 @@ void MainWindow::usePrefix(const std::filesystem::path& prefix,
                            const std::filesystem::path& wineBinary) {
     // The game and the mods folder of the old prefix stay as they are while
     // they are written to.
-    if (m_busy > 0) {
+    if (m_busy > 0 || m_session->writing()) {
         prompter().message(
             QStringLiteral("Pellor is still at work on this prefix; choose the other "
                            "one when it has finished."),
@@ -92,8 +93,7 @@ void MainWindow::usePrefix(const std::filesystem::path& prefix,
     m_services.fallbackPrefix = false; // the player's own choice
     ++m_prefixChanges;
     closePrefixWindows();
-    m_services.prefix = prefix;
-    m_fs = FileSystemService(PathMapper(prefix));
+    m_session->usePrefix(prefix);
     if (m_services.shell) {
         m_services.shell->usePrefix(prefix, wineBinary);
     }
@@ -118,7 +118,7 @@ void MainWindow::closePrefixWindows() {
     }
     // A file the analyzer's Copy remembered lies in the old prefix.
     m_analyzerState.reset();
-    m_installedModsLoaded = false;
+    m_modCommandsEnabled = false;
 }
 
 PrefixChooser* MainWindow::prefixChooser() const {

@@ -7,6 +7,7 @@
 #include "core/ModLibrary.h"
 #include "platform/Registry.h"
 #include "platform/WinePrefixes.h"
+#include "session/Session.h"
 #include "ui/Captions.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QTimer>
 
 namespace pellor {
@@ -42,15 +42,16 @@ Status makeMissingFolders(FileSystemService& fs, const std::string& pellorDirect
 
 void MainWindow::makeProgramFolders() {
     m_programFoldersWaiting = false;
-    if (const Status made = makeMissingFolders(m_fs, m_pellorDirectory); !made) {
+    FileSystemService& fs = fileSystem();
+    if (const Status made = makeMissingFolders(fs, pellorDirectory()); !made) {
         prompter().message(QStringLiteral("The mods folder could not be made: ") +
                                qs(made.reason()),
                            {}, PromptIcon::Warning, PromptButtons::Ok);
     }
-    prepareModsFolder(m_fs, m_pellorDirectory);
+    prepareModsFolder(fs, pellorDirectory());
     // An add from an archive cut short (a kill, a power cut) left a hidden
     // folder; the mod it was to become was never listed.
-    removeArchiveLeftovers(m_fs, m_pellorDirectory);
+    removeArchiveLeftovers(fs, pellorDirectory());
 }
 
 void MainWindow::runStartup() {
@@ -65,12 +66,12 @@ void MainWindow::runStartup() {
         // A prefix chosen there is loaded already; closed, this one stays.
         offerPrefixesHoldingTheGame();
     }
-    while (m_gameDirectory == GameDirectoryNotFound) {
+    while (!m_session->gameDirectory()) {
         const int prefixChanges = m_prefixChanges;
         auto* dialog = makeGameDirectoryDialog(true);
         m_gameDirectoryDialog = dialog;
         dialog->exec();
-        if (m_gameDirectory == GameDirectoryNotFound && prefixChanges == m_prefixChanges) {
+        if (!m_session->gameDirectory() && prefixChanges == m_prefixChanges) {
             // Closed without a directory: Pellor is ending.
             m_loading = false;
             return;
@@ -87,17 +88,18 @@ void MainWindow::runStartup() {
 }
 
 bool MainWindow::loadPrefix() {
-    m_gameDirectory =
-        gameDirectoryText(m_fs, readRegistryString(m_services.prefix, RegistryRoot::LocalMachine,
-                                                   GameRegistryKey, GameRegistryValue, ""));
+    FileSystemService& fs = fileSystem();
+    std::string game =
+        gameDirectoryText(fs, readRegistryString(prefix(), RegistryRoot::LocalMachine,
+                                                 GameRegistryKey, GameRegistryValue, ""));
     // The player's own choice in this prefix wins while it still holds the
     // game; the registry's is what the installer wrote.
-    if (const auto chosen = m_services.rememberedGameDirectory(m_services.prefix);
-        chosen && holdsGame(m_fs, *chosen)) {
-        m_gameDirectory = *chosen;
+    if (const auto chosen = m_services.rememberedGameDirectory(prefix());
+        chosen && holdsGame(fs, *chosen)) {
+        game = *chosen;
     }
-    m_pellorDirectory = pellorDirectoryText(DefaultPellorDirectory);
-    const bool gameFound = !m_gameDirectory.empty() && !m_fs.folderTest(m_gameDirectory).empty();
+    const bool gameFound = !game.empty() && !fs.folderTest(game).empty();
+    m_session->setGameDirectory(gameFound ? std::optional<std::string>(game) : std::nullopt);
     // A ~/.wine Pellor fell back to, without the game, may be no prefix the
     // player uses at all: nothing is made in it before a game is chosen.
     m_programFoldersWaiting = m_services.fallbackPrefix && !gameFound;
@@ -105,33 +107,27 @@ bool MainWindow::loadPrefix() {
         makeProgramFolders();
     }
 
-    // The first fill; the scan below rebuilds it.
-    m_filling = true;
-    modList->clear();
-    for (const std::string& mod : listMods(m_fs, m_pellorDirectory)) {
-        modList->addItem(qs(mod));
-    }
-    m_filling = false;
-
     const QString notFound = QStringLiteral("(File 'ModInfo.txt' not found)");
     showPanelCaptions({notFound, notFound, notFound, QStringLiteral("Other: "), notFound});
     m_modFileCount = 0;
     modFileCountLabel->setText(QStringLiteral("Number of files in current mod:"));
     repaint();
 
-    // The list holds only mods here: the scan below adds the placeholder.
-    if (modList->count() > 0) {
-        modList->setCurrentRow(0);
-    }
-
     countGameFiles(true, false);
     m_gameFileCount = 0;
 
+    // The first mod is selected, its panel shown by the timer's tick.
     rescanModLibrary(RescanOptions::listOnly());
+    if (!m_session->mods().isEmpty() && selectedModText().isEmpty()) {
+        m_filling = true;
+        m_session->selectMod(m_session->mods().mod(0).name);
+        m_filling = false;
+        showSelectedMod();
+    }
 
     if (!gameFound) {
         gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
-        setGameDirectory(GameDirectoryNotFound);
+        showGameInUse();
         return false;
     }
     showGameInUse();

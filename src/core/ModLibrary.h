@@ -9,8 +9,6 @@ namespace pellor {
 
 class FileSystemService;
 
-// The placeholder every list of mods shows when there is none.
-inline constexpr std::string_view NoModsFound = "(No mods found.)";
 // Pellor's own program directory; its "mods" folder holds the library.
 inline constexpr std::string_view DefaultPellorDirectory = "C:\\Program Files\\Activision\\Pellor";
 // Where the game records its directory.

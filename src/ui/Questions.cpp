@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Questions.h"
 
+#include "ui/Plural.h"
 #include "ui/Strings.h"
 
 #include <QStringList>
@@ -27,8 +28,7 @@ QString installOverlapSentence(const Overlap& overlap) {
         names << qs(m);
     }
     // Joined, not put in with arg(): a name may hold "%1".
-    return QStringLiteral(" It replaces ") + QString::number(overlap.files) +
-           (overlap.files == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
+    return QStringLiteral(" It replaces ") + countedNoun(overlap.files, "file", "files") +
            QStringLiteral(" of installed mods (") + names.join(QStringLiteral(", ")) +
            QStringLiteral(").");
 }
@@ -39,22 +39,19 @@ QString uninstallOverlapSentence(const Overlap& overlap) {
     }
     // A file a later mod also replaced stays as that mod has it: the
     // uninstall hands it over instead of putting the game's back.
-    const bool several = overlap.mods.size() > 1;
     return QStringLiteral(" For ") + QString::number(overlap.files) +
            QStringLiteral(" of its files, the ") +
-           (several ? QStringLiteral("versions of ") : QStringLiteral("version of ")) +
-           joinNames(overlap.mods) +
-           (several ? QStringLiteral(" stay.") : QStringLiteral(" stays."));
+           nounFor(overlap.mods.size(), "version", "versions") + QStringLiteral(" of ") +
+           joinNames(overlap.mods) + QStringLiteral(" ") +
+           nounFor(overlap.mods.size(), "stays.", "stay.");
 }
 
 QString forcedDeletionSentence(std::size_t count) {
     if (count == 0) {
         return QStringLiteral("No game file holds this mod's own bytes: nothing will be deleted.");
     }
-    return count == 1
-               ? QStringLiteral("1 game file holds this mod's own bytes and will be deleted.")
-               : QStringLiteral("%1 game files hold this mod's own bytes and will be deleted.")
-                     .arg(count);
+    return countedNoun(count, "game file holds", "game files hold") +
+           QStringLiteral(" this mod's own bytes and will be deleted.");
 }
 
 } // namespace pellor

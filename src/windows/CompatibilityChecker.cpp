@@ -3,6 +3,7 @@
 
 #include "core/Compatibility.h"
 #include "core/ModLibrary.h"
+#include "ui/ModListView.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "ui/WindowFreeze.h"
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,16 +24,18 @@ namespace pellor {
 CompatibilityChecker::CompatibilityChecker(WindowContext& context, QWidget* owner)
     : SecondaryWindow(owner, QStringLiteral("frmCompatability"),
                       QStringLiteral("Check Compatability"), {ClientWidth, ClientHeight}),
-      m_context(context) {
+      m_context(context), m_gameSide(QStringList{qs(GameSide)}), m_modNames(context.mods()) {
+    m_choices.addSourceModel(&m_gameSide);
+    m_choices.addSourceModel(&m_modNames);
 
     modsGroup = new QGroupBox(
         QStringLiteral("Choose two different mods to check their compatabiliy "), this);
     modsGroup->setObjectName(QStringLiteral("frameMods"));
     modsGroup->setGeometry(0, 0, 393, 277);
-    firstModList = new QListWidget(modsGroup);
+    firstModList = new ModListView(modsGroup);
     firstModList->setObjectName(QStringLiteral("lstBox1"));
     firstModList->setGeometry(12, 16, 173, 212);
-    secondModList = new QListWidget(modsGroup);
+    secondModList = new ModListView(modsGroup);
     secondModList->setObjectName(QStringLiteral("lstBox2"));
     secondModList->setGeometry(208, 16, 173, 212);
     progressBar = new QProgressBar(modsGroup);
@@ -75,10 +77,11 @@ CompatibilityChecker::CompatibilityChecker(WindowContext& context, QWidget* owne
     connect(resultsTimer, &QTimer::timeout, this, &CompatibilityChecker::finishCheckResults);
 
     connect(checkButton, &QPushButton::clicked, this, &CompatibilityChecker::checkSelectedMods);
-    for (QListWidget* list : {firstModList, secondModList}) {
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (ModListView* list : {firstModList, secondModList}) {
+        list->setModel(&m_choices);
+        list->setEmptyText({});
         list->installEventFilter(this);
-        connect(list, &QListWidget::itemDoubleClicked, this,
+        connect(list, &QAbstractItemView::doubleClicked, this,
                 &CompatibilityChecker::checkSelectedMods);
     }
 
@@ -86,21 +89,9 @@ CompatibilityChecker::CompatibilityChecker(WindowContext& context, QWidget* owne
     // list of mods.
     m_gameDirectory = context.gameDirectory();
     m_pellorDirectory = context.pellorDirectory();
-    for (QListWidget* list : {firstModList, secondModList}) {
-        list->clear();
-        list->addItem(qs(GameSide));
-    }
-    for (const std::string& mod : listMods(context.fileSystem(), m_pellorDirectory)) {
-        firstModList->addItem(qs(mod));
-        secondModList->addItem(qs(mod));
-    }
     const QString selected = context.selectedModText();
-    if (!selected.isEmpty()) {
-        const auto found =
-            firstModList->findItems(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (!found.isEmpty()) {
-            firstModList->setCurrentItem(found.front());
-        }
+    if (const int row = context.mods().rowOf(selected); !selected.isEmpty() && row >= 0) {
+        firstModList->setCurrentIndex(m_choices.index(row + 1, 0));
     }
 }
 
@@ -110,9 +101,11 @@ CompatibilityChecker::~CompatibilityChecker() {
     }
 }
 
-QString CompatibilityChecker::selectedText(const QListWidget* list) const {
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+QString CompatibilityChecker::selectedText(const QListView* list) const {
+    const QModelIndex current = list->currentIndex();
+    return current.isValid() && list->selectionModel()->isSelected(current)
+               ? current.data().toString()
+               : QString();
 }
 
 QString CompatibilityChecker::resultText() const {

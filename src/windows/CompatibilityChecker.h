@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "session/ModListModel.h"
 #include "windows/SecondaryWindow.h"
+
+#include <QConcatenateTablesProxyModel>
+#include <QStringListModel>
 
 #include <string>
 
 class QGroupBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -15,6 +19,7 @@ class QTimer;
 
 namespace pellor {
 
+class ModListView;
 class WindowContext;
 
 // Compares two mods, or a mod and the game directory, and lists the files
@@ -37,8 +42,9 @@ public:
     QString resultText() const;
 
     QGroupBox* modsGroup = nullptr;
-    QListWidget* firstModList = nullptr;
-    QListWidget* secondModList = nullptr;
+    // The game directory's line, then the mods of the one mod list model.
+    ModListView* firstModList = nullptr;
+    ModListView* secondModList = nullptr;
     QProgressBar* progressBar = nullptr;
     QPushButton* checkButton = nullptr;
     QLabel* conflictsHeading = nullptr;
@@ -52,9 +58,12 @@ protected:
 
 private:
     void finishCheckResults();
-    QString selectedText(const QListWidget* list) const;
+    QString selectedText(const QListView* list) const;
 
     WindowContext& m_context;
+    QStringListModel m_gameSide;
+    ModNamesProxy m_modNames;
+    QConcatenateTablesProxyModel m_choices;
     std::string m_gameDirectory;
     std::string m_pellorDirectory;
 };

@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "core/GameLocation.h"
 #include "platform/WinePrefixes.h"
+#include "session/Session.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "windows/DirListBox.h"
@@ -114,7 +115,7 @@ void GameDirectoryDialog::startListAtDriveRoot() {
 }
 
 bool GameDirectoryDialog::noDirectory() const {
-    return m_context.gameDirectory() == NoGameDirectory;
+    return !m_context.session().gameDirectory();
 }
 
 GameDirectoryDialog::Acceptance GameDirectoryDialog::acceptText() {

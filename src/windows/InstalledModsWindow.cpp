@@ -1,138 +1,104 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/InstalledModsWindow.h"
 
-#include "core/FileSystemService.h"
-#include "core/Ledger.h"
-#include "core/ModEngine.h"
-#include "core/ModLibrary.h"
-#include "core/Overlaps.h"
-#include "ui/Strings.h"
+#include "session/ModListModel.h"
+#include "session/Session.h"
+#include "ui/ModListView.h"
+#include "ui/ModRows.h"
 #include "windows/WindowContext.h"
 
 #include <QLabel>
-#include <QListWidget>
 
 namespace pellor {
+
+InstalledModsProxy::InstalledModsProxy(ModListModel& mods, QObject* parent)
+    : QSortFilterProxyModel(parent) {
+    setSourceModel(&mods);
+    sort(0);
+}
+
+bool InstalledModsProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
+    return row.data(ModListModel::InstalledRole).toBool() ||
+           row.data(ModListModel::OtherGameRole).isValid();
+}
+
+// The installs in their order, then the mods of other games in list order.
+bool InstalledModsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const int a = left.data(ModListModel::InstallOrderRole).toInt();
+    const int b = right.data(ModListModel::InstallOrderRole).toInt();
+    if ((a > 0) != (b > 0)) {
+        return a > 0;
+    }
+    return a > 0 ? a < b : left.row() < right.row();
+}
+
+// A mod of another game says so in short, and its tooltip says where in full.
+QVariant InstalledModsProxy::data(const QModelIndex& index, int role) const {
+    const QVariant otherGame = QSortFilterProxyModel::data(index, ModListModel::OtherGameRole);
+    if (otherGame.isValid()) {
+        const QString name = QSortFilterProxyModel::data(index, ModListModel::NameRole).toString();
+        if (role == Qt::DisplayRole) {
+            return otherGameRowText(name);
+        }
+        if (role == Qt::ToolTipRole) {
+            return otherGameToolTip(otherGame.toString());
+        }
+    }
+    if (role == Qt::DecorationRole) {
+        return {};
+    }
+    return QSortFilterProxyModel::data(index, role);
+}
 
 InstalledModsWindow::InstalledModsWindow(WindowContext& context, QWidget* owner)
     : SecondaryWindow(owner, QStringLiteral("frmInstalledMods"), QStringLiteral("Installed Mods"),
                       {ClientWidth, ClientHeight}),
-      m_context(context) {
+      m_context(context), m_proxy(context.mods()) {
 
     installedModsHeading = new QLabel(QStringLiteral("Installed Mods:"), this);
     installedModsHeading->setObjectName(QStringLiteral("lblInfo1"));
     installedModsHeading->setGeometry(4, 4, 245, 13);
-    installedModList = new QListWidget(this);
+    installedModList = new ModListView(this);
     installedModList->setObjectName(QStringLiteral("lstCurrentMods"));
     installedModList->setGeometry(0, 20, ClientWidth, ClientHeight - 20);
-    installedModList->setSelectionMode(QAbstractItemView::SingleSelection);
+    installedModList->setModel(&m_proxy);
     // On the selection: a mouse press makes a row current before selecting it.
-    connect(installedModList, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_filling) {
-            selectInMainList();
-        }
-    });
-
-    const QStringList names = m_context.modNames();
-    if (!m_context.showsNoModsLine()) {
-        setMods(installedAmong(m_context.fileSystem(), m_context.pellorDirectory(),
-                               m_context.gameDirectory(), names),
-                installedElsewhereAmong(m_context.fileSystem(), m_context.pellorDirectory(),
-                                        m_context.gameDirectory(), names));
-        selectText(m_context.selectedModText());
-        m_foundMods = true;
-    } else {
-        setMods({});
-    }
-}
-
-QStringList InstalledModsWindow::installedAmong(const FileSystemService& fs,
-                                                std::string_view pellorDirectory,
-                                                std::string_view gameDirectory,
-                                                const QStringList& listed) {
-    std::vector<std::string> names;
-    for (const QString& name : listed) {
-        if (name.isEmpty()) {
-            break;
-        }
-        names.push_back(ss(name));
-    }
-    QStringList out;
-    for (const std::string& name :
-         pellor::installedAmong(fs, pellorDirectory, gameDirectory, names)) {
-        out << qs(name);
-    }
-    return out;
-}
-
-QList<std::pair<QString, QString>> InstalledModsWindow::installedElsewhereAmong(
-    const FileSystemService& fs, std::string_view pellorDirectory, std::string_view gameDirectory,
-    const QStringList& listed) {
-    QList<std::pair<QString, QString>> out;
-    const Ledger ledger = Ledger::read(fs.mapper(), pellorDirectory);
-    for (const QString& name : listed) {
-        if (name.isEmpty()) {
-            break;
-        }
-        if (const auto where =
-                installedElsewhere(fs, gameDirectory, pellorDirectory, ss(name), &ledger)) {
-            out.append({name, qs(*where)});
-        }
-    }
-    return out;
-}
-
-namespace {
-
-// An entry's mod: its name, also where the text says more; none for the
-// placeholder line.
-QString modOf(const QListWidgetItem* item) {
-    const QVariant name = item->data(Qt::UserRole);
-    return name.isValid() ? name.toString() : item->text();
-}
-
-} // namespace
-
-void InstalledModsWindow::setMods(const QStringList& installed,
-                                  const QList<std::pair<QString, QString>>& elsewhere) {
-    m_filling = true;
-    installedModList->clear();
-    installedModList->addItems(installed);
-    // The directory is long: the entry says where in short, its tooltip in full.
-    for (const auto& [name, where] : elsewhere) {
-        auto* item = new QListWidgetItem(name + QStringLiteral(" (in another game)"));
-        item->setData(Qt::UserRole, name);
-        item->setToolTip(QStringLiteral("Installed into ") +
-                         (where.isEmpty() ? QStringLiteral("another game directory") : where) +
-                         QStringLiteral(", not into the game directory in use"));
-        installedModList->addItem(item);
-    }
-    // The placeholder line is no mod, whatever mod shares its text.
-    if (installed.isEmpty() && elsewhere.isEmpty()) {
-        auto* line = new QListWidgetItem(qs(NoModsFound));
-        line->setData(Qt::UserRole, QString());
-        installedModList->addItem(line);
-    }
-    m_filling = false;
+    connect(installedModList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (!m_following) {
+                    selectInMainList();
+                }
+            });
+    Session& session = context.session();
+    connect(&session, &Session::selectedModChanged, this,
+            [this, &session] { selectText(session.selectedMod()); });
+    connect(&m_proxy, &QAbstractItemModel::modelReset, this,
+            [this, &session] { selectText(session.selectedMod()); });
+    selectText(session.selectedMod());
 }
 
 void InstalledModsWindow::selectText(const QString& text) {
-    for (int i = 0; i < installedModList->count(); ++i) {
-        if (!text.isEmpty() && modOf(installedModList->item(i)) == text) {
-            installedModList->setCurrentRow(i);
-            return;
-        }
+    m_following = true;
+    QItemSelectionModel* selection = installedModList->selectionModel();
+    const int row = text.isEmpty() ? -1 : m_context.mods().rowOf(text);
+    const QModelIndex entry =
+        row < 0 ? QModelIndex() : m_proxy.mapFromSource(m_context.mods().index(row));
+    if (entry.isValid()) {
+        selection->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selection->clear();
     }
-    installedModList->setCurrentRow(-1);
+    m_following = false;
 }
 
 QString InstalledModsWindow::selectedText() const {
-    const QListWidgetItem* item = installedModList->currentItem();
-    return item && item->isSelected() ? modOf(item) : QString();
+    const QModelIndex current = installedModList->selectionModel()->currentIndex();
+    return current.isValid() && installedModList->selectionModel()->isSelected(current)
+               ? current.data(ModListModel::NameRole).toString()
+               : QString();
 }
 
-// The main list follows; the placeholder has no entry there and leaves its
-// selection as it is.
 void InstalledModsWindow::selectInMainList() {
     const QString text = selectedText();
     if (!text.isEmpty()) {

@@ -3,22 +3,34 @@
 
 #include "windows/SecondaryWindow.h"
 
-#include <QStringList>
-
-#include <string_view>
-#include <utility>
+#include <QSortFilterProxyModel>
 
 class QLabel;
-class QListWidget;
 
 namespace pellor {
 
-class FileSystemService;
+class ModListModel;
+class ModListView;
 class WindowContext;
+
+// The installed mods of the one mod list model, oldest install first, then
+// those installed into another game, each saying so.
+class InstalledModsProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    explicit InstalledModsProxy(ModListModel& mods, QObject* parent = nullptr);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+};
 
 // The installed mods: every mod whose folder holds a "Backup" folder that
 // an install into this game made, then those installed into another game.
-// Choosing one selects it in the main window.
+// Choosing one selects it in the main window; the list follows the main
+// list's selection.
 class InstalledModsWindow : public SecondaryWindow {
     Q_OBJECT
 
@@ -26,33 +38,15 @@ public:
     static constexpr int ClientWidth = 253;
     static constexpr int ClientHeight = 228;
 
-    // Loading the window: the installed mods among those of the main list.
     InstalledModsWindow(WindowContext& context, QWidget* owner);
 
-    // The installed mods among the listed names (up to the first empty
-    // one), oldest install first.
-    static QStringList installedAmong(const FileSystemService& fs, std::string_view pellorDirectory,
-                                      std::string_view gameDirectory, const QStringList& listed);
-
-    // The listed mods installed into another game directory than this
-    // one: each name with that directory (empty when an earlier version
-    // did not record it).
-    static QList<std::pair<QString, QString>>
-    installedElsewhereAmong(const FileSystemService& fs, std::string_view pellorDirectory,
-                            std::string_view gameDirectory, const QStringList& listed);
-
-    // Replaces the list (the placeholder when empty), selecting nothing.
-    // The mods installed elsewhere follow, each saying where.
-    void setMods(const QStringList& installed,
-                 const QList<std::pair<QString, QString>>& elsewhere = {});
-    // Selects the entry of exactly this text, or nothing.
+    // Selects the entry of exactly this mod, or nothing.
     void selectText(const QString& text);
+    // The mod of the selected entry; empty with none.
     QString selectedText() const;
-    // At the load the main list did not show only its placeholder line.
-    bool foundMods() const { return m_foundMods; }
 
     QLabel* installedModsHeading = nullptr;
-    QListWidget* installedModList = nullptr;
+    ModListView* installedModList = nullptr;
 
 signals:
     // An entry was chosen: the main list selects it.
@@ -62,8 +56,8 @@ private:
     void selectInMainList();
 
     WindowContext& m_context;
-    bool m_filling = false;
-    bool m_foundMods = false;
+    InstalledModsProxy m_proxy;
+    bool m_following = false; // the selection follows the main list's
 };
 
 } // namespace pellor

@@ -8,6 +8,7 @@
 #include "core/ModLibrary.h"
 #include "platform/CaseFold.h"
 #include "platform/SoundPlayer.h"
+#include "session/ModListModel.h"
 #include "ui/Labels.h"
 #include "ui/LineRowDelegate.h"
 #include "ui/Prompter.h"
@@ -183,7 +184,8 @@ ModAnalyzer::ModAnalyzer(WindowContext& context, AnalyzerState& state, QWidget* 
     fileList->installEventFilter(this);
     fileList->viewport()->installEventFilter(this);
     setListHeight(TreeHeight);
-    connect(&m_context, &WindowContext::modListRebuilt, this, &ModAnalyzer::followRebuiltModList);
+    connect(&m_context.mods(), &QAbstractItemModel::modelReset, this,
+            &ModAnalyzer::followRebuiltModList);
 }
 
 // The scan rebuilt the mod list: an open analyzer follows it.
@@ -238,7 +240,7 @@ void ModAnalyzer::rebuildFolderTree() {
     if (isVisible()) {
         repaint();
     }
-    const QStringList lines = m_context.modNames();
+    const QStringList lines = m_context.mods().names();
     // The mods and their folders are built apart from the tree and go into
     // it in one insertion, not one by one. A known folder gets a node when
     // the mod holds it in any spelling, as an install takes its files: each

@@ -3,6 +3,8 @@
 
 #include "core/ModInfo.h"
 #include "core/ModLibrary.h"
+#include "session/ModListModel.h"
+#include "session/Session.h"
 #include "ui/Captions.h"
 #include "ui/Labels.h"
 #include "ui/Prompter.h"
@@ -78,7 +80,7 @@ bool isEnter(const QKeyEvent* key) {
 ModInfoEditor::ModInfoEditor(WindowContext& context, QWidget* owner)
     : SecondaryWindow(owner, QStringLiteral("frmEditModInfo"),
                       QStringLiteral("Edit ModInfo.txt file"), {ClientWidth, ClientHeight}),
-      m_context(context) {
+      m_context(context), m_modNames(context.mods()) {
 
     editGroup = new QGroupBox(QStringLiteral("Edit"), this);
     editGroup->setObjectName(QStringLiteral("Frame1"));
@@ -115,6 +117,9 @@ ModInfoEditor::ModInfoEditor(WindowContext& context, QWidget* owner)
     modChooser->setObjectName(QStringLiteral("cboMod"));
     modChooser->setGeometry(264, 276, 230, 21);
     modChooser->setEditable(false);
+    modChooser->setModel(&m_modNames);
+    // It names a mod only once the window is active (refreshModChoices).
+    modChooser->setCurrentIndex(-1);
 
     connect(makeFileButton, &QPushButton::clicked, this, &ModInfoEditor::writeModInfoFile);
     connect(clearButton, &QPushButton::clicked, this, &ModInfoEditor::clearBoxes);
@@ -129,9 +134,10 @@ ModInfoEditor::ModInfoEditor(WindowContext& context, QWidget* owner)
     descriptionEdit->installEventFilter(this);
     otherEdit->installEventFilter(this);
 
-    connect(&m_context, &WindowContext::modListCleared, this, &ModInfoEditor::clearModChoices);
-    connect(&m_context, &WindowContext::modListed, this, &ModInfoEditor::addModChoice);
-    connect(&m_context, &WindowContext::modListRebuilt, this, &ModInfoEditor::nameSelectedMod);
+    connect(&m_context.mods(), &QAbstractItemModel::modelReset, this,
+            &ModInfoEditor::nameSelectedMod);
+    connect(&m_context.session(), &Session::selectedModChanged, this,
+            &ModInfoEditor::nameSelectedMod);
     connect(&m_context, &WindowContext::panelFilled, this, &ModInfoEditor::copyPanelCaptions);
 }
 
@@ -229,14 +235,10 @@ void ModInfoEditor::refreshModChoices() {
     if (!modChooser->currentText().isEmpty()) {
         return;
     }
-    QStringList names;
-    for (const std::string& mod : listMods(m_context.fileSystem(), m_context.pellorDirectory())) {
-        names << qs(mod);
-    }
-    modChooser->clear();
-    modChooser->addItems(names);
-    modChooser->setCurrentIndex(-1);
-    emit modListReplaced(names);
+    // Opened with no mod named, the editor starts from none: the main list
+    // too selects nothing.
+    m_context.session().clearSelection();
+    m_context.session().reloadMods();
     for (Field field :
          {Field::Author, Field::Description, Field::Other, Field::OtherHeading, Field::Version}) {
         applyPreview(field);
@@ -312,18 +314,10 @@ void ModInfoEditor::writeModInfoFile() {
     giveFocusBack();
 }
 
-void ModInfoEditor::clearModChoices() {
-    modChooser->clear();
-}
-
-void ModInfoEditor::addModChoice(const QString& name) {
-    modChooser->addItem(name);
-}
-
 // modChooser names the main list's selection, or nothing with none.
 void ModInfoEditor::nameSelectedMod() {
     const QString mod = m_context.selectedModText();
-    modChooser->setCurrentIndex(mod.isEmpty() ? -1 : modChooser->findText(mod));
+    modChooser->setCurrentIndex(mod.isEmpty() ? -1 : m_context.mods().rowOf(mod));
 }
 
 // The main list showed a mod: the preview takes the panel's texts, the boxes
@@ -362,8 +356,10 @@ void ModInfoEditor::changeEvent(QEvent* event) {
 }
 
 void ModInfoEditor::closeEvent(QCloseEvent* event) {
-    // A closed editor mirrors nothing more.
+    // A closed editor follows nothing more.
     disconnect(&m_context, nullptr, this, nullptr);
+    disconnect(&m_context.session(), nullptr, this, nullptr);
+    disconnect(&m_context.mods(), nullptr, this, nullptr);
     SecondaryWindow::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/TextEncoding.h"
+#include "session/ModListModel.h"
 #include "ui/Labels.h"
 #include "windows/SecondaryWindow.h"
 
@@ -31,8 +32,8 @@ public:
 
     ModInfoEditor(WindowContext& context, QWidget* owner);
 
-    // Each time the window becomes active: with no mod chosen, the main list
-    // and modChooser are rebuilt from the mods folder (nothing selected).
+    // Each time the window becomes active: with no mod chosen, the mod
+    // library is read again from the mods folder.
     void refreshModChoices();
     void showChosenMod(int index);
     void clearBoxes();
@@ -64,9 +65,6 @@ public:
 signals:
     // A mod was chosen here: the main list selects it.
     void modChosen(const QString& name);
-    // The main list is to hold exactly these mods (its placeholder line
-    // when there are none), none selected.
-    void modListReplaced(const QStringList& names);
     // ModInfo.txt of the main list's selection was written.
     void modInfoWritten();
 
@@ -82,14 +80,14 @@ private:
     QString boxText(Field field) const;
     void setBoxText(Field field, const QString& text);
     void giveFocusBack();
-    // The mirror of the main window's list and details panel, fed by the
-    // context's signals while the window is open.
-    void clearModChoices();
-    void addModChoice(const QString& name);
+    // modChooser shows the one mod list model and names the main list's
+    // selection; the preview follows the details panel while the window is
+    // open.
     void nameSelectedMod();
     void copyPanelCaptions(const PanelCaptions& captions);
 
     WindowContext& m_context;
+    ModNamesProxy m_modNames;
     // The encoding of the file whose values the boxes were given, and its mod.
     TextEncoding m_encoding = TextEncoding::Cp1252;
     QString m_encodingMod;

@@ -38,7 +38,7 @@ QString makeZip(const fs::path& zip, const std::map<std::string, std::string>& e
 }
 
 // Drops local files onto the list's viewport as a file manager's drag ends.
-bool dropFiles(QListWidget* list, const QStringList& files) {
+bool dropFiles(QAbstractItemView* list, const QStringList& files) {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& f : files) {

@@ -28,10 +28,10 @@ CompatibilityChecker* openChecker(MainWindow& w) {
     return w.compatibilityChecker();
 }
 
-void select(QListWidget* list, const QString& text) {
-    const auto found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    QVERIFY2(!found.isEmpty(), qPrintable(text));
-    list->setCurrentItem(found.front());
+void select(ModListView* list, const QString& text) {
+    const int row = static_cast<int>(list->rowTexts().indexOf(text));
+    QVERIFY2(row >= 0, qPrintable(text));
+    list->setCurrentRow(row);
 }
 
 // Runs a check of the two sides and waits for resultsTimer to finish it.
@@ -68,13 +68,14 @@ private slots:
         QVERIFY(w.compatibilityItem->isChecked());
         QCOMPARE(c->windowTitle(), QStringLiteral("Check Compatability"));
         QCOMPARE(c->size(), QSize(574, 277));
-        for (QListWidget* list : {c->firstModList, c->secondModList}) {
+        for (ModListView* list : {c->firstModList, c->secondModList}) {
             QCOMPARE(list->count(), 1002);
-            QCOMPARE(list->item(0)->text(), Game);
-            QCOMPARE(list->item(1001)->text(), QStringLiteral("Mod 2000"));
+            QCOMPARE(list->rowText(0), Game);
+            QCOMPARE(list->rowText(1001), QStringLiteral("Mod 2000"));
         }
-        QCOMPARE(c->firstModList->currentItem()->text(), QStringLiteral("Mod 1500"));
-        QVERIFY(c->secondModList->selectedItems().isEmpty());
+        QCOMPARE(c->firstModList->rowText(c->firstModList->currentRow()),
+                 QStringLiteral("Mod 1500"));
+        QVERIFY(c->secondModList->selectionModel()->selectedIndexes().isEmpty());
 
         w.compatibilityItem->trigger();
         QCOMPARE(w.findChildren<CompatibilityChecker*>().size(), 1);
@@ -112,7 +113,7 @@ private slots:
         MainWindowFixture f;
         f.mod("Alpha");
         MainWindow& w = f.start();
-        w.setModList({QStringLiteral("Alpha")}); // nothing selected in the main list
+        w.session().clearSelection(); // nothing selected in the main list
         CompatibilityChecker* c = openChecker(w);
         if (!first.isEmpty()) {
             select(c->firstModList, first);
@@ -199,7 +200,7 @@ private slots:
         f.modFile("Beta", "odf/ships/a.odf");
         f.modFile("Gamma", "odf/ships/g.odf");
         MainWindow& w = f.start();
-        w.setModList({QStringLiteral("Alpha")});
+        w.session().clearSelection();
         CompatibilityChecker* c = openChecker(w);
         c->show();
         QVERIFY(QTest::qWaitForWindowExposed(c));

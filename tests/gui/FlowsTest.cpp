@@ -165,11 +165,8 @@ void chooseUninstallAllMods(MainWindow& w, const ScriptedPrompter& prompter) {
 
 QStringList installedList(MainWindow& w) {
     QStringList names;
-    QListWidget* list = w.installedModsWindow()->installedModList;
-    for (int i = 0; i < list->count(); ++i) {
-        names << list->item(i)->text();
-    }
-    return names;
+    const ModListView* list = w.loadInstalledMods()->installedModList;
+    return list->showsEmptyText() ? QStringList{list->emptyText()} : list->rowTexts();
 }
 
 // Every way out leaves the window idle: controls enabled, captions and
@@ -241,7 +238,10 @@ private slots:
         }
         MainWindow& w = f.start();
         if (placeholder) {
-            QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
+            // A click on the empty text selects nothing: it is no row.
+            QTest::mouseClick(w.modList->viewport(), Qt::LeftButton, {}, QPoint(20, 6));
+            QVERIFY(w.showsNoModsLine());
+            QCOMPARE(w.selectedModText(), QString());
         } else {
             w.modList->clearSelection();
         }
@@ -662,8 +662,9 @@ private slots:
         w.installedModsItem->trigger();
         const QString where = QString::fromLatin1(TempPrefix::GameDirectory.data());
         QCOMPARE(installedList(w), QStringList{"Alpha (in another game)"});
-        QCOMPARE(w.installedModsWindow()->installedModList->item(0)->toolTip(),
-                 "Installed into " + where + ", not into the game directory in use");
+        QCOMPARE(
+            w.installedModsWindow()->installedModList->rowIndex(0).data(Qt::ToolTipRole).toString(),
+            "Installed into " + where + ", not into the game directory in use");
         QVERIFY(showActive(w));
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(ok("The Alpha mod is installed into the game directory " + where +
@@ -890,7 +891,7 @@ private slots:
 
         w.modList->clearSelection();
         QTest::mouseClick(w.modList->viewport(), Qt::LeftButton, {},
-                          w.modList->visualItemRect(w.modList->item(0)).center());
+                          w.modList->visualRect(w.modList->rowIndex(0)).center());
         QCOMPARE(w.selectedModText(), defiant);
         QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 2"));
         f.prompter.expect(installQuestion(defiant));

@@ -164,7 +164,7 @@ void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice) {
     }
 }
 
-void clickRow(QListWidget* list, int row, bool twice) {
+void clickRow(QAbstractItemView* list, int row, bool twice) {
     clickRow(list, list->model()->index(row, 0), twice);
 }
 

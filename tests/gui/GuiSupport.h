@@ -2,9 +2,13 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "core/FileSystemService.h"
 #include "platform/Shell.h"
 #include "platform/SoundPlayer.h"
+#include "session/ModListModel.h"
+#include "session/Session.h"
 #include "support/TempPrefix.h"
+#include "ui/ModListView.h"
 #include "ui/Prompter.h"
 
 #include <QModelIndex>
@@ -138,7 +142,7 @@ void verifyPrompter(const ScriptedPrompter& prompter);
 // viewport as a user's click arrives; with `twice`, the click and then the
 // double-click event, as a user's double-click delivers them.
 void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice = false);
-void clickRow(QListWidget* list, int row, bool twice = false);
+void clickRow(QAbstractItemView* list, int row, bool twice = false);
 
 // Opens Manager, Choose Wine prefix... with its shortcut, clicks the row of
 // the chooser and presses Enter, as a player does.

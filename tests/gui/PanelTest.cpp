@@ -59,9 +59,9 @@ void writeBmpHeader(const std::filesystem::path& file, std::int32_t width, std::
 
 // Moves the list's current line to the mod with the arrow keys.
 void keyToMod(MainWindow& w, const QString& name) {
-    const QList<QListWidgetItem*> items = w.modList->findItems(name, Qt::MatchExactly);
-    QVERIFY2(items.size() == 1, qPrintable(name));
-    const int row = w.modList->row(items.front());
+    const QStringList rows = w.modList->rowTexts();
+    QVERIFY2(rows.count(name) == 1, qPrintable(name));
+    const int row = static_cast<int>(rows.indexOf(name));
     for (int n = 0; n < w.modList->count() && w.modList->currentRow() != row; ++n) {
         QTest::keyClick(w.modList, w.modList->currentRow() < row ? Qt::Key_Down : Qt::Key_Up);
     }
@@ -164,7 +164,7 @@ private slots:
 
         std::filesystem::remove_all(f.mod("Empty"));
         w.rescanModLibrary(RescanOptions::listOnly());
-        QVERIFY(w.selectMod(QStringLiteral("(No mods found.)")));
+        QVERIFY(w.showsNoModsLine());
         QCOMPARE(captionOf(w.makerValue), QStringLiteral("(No mod selected)"));
         QCOMPARE(captionOf(w.versionValue), QStringLiteral("(No mod selected)"));
         QCOMPARE(w.modFileCountLabel->text(),

@@ -5,6 +5,7 @@
 #include "GuiSupport.h"
 #include "core/ModLibrary.h"
 #include "support/RunProcess.h"
+#include "ui/ModRows.h"
 #include "ui/Strings.h"
 #include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
@@ -171,7 +172,7 @@ private slots:
         QVERIFY(std::filesystem::is_directory(empty.modsHost()));
         QCOMPARE(w.gameDirectory(), std::string(MainWindow::GameDirectoryNotFound));
         QCOMPARE(w.gameFileCountLabel->text(), QStringLiteral("(Armada II folder not found)"));
-        QCOMPARE(w.modNames(), QStringList{qs(NoModsFound)});
+        QCOMPARE(w.modNames(), QStringList{noModsFoundText()});
         GameDirectoryDialog* dialog = w.gameDirectoryDialog();
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(!dialog->isModal());

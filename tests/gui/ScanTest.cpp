@@ -21,10 +21,11 @@ namespace {
 class ScanProbe : public QObject {
 public:
     explicit ScanProbe(MainWindow& w) : m_w(w) {
-        connect(&w, &MainWindow::modListed, this, &ScanProbe::modListed);
+        connect(&w.session().mods(), &QAbstractItemModel::modelAboutToBeReset, this,
+                &ScanProbe::modListed);
         w.refreshButton->installEventFilter(this);
     }
-    void modListed(const QString&) {
+    void modListed() {
         listingCaption = m_w.refreshButton->text();
         listingBarVisible = m_w.progressBar->isVisible();
     }
@@ -135,14 +136,12 @@ private slots:
                                 f.mod("Beta") / "backup");
         std::filesystem::create_directories(f.mod("Gamma") / "Backup"); // came with the mod
         MainWindow& w = f.start();
+        w.installedModsItem->trigger();
         InstalledModsWindow* installed = w.installedModsWindow();
-        QVERIFY(installed && installed->isHidden());
+        QVERIFY(installed && installed->isVisible());
         auto items = [&] {
-            QStringList names;
-            for (int i = 0; i < installed->installedModList->count(); ++i) {
-                names << installed->installedModList->item(i)->text();
-            }
-            return names;
+            const ModListView* list = installed->installedModList;
+            return list->showsEmptyText() ? QStringList{list->emptyText()} : list->rowTexts();
         };
         QCOMPARE(items(), QStringList{QStringLiteral("Alpha")});
 
@@ -169,7 +168,8 @@ private slots:
         QVERIFY(w.installedModsItem->isChecked());
         QCOMPARE(installed->windowTitle(), QStringLiteral("Installed Mods"));
         QCOMPARE(installed->size(), QSize(253, 228));
-        QCOMPARE(installed->selectedText(), QString()); // loaded while nothing was selected
+        // It follows the main list's selection.
+        QCOMPARE(installed->selectedText(), QStringLiteral("Alpha"));
 
         // Choosing a name selects it in the main list, which shows it.
         installed->installedModList->setCurrentRow(1);
@@ -187,9 +187,9 @@ private slots:
         installed->close();
         QVERIFY(!w.installedModsItem->isChecked());
         QTRY_VERIFY(w.installedModsWindow() == nullptr);
-        // The next scan loads it again, hidden, without enabling anything twice.
+        // A scan does not bring it back: it is made when it is asked for.
         w.rescanModLibrary(RescanOptions::listOnly());
-        QVERIFY(w.installedModsWindow() && w.installedModsWindow()->isHidden());
+        QVERIFY(w.installedModsWindow() == nullptr);
     }
 };
 

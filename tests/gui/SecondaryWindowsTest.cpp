@@ -4,7 +4,10 @@
 // comes through the context, what they do goes out as signals.
 #include "core/FileSystemService.h"
 #include "core/ModLibrary.h"
+#include "session/Session.h"
 #include "support/TempPrefix.h"
+#include "ui/ModListView.h"
+#include "ui/ModRows.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "windows/InstalledModsWindow.h"
@@ -43,48 +46,25 @@ protected:
     }
 };
 
-// A context over a real prefix; the mod list is whatever the test sets.
-class PrefixContext : public WindowContext {
+// A session over a real prefix and the context of a window without a main
+// window; the library is what the test puts into the mods folder.
+class PrefixContext {
 public:
-    PrefixContext() : m_fs(PathMapper(prefix.path())) {
+    PrefixContext()
+        : session(prefix.path(),
+                  Session::Services{&boxes, nullptr, nullptr, std::chrono::milliseconds(0)}),
+          context(session) {
         std::filesystem::create_directories(prefix.gameHost());
         std::filesystem::create_directories(prefix.modsHost());
+        session.setGameDirectory(std::string(TempPrefix::GameDirectory));
     }
-
-    FileSystemService& fileSystem() const override { return m_fs; }
-    Prompter& prompter() const override { return boxes; }
-    SoundPlayer* sound() const override { return nullptr; }
-    void openWithShell(const std::string&) const override {}
-    const std::string& gameDirectory() const override { return m_game; }
-    const std::string& pellorDirectory() const override { return m_pellor; }
-    std::shared_ptr<WriteLock> lockForWriting(WriteActivity activity,
-                                              const QString& mod) const override {
-        auto lock = std::make_shared<WriteLock>(m_fs, m_game, m_pellor, activity, ss(mod),
-                                                std::chrono::milliseconds(0));
-        return lock->held() ? lock : nullptr;
-    }
-    void sayNotListed(const std::vector<std::string>&) const override {}
-    QStringList modNames() const override { return mods; }
-    QString selectedModText() const override { return selected; }
-    bool showsNoModsLine() const override { return noModsLine; }
-    PanelCaptions panelCaptions() const override { return {}; }
+    operator WindowContext&() { return context; }
 
     TempPrefix prefix;
-    QStringList mods;
-    QString selected;
-    bool noModsLine = false; // the main list shows its placeholder line
-    mutable RecordingPrompter boxes;
-
-private:
-    mutable FileSystemService m_fs;
-    std::string m_game{TempPrefix::GameDirectory};
-    std::string m_pellor{TempPrefix::PellorDirectory};
+    RecordingPrompter boxes;
+    Session session;
+    WindowContext context;
 };
-
-void clickRow(QListWidget* list, int row) {
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 } // namespace
 
@@ -96,45 +76,39 @@ private slots:
     // of that name is listed and chosen as any other, and the line itself
     // chooses nothing.
     void installedMods_listsFromTheContextAndTellsTheChoice_data() {
-        QTest::addColumn<QStringList>("mainList");
-        QTest::addColumn<bool>("noModsLine");
-        QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<bool>("foundMods");
-        QTest::addColumn<QString>("chosen"); // empty: the click chooses nothing
+        QTest::addColumn<QStringList>("library");
+        QTest::addColumn<QStringList>("shown"); // empty: the view draws its empty text
+        QTest::addColumn<QString>("chosen");    // empty: the click chooses nothing
         QTest::newRow("installed among others")
-            << QStringList{"Alpha", "Beta"} << false << QStringList{"Alpha"} << true << "Alpha";
-        QTest::newRow("the main list's placeholder")
-            << QStringList{} << true << QStringList{qs(NoModsFound)} << false << QString();
-        QTest::newRow("a mod named as the placeholder")
-            << QStringList{qs(NoModsFound), "Beta"} << false << QStringList{qs(NoModsFound)} << true
-            << qs(NoModsFound);
+            << QStringList{"Alpha", "Beta"} << QStringList{"Alpha"} << "Alpha";
+        QTest::newRow("no mod at all") << QStringList{} << QStringList{} << QString();
+        QTest::newRow("a mod named as the empty text")
+            << QStringList{noModsFoundText(), "Beta"} << QStringList{noModsFoundText()}
+            << noModsFoundText();
     }
     void installedMods_listsFromTheContextAndTellsTheChoice() {
-        QFETCH(QStringList, mainList);
-        QFETCH(bool, noModsLine);
+        QFETCH(QStringList, library);
         QFETCH(QStringList, shown);
-        QFETCH(bool, foundMods);
         QFETCH(QString, chosen);
         PrefixContext context;
-        TempPrefix::makeInstalledBackup(context.prefix.modsHost() / "Alpha");
-        TempPrefix::makeInstalledBackup(context.prefix.modsHost() / qs(NoModsFound).toStdString());
-        std::filesystem::create_directories(context.prefix.modsHost() / "Beta");
-        context.mods = mainList;
-        context.noModsLine = noModsLine;
+        for (const QString& name : library) {
+            if (name == QStringLiteral("Beta")) {
+                std::filesystem::create_directories(context.prefix.modsHost() / ss(name));
+            } else {
+                TempPrefix::makeInstalledBackup(context.prefix.modsHost() / ss(name));
+            }
+        }
+        context.session.reloadMods();
 
         QPointer<InstalledModsWindow> window = new InstalledModsWindow(context, nullptr);
         QSignalSpy chosenSpy(window.data(), &InstalledModsWindow::modChosen);
         QSignalSpy closed(window.data(), &SecondaryWindow::closed);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->foundMods(), foundMods);
-        QStringList listed;
-        for (int i = 0; i < window->installedModList->count(); ++i) {
-            listed << window->installedModList->item(i)->text();
-        }
-        QCOMPARE(listed, shown);
+        QCOMPARE(window->installedModList->rowTexts(), shown);
+        QCOMPARE(window->installedModList->showsEmptyText(), shown.isEmpty());
 
-        clickRow(window->installedModList, 0);
+        QTest::mouseClick(window->installedModList->viewport(), Qt::LeftButton, {}, QPoint(20, 6));
         QCOMPARE(chosenSpy.count(), chosen.isEmpty() ? 0 : 1);
         if (!chosen.isEmpty()) {
             QCOMPARE(chosenSpy.front().front().toString(), chosen);
@@ -145,23 +119,25 @@ private slots:
         QVERIFY(context.boxes.shown.isEmpty());
     }
 
-    // The editor's drop-down follows the list signals while it is open, and
-    // no more once it has closed.
-    void modInfoEditor_mirrorsTheContextsList() {
+    // The editor's drop-down shows the one model, naming the selection, while
+    // it is open; once it has closed a reload reaches nothing of it.
+    void modInfoEditor_followsTheOneModel() {
         PrefixContext context;
         QPointer<ModInfoEditor> editor = new ModInfoEditor(context, nullptr);
-        emit context.modListCleared();
-        emit context.modListed(QStringLiteral("Alpha"));
-        emit context.modListed(QStringLiteral("Beta"));
-        emit context.modListRebuilt();
+        std::filesystem::create_directories(context.prefix.modsHost() / "Alpha");
+        std::filesystem::create_directories(context.prefix.modsHost() / "Beta");
+        context.session.reloadMods();
         QCOMPARE(editor->modChooser->count(), 2);
         QCOMPARE(editor->modChooser->itemText(1), QStringLiteral("Beta"));
         QCOMPARE(editor->modChooser->currentIndex(), -1);
+        QVERIFY(context.session.selectMod(QStringLiteral("Beta")));
+        QCOMPARE(editor->modChooser->currentIndex(), 1);
 
         editor->close();
-        emit context.modListed(QStringLiteral("Gamma"));
-        QCOMPARE(editor->modChooser->count(), 2);
         QTRY_VERIFY(editor.isNull());
+        std::filesystem::create_directories(context.prefix.modsHost() / "Gamma");
+        context.session.reloadMods();
+        QCOMPARE(context.session.mods().rowCount(), 3);
     }
 };
 

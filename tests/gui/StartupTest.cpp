@@ -411,9 +411,11 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(std::filesystem::is_directory(f.prefix.modsHost()));
         QCOMPARE(w.modNames(), QStringList{QString::fromLatin1("(No mods found.)")});
-        QCOMPARE(w.installedModsWindow()->installedModList->item(0)->text(),
+        w.installedModsItem->trigger();
+        QVERIFY(w.installedModsWindow()->installedModList->showsEmptyText());
+        QCOMPARE(w.installedModsWindow()->installedModList->emptyText(),
                  QStringLiteral("(No mods found.)"));
-        // The first load of the installed window enables the commands even so.
+        // The first scan enables the commands even so.
         QVERIFY(w.installButton->isEnabled());
         QVERIFY(w.modList->isEnabled());
     }
