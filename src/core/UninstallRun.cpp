@@ -308,8 +308,28 @@ bool UninstallRun::handOverSaved(const ModFile& f, Receiver& to) {
 
 void UninstallRun::deleteAddedFiles() {
     enterPhase(m_progress, EnginePhase::DeletingFiles);
+    std::size_t added = 0;
+    std::size_t saved = 0;
+    for (const ModFile& f : m_files) {
+        if (!f.isModInfo && !f.failed) {
+            ++(f.saved ? saved : added);
+        }
+    }
+    m_deleteShare = added + saved > 0
+                        ? 50.0 * static_cast<double>(added) / static_cast<double>(added + saved)
+                        : 0.0;
+    // Each file deleted moves the bar, whichever thread deletes it; the
+    // count is of the deletions begun.
+    SharedProgress progress(0, [this, added](std::int64_t begun) {
+        if (added > 0) {
+            reportProgress(m_progress, m_deleteShare * static_cast<double>(begun + 1) /
+                                           static_cast<double>(added));
+        }
+    });
     std::vector<FolderResult> results(GameFolderCount);
-    runTasks(GameFolderCount, m_workers, [&](std::size_t i) { deleteAddedFiles(i, results[i]); });
+    runTasks(
+        GameFolderCount, m_workers,
+        [&](std::size_t i) { deleteAddedFiles(i, results[i], progress); }, &progress);
     for (FolderResult& r : results) {
         r.failures.moveInto(m_failures);
         m_report.deleted += r.count;
@@ -318,7 +338,8 @@ void UninstallRun::deleteAddedFiles() {
     }
 }
 
-void UninstallRun::deleteAddedFiles(std::size_t entry, FolderResult& result) {
+void UninstallRun::deleteAddedFiles(std::size_t entry, FolderResult& result,
+                                    SharedProgress& progress) {
     // A name in two spellings of one folder is one game file: it goes once.
     std::unordered_set<std::string> deletedPaths;
     const auto [begin, end] = filesIn(entry);
@@ -328,6 +349,7 @@ void UninstallRun::deleteAddedFiles(std::size_t entry, FolderResult& result) {
             continue; // replaced in one step by its restore, or kept
         }
         const std::string rel = relative(f.entry, f.name);
+        progress.step();
         if (!deletedPaths.insert(rel).second) {
             continue;
         }
@@ -354,7 +376,8 @@ void UninstallRun::restoreSavedCopies() {
     SharedProgress progress(0, [this](std::int64_t entry) {
         if (m_denominator > 0) {
             const auto done = static_cast<double>(filesIn(static_cast<std::size_t>(entry)).first);
-            reportProgress(m_progress, 50.0 * done / static_cast<double>(m_denominator));
+            reportProgress(m_progress, m_deleteShare + (50.0 - m_deleteShare) * done /
+                                                           static_cast<double>(m_denominator));
         }
     });
     std::vector<FolderResult> results(GameFolderCount);

@@ -26,6 +26,8 @@ class Ledger;
 
 // One uninstall while it runs: the mod's and the game's open folders, their
 // names, the files worked on and what happened to each, and the report.
+class SharedProgress;
+
 class UninstallRun {
 public:
     // `mod` is the mod folder's Windows path, `modName` its name, as the
@@ -87,7 +89,7 @@ private:
     };
     // The range of m_files in known folder `entry` (they are sorted by folder).
     std::pair<std::size_t, std::size_t> filesIn(std::size_t entry) const;
-    void deleteAddedFiles(std::size_t entry, FolderResult& result);
+    void deleteAddedFiles(std::size_t entry, FolderResult& result, SharedProgress& progress);
     void restore(ModFile& f, FolderResult& result);
     void dropSecondNames(std::size_t entry);
     std::vector<std::string> leftInBackup() const;
@@ -116,6 +118,10 @@ private:
     std::unordered_set<std::string> m_protected;
     std::vector<std::size_t> m_modFiles; // the files worked on but ModInfo.txt, in folder order
     std::int64_t m_denominator = 0;
+    // The part of the bar's first half that deleting the added files takes,
+    // as their share of the files deleted and restored; restoring takes the
+    // rest of that half.
+    double m_deleteShare = 0;
     bool m_changedGame = false;
     bool m_addedFileStays = false; // Backup must keep the record for another uninstall
     // Two mod files whose names differ in letter case alone share one game

@@ -188,14 +188,35 @@ TEST_F(ModEngineTest, UninstallProgressFollowsFoldersThenSavedCopies) {
     ASSERT_TRUE(engine().install("M", 3).ok());
     Recorder progress;
     ASSERT_TRUE(engine().uninstall("M", 4, &progress).ok());
-    // 79 folder steps (two files in "odf\", the third in the root, last),
-    // then 50 + 50 k / c for the two files that are not ModInfo.txt.
-    ASSERT_EQ(progress.values.size(), 79u + 2u);
-    EXPECT_EQ(progress.values[53], 0.0);  // at odf\ (entry 53), before its files
-    EXPECT_EQ(progress.values[54], 25.0); // after its two files
-    EXPECT_EQ(progress.values[78], 25.0); // before the root
-    EXPECT_EQ(progress.values[79], 75.0);
-    EXPECT_EQ(progress.values[80], 100.0);
+    // Deleting the one added file takes its share of the first half (one
+    // of the two files deleted or restored), then 79 folder steps of the
+    // restore over the rest of that half (two files in "odf\", the third in
+    // the root, last), then 50 + 50 k / c for the two files that are not
+    // ModInfo.txt.
+    ASSERT_EQ(progress.values.size(), 1u + 79u + 2u);
+    EXPECT_EQ(progress.values[0], 25.0);  // b.odf deleted
+    EXPECT_EQ(progress.values[54], 25.0); // at odf\ (entry 53), before its files
+    EXPECT_EQ(progress.values[55], 37.5); // after its two files
+    EXPECT_EQ(progress.values[79], 37.5); // before the root
+    EXPECT_EQ(progress.values[80], 75.0);
+    EXPECT_EQ(progress.values[81], 100.0);
+}
+
+// A mod that only adds files is uninstalled in its deleting phase alone:
+// the bar moves through it, file by file, never backwards.
+TEST_F(ModEngineTest, UninstallProgressMovesWhileDeletingAddedFiles) {
+    for (int i = 0; i < 40; ++i) {
+        modFile("M", "odf/new" + std::to_string(i) + ".odf", "mod");
+    }
+    ASSERT_TRUE(engine().install("M", 40).ok());
+    Recorder progress;
+    ASSERT_TRUE(engine().uninstall("M", 40, &progress).ok());
+    ASSERT_FALSE(progress.values.empty());
+    EXPECT_GE(std::count_if(progress.values.begin(), progress.values.end(),
+                            [](double v) { return v > 0 && v <= 50; }),
+              40);
+    EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+    EXPECT_EQ(progress.values.back(), 100.0);
 }
 
 TEST_F(ModEngineTest, ModThatOnlyAddsFilesCountsAsInstalledWithAnEmptyBackup) {
