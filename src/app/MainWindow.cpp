@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -143,6 +144,14 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
     buildControls();
     buildMenus();
     applyLayout(false);
+    m_operations = std::make_unique<ModOperations>(*m_session, *this, m_services.workStarts);
+    connect(m_operations.get(), &ModOperations::finished, this, [this](Operation operation) {
+        emit operationFinished(operation);
+        if (m_closePending && !m_operations->running()) {
+            m_closePending = false;
+            endProcess();
+        }
+    });
     QCoreApplication::instance()->installEventFilter(new OwnWindowShortcuts(this, menuBar()));
 
     // Fires once, about a second after the window was made; a tick that
@@ -216,6 +225,16 @@ void MainWindow::buildControls() {
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
     progressBar->hide();
+    // Escape stops the work as the button does.
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), central);
+    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton->setAutoDefault(false);
+    cancelButton->setShortcut(Qt::Key_Escape);
+    cancelButton->hide();
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        m_operations->cancel();
+        cancelButton->setEnabled(false);
+    });
 
     refreshButton = new QPushButton(QStringLiteral("&Refresh Mod List"), central);
     refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
@@ -375,7 +394,7 @@ void MainWindow::applyLayout(bool banner) {
         t.widget->move(t.widget->x(), t.top + d);
     }
     modList->setGeometry(0, 4 + d, 253, m_listHeight);
-    progressBar->setGeometry(0, 304 + d, 252, 19);
+    placeProgressBar(d);
     refreshButton->setGeometry(0, 324 + d, 253, 33);
     installButton->setGeometry(256, 324 + d, 101, 33);
     uninstallButton->setGeometry(360, 324 + d, 97, 33);
@@ -387,6 +406,173 @@ void MainWindow::applyLayout(bool banner) {
 
 void MainWindow::setModListHeight(int height) {
     modList->resize(modList->width(), height);
+}
+
+void MainWindow::placeProgressBar(int bannerHeight) {
+    if (m_barWithCancel) {
+        progressBar->setGeometry(0, 304 + bannerHeight, 176, 19);
+        cancelButton->setGeometry(180, 302 + bannerHeight, 73, 23);
+    } else {
+        progressBar->setGeometry(0, 304 + bannerHeight, 252, 19);
+    }
+}
+
+std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, const QString& mod) {
+    return m_session->lockForWriting(activity, mod);
+}
+
+void MainWindow::installSelectedMod() {
+    m_operations->install();
+}
+
+void MainWindow::uninstallSelectedMod() {
+    m_operations->uninstall();
+}
+
+void MainWindow::uninstallAllMods() {
+    m_operations->uninstallAll();
+}
+
+void MainWindow::removeSelectedMod() {
+    m_operations->remove();
+}
+
+void MainWindow::makeNewModFolder() {
+    m_operations->makeNewFolder();
+}
+
+void MainWindow::addModFromArchive() {
+    m_operations->addFromArchive();
+}
+
+void MainWindow::addModsFromArchives(const QStringList& archives) {
+    m_operations->addFromArchives(archives);
+}
+
+QString MainWindow::chooseArchive() {
+    return m_services.chooseArchive
+               ? m_services.chooseArchive(this)
+               : QFileDialog::getOpenFileName(
+                     this, QStringLiteral("Add mod from archive"), {},
+                     QStringLiteral("Archives (*.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 "
+                                    "*.tbz2 *.tar.xz *.txz *.tar.zst);;All files (*)"));
+}
+
+QPushButton* MainWindow::captionButton(Operation operation) const {
+    switch (operation) {
+    case Operation::Install:
+        return installButton;
+    case Operation::Uninstall:
+        return uninstallButton;
+    case Operation::UninstallAll:
+    case Operation::Remove:
+    case Operation::AddArchives:
+        break;
+    }
+    return nullptr;
+}
+
+void MainWindow::enableWriting(bool on) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{installButton, uninstallButton, refreshButton}) {
+        control->setEnabled(on);
+    }
+    for (QAction* action :
+         {installItem, uninstallItem, refreshItem, removeModItem, newFolderItem, addArchiveItem,
+          uninstallAllItem, changeGameDirectoryItem, choosePrefixItem, launchGameItem}) {
+        action->setEnabled(on);
+    }
+}
+
+void MainWindow::showAsking(Operation operation) {
+    // Each caption is drawn as it comes, however soon the next one follows.
+    if (operation == Operation::Install) {
+        installButton->setText(QStringLiteral("Installing"));
+        installButton->repaint();
+    } else if (operation == Operation::Uninstall) {
+        uninstallButton->setText(QStringLiteral("Uninstalling"));
+        uninstallButton->repaint();
+    }
+    setCursor(Qt::BusyCursor);
+}
+
+void MainWindow::showWorking(Operation) {
+    setCursor(Qt::BusyCursor);
+    enableWriting(false);
+    showProgressBar(true);
+}
+
+void MainWindow::showPhase(Operation operation, EnginePhase phase) {
+    const bool uninstallPhase = phase == EnginePhase::DeletingFiles ||
+                                phase == EnginePhase::RestoringBackup ||
+                                phase == EnginePhase::DeletingBackup;
+    QPushButton* button = captionButton(operation);
+    // A reinstall takes the earlier install out first: that part's phases
+    // are the uninstall button's, as an uninstall of its own shows them.
+    if (operation == Operation::Install) {
+        const QString idle = QStringLiteral("Uninstall Mod");
+        if (uninstallPhase) {
+            button = uninstallButton;
+            if (button->text() == idle) {
+                button->setText(QStringLiteral("Uninstalling"));
+                button->repaint();
+            }
+        } else if (uninstallButton->text() != idle) {
+            uninstallButton->setText(idle);
+            uninstallButton->repaint();
+        }
+    }
+    if (button) {
+        button->setText(qs(phaseCaption(phase)));
+        button->repaint();
+    }
+}
+
+void MainWindow::showProgress(int percent) {
+    progressBar->setValue(percent);
+}
+
+void MainWindow::showIdle(Operation operation) {
+    hideProgressBar();
+    for (const auto& [button, caption] :
+         {std::pair{installButton, QStringLiteral("Install Mod")},
+          std::pair{uninstallButton, QStringLiteral("Uninstall Mod")}}) {
+        if (button->text() != caption) {
+            button->setText(caption);
+            button->repaint();
+        }
+    }
+    unsetCursor();
+    enableWriting(true);
+    // The buttons' turn ends with the list's focus back, so that the arrow
+    // keys walk the list again.
+    if (operation == Operation::Install || operation == Operation::Uninstall) {
+        modList->setFocus();
+    }
+}
+
+void MainWindow::showProgressBar(bool withCancel) {
+    m_barListHeight = modList->height();
+    m_barWithCancel = withCancel;
+    placeProgressBar(m_bannerShown ? BannerHeight : 0);
+    setModListHeight(m_barListHeight - progressBar->height());
+    progressBar->setValue(0);
+    progressBar->show();
+    cancelButton->setEnabled(true);
+    cancelButton->setVisible(withCancel);
+    // Drawn at once, however soon the work ends.
+    progressBar->repaint();
+}
+
+void MainWindow::hideProgressBar() {
+    if (progressBar->isHidden()) {
+        return;
+    }
+    progressBar->hide();
+    cancelButton->hide();
+    m_barWithCancel = false;
+    placeProgressBar(m_bannerShown ? BannerHeight : 0);
+    setModListHeight(m_barListHeight);
 }
 
 const std::filesystem::path& MainWindow::prefix() const {
@@ -511,11 +697,20 @@ void MainWindow::endProcess() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // While an install, uninstall or removal is writing into the game the
-    // process ends only once it has finished.
-    if (m_busy > 0) {
+    // While an operation writes the process ends only once it has stopped
+    // with the game whole; the player may let it finish instead.
+    if (m_operations->running()) {
         event->ignore();
-        m_closePending = true;
+        if (!m_closePending &&
+            prompter().message(
+                QStringLiteral("Pellor is still ") + m_operations->describeCurrent() +
+                    QStringLiteral(". Stop it, and quit once the game is whole "
+                                   "again?"),
+                {}, PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes) {
+            m_closePending = true;
+            m_operations->cancel();
+            cancelButton->setEnabled(false);
+        }
         return;
     }
     event->accept();

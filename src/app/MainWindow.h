@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/ModEngine.h"
+#include "app/ModOperations.h"
+#include "app/RescanOptions.h"
 #include "core/WriteLock.h"
 #include "platform/WinePrefixes.h"
 #include "ui/Labels.h"
 #include "windows/WindowContext.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -49,18 +49,6 @@ class ModListView;
 class Session;
 class FileSystemService;
 struct AnalyzerState;
-
-// What a rescan of the mod library does besides rebuilding the list.
-struct RescanOptions {
-    bool showProgress = true;     // the progress bar while the game files are counted
-    bool showBusy = true;         // controls disabled, wait cursor, button captions
-    bool recountGameFiles = true; // count the files of the game folders again
-
-    // Behind the scenes: the list and the counts only, nothing shown busy.
-    static constexpr RescanOptions quiet() { return {false, false, true}; }
-    // Quiet, and the game files keep their last count.
-    static constexpr RescanOptions listOnly() { return {false, false, false}; }
-};
 
 // The secondary windows whose menu items carry a check mark while open.
 enum class WindowItem {
@@ -112,9 +100,12 @@ struct AppServices {
     // Asks for the folder "Other Folder..." of the prefix chooser takes; an
     // empty text when the player cancels. Defaults to the folder dialog.
     std::function<QString(QWidget* parent)> chooseFolder;
+    // Runs on the worker before each operation's disk work; tests hold the
+    // work there to act while it runs.
+    std::function<void()> workStarts;
 };
 
-class MainWindow : public QMainWindow, public ModInfoLabels {
+class MainWindow : public QMainWindow, public ModInfoLabels, public OperationView {
     Q_OBJECT
 
 public:
@@ -160,11 +151,11 @@ public:
     // Public operations.
     void rescanModLibrary(RescanOptions options = {});
     void showSelectedMod();
-    void installSelectedMod(); // install
-    // Skip: as the install calls it, with no questions and no re-check; what
-    // failed is told by the install.
-    enum class Confirmation { Ask, Skip };
-    void uninstallSelectedMod(Confirmation confirmation = Confirmation::Ask);
+    // The operations that write; each asks first, and its disk work runs on
+    // a worker (operationFinished tells its end).
+    ModOperations& operations() { return *m_operations; }
+    void installSelectedMod();
+    void uninstallSelectedMod();
     void uninstallAllMods();
     void removeSelectedMod();
     void makeNewModFolder();
@@ -209,6 +200,8 @@ public:
 signals:
     // The details panel showed a mod: the editor's preview follows.
     void panelFilled(const PanelCaptions& captions);
+    // An operation's request has ended (see ModOperations::finished).
+    void operationFinished(pellor::Operation operation);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -216,7 +209,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static QString nameRefusalText(NewFolderResult result);
     void buildControls();
     void buildMenus();
     void applyLayout(bool banner);
@@ -226,20 +218,27 @@ private:
     // and an uninstall shows what it gave back.
     void showGameFileCount();
     void showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos);
-    // Install, uninstall and removal.
-    class BusyScope;
-    friend class WindowProgress;
-    ModEngine modEngine();
+    // How the window shows the operations.
+    void showAsking(Operation operation) override;
+    void showWorking(Operation operation) override;
+    void showPhase(Operation operation, EnginePhase phase) override;
+    void showProgress(int percent) override;
+    void showIdle(Operation operation) override;
+    void rescan(RescanOptions options) override { rescanModLibrary(options); }
+    std::int64_t shownModFileCount() const override { return m_modFileCount; }
+    QString chooseArchive() override;
+    // The button whose caption tells the operation's phases; none for the
+    // others.
+    QPushButton* captionButton(Operation operation) const;
+    // The commands that write, on or off.
+    void enableWriting(bool on);
     // Keeps the five captions and shows them in the panel.
     void showPanelCaptions(PanelCaptions captions);
-    void showProgressBar();
+    // The bar takes the space below the list, which gets shorter by its
+    // height; with Cancel beside it while an operation works.
+    void showProgressBar(bool withCancel);
     void hideProgressBar();
-    void paintProgress(bool now);
-    void showFailures(const EngineReport& report, const QString& operation);
-    // No mod selected, or none in the library: says so (install and
-    // uninstall share the two messages) and returns true.
-    bool refuseWithoutMod(const QString& selectedText);
-    bool refuseForOtherGame(const QString& selectedText);
+    void placeProgressBar(int bannerHeight);
     void showPendingSelection();
     void updateLaunchGameItem();
     void launchGame();
@@ -299,12 +298,11 @@ private:
     bool m_inPanel = false;
     bool m_filling = false; // the list is rebuilt: its scroll is no player's
     int m_listHeight = 316;
-    int m_barListHeight = 0;       // modList' height while the bar is not shown
-    int m_busy = 0;                // install, uninstall or removal running
-    int m_prefixChanges = 0;       // how often usePrefix moved to a prefix
-    bool m_closePending = false;   // closed while busy: ends when the work has
-    QElapsedTimer m_paintClock;    // paint events handled during the work
-    EngineReport m_quietUninstall; // what an uninstall called by install did
+    int m_barListHeight = 0;     // modList' height while the bar is not shown
+    int m_prefixChanges = 0;     // how often usePrefix moved to a prefix
+    bool m_closePending = false; // closed while an operation worked: ends once it has stopped
+    bool m_barWithCancel = false;
+    std::unique_ptr<ModOperations> m_operations;
     std::unique_ptr<MainWindowContext> m_windowContext; // what the secondary windows see
     // A scan found mods since the prefix was loaded: the mod commands are on.
     bool m_modCommandsEnabled = false;
@@ -326,6 +324,7 @@ public:
     QLabel* invalidPictureLabel = nullptr;
     ModListView* modList = nullptr;
     QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr; // beside the bar while an operation works
     QPushButton* refreshButton = nullptr;
     QPushButton* installButton = nullptr;
     QPushButton* uninstallButton = nullptr;

@@ -82,7 +82,7 @@ void MainWindow::usePrefix(const std::filesystem::path& prefix,
                            const std::filesystem::path& wineBinary) {
     // The game and the mods folder of the old prefix stay as they are while
     // they are written to.
-    if (m_busy > 0 || m_session->writing()) {
+    if (m_operations->running() || m_session->writing()) {
         prompter().message(
             QStringLiteral("Pellor is still at work on this prefix; choose the other "
                            "one when it has finished."),

@@ -102,6 +102,12 @@ void Session::clearSelection() {
 }
 
 std::shared_ptr<WriteLock> Session::lockForWriting(WriteActivity activity, const QString& mod) {
+    if (m_working) {
+        prompter().message(QStringLiteral("Pellor is still at work; try again when it has "
+                                          "finished."),
+                           {}, PromptIcon::Warning, PromptButtons::Ok);
+        return nullptr;
+    }
     if (auto outer = m_writeLock.lock()) {
         return outer;
     }

@@ -87,6 +87,10 @@ public:
     std::shared_ptr<WriteLock> lockForWriting(WriteActivity activity, const QString& mod);
     // An operation holds the write lock.
     bool writing() const { return !m_writeLock.expired(); }
+    // An operation's disk work runs on a worker: every other writer is
+    // refused until it ends, with a box that says so.
+    void setWorking(bool working) { m_working = working; }
+    bool working() const { return m_working; }
 
 signals:
     // The selected mod changed, or the library was read again with a mod
@@ -104,6 +108,7 @@ private:
     ModListModel m_mods;
     QItemSelectionModel m_selection;
     bool m_reloading = false;
+    bool m_working = false;
     QStringList m_notListedSaid;
     std::weak_ptr<WriteLock> m_writeLock;
 };

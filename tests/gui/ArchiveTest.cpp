@@ -81,7 +81,8 @@ private slots:
                                           "Backup is never taken for an install."),
                            QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
                            PromptAnswer::Ok});
-        QTest::keyClick(w.modList, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(
+            runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_O, Qt::ControlModifier); }));
         verifyPrompter(f.prompter);
         QCOMPARE(askedWith, static_cast<QWidget*>(&w));
         QCOMPARE(w.modNames(), QStringList({QStringLiteral("Existing"), "Fleet Mod"}));
@@ -113,7 +114,8 @@ private slots:
             ++asked;
             return QString();
         };
-        QTest::keyClick(w.modList, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(
+            runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_O, Qt::ControlModifier); }));
         QCOMPARE(asked, 1);
         verifyPrompter(f.prompter);
         QCOMPARE(w.modNames(), QStringList({QStringLiteral("Existing")}));
@@ -127,7 +129,7 @@ private slots:
         const QString one = makeZip(f.prefix.path() / "One.zip", {{"odf/a.odf", "a"}});
         const QString two = makeZip(f.prefix.path() / "Two.zip", {{"sounds/b.wav", "b"}});
         MainWindow& w = f.start();
-        QVERIFY(dropFiles(w.modList, {one, two}));
+        QVERIFY(runOperation(w, [&] { QVERIFY(dropFiles(w.modList, {one, two})); }));
         QTRY_COMPARE(w.modNames(), QStringList({QStringLiteral("Existing"), "One", "Two"}));
         QCOMPARE(w.selectedModText(), QStringLiteral("Two"));
         verifyPrompter(f.prompter);
@@ -171,7 +173,9 @@ private slots:
              QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
              PromptAnswer::Ok});
         const QString fed = QString::fromStdString((downloads / "fifo.zip").string());
-        QVERIFY(dropFiles(w.modList, {wrapped, nested, fed, backup}));
+        QVERIFY(runOperation(w, [&] {
+            QVERIFY(dropFiles(w.modList, {wrapped, nested, fed, backup}));
+        }));
         QTRY_VERIFY(f.prompter.done());
         verifyPrompter(f.prompter);
         QCOMPARE(lockFree, (std::vector<bool>{true, true}));
@@ -182,7 +186,7 @@ private slots:
 
         // A wrapper alone has nothing to tell.
         const QString plain = makeZip(downloads / "plain.zip", {{"Plain Mod/odf/d.odf", "d"}});
-        QVERIFY(dropFiles(w.modList, {plain}));
+        QVERIFY(runOperation(w, [&] { QVERIFY(dropFiles(w.modList, {plain})); }));
         QTRY_COMPARE(w.selectedModText(), QStringLiteral("Plain Mod"));
         verifyPrompter(f.prompter);
         QCOMPARE(f.prompter.shown.size(), 2u);
@@ -216,7 +220,8 @@ private slots:
         };
         f.prompter.expect({text, QStringLiteral("Pellor"), PromptIcon(icon), PromptButtons::Ok,
                            PromptAnswer::Ok, true});
-        QTest::keyClick(w.modList, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(
+            runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_O, Qt::ControlModifier); }));
         verifyPrompter(f.prompter);
         QCOMPARE(w.modNames(), QStringList({QStringLiteral("Existing")}));
         std::size_t entries = 0;

@@ -24,12 +24,14 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <semaphore>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -130,7 +132,7 @@ protected:
                 listHeightWithBar = m_w.modList->height();
             }
             barSeen = true;
-            hourglassWithBar = hourglassWithBar || m_w.cursor().shape() == Qt::WaitCursor;
+            hourglassWithBar = hourglassWithBar || m_w.cursor().shape() == Qt::BusyCursor;
             installEnabledWithBar = installEnabledWithBar || m_w.installButton->isEnabled() ||
                                     m_w.installItem->isEnabled();
             uninstallEnabledWithBar = uninstallEnabledWithBar || m_w.uninstallButton->isEnabled() ||
@@ -256,11 +258,11 @@ private slots:
         }
         w.setCursor(Qt::WaitCursor); // the early ways out set the default pointer
         if (operation == "install") {
-            w.installSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
         } else if (operation == "uninstall") {
-            w.uninstallSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.uninstallSelectedMod(); }));
         } else {
-            w.removeSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.removeSelectedMod(); }));
             w.unsetCursor();
         }
         verifyPrompter(f.prompter);
@@ -287,7 +289,7 @@ private slots:
         QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 1"));
         f.prompter.expect(no("You have selected the " + name + " mod. Do you want to install it?",
                              "Install " + name + " mod?"));
-        QTest::keyClick(w.modList, Qt::Key_Return);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Return); }));
         verifyPrompter(f.prompter);
 
         QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
@@ -337,11 +339,11 @@ private slots:
         f.prompter.expect(first);
         PaintSpy spy(w);
         if (operation == "install") {
-            w.installSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
         } else if (operation == "uninstall") {
-            w.uninstallSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.uninstallSelectedMod(); }));
         } else {
-            w.removeSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.removeSelectedMod(); }));
         }
         verifyPrompter(f.prompter);
         verifyIdle(w);
@@ -366,7 +368,7 @@ private slots:
         f.prompter.expect(installQuestion("Alpha"));
         {
             PaintSpy spy(w);
-            QTest::mouseClick(w.installButton, Qt::LeftButton);
+            QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.installButton, Qt::LeftButton); }));
             settle();
             verifyPrompter(f.prompter);
             QCOMPARE(spy.install, (QStringList{"Install Mod", "Installing", "Creating backup",
@@ -385,7 +387,7 @@ private slots:
         f.prompter.expect(uninstallQuestion("Alpha"));
         {
             PaintSpy spy(w);
-            QTest::keyClick(w.modList, Qt::Key_Backspace);
+            QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Backspace); }));
             verifyPrompter(f.prompter);
             QCOMPARE(spy.uninstall,
                      (QStringList{"Uninstall Mod", "Uninstalling", "Deleting files",
@@ -424,7 +426,7 @@ private slots:
 
         clickRow(w.modList, 0);
         f.prompter.expect(installQuestion("Alpha"));
-        QTest::keyClick(w.modList, Qt::Key_Return);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Return); }));
         verifyPrompter(f.prompter);
         QCOMPARE(count(), QStringLiteral("10"));
         QCOMPARE(QApplication::focusWidget(), w.modList);
@@ -435,19 +437,19 @@ private slots:
 
         // Started from its button, the uninstall gives the focus back too.
         f.prompter.expect(uninstallQuestion("Alpha"));
-        QTest::mouseClick(w.uninstallButton, Qt::LeftButton);
+        QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.uninstallButton, Qt::LeftButton); }));
         verifyPrompter(f.prompter);
         QCOMPARE(count(), QStringLiteral("7"));
         QCOMPARE(QApplication::focusWidget(), w.modList);
 
         f.prompter.expect(installQuestion("Alpha"));
-        QTest::keyClick(w.modList, Qt::Key_Return);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Return); }));
         verifyPrompter(f.prompter);
         QCOMPARE(count(), QStringLiteral("10"));
         f.prompter.expect(
             defaultNo(yes(QStringLiteral("Are you sure you want to uninstall the installed mod?"),
                           QStringLiteral("Uninstall all mods?"))));
-        chooseUninstallAllMods(w, f.prompter);
+        QVERIFY(runOperation(w, [&] { chooseUninstallAllMods(w, f.prompter); }));
         verifyPrompter(f.prompter);
         QCOMPARE(count(), QStringLiteral("7"));
 
@@ -456,7 +458,7 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &w);
         QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 3"));
         f.prompter.expect(removeQuestion("Alpha", false));
-        QTest::keyClick(w.modList, Qt::Key_Delete);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Delete); }));
         verifyPrompter(f.prompter);
         QCOMPARE(w.modNames(), (QStringList{"Beta", "Gamma"}));
         QCOMPARE(w.selectedModText(), QString());
@@ -474,7 +476,7 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
-        w.installSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
         f.prompter.beeps = 0;
         TempPrefix::writeFile(f.mod("Alpha") / "odf/a.odf", "mod 2");
 
@@ -483,7 +485,7 @@ private slots:
                              QStringLiteral("Continue installation?"), PromptIcon::Warning));
         {
             PaintSpy spy(w);
-            w.installSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
             settle();
             QVERIFY(!spy.install.contains(QStringLiteral("Creating backup")));
             QVERIFY(!spy.barSeen);
@@ -498,7 +500,8 @@ private slots:
                               QStringLiteral("Continue installation?"), PromptIcon::Warning));
         {
             PaintSpy spy(w);
-            w.installSelectedMod(); // no uninstall question: the install skips it
+            QVERIFY(runOperation(
+                w, [&] { w.installSelectedMod(); })); // no uninstall question: the install skips it
             settle();
             QCOMPARE(spy.uninstall.at(1), QStringLiteral("Uninstalling"));
             QCOMPARE(spy.uninstall.back(), QStringLiteral("Uninstall Mod"));
@@ -538,7 +541,8 @@ private slots:
             f.prompter.expect(notInstalledQuestion(true));
         }
         f.prompter.expect(FolderGone);
-        install ? w.installSelectedMod() : w.uninstallSelectedMod();
+        QVERIFY(
+            runOperation(w, [&] { install ? w.installSelectedMod() : w.uninstallSelectedMod(); }));
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
@@ -567,7 +571,7 @@ private slots:
         f.prompter.expect(notInstalledQuestion(
             goOn, notInstalled("1 game file holds this mod's own bytes and will be deleted.")));
         PaintSpy spy(w);
-        w.uninstallSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.uninstallSelectedMod(); }));
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(spy.barSeen, goOn);
@@ -576,17 +580,26 @@ private slots:
         QVERIFY(!fs::exists(f.mod("Alpha") / "Backup"));
     }
 
-    // As the install calls it: no question, no re-check.
-    void uninstallWithoutConfirmation_asksNothing() {
+    // A reinstall takes the earlier install out first without a question
+    // of its own: the saved copy stays the game's own file.
+    void reinstall_asksNoUninstallQuestion() {
         MainWindowFixture f;
-        f.gameFile("odf/a.odf", "mod");
+        f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
-        w.uninstallSelectedMod(MainWindow::Confirmation::Skip);
+        f.prompter.expect(yes("You have selected the Alpha mod. Do you want to install it?",
+                              "Install Alpha mod?"));
+        QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
+        f.prompter.expect(yes("You have selected the Alpha mod. Do you want to install it?",
+                              "Install Alpha mod?"));
+        f.prompter.expect(yes("It appears that the Alpha mod is already installed. Continue?",
+                              "Continue installation?", PromptIcon::Warning));
+        QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
         verifyPrompter(f.prompter);
         verifyIdle(w);
-        QVERIFY(!fs::exists(f.prefix.gameHost() / "odf/a.odf"));
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), std::string("mod"));
+        QCOMPARE(TempPrefix::readFile(f.mod("Alpha") / "Backup/odf/a.odf"), std::string("game"));
     }
 
     // Overlaps told before they happen; the installed list in install order.
@@ -609,7 +622,7 @@ private slots:
         Box install = installQuestion("Alpha");
         install.text += " It replaces 1 file of installed mods (Zulu).";
         f.prompter.expect(install);
-        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.installButton, Qt::LeftButton); }));
         verifyPrompter(f.prompter);
         QCOMPARE(installedList(w), (QStringList{"Zulu", "Alpha"}));
 
@@ -618,7 +631,7 @@ private slots:
         uninstall.text += " For 2 of its files, the version of Alpha stays.";
         uninstall.answer = PromptAnswer::No;
         f.prompter.expect(uninstall);
-        QTest::keyClick(w.modList, Qt::Key_Backspace);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Backspace); }));
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "alpha a");
 
@@ -627,7 +640,7 @@ private slots:
         Box top = uninstallQuestion("Alpha");
         top.answer = PromptAnswer::No;
         f.prompter.expect(top);
-        QTest::keyClick(w.modList, Qt::Key_Backspace);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Backspace); }));
         verifyPrompter(f.prompter);
     }
 
@@ -648,7 +661,7 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
-        w.installSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
         const Snapshot first = snapshot(f.prefix.gameHost());
         const Snapshot second = snapshot(f.prefix.host(copy.toStdString()));
 
@@ -672,7 +685,7 @@ private slots:
                                  "). To change it, first choose that game directory with Change "
                                  "A2 Directory in the Manager menu.",
                              QStringLiteral("Pellor")));
-        QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier); }));
         QTRY_VERIFY(f.prompter.done());
         verifyPrompter(f.prompter);
         QCOMPARE(snapshot(f.prefix.gameHost()), first);
@@ -700,7 +713,7 @@ private slots:
             }
         });
         enter.start(10);
-        QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier);
+        QVERIFY(runOperation(w, [&] { QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier); }));
         enter.stop();
         QCOMPARE(seen.size(), 2);
         QVERIFY(
@@ -778,13 +791,13 @@ private slots:
         const QString question =
             QStringLiteral("Are you sure you want to uninstall all 2 installed mods?");
         f.prompter.expect(defaultNo(no(question, QStringLiteral("Uninstall all mods?"))));
-        chooseUninstallAllMods(w, f.prompter);
+        QVERIFY(runOperation(w, [&] { chooseUninstallAllMods(w, f.prompter); }));
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "beta a");
         QCOMPARE(installedList(w), (QStringList{"Alpha", "Beta"}));
 
         f.prompter.expect(defaultNo(yes(question, QStringLiteral("Uninstall all mods?"))));
-        chooseUninstallAllMods(w, f.prompter);
+        QVERIFY(runOperation(w, [&] { chooseUninstallAllMods(w, f.prompter); }));
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(snapshot(f.prefix.gameHost()) == gameBefore);
@@ -792,7 +805,7 @@ private slots:
 
         f.prompter.expect(
             ok(QStringLiteral("No mod is installed."), QStringLiteral("Pellor"), PromptIcon::None));
-        chooseUninstallAllMods(w, f.prompter);
+        QVERIFY(runOperation(w, [&] { chooseUninstallAllMods(w, f.prompter); }));
         verifyPrompter(f.prompter);
     }
 
@@ -820,12 +833,12 @@ private slots:
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (installed) {
             f.prompter.expect(installQuestion("Alpha"));
-            w.installSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
             QCOMPARE(installedList(w), QStringList{QStringLiteral("Alpha")});
         }
         f.prompter.expect(removeQuestion("Alpha", installed));
         PaintSpy spy(w);
-        w.removeModItem->trigger();
+        QVERIFY(runOperation(w, [&] { w.removeModItem->trigger(); }));
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QVERIFY(spy.barSeen);
@@ -854,7 +867,7 @@ private slots:
         question.text += QStringLiteral("\n\nIts Backup folder was not made by Pellor: it will be "
                                         "renamed \"Backup (not made by Pellor)\" and not used.");
         f.prompter.expect(question);
-        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.installButton, Qt::LeftButton); }));
         settle();
         verifyPrompter(f.prompter);
         verifyIdle(w);
@@ -895,13 +908,13 @@ private slots:
         QCOMPARE(w.selectedModText(), defiant);
         QCOMPARE(w.modFileCountLabel->text(), QStringLiteral("Number of files in current mod: 2"));
         f.prompter.expect(installQuestion(defiant));
-        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.installButton, Qt::LeftButton); }));
         verifyPrompter(f.prompter);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
         QCOMPARE(installedList(w), QStringList{defiant});
 
         f.prompter.expect(removeQuestion(defiant, true));
-        w.removeModItem->trigger();
+        QVERIFY(runOperation(w, [&] { w.removeModItem->trigger(); }));
         verifyPrompter(f.prompter);
         QVERIFY(!fs::exists(f.prefix.modsHost() / "D\351fiant"));
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "game");
@@ -927,7 +940,7 @@ private slots:
         f.prompter.expect(ok(QStringLiteral("There were some files/folders that couldn't be "
                                             "removed. Please remove them manually."),
                              QStringLiteral("Remove files")));
-        w.removeSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.removeSelectedMod(); }));
         verifyPrompter(f.prompter);
         QCOMPARE(f.shell.opened, std::vector<std::string>{std::string(TempPrefix::PellorDirectory) +
                                                           "\\mods\\Alpha"});
@@ -943,13 +956,13 @@ private slots:
         MainWindow& w = f.start();
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         f.prompter.expect(installQuestion("Alpha"));
-        w.installSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
         const fs::path ships = f.prefix.gameHost() / "odf/ships";
         fs::rename(ships, f.prefix.gameHost() / "odf/away");
 
         f.prompter.expect(uninstallQuestion("Alpha"));
         f.prompter.expect(failureBox());
-        w.uninstallSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.uninstallSelectedMod(); }));
         verifyPrompter(f.prompter);
         const QString text = f.prompter.shown.back().text;
         QVERIFY2(text.contains(QStringLiteral(" of the uninstall failed:\n\nCannot restore "
@@ -961,7 +974,7 @@ private slots:
 
         f.prompter.expect(removeQuestion("Alpha", true));
         f.prompter.expect(failureBox());
-        w.removeSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.removeSelectedMod(); }));
         verifyPrompter(f.prompter);
         QVERIFY(f.prompter.shown.back().text.contains(QStringLiteral("Mod folder kept")));
         QCOMPARE(f.shell.opened.size(), 0u);
@@ -981,37 +994,58 @@ private slots:
         f.prompter.expect(installQuestion("Alpha"));
         f.prompter.expect(failureBox(
             QStringLiteral("1 step of the install failed:\n\nCannot save odf\\a.odf: ")));
-        w.installSelectedMod();
+        QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
         verifyPrompter(f.prompter);
         verifyIdle(w);
         QCOMPARE(f.prompter.beeps, 0);
         QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/b.odf"), "mod b");
     }
 
-    // Closing the window while an install writes into the game ends the
-    // process only when the install has finished.
-    void closingWhileInstallingWaitsForTheEnd() {
+    // Closing the window while an install writes asks first. No lets the
+    // install finish, and the window stays; Yes stops it, undoes it, and
+    // ends the process once the game is as it was.
+    void closingWhileInstalling_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("let it finish") << false;
+        QTest::newRow("stop and quit") << true;
+    }
+    void closingWhileInstalling() {
+        QFETCH(bool, stop);
         MainWindowFixture f;
+        f.gameFile("odf/a.odf", "game");
         f.modFile("Alpha", "odf/a.odf", "mod");
+        f.modFile("Alpha", "odf/b.odf", "mod");
         MainWindow& w = f.start();
+        const Snapshot before = snapshot(f.prefix.gameHost());
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        std::binary_semaphore gate(0);
+        f.workStarts = [&] {
+            gate.acquire();
+        };
         f.prompter.expect(installQuestion("Alpha"));
-        PaintSpy spy(w);
-        int callsWhileCopying = -1;
-        spy.onBar = [&] {
-            QCoreApplication::postEvent(&w, new QCloseEvent);
-        };
-        spy.onCaption = [&](const QString& caption) {
-            if (caption == QStringLiteral("Copying files")) {
-                callsWhileCopying = f.endProcessCalls;
-            }
-        };
-        w.installSelectedMod();
+        f.prompter.expect({QStringLiteral("Pellor is still installing Alpha. Stop it, and quit "
+                                          "once the game is whole again?"),
+                           QStringLiteral("Pellor"), PromptIcon::Question, PromptButtons::YesNo,
+                           stop ? PromptAnswer::Yes : PromptAnswer::No});
+        QSignalSpy finished(&w, &MainWindow::operationFinished);
+        w.installSelectedMod(); // back at once: the work waits at the gate
+        QVERIFY(w.operations().running());
+        w.close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(f.endProcessCalls, 0);
+        gate.release();
+        QVERIFY(finished.wait(60000));
         verifyPrompter(f.prompter);
-        QCOMPARE(callsWhileCopying, 0);
-        QCOMPARE(f.endProcessCalls, 1);
-        QCOMPARE(f.prompter.beeps, 1);
-        QVERIFY(fs::exists(f.prefix.gameHost() / "odf/a.odf"));
+        QCOMPARE(f.endProcessCalls, stop ? 1 : 0);
+        QCOMPARE(f.prompter.beeps, stop ? 0 : 1);
+        if (stop) {
+            QCOMPARE(snapshot(f.prefix.gameHost()), before);
+            QVERIFY(!fs::exists(f.mod("Alpha") / "Backup"));
+        } else {
+            QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf/a.odf"), "mod");
+            w.close();
+            QCOMPARE(f.endProcessCalls, 1);
+        }
     }
 
     // While another Pellor writes into the game, every command that writes
@@ -1031,7 +1065,7 @@ private slots:
         QVERIFY(w.selectMod(QStringLiteral("Alpha")));
         if (operation == "reinstall") {
             f.prompter.expect(installQuestion("Alpha"));
-            w.installSelectedMod();
+            QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
             verifyPrompter(f.prompter);
         }
         // The other Pellor's note of what it does is its own.
@@ -1049,16 +1083,16 @@ private slots:
                                       PromptIcon::Warning));
             }
             f.prompter.expect(refused);
-            QTest::mouseClick(w.installButton, Qt::LeftButton);
+            QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.installButton, Qt::LeftButton); }));
         } else if (operation == "uninstall") {
             f.prompter.expect(uninstallQuestion("Alpha"));
             f.prompter.expect(notInstalledQuestion(true));
             f.prompter.expect(refused);
-            QTest::mouseClick(w.uninstallButton, Qt::LeftButton);
+            QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.uninstallButton, Qt::LeftButton); }));
         } else if (operation == "remove") {
             f.prompter.expect(removeQuestion("Alpha", false));
             f.prompter.expect(refused);
-            QTest::keyClick(w.modList, Qt::Key_Delete);
+            QVERIFY(runOperation(w, [&] { QTest::keyClick(w.modList, Qt::Key_Delete); }));
         } else {
             f.prompter.expectInput(QStringLiteral("Beta"));
             f.prompter.expect(refused);

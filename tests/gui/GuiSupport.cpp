@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -131,6 +132,11 @@ MainWindow& MainWindowFixture::start() {
         ++endProcessCalls;
     };
     services.writeLockWait = std::chrono::milliseconds(0);
+    services.workStarts = [this] {
+        if (workStarts) {
+            workStarts();
+        }
+    };
     if (countFrame) {
         services.countFrame = *countFrame;
     }
@@ -166,6 +172,12 @@ void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice) {
 
 void clickRow(QAbstractItemView* list, int row, bool twice) {
     clickRow(list, list->model()->index(row, 0), twice);
+}
+
+bool runOperation(MainWindow& window, const std::function<void()>& start) {
+    QSignalSpy finished(&window, &MainWindow::operationFinished);
+    start();
+    return !finished.isEmpty() || finished.wait(60000);
 }
 
 void choosePrefixRow(MainWindow& window, int row) {

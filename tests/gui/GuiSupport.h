@@ -125,6 +125,8 @@ public:
     // of the fixture's own, so that what the window remembers (the game
     // directory of each prefix) goes through the real settings file.
     std::filesystem::path configFolder() const { return prefix.path() / "config"; }
+    // When set, runs on the worker before each operation's disk work.
+    std::function<void()> workStarts;
     // When set, how seldom at most the counting start-up repaints its count.
     std::optional<std::chrono::milliseconds> countFrame;
 
@@ -143,6 +145,10 @@ void verifyPrompter(const ScriptedPrompter& prompter);
 // double-click event, as a user's double-click delivers them.
 void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice = false);
 void clickRow(QAbstractItemView* list, int row, bool twice = false);
+
+// Runs what starts an operation and waits for its finished signal (at once
+// when a question or a refusal ended it); false when it never came.
+bool runOperation(MainWindow& window, const std::function<void()>& start);
 
 // Opens Manager, Choose Wine prefix... with its shortcut, clicks the row of
 // the chooser and presses Enter, as a player does.
