@@ -4,6 +4,7 @@
 // The prompter and shell the developer tools run the windows with: every
 // question is answered No (its text goes to standard error under the tool's
 // name), and nothing is opened.
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "core/GameLocation.h"
 #include "platform/PathMapper.h"

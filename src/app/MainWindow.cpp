@@ -1,34 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
 
+#include "app/AppServices.h"
+#include "app/GameLauncher.h"
 #include "app/MainWindowContext.h"
+#include "app/ModOperations.h"
+#include "app/SecondaryWindows.h"
+#include "core/ArchiveImport.h"
+#include "core/FileSystemService.h"
+#include "core/FolderFiles.h"
+#include "core/GameFolders.h"
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
+#include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
 #include "platform/WinePrefixes.h"
 #include "session/Session.h"
 #include "settings/PrefixSetting.h"
 #include "ui/Appearance.h"
-#include "ui/Captions.h"
-#include "ui/Labels.h"
 #include "ui/ModListView.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "ui/WebAddresses.h"
 #include "ui/WindowFreeze.h"
-#include "windows/CompatibilityChecker.h"
 #include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
-#include "windows/ModAnalyzer.h"
-#include "windows/ModInfoEditor.h"
-#include "windows/PrefixChooser.h"
-#include "windows/ReadmeWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,90 +52,80 @@ namespace pellor {
 
 namespace {
 
-// Qt keeps a window's shortcuts working while one of its tool windows is
-// active, and every secondary window is one: Delete in the analyzer asked to
-// remove the mod selected here, Alt+M in the editor opened the Mod menu in
-// place of the editor's own "&Make". A key typed in another window that is
-// one of the main window's shortcuts is that window's ordinary key; one that
-// opens a menu of the menu bar finds the bar disabled for that key, so that
-// the other window's own mnemonic still works.
-class OwnWindowShortcuts : public QObject {
-public:
-    OwnWindowShortcuts(QWidget* window, QMenuBar* bar)
-        : QObject(window), m_window(window), m_bar(bar) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::ShortcutOverride) {
-            return false;
-        }
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() == m_window) {
-            return false;
-        }
-        const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : m_window->findChildren<QAction*>()) {
-            if (!action->shortcut().isEmpty() && action->shortcut() == typed) {
-                event->accept();
-                return true;
+// On Windows the installer makes the program directory; on a fresh prefix
+// nothing has, so start-up makes every missing level of it and its mods
+// folder. The first failure is returned.
+Status makeMissingFolders(FileSystemService& fs, const std::string& pellorDirectory) {
+    const std::string mods = pellorDirectory + "\\mods";
+    for (std::size_t end = mods.find('\\'); end != std::string::npos;) {
+        end = mods.find('\\', end + 1);
+        const std::string level = mods.substr(0, end);
+        if (fs.folderTest(level).empty()) {
+            if (Status made = fs.makeFolder(level); !made) {
+                return made;
             }
         }
-        for (const QAction* menu : m_bar->actions()) {
-            if (m_bar->isEnabled() && QKeySequence::mnemonic(menu->text()) == typed) {
-                m_bar->setEnabled(false);
-                QTimer::singleShot(0, m_bar, [bar = m_bar] { bar->setEnabled(true); });
-            }
-        }
-        return false;
     }
-
-private:
-    QWidget* m_window;
-    QMenuBar* m_bar;
-};
-
-QAction* makeAction(QMenu* menu, const char* name, const QString& caption,
-                    const QKeySequence& shortcut = {}) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    return action;
+    return Status::success();
 }
 
 } // namespace
 
+// How the window shows the operations ModOperations runs: the button that
+// started one tells its phases, the bar its progress, Cancel beside it.
+class MainWindow::OperationsView final : public OperationView {
+public:
+    explicit OperationsView(MainWindow& w) : m_w(w) {}
+
+    void showAsking(Operation operation) override;
+    void showWorking(Operation operation) override;
+    void showPhase(Operation operation, EnginePhase phase) override;
+    void showProgress(int percent) override;
+    void showIdle(Operation operation) override;
+    void rescan(RescanOptions options) override { m_w.rescanModLibrary(options); }
+    void showSelectedMod() override { m_w.showSelectedMod(); }
+    void showGameFileCount() override { m_w.showGameFileCount(); }
+    std::int64_t shownModFileCount() const override { return m_w.m_panel->modFileCount(); }
+    QString chooseArchive() override;
+
+private:
+    // The button whose caption tells the operation's phases; none for the
+    // others.
+    QPushButton* captionButton(Operation operation) const;
+    MainWindow& m_w;
+};
+
 MainWindow::MainWindow(AppServices services, QWidget* parent)
-    : QMainWindow(parent), m_services(std::move(services)),
-      m_session(std::make_unique<Session>(
-          m_services.prefix, Session::Services{m_services.prompter, m_services.shell,
-                                               m_services.sound, m_services.writeLockWait})),
-      m_windowContext(std::make_unique<MainWindowContext>(*m_session, *this)) {
-    if (!m_services.discoverPrefixes) {
-        m_services.discoverPrefixes = [] {
+    : QMainWindow(parent), m_services(std::make_unique<AppServices>(std::move(services))) {
+    AppServices& s = *m_services;
+    Session::Services sessionServices{s.prompter, s.shell, s.sound};
+    if (s.writeLockWait) {
+        sessionServices.writeLockWait = *s.writeLockWait;
+    }
+    m_session = std::make_unique<Session>(s.prefix, sessionServices);
+    m_windowContext = std::make_unique<MainWindowContext>(*m_session, *this);
+    if (!s.discoverPrefixes) {
+        s.discoverPrefixes = [] {
             return pellor::discoverPrefixes(homeFolder(), gameFolderIn);
         };
     }
-    if (!m_services.rememberedPrefix) {
-        m_services.rememberedPrefix = [] {
+    if (!s.rememberedPrefix) {
+        s.rememberedPrefix = [] {
             return pellor::rememberedPrefix();
         };
     }
-    if (!m_services.rememberPrefix) {
-        m_services.rememberPrefix = [](const std::filesystem::path& p) {
+    if (!s.rememberPrefix) {
+        s.rememberPrefix = [](const std::filesystem::path& p) {
             pellor::rememberPrefix(p);
         };
     }
-    if (!m_services.rememberedGameDirectory) {
-        m_services.rememberedGameDirectory = [](const std::filesystem::path& p) {
+    if (!s.rememberedGameDirectory) {
+        s.rememberedGameDirectory = [](const std::filesystem::path& p) {
             return pellor::rememberedGameDirectory(p);
         };
     }
-    if (!m_services.rememberGameDirectory) {
-        m_services.rememberGameDirectory = [](const std::filesystem::path& p,
-                                              const std::string& directory) {
+    if (!s.rememberGameDirectory) {
+        s.rememberGameDirectory = [](const std::filesystem::path& p, const std::string& directory) {
             pellor::rememberGameDirectory(p, directory);
         };
     }
@@ -142,9 +135,23 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
-    buildMenus();
+    static_cast<MainMenus&>(*this) = MainMenus::build(menuBar());
+    MainMenus::keepShortcutsToTheirWindow(this, menuBar());
+    m_windows = std::make_unique<SecondaryWindows>(
+        *m_windowContext, *this, static_cast<const MainMenus&>(*this),
+        SecondaryWindows::Services{s.discoverPrefixes, s.chooseFolder, [this] {
+                                       return prefix();
+                                   }});
+    connect(m_windows.get(), &SecondaryWindows::modChosen, this, &MainWindow::selectMod);
+    connect(m_windows.get(), &SecondaryWindows::modInfoChanged, this, &MainWindow::showSelectedMod);
+    connect(m_windows.get(), &SecondaryWindows::gameDirectoryChosen, this,
+            &MainWindow::takeGameDirectory);
+    connect(m_windows.get(), &SecondaryWindows::prefixChosen, this, &MainWindow::usePrefix);
+    connect(m_windows.get(), &SecondaryWindows::endRequested, this, &MainWindow::endProcess);
+    connectMenus();
     applyLayout(false);
-    m_operations = std::make_unique<ModOperations>(*m_session, *this, m_services.workStarts);
+    m_operationsView = std::make_unique<OperationsView>(*this);
+    m_operations = std::make_unique<ModOperations>(*m_session, *m_operationsView, s.workStarts);
     connect(m_operations.get(), &ModOperations::finished, this, [this](Operation operation) {
         emit operationFinished(operation);
         if (m_closePending && !m_operations->running()) {
@@ -152,7 +159,6 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
             endProcess();
         }
     });
-    QCoreApplication::instance()->installEventFilter(new OwnWindowShortcuts(this, menuBar()));
 
     // Fires once, about a second after the window was made; a tick that
     // comes while start-up is still running waits for its end.
@@ -168,15 +174,10 @@ MainWindow::~MainWindow() {
     if (frozenWindow() == this) {
         thawWindow();
     }
-    // The windows that see the context (and the analyzer, which uses its
-    // state) go while both are still there, not with the other child widgets.
-    delete m_analyzer.data();
-    delete m_modInfoEditor.data();
-    delete m_compatibilityChecker.data();
-    delete m_installedMods.data();
-    delete m_readme.data();
-    delete m_gameDirectoryDialog.data();
-    delete m_prefixChooser.data();
+    // The work stops before the window it reports to goes, and the windows
+    // that see the context go while it is still there.
+    m_operations.reset();
+    m_windows.reset();
 }
 
 void MainWindow::buildControls() {
@@ -184,15 +185,8 @@ void MainWindow::buildControls() {
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
 
-    modPicture = new QLabel(central);
-    modPicture->setObjectName(QStringLiteral("picModsPic"));
-    modPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    modPicture->setGeometry(0, 0, 457, BannerHeight);
-    modPicture->hide();
-
-    invalidPictureLabel = makeInvalidPictureLabel(
-        central, QStringLiteral("Picture file is not a valid bitmap or it is corrupted."),
-        {2, 8, 457, 73});
+    m_panel = std::make_unique<DetailsPanel>(*m_session, central);
+    static_cast<PanelLabels&>(*this) = m_panel->labels();
 
     modList = new ModListView(central);
     modList->setObjectName(QStringLiteral("lstMods"));
@@ -250,102 +244,16 @@ void MainWindow::buildControls() {
     connect(refreshButton, &QPushButton::clicked, this, [this] { rescanModLibrary({}); });
     connect(installButton, &QPushButton::clicked, this, [this] { installSelectedMod(); });
     connect(uninstallButton, &QPushButton::clicked, this, [this] { uninstallSelectedMod(); });
-
-    statsLabel = makeLabel(central, "lblStats", QStringLiteral("Stats:"), {260, 4, 133, 17});
-    gameFileCountCaption =
-        makeLabel(central, "lblA2NumOfFile",
-                  QStringLiteral("Number of files in Armada II Directory:"), {260, 20, 177, 13});
-    gameFileCountLabel =
-        makeLabel(central, "lblA2NumOfFiles", QStringLiteral("0"), {260, 32, 125, 13});
-    modFileCountLabel =
-        makeLabel(central, "lblModNumOfFiles",
-                  QStringLiteral("Number of files/folders in current mod: "), {260, 52, 181, 13});
-    modSizeLabel = makeLabel(central, "lblModSize", QStringLiteral("Size of current mod:"),
-                             {260, 72, 185, 13});
-    static_cast<ModInfoLabels&>(*this) = makeModInfoLabels(central, {260, 96});
-    // The banner lies over nothing else; the invalid-picture text over it.
-    invalidPictureLabel->raise();
 }
 
-void MainWindow::buildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setNativeMenuBar(false);
-
-    managerMenu = bar->addMenu(QStringLiteral("Mana&ger"));
-    managerMenu->setObjectName(QStringLiteral("menuSelector"));
-    changeGameDirectoryItem =
-        makeAction(managerMenu, "modChangeA2Directory", QStringLiteral("C&hange A2 Directory"),
-                   Qt::CTRL | Qt::Key_H);
-    choosePrefixItem = makeAction(managerMenu, "menuManagerChoosePrefix",
-                                  QStringLiteral("Choose &Wine prefix..."), Qt::CTRL | Qt::Key_P);
-    // On Windows the game is the system's own: there is no prefix to choose.
-    choosePrefixItem->setVisible(HostHasWinePrefixes);
-    installedModsItem =
-        makeAction(managerMenu, "menuManagerCheckInstalledMods",
-                   QStringLiteral("Check currently installed mo&ds"), Qt::CTRL | Qt::Key_D);
-    uninstallAllItem =
-        makeAction(managerMenu, "menuManagerUninstallAll", QStringLiteral("Uninstall &all mods"));
-    managerMenu->addSeparator()->setObjectName(QStringLiteral("menuSelectorSeparator1"));
-    launchMenu = managerMenu->addMenu(QStringLiteral("&Launch"));
-    launchMenu->setObjectName(QStringLiteral("menuManagerLaunch"));
-    launchGameItem = makeAction(launchMenu, "menuManagerLaunchA2", QStringLiteral("&Armada II"),
-                                Qt::CTRL | Qt::Key_A);
-    launchMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator1"));
-    openGameFolderItem =
-        makeAction(launchMenu, "menuManagarLaunchA2Dir", QStringLiteral("A&rmada II Directory"));
-    openPellorFolderItem =
-        makeAction(launchMenu, "menuManagerLaunchPellorDir", QStringLiteral("&Pellor Directory"));
-    launchMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerLaunchSeparator2"));
-    armadaUniverseItem =
-        makeAction(launchMenu, "menuManagerLaunchAU", QStringLiteral("Armada &Universe"));
-    armadaFleetCommandItem =
-        makeAction(launchMenu, "menuManagerLaunchAFC", QStringLiteral("Armada &Fleet Command"));
-    modCentralItem =
-        makeAction(launchMenu, "menuManagerLaunchModCentral", QStringLiteral("Mod&Central"));
-    managerMenu->addSeparator()->setObjectName(QStringLiteral("menuManagerSeparator2"));
-    quitItem = makeAction(managerMenu, "menuQuit", QStringLiteral("&Quit"));
-
-    modMenu = bar->addMenu(QStringLiteral("&Mod"));
-    modMenu->setObjectName(QStringLiteral("menuMod"));
-    compatibilityItem = makeAction(modMenu, "menuModCompatablility",
-                                   QStringLiteral("&Check Compatability"), Qt::CTRL | Qt::Key_C);
-    editModInfoItem = makeAction(modMenu, "menuModEdit", QStringLiteral("&Edit ModInfo.txt file"),
-                                 Qt::CTRL | Qt::Key_E);
-    analyzeModItem = makeAction(modMenu, "menuModAnalyzeMod", QStringLiteral("Analy&ze Mod Files"),
-                                Qt::CTRL | Qt::Key_Z);
-    modMenu->addSeparator()->setObjectName(QStringLiteral("menuModSeparator1"));
-    currentModMenu = modMenu->addMenu(QStringLiteral("Current Mod"));
-    currentModMenu->setObjectName(QStringLiteral("menuModCurrentMod"));
-    installItem = makeAction(currentModMenu, "menuModInstall", QStringLiteral("&Install Mod"),
-                             Qt::CTRL | Qt::Key_I);
-    refreshItem = makeAction(currentModMenu, "menuModRefreshModList",
-                             QStringLiteral("&Refresh Mod List"), Qt::CTRL | Qt::Key_R);
-    uninstallItem = makeAction(currentModMenu, "menuModUninstall", QStringLiteral("&Uninstall Mod"),
-                               Qt::CTRL | Qt::Key_U);
-    modReadmeItem = makeAction(currentModMenu, "menuModCurrentModViewReadme",
-                               QStringLiteral("Vie&w mod's readme"), Qt::CTRL | Qt::Key_W);
-    removeModItem = makeAction(currentModMenu, "menuModCurrentModRemoveMod",
-                               QStringLiteral("Rem&ove mod"), Qt::Key_Delete);
-    modMenu->addSeparator()->setObjectName(QStringLiteral("menuModSeparator3"));
-    newFolderItem = makeAction(modMenu, "menuModMakeNewFolder",
-                               QStringLiteral("&Make new mod folder"), Qt::CTRL | Qt::Key_M);
-    addArchiveItem = makeAction(modMenu, "menuModAddFromArchive",
-                                QStringLiteral("&Add mod from archive..."), Qt::CTRL | Qt::Key_O);
-
-    helpMenu = bar->addMenu(QStringLiteral("&Help"));
-    helpMenu->setObjectName(QStringLiteral("menuHelp"));
-    aboutItem = makeAction(helpMenu, "menuHelpAbout", QStringLiteral("&About"), Qt::Key_F1);
-    readmeItem = makeAction(helpMenu, "menuHelpViewReadme", QStringLiteral("&View Readme"),
-                            Qt::CTRL | Qt::Key_V);
-    helpMenu->addSeparator()->setObjectName(QStringLiteral("menuHelpSeperator1"));
-    changesItem = makeAction(helpMenu, "menuHelpChanges",
-                             QStringLiteral("Changes from &last release"), Qt::CTRL | Qt::Key_L);
-
+void MainWindow::connectMenus() {
     connect(managerMenu, &QMenu::aboutToShow, this, &MainWindow::updateLaunchGameItem);
-    connect(changeGameDirectoryItem, &QAction::triggered, this,
-            &MainWindow::showGameDirectoryDialog);
-    connect(choosePrefixItem, &QAction::triggered, this, &MainWindow::showPrefixChooser);
-    connect(installedModsItem, &QAction::triggered, this, &MainWindow::showInstalledMods);
+    connect(changeGameDirectoryItem, &QAction::triggered, m_windows.get(),
+            &SecondaryWindows::showGameDirectoryDialog);
+    connect(choosePrefixItem, &QAction::triggered, m_windows.get(),
+            &SecondaryWindows::showPrefixChooser);
+    connect(installedModsItem, &QAction::triggered, m_windows.get(),
+            &SecondaryWindows::showInstalledMods);
     connect(uninstallAllItem, &QAction::triggered, this, &MainWindow::uninstallAllMods);
     connect(launchGameItem, &QAction::triggered, this, &MainWindow::launchGame);
     connect(openGameFolderItem, &QAction::triggered, this,
@@ -359,8 +267,10 @@ void MainWindow::buildMenus() {
     connect(modCentralItem, &QAction::triggered, this,
             [this] { openWithShell(modCentralAddress()); });
     connect(quitItem, &QAction::triggered, this, &MainWindow::endProcess);
-    connect(editModInfoItem, &QAction::triggered, this, &MainWindow::showModInfoEditor);
-    connect(compatibilityItem, &QAction::triggered, this, &MainWindow::showCompatibilityChecker);
+    connect(editModInfoItem, &QAction::triggered, m_windows.get(),
+            &SecondaryWindows::showModInfoEditor);
+    connect(compatibilityItem, &QAction::triggered, m_windows.get(),
+            &SecondaryWindows::showCompatibilityChecker);
     connect(analyzeModItem, &QAction::triggered, this, &MainWindow::showAnalyzer);
     connect(installItem, &QAction::triggered, this, [this] { installSelectedMod(); });
     connect(refreshItem, &QAction::triggered, this, [this] { rescanModLibrary({}); });
@@ -369,10 +279,9 @@ void MainWindow::buildMenus() {
     connect(removeModItem, &QAction::triggered, this, [this] { removeSelectedMod(); });
     connect(newFolderItem, &QAction::triggered, this, &MainWindow::makeNewModFolder);
     connect(addArchiveItem, &QAction::triggered, this, &MainWindow::addModFromArchive);
-    connectHelpMenu();
-    // The default item is bold only in the list's pop-up.
-    connect(currentModMenu, &QMenu::aboutToHide, this,
-            [this] { currentModMenu->setDefaultAction(nullptr); });
+    connect(aboutItem, &QAction::triggered, m_windows.get(), &SecondaryWindows::showAbout);
+    connect(readmeItem, &QAction::triggered, m_windows.get(), &SecondaryWindows::showReadme);
+    connect(changesItem, &QAction::triggered, m_windows.get(), &SecondaryWindows::showChanges);
 }
 
 // The window without and with the banner: control tops and the client
@@ -417,9 +326,248 @@ void MainWindow::placeProgressBar(int bannerHeight) {
     }
 }
 
-std::shared_ptr<WriteLock> MainWindow::lockForWriting(WriteActivity activity, const QString& mod) {
-    return m_session->lockForWriting(activity, mod);
+void MainWindow::showProgressBar(bool withCancel) {
+    m_barListHeight = modList->height();
+    m_barWithCancel = withCancel;
+    placeProgressBar(m_bannerShown ? BannerHeight : 0);
+    setModListHeight(m_barListHeight - progressBar->height());
+    progressBar->setValue(0);
+    progressBar->show();
+    cancelButton->setEnabled(true);
+    cancelButton->setVisible(withCancel);
+    // Drawn at once, however soon the work ends.
+    progressBar->repaint();
 }
+
+void MainWindow::hideProgressBar() {
+    if (progressBar->isHidden()) {
+        return;
+    }
+    progressBar->hide();
+    cancelButton->hide();
+    m_barWithCancel = false;
+    placeProgressBar(m_bannerShown ? BannerHeight : 0);
+    setModListHeight(m_barListHeight);
+}
+
+// Shared state.
+
+const std::filesystem::path& MainWindow::prefix() const {
+    return m_session->prefix();
+}
+
+std::string MainWindow::gameDirectory() const {
+    return m_session->gameDirectoryText();
+}
+
+const std::string& MainWindow::pellorDirectory() const {
+    return m_session->pellorDirectory();
+}
+
+FileSystemService& MainWindow::fileSystem() {
+    return m_session->fileSystem();
+}
+
+Prompter& MainWindow::prompter() {
+    return m_session->prompter();
+}
+
+const PanelCaptions& MainWindow::panelCaptions() const {
+    return m_panel->captions();
+}
+
+void MainWindow::setGameDirectory(std::optional<std::string> directory) {
+    m_session->setGameDirectory(std::move(directory));
+    showGameInUse();
+}
+
+// A directory chosen in the dialog: the game in use from now on, kept for
+// the prefix.
+void MainWindow::takeGameDirectory(const std::string& directory) {
+    setGameDirectory(directory);
+    m_services->rememberGameDirectory(prefix(), directory);
+    if (m_programFoldersWaiting) {
+        makeProgramFolders();
+    }
+    // Which mods are installed depends on the game they went into.
+    rescanModLibrary(RescanOptions::listOnly());
+}
+
+void MainWindow::showGameInUse() {
+    QString text = QStringLiteral("Game folder: ") + qs(gameDirectory());
+    if (HostHasWinePrefixes) {
+        text += QStringLiteral("\nWine prefix: ") + hostText(prefix());
+    }
+    gameFileCountLabel->setToolTip(text);
+}
+
+// The mod list.
+
+QString MainWindow::selectedModText() const {
+    return m_session->selectedMod();
+}
+
+QStringList MainWindow::modNames() const {
+    return modList->showsEmptyText() ? QStringList{modList->emptyText()} : modList->rowTexts();
+}
+
+bool MainWindow::showsNoModsLine() const {
+    return m_session->mods().isEmpty();
+}
+
+bool MainWindow::selectMod(const QString& text) {
+    return m_session->selectMod(text);
+}
+
+void MainWindow::enableModCommands() {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{installButton, uninstallButton, refreshButton, modList}) {
+        control->setEnabled(true);
+    }
+}
+
+void MainWindow::enableWriting(bool on) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{installButton, uninstallButton, refreshButton}) {
+        control->setEnabled(on);
+    }
+    for (QAction* action :
+         {installItem, uninstallItem, refreshItem, removeModItem, newFolderItem, addArchiveItem,
+          uninstallAllItem, changeGameDirectoryItem, choosePrefixItem, launchGameItem}) {
+        action->setEnabled(on);
+    }
+}
+
+void MainWindow::countGameFiles(bool inSteps, bool showProgress) {
+    m_gameFileCount = 0;
+    // The label steps by nine, but one repaint for each step would cost more
+    // than the count: it is repainted at most once a frame.
+    QElapsedTimer sincePaint;
+    const auto& folders = gameFolders();
+    const std::string game = gameDirectory();
+    FileSystemService& fs = fileSystem();
+    FolderFiles files;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (showProgress) {
+            progressBar->setValue(static_cast<int>(100 * (i + 1) / folders.size()));
+        }
+        // A folder that cannot be read counts nothing.
+        (void)fs.listFiles(game + "\\" + std::string(folders[i]), files);
+        for (const DirEntry& entry : files.entries()) {
+            if (files.isHidden(entry)) {
+                continue;
+            }
+            ++m_gameFileCount;
+            if (inSteps && m_gameFileCount % 9 == 0 &&
+                (!sincePaint.isValid() || sincePaint.elapsed() >= m_services->countFrame.count())) {
+                gameFileCountLabel->setText(QString::number(m_gameFileCount));
+                gameFileCountLabel->repaint();
+                sincePaint.start();
+            }
+        }
+    }
+    if (inSteps) {
+        gameFileCountLabel->setText(QString::number(m_gameFileCount));
+    }
+}
+
+void MainWindow::showGameFileCount() {
+    gameFileCountLabel->setText(QString::number(m_gameFileCount));
+}
+
+void MainWindow::rescanModLibrary(RescanOptions options) {
+    if (options.showBusy) {
+        refreshButton->setEnabled(false);
+        refreshItem->setEnabled(false);
+        modList->setEnabled(false);
+        setCursor(Qt::WaitCursor);
+    }
+    if (!m_programFoldersWaiting) {
+        prepareModsFolder(fileSystem(), pellorDirectory());
+    }
+    const int listHeight = modList->height();
+
+    if (options.recountGameFiles) {
+        if (options.showBusy) {
+            refreshButton->setText(QStringLiteral("Counting files"));
+        }
+        if (options.showProgress) {
+            setModListHeight(listHeight - progressBar->height());
+            progressBar->setValue(0);
+            progressBar->show();
+            repaint();
+        }
+        countGameFiles(false, options.showProgress);
+        if (options.showBusy) {
+            showGameFileCount();
+        }
+    }
+    progressBar->hide();
+    setModListHeight(listHeight);
+
+    if (options.showBusy) {
+        refreshButton->setText(QStringLiteral("Refresing mod list"));
+    }
+    const QString previous = selectedModText();
+    m_filling = true;
+    m_session->reloadMods();
+    m_filling = false;
+    // The selection kept its mod, or lost it with its folder: the panel
+    // shows which.
+    if (!previous.isEmpty()) {
+        showSelectedMod();
+    }
+    // The first scan of a prefix switches the mod commands on, for as long
+    // as the prefix is in use.
+    if (!m_modCommandsEnabled) {
+        enableModCommands();
+        m_modCommandsEnabled = true;
+    }
+    unsetCursor();
+    if (options.showBusy) {
+        refreshButton->setText(QStringLiteral("&Refresh Mod List"));
+        refreshButton->setEnabled(true);
+        modList->setEnabled(true);
+        refreshItem->setEnabled(true);
+    }
+}
+
+void MainWindow::showSelectedMod() {
+    if (m_inPanel) {
+        return;
+    }
+    m_inPanel = true;
+    const QString selected = selectedModText();
+    if (selected.isEmpty()) {
+        m_panel->showNoMod();
+        m_inPanel = false;
+        return;
+    }
+    freezeWindow(this);
+    const int listTop = modList->y();
+    m_panel->showMod(selected);
+    modReadmeItem->setEnabled(m_panel->hasReadme());
+    // The banner takes the room above the rest: the window grows upwards by
+    // its height, never above the screen's top.
+    const bool banner = m_panel->hasBanner();
+    if (banner && !m_bannerShown) {
+        move(x(), std::max(0, y() - BannerHeight));
+    } else if (!banner && m_bannerShown) {
+        move(x(), y() + BannerHeight);
+    }
+    applyLayout(banner);
+    m_bannerShown = banner;
+    modList->setFocus();
+    if (modList->y() != listTop) {
+        thawWindow();
+        freezeWindow(this);
+    }
+    emit panelFilled(m_panel->captions());
+    thawWindow();
+    m_inPanel = false;
+}
+
+// The operations.
 
 void MainWindow::installSelectedMod() {
     m_operations->install();
@@ -449,21 +597,21 @@ void MainWindow::addModsFromArchives(const QStringList& archives) {
     m_operations->addFromArchives(archives);
 }
 
-QString MainWindow::chooseArchive() {
-    return m_services.chooseArchive
-               ? m_services.chooseArchive(this)
+QString MainWindow::OperationsView::chooseArchive() {
+    return m_w.m_services->chooseArchive
+               ? m_w.m_services->chooseArchive(&m_w)
                : QFileDialog::getOpenFileName(
-                     this, QStringLiteral("Add mod from archive"), {},
+                     &m_w, QStringLiteral("Add mod from archive"), {},
                      QStringLiteral("Archives (*.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 "
                                     "*.tbz2 *.tar.xz *.txz *.tar.zst);;All files (*)"));
 }
 
-QPushButton* MainWindow::captionButton(Operation operation) const {
+QPushButton* MainWindow::OperationsView::captionButton(Operation operation) const {
     switch (operation) {
     case Operation::Install:
-        return installButton;
+        return m_w.installButton;
     case Operation::Uninstall:
-        return uninstallButton;
+        return m_w.uninstallButton;
     case Operation::UninstallAll:
     case Operation::Remove:
     case Operation::AddArchives:
@@ -472,37 +620,23 @@ QPushButton* MainWindow::captionButton(Operation operation) const {
     return nullptr;
 }
 
-void MainWindow::enableWriting(bool on) {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{installButton, uninstallButton, refreshButton}) {
-        control->setEnabled(on);
-    }
-    for (QAction* action :
-         {installItem, uninstallItem, refreshItem, removeModItem, newFolderItem, addArchiveItem,
-          uninstallAllItem, changeGameDirectoryItem, choosePrefixItem, launchGameItem}) {
-        action->setEnabled(on);
-    }
-}
-
-void MainWindow::showAsking(Operation operation) {
+void MainWindow::OperationsView::showAsking(Operation operation) {
     // Each caption is drawn as it comes, however soon the next one follows.
-    if (operation == Operation::Install) {
-        installButton->setText(QStringLiteral("Installing"));
-        installButton->repaint();
-    } else if (operation == Operation::Uninstall) {
-        uninstallButton->setText(QStringLiteral("Uninstalling"));
-        uninstallButton->repaint();
+    if (QPushButton* button = captionButton(operation)) {
+        button->setText(operation == Operation::Install ? QStringLiteral("Installing")
+                                                        : QStringLiteral("Uninstalling"));
+        button->repaint();
     }
-    setCursor(Qt::BusyCursor);
+    m_w.setCursor(Qt::BusyCursor);
 }
 
-void MainWindow::showWorking(Operation) {
-    setCursor(Qt::BusyCursor);
-    enableWriting(false);
-    showProgressBar(true);
+void MainWindow::OperationsView::showWorking(Operation) {
+    m_w.setCursor(Qt::BusyCursor);
+    m_w.enableWriting(false);
+    m_w.showProgressBar(true);
 }
 
-void MainWindow::showPhase(Operation operation, EnginePhase phase) {
+void MainWindow::OperationsView::showPhase(Operation operation, EnginePhase phase) {
     const bool uninstallPhase = phase == EnginePhase::DeletingFiles ||
                                 phase == EnginePhase::RestoringBackup ||
                                 phase == EnginePhase::DeletingBackup;
@@ -512,14 +646,14 @@ void MainWindow::showPhase(Operation operation, EnginePhase phase) {
     if (operation == Operation::Install) {
         const QString idle = QStringLiteral("Uninstall Mod");
         if (uninstallPhase) {
-            button = uninstallButton;
+            button = m_w.uninstallButton;
             if (button->text() == idle) {
                 button->setText(QStringLiteral("Uninstalling"));
                 button->repaint();
             }
-        } else if (uninstallButton->text() != idle) {
-            uninstallButton->setText(idle);
-            uninstallButton->repaint();
+        } else if (m_w.uninstallButton->text() != idle) {
+            m_w.uninstallButton->setText(idle);
+            m_w.uninstallButton->repaint();
         }
     }
     if (button) {
@@ -528,142 +662,201 @@ void MainWindow::showPhase(Operation operation, EnginePhase phase) {
     }
 }
 
-void MainWindow::showProgress(int percent) {
-    progressBar->setValue(percent);
+void MainWindow::OperationsView::showProgress(int percent) {
+    m_w.progressBar->setValue(percent);
 }
 
-void MainWindow::showIdle(Operation operation) {
-    hideProgressBar();
+void MainWindow::OperationsView::showIdle(Operation operation) {
+    m_w.hideProgressBar();
     for (const auto& [button, caption] :
-         {std::pair{installButton, QStringLiteral("Install Mod")},
-          std::pair{uninstallButton, QStringLiteral("Uninstall Mod")}}) {
+         {std::pair{m_w.installButton, QStringLiteral("Install Mod")},
+          std::pair{m_w.uninstallButton, QStringLiteral("Uninstall Mod")}}) {
         if (button->text() != caption) {
             button->setText(caption);
             button->repaint();
         }
     }
-    unsetCursor();
-    enableWriting(true);
+    m_w.unsetCursor();
+    m_w.enableWriting(true);
     // The buttons' turn ends with the list's focus back, so that the arrow
     // keys walk the list again.
     if (operation == Operation::Install || operation == Operation::Uninstall) {
-        modList->setFocus();
+        m_w.modList->setFocus();
     }
 }
 
-void MainWindow::showProgressBar(bool withCancel) {
-    m_barListHeight = modList->height();
-    m_barWithCancel = withCancel;
-    placeProgressBar(m_bannerShown ? BannerHeight : 0);
-    setModListHeight(m_barListHeight - progressBar->height());
-    progressBar->setValue(0);
-    progressBar->show();
-    cancelButton->setEnabled(true);
-    cancelButton->setVisible(withCancel);
-    // Drawn at once, however soon the work ends.
-    progressBar->repaint();
+// The prefix and start-up.
+
+void MainWindow::makeProgramFolders() {
+    m_programFoldersWaiting = false;
+    FileSystemService& fs = fileSystem();
+    if (const Status made = makeMissingFolders(fs, pellorDirectory()); !made) {
+        prompter().message(QStringLiteral("The mods folder could not be made: ") +
+                               qs(made.reason()),
+                           {}, PromptIcon::Warning, PromptButtons::Ok);
+    }
+    prepareModsFolder(fs, pellorDirectory());
+    // An add from an archive cut short (a kill, a power cut) left a hidden
+    // folder; the mod it was to become was never listed.
+    removeArchiveLeftovers(fs, pellorDirectory());
 }
 
-void MainWindow::hideProgressBar() {
-    if (progressBar->isHidden()) {
+void MainWindow::runStartup() {
+    m_loading = true;
+
+    // Visible for the rest of start-up.
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
+
+    if (!loadPrefix()) {
+        // A prefix chosen there is loaded already; closed, this one stays.
+        m_windows->offerPrefixesHoldingTheGame();
+    }
+    while (!m_session->gameDirectory()) {
+        const int prefixChanges = m_prefixChanges;
+        GameDirectoryDialog* dialog = m_windows->makeGameDirectoryDialog(true);
+        dialog->exec();
+        if (!m_session->gameDirectory() && prefixChanges == m_prefixChanges) {
+            // Closed without a directory: Pellor is ending.
+            m_loading = false;
+            return;
+        }
+        // A prefix chosen from the dialog took its place: start-up goes on
+        // there, and asks again when that prefix lacks the game too.
+    }
+
+    m_loading = false;
+    if (m_clickPending) {
+        m_clickPending = false;
+        showSelectedMod();
+    }
+}
+
+bool MainWindow::loadPrefix() {
+    FileSystemService& fs = fileSystem();
+    std::string game =
+        gameDirectoryText(fs, readRegistryString(prefix(), RegistryRoot::LocalMachine,
+                                                 GameRegistryKey, GameRegistryValue, ""));
+    // The player's own choice in this prefix wins while it still holds the
+    // game; the registry's is what the installer wrote.
+    if (const auto chosen = m_services->rememberedGameDirectory(prefix());
+        chosen && holdsGame(fs, *chosen)) {
+        game = *chosen;
+    }
+    const bool gameFound = !game.empty() && !fs.folderTest(game).empty();
+    m_session->setGameDirectory(gameFound ? std::optional<std::string>(game) : std::nullopt);
+    // A ~/.wine Pellor fell back to, without the game, may be no prefix the
+    // player uses at all: nothing is made in it before a game is chosen.
+    m_programFoldersWaiting = m_services->fallbackPrefix && !gameFound;
+    if (!m_programFoldersWaiting) {
+        makeProgramFolders();
+    }
+
+    m_panel->showUnread();
+    repaint();
+
+    countGameFiles(true, false);
+    m_gameFileCount = 0;
+
+    // The first mod is selected, its panel shown by the timer's tick.
+    rescanModLibrary(RescanOptions::listOnly());
+    if (!m_session->mods().isEmpty() && selectedModText().isEmpty()) {
+        m_filling = true;
+        m_session->selectMod(m_session->mods().mod(0).name);
+        m_filling = false;
+        showSelectedMod();
+    }
+
+    if (!gameFound) {
+        gameFileCountLabel->setText(QStringLiteral("(Armada II folder not found)"));
+        showGameInUse();
+        return false;
+    }
+    showGameInUse();
+    return true;
+}
+
+void MainWindow::usePrefix(const std::filesystem::path& prefix,
+                           const std::filesystem::path& wineBinary) {
+    // The game and the mods folder of the old prefix stay as they are while
+    // they are written to.
+    if (m_operations->running() || m_session->writing()) {
+        prompter().message(
+            QStringLiteral("Pellor is still at work on this prefix; choose the other "
+                           "one when it has finished."),
+            {}, PromptIcon::Warning, PromptButtons::Ok);
         return;
     }
-    progressBar->hide();
-    cancelButton->hide();
-    m_barWithCancel = false;
-    placeProgressBar(m_bannerShown ? BannerHeight : 0);
-    setModListHeight(m_barListHeight);
-}
-
-const std::filesystem::path& MainWindow::prefix() const {
-    return m_session->prefix();
-}
-
-std::string MainWindow::gameDirectory() const {
-    return m_session->gameDirectoryText();
-}
-
-const std::string& MainWindow::pellorDirectory() const {
-    return m_session->pellorDirectory();
-}
-
-FileSystemService& MainWindow::fileSystem() {
-    return m_session->fileSystem();
-}
-
-QString MainWindow::selectedModText() const {
-    return m_session->selectedMod();
-}
-
-QStringList MainWindow::modNames() const {
-    return modList->showsEmptyText() ? QStringList{modList->emptyText()} : modList->rowTexts();
-}
-
-bool MainWindow::showsNoModsLine() const {
-    return m_session->mods().isEmpty();
-}
-
-bool MainWindow::selectMod(const QString& text) {
-    return m_session->selectMod(text);
-}
-
-void MainWindow::enableModCommands() {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{installButton, uninstallButton, refreshButton, modList}) {
-        control->setEnabled(true);
+    m_services->rememberPrefix(prefix);
+    m_services->fallbackPrefix = false; // the player's own choice
+    ++m_prefixChanges;
+    m_windows->closePrefixWindows();
+    m_modCommandsEnabled = false;
+    m_session->usePrefix(prefix);
+    if (m_services->shell) {
+        m_services->shell->usePrefix(prefix, wineBinary);
+    }
+    if (!loadPrefix() && !m_loading) {
+        m_windows->showGameDirectoryDialog();
     }
 }
 
-void MainWindow::showPanelCaptions(PanelCaptions captions) {
-    m_panelCaptions = std::move(captions);
-    setMnemonicCaption(makerValue, m_panelCaptions.makerValue);
-    setMnemonicCaption(descriptionValue, m_panelCaptions.descriptionValue);
-    setMnemonicCaption(otherValue, m_panelCaptions.otherValue);
-    setMnemonicCaption(otherHeadingValue, m_panelCaptions.otherHeadingValue);
-    setMnemonicCaption(versionValue, m_panelCaptions.versionValue);
+// The Launch menu.
+
+void MainWindow::updateLaunchGameItem() {
+    launchGameItem->setEnabled(!m_operations->running() && GameLauncher(*m_session).canStart());
 }
 
-QAction* MainWindow::windowMenuItem(WindowItem item) const {
-    switch (item) {
-    case WindowItem::GameDirectory:
-        return changeGameDirectoryItem;
-    case WindowItem::PrefixChooser:
-        return choosePrefixItem;
-    case WindowItem::InstalledMods:
-        return installedModsItem;
-    case WindowItem::CompatibilityChecker:
-        return compatibilityItem;
-    case WindowItem::ModInfoEditor:
-        return editModInfoItem;
-    case WindowItem::ModAnalyzer:
-        return analyzeModItem;
-    case WindowItem::About:
-        return aboutItem;
-    case WindowItem::Readme:
-        return readmeItem;
-    case WindowItem::Changes:
-        return changesItem;
+void MainWindow::launchGame() {
+    if (GameLauncher(*m_session).start()) {
+        endProcess();
     }
-    return nullptr;
-}
-
-void MainWindow::setWindowMenuCheck(WindowItem item, bool checked) {
-    if (QAction* action = windowMenuItem(item)) {
-        // Checkable only while checked, so that choosing the item never
-        // toggles the mark on its own.
-        action->setCheckable(checked);
-        action->setChecked(checked);
-    }
-}
-
-void MainWindow::uncheckWhenClosed(SecondaryWindow* window, WindowItem item) {
-    connect(window, &SecondaryWindow::closed, this,
-            [this, item] { setWindowMenuCheck(item, false); });
 }
 
 void MainWindow::openWithShell(const std::string& target) {
     m_session->openWithShell(target);
 }
+
+void MainWindow::openSelectedModReadme() {
+    openWithShell(modFolder(pellorDirectory(), ss(selectedModText())) + "\\Readme.txt");
+}
+
+// The secondary windows.
+
+InstalledModsWindow* MainWindow::loadInstalledMods() {
+    return m_windows->loadInstalledMods();
+}
+
+InstalledModsWindow* MainWindow::installedModsWindow() const {
+    return m_windows->installedMods();
+}
+
+GameDirectoryDialog* MainWindow::gameDirectoryDialog() const {
+    return m_windows->gameDirectoryDialog();
+}
+
+PrefixChooser* MainWindow::prefixChooser() const {
+    return m_windows->prefixChooser();
+}
+
+ModInfoEditor* MainWindow::modInfoEditor() const {
+    return m_windows->modInfoEditor();
+}
+
+CompatibilityChecker* MainWindow::compatibilityChecker() const {
+    return m_windows->compatibilityChecker();
+}
+
+ModAnalyzer* MainWindow::analyzerWindow() const {
+    return m_windows->analyzer();
+}
+
+void MainWindow::showAnalyzer() {
+    m_windows->showAnalyzer();
+}
+
+// The window itself.
 
 void MainWindow::hearSecondCopies(SingleInstanceLock& lock) {
     if (lock.requestDescriptor() < 0) {
@@ -689,8 +882,8 @@ void MainWindow::bringForward() {
 }
 
 void MainWindow::endProcess() {
-    if (m_services.endProcess) {
-        m_services.endProcess();
+    if (m_services->endProcess) {
+        m_services->endProcess();
     } else {
         QCoreApplication::exit(0);
     }
@@ -794,97 +987,6 @@ void MainWindow::showPendingSelection() {
         return;
     }
     showSelectedMod();
-}
-
-void MainWindow::openSelectedModReadme() {
-    openWithShell(modFolder(pellorDirectory(), ss(selectedModText())) + "\\Readme.txt");
-}
-
-void MainWindow::showGameDirectoryDialog() {
-    setWindowMenuCheck(WindowItem::GameDirectory, true);
-    if (!m_gameDirectoryDialog) {
-        m_gameDirectoryDialog = makeGameDirectoryDialog(false);
-    }
-    m_gameDirectoryDialog->show();
-    m_gameDirectoryDialog->raise();
-    m_gameDirectoryDialog->activateWindow();
-}
-
-GameDirectoryDialog* MainWindow::makeGameDirectoryDialog(bool atStartup) {
-    auto* dialog = new GameDirectoryDialog(*m_windowContext, this, atStartup);
-    connect(dialog, &GameDirectoryDialog::closed, this,
-            [this] { setWindowMenuCheck(WindowItem::GameDirectory, false); });
-    connect(dialog, &GameDirectoryDialog::gameDirectoryChosen, this,
-            [this](const std::string& directory) {
-                setGameDirectory(directory);
-                m_services.rememberGameDirectory(prefix(), directory);
-                if (m_programFoldersWaiting) {
-                    makeProgramFolders();
-                }
-                // Which mods are installed depends on the game they went into.
-                rescanModLibrary(RescanOptions::listOnly());
-            });
-    connect(dialog, &GameDirectoryDialog::endRequested, this, &MainWindow::endProcess);
-    connect(dialog, &GameDirectoryDialog::prefixChooserRequested, this,
-            &MainWindow::showPrefixChooserAtStartup);
-    return dialog;
-}
-
-void MainWindow::setGameDirectory(std::optional<std::string> directory) {
-    m_session->setGameDirectory(std::move(directory));
-    showGameInUse();
-}
-
-void MainWindow::showGameInUse() {
-    QString text = QStringLiteral("Game folder: ") + qs(gameDirectory());
-    if (HostHasWinePrefixes) {
-        text += QStringLiteral("\nWine prefix: ") + hostText(prefix());
-    }
-    gameFileCountLabel->setToolTip(text);
-}
-
-void MainWindow::showInstalledMods() {
-    setWindowMenuCheck(WindowItem::InstalledMods, true);
-    InstalledModsWindow* window = loadInstalledMods();
-    window->bringForward();
-    window->installedModList->setFocus();
-}
-
-InstalledModsWindow* MainWindow::installedModsWindow() const {
-    return m_installedMods;
-}
-
-GameDirectoryDialog* MainWindow::gameDirectoryDialog() const {
-    return m_gameDirectoryDialog;
-}
-
-void MainWindow::showAnalyzer() {
-    setWindowMenuCheck(WindowItem::ModAnalyzer, true);
-    if (!m_analyzerState) {
-        m_analyzerState = std::make_unique<AnalyzerState>();
-    }
-    if (!m_analyzer) {
-        m_analyzer = new ModAnalyzer(*m_windowContext, *m_analyzerState, this);
-        uncheckWhenClosed(m_analyzer, WindowItem::ModAnalyzer);
-    }
-    m_analyzer->show();
-    m_analyzer->raise();
-    m_analyzer->rebuildFolderTree();
-    m_analyzer->activateWindow();
-    m_analyzer->setFocus();
-}
-
-ModAnalyzer* MainWindow::analyzerWindow() const {
-    return m_analyzer;
-}
-
-InstalledModsWindow* MainWindow::loadInstalledMods() {
-    if (!m_installedMods) {
-        m_installedMods = new InstalledModsWindow(*m_windowContext, this);
-        uncheckWhenClosed(m_installedMods, WindowItem::InstalledMods);
-        connect(m_installedMods, &InstalledModsWindow::modChosen, this, &MainWindow::selectMod);
-    }
-    return m_installedMods;
 }
 
 } // namespace pellor

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Operation.h"
 #include "app/RescanOptions.h"
 #include "core/EngineProgress.h"
 
@@ -19,9 +20,6 @@ class BackgroundWork;
 class Session;
 class WriteLock;
 struct EngineReport;
-
-// The operations that write, as the window shows them.
-enum class Operation { Install, Uninstall, UninstallAll, Remove, AddArchives };
 
 // What the operations need of the window they run in.
 class OperationView {

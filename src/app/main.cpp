@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/ProgramSound.h"
 #include "core/GameLocation.h"

@@ -60,6 +60,7 @@ public:
 
     Prompter& prompter() const { return *m_services.prompter; }
     SoundPlayer* sound() const { return m_services.sound; }
+    Shell* shell() const { return m_services.shell; }
     // Opens a file, a folder or a web address; a failure is told.
     void openWithShell(const std::string& target) const;
     // Why names on the disk are not listed, told once per name in the process.

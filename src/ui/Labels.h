@@ -36,4 +36,14 @@ struct ModInfoLabels {
 // topLeft is where makerCaption goes; the rest keep the panel's offsets.
 ModInfoLabels makeModInfoLabels(QWidget* parent, QPoint topLeft);
 
+// The five captions of the details panel, as set (with their "&" marks
+// unprocessed).
+struct PanelCaptions {
+    QString makerValue;
+    QString descriptionValue;
+    QString otherValue;
+    QString otherHeadingValue;
+    QString versionValue;
+};
+
 } // namespace pellor

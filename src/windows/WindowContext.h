@@ -3,6 +3,7 @@
 
 #include "core/WriteLock.h"
 #include "ui/GameInUse.h"
+#include "ui/Labels.h"
 
 #include <QObject>
 #include <QString>
@@ -18,16 +19,6 @@ class ModListModel;
 class Prompter;
 class Session;
 class SoundPlayer;
-
-// The five captions of the details panel, as set (with their "&" marks
-// unprocessed).
-struct PanelCaptions {
-    QString makerValue;
-    QString descriptionValue;
-    QString otherValue;
-    QString otherHeadingValue;
-    QString versionValue;
-};
 
 // What a secondary window may use of the program around it: the session
 // (its services, the two directories, the one mod list model and its

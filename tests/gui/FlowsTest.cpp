@@ -3,6 +3,7 @@
 // runs them: questions, captions, pointer, progress bar and control states.
 // What the engine does on disk is tested in core; here only what shows.
 #include "GuiSupport.h"
+#include "app/ModOperations.h"
 #include "core/FileSystemService.h"
 #include "core/ModEngine.h"
 #include "ui/Captions.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "core/FileSystemService.h"
 #include "platform/Shell.h"

@@ -4,6 +4,7 @@
 // the window comes up without a box, lists the mods, and a click on a row
 // shows that mod's details, its banner drawn through Qt's picture readers.
 #include "WindowsSupport.h"
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "core/ModLibrary.h"
 #include "platform/Shell.h"
