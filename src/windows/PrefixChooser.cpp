@@ -2,6 +2,7 @@
 #include "windows/PrefixChooser.h"
 
 #include "platform/PathMapper.h"
+#include "platform/PrefixFolders.h"
 #include "ui/LineRowDelegate.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
@@ -50,11 +51,6 @@ QString gameFolderText(const FoundPrefix& found) {
         return qs(*text);
     }
     return hostText(found.gameFolder);
-}
-
-bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    return a.lexically_normal() == b.lexically_normal() || std::filesystem::equivalent(a, b, error);
 }
 
 } // namespace
@@ -205,25 +201,6 @@ void PrefixChooser::choose(const std::filesystem::path& prefix) {
     // Closed first: the owner's reload may open windows of its own.
     close();
     emit prefixChosen(prefix, wineBinary);
-}
-
-std::filesystem::path PrefixChooser::prefixAtOrAbove(const std::filesystem::path& folder) {
-    if (!folder.is_absolute()) {
-        return {};
-    }
-    std::error_code error;
-    for (std::filesystem::path at = folder.lexically_normal(); !at.empty(); at = at.parent_path()) {
-        if (!at.has_filename() && at != at.root_path()) {
-            at = at.parent_path(); // "dir/" names dir
-        }
-        if (std::filesystem::is_directory(at / "drive_c", error)) {
-            return at;
-        }
-        if (at == at.root_path()) {
-            break;
-        }
-    }
-    return {};
 }
 
 // Enter is the pressed button's, anywhere else Use's; Escape cancels.

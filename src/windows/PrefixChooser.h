@@ -35,11 +35,6 @@ public:
     PrefixChooser(WindowContext& context, QWidget* owner, std::vector<FoundPrefix> found,
                   std::filesystem::path current, FolderQuestion chooseFolder = {});
 
-    // A folder the player picked, or the prefix above it that holds it
-    // (the drive_c folder or the game folder picked in place of the
-    // prefix); empty when no folder from it up is a Wine prefix.
-    static std::filesystem::path prefixAtOrAbove(const std::filesystem::path& folder);
-
     const std::vector<FoundPrefix>& found() const { return m_found; }
 
     QLabel* foundHeading = nullptr;
