@@ -320,7 +320,7 @@ void MainWindow::setModListHeight(int height) {
 void MainWindow::placeProgressBar(int bannerHeight) {
     if (m_barWithCancel) {
         progressBar->setGeometry(0, 304 + bannerHeight, 176, 19);
-        cancelButton->setGeometry(180, 302 + bannerHeight, 73, 23);
+        cancelButton->setGeometry(180, 303 + bannerHeight, 73, 21);
     } else {
         progressBar->setGeometry(0, 304 + bannerHeight, 252, 19);
     }
@@ -910,7 +910,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     endProcess();
 }
 
+// Escape stops the work wherever the focus is, the list's included, which
+// takes the key for its own before a shortcut sees it.
+bool MainWindow::cancelByKey(const QKeyEvent* key) {
+    if (key->key() != Qt::Key_Escape || !cancelButton->isVisible() || !cancelButton->isEnabled()) {
+        return false;
+    }
+    cancelButton->click();
+    return true;
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (cancelByKey(event)) {
+        return;
+    }
     // Enter anywhere in the window is the default button's.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         installButton->isEnabled()) {
@@ -929,6 +942,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Backspace) {
             uninstallSelectedMod();
+            return true;
+        }
+        if (cancelByKey(key)) {
             return true;
         }
     }

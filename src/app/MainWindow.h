@@ -170,6 +170,8 @@ private:
     // and an uninstall shows what it gave back.
     void showGameFileCount();
     void showModMenuAt(const QPoint& posInViewport, const QPoint& globalPos);
+    // Escape while an operation works: Cancel is pressed.
+    bool cancelByKey(const QKeyEvent* key);
     void showPendingSelection();
     void updateLaunchGameItem();
     void launchGame();
