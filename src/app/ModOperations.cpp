@@ -48,6 +48,10 @@ struct WorkPlace {
     std::filesystem::path prefix;
     std::string gameDirectory;
     std::string pellorDirectory;
+
+    ModEngine engine(FileSystemService& fs) const {
+        return ModEngine(fs, gameDirectory, pellorDirectory);
+    }
 };
 
 WorkPlace workPlace(const Session& session) {
@@ -110,6 +114,11 @@ ModOperations::ModOperations(Session& session, OperationView& view,
 }
 
 ModOperations::~ModOperations() = default;
+
+ModEngine ModOperations::windowEngine() const {
+    return ModEngine(m_session.fileSystem(), m_session.gameDirectoryText(),
+                     m_session.pellorDirectory());
+}
 
 bool ModOperations::running() const {
     return m_work->running();
@@ -194,8 +203,7 @@ bool ModOperations::refuseWithoutMod(const QString& mod) {
 // A mod installed into another game directory is undone only there: the
 // player is told which, and how to get there, and nothing changes.
 bool ModOperations::refuseForOtherGame(const QString& mod) {
-    const ModEngine engine(m_session.fileSystem(), m_session.gameDirectoryText(),
-                           m_session.pellorDirectory());
+    const ModEngine engine = windowEngine();
     const auto elsewhere = engine.installedElsewhere(ss(mod));
     if (!elsewhere) {
         return false;
@@ -213,6 +221,14 @@ bool ModOperations::refuseForOtherGame(const QString& mod) {
     return true;
 }
 
+bool ModOperations::refuseToActOn(const QString& mod, Operation operation) {
+    if (refuseWithoutMod(mod) || refuseForOtherGame(mod)) {
+        end(operation);
+        return true;
+    }
+    return false;
+}
+
 void ModOperations::install() {
     if (running()) {
         return;
@@ -220,13 +236,12 @@ void ModOperations::install() {
     constexpr Operation op = Operation::Install;
     Prompter& prompter = m_session.prompter();
     const QString t = m_session.selectedMod();
-    if (refuseWithoutMod(t) || refuseForOtherGame(t)) {
-        end(op);
+    if (refuseToActOn(t, op)) {
         return;
     }
     const std::string mod = ss(t);
     FileSystemService& fs = m_session.fileSystem();
-    const ModEngine engine(fs, m_session.gameDirectoryText(), m_session.pellorDirectory());
+    const ModEngine engine = windowEngine();
     QString question = QStringLiteral("You have selected the ") + t +
                        QStringLiteral(" mod. Do you want to install it?") +
                        installOverlapSentence(replacedByInstall(
@@ -270,7 +285,7 @@ void ModOperations::install() {
         [place = workPlace(m_session), mod, denominator, reinstall,
          report](EngineProgress& progress) {
             FileSystemService fs{PathMapper(place.prefix)};
-            ModEngine engine(fs, place.gameDirectory, place.pellorDirectory);
+            ModEngine engine = place.engine(fs);
             // An earlier installation goes first, so that the saved copies
             // are the game's own files.
             if (reinstall) {
@@ -300,13 +315,12 @@ void ModOperations::uninstall() {
     constexpr Operation op = Operation::Uninstall;
     Prompter& prompter = m_session.prompter();
     const QString t = m_session.selectedMod();
-    if (refuseWithoutMod(t) || refuseForOtherGame(t)) {
-        end(op);
+    if (refuseToActOn(t, op)) {
         return;
     }
     const std::string mod = ss(t);
     FileSystemService& fs = m_session.fileSystem();
-    const ModEngine engine(fs, m_session.gameDirectoryText(), m_session.pellorDirectory());
+    const ModEngine engine = windowEngine();
     const QString covered = uninstallOverlapSentence(
         coveredByLater(fs, m_session.pellorDirectory(), m_session.gameDirectoryText(), mod));
     if (prompter.message(QStringLiteral("Are you sure you want to uninstall the ") + t +
@@ -347,8 +361,7 @@ void ModOperations::uninstall() {
         op, std::move(lock),
         [place = workPlace(m_session), mod, denominator, report](EngineProgress& progress) {
             FileSystemService fs{PathMapper(place.prefix)};
-            *report = ModEngine(fs, place.gameDirectory, place.pellorDirectory)
-                          .uninstall(mod, denominator, &progress);
+            *report = place.engine(fs).uninstall(mod, denominator, &progress);
         },
         [this, report, t] {
             m_view.rescan(RescanOptions::quiet());
@@ -402,7 +415,7 @@ void ModOperations::uninstallAll() {
         op, std::move(lock),
         [place = workPlace(m_session), mods, report, left](EngineProgress& progress) {
             FileSystemService fs{PathMapper(place.prefix)};
-            ModEngine engine(fs, place.gameDirectory, place.pellorDirectory);
+            ModEngine engine = place.engine(fs);
             for (auto m = mods.rbegin(); m != mods.rend() && report->ok(); ++m) {
                 if (progress.stopRequested()) {
                     report->stopped = true;
@@ -445,8 +458,7 @@ void ModOperations::remove() {
         return;
     }
     const std::string mod = ss(t);
-    const ModEngine engine(m_session.fileSystem(), m_session.gameDirectoryText(),
-                           m_session.pellorDirectory());
+    const ModEngine engine = windowEngine();
     QString question = QStringLiteral("Are you sure you want to remove the ") + t +
                        QStringLiteral(" mod from your hard drive?");
     if (engine.hasBackup(mod)) {
@@ -470,8 +482,7 @@ void ModOperations::remove() {
         op, std::move(lock),
         [place = workPlace(m_session), mod, report](EngineProgress& progress) {
             FileSystemService fs{PathMapper(place.prefix)};
-            *report =
-                ModEngine(fs, place.gameDirectory, place.pellorDirectory).removeMod(mod, &progress);
+            *report = place.engine(fs).removeMod(mod, &progress);
         },
         [this, report] {
             m_view.rescan({});
@@ -482,8 +493,7 @@ void ModOperations::remove() {
             }
             const QString left = m_session.selectedMod();
             const std::string leftFolder = modFolder(m_session.pellorDirectory(), ss(left));
-            const ModEngine engine(m_session.fileSystem(), m_session.gameDirectoryText(),
-                                   m_session.pellorDirectory());
+            const ModEngine engine = windowEngine();
             // A mod still installed keeps its folder on purpose: its Backup
             // holds game files, which deleting it by hand would lose.
             if (!left.isEmpty() && qs(m_session.fileSystem().folderTest(leftFolder)) == left &&
@@ -508,8 +518,7 @@ void ModOperations::makeNewFolder() {
     if (!lock) {
         return;
     }
-    ModEngine engine(m_session.fileSystem(), m_session.gameDirectoryText(),
-                     m_session.pellorDirectory());
+    ModEngine engine = windowEngine();
     if (const QString refused = nameRefusalText(engine.makeModFolder(ss(name)));
         !refused.isEmpty()) {
         prompter.message(refused, {}, PromptIcon::None, PromptButtons::Ok);

@@ -17,6 +17,7 @@
 namespace pellor {
 
 class BackgroundWork;
+class ModEngine;
 class Session;
 class WriteLock;
 struct EngineReport;
@@ -91,6 +92,10 @@ private:
     // Starts the job on the worker; `done` runs on this thread after it.
     void runOnWorker(Operation operation, std::shared_ptr<WriteLock> lock,
                      std::function<void(EngineProgress&)> job, std::function<void()> done);
+    // The engine over the window's own file-system service, for questions.
+    ModEngine windowEngine() const;
+    // No mod, or one installed into another game: told, and the request ends.
+    bool refuseToActOn(const QString& mod, Operation operation);
     bool refuseWithoutMod(const QString& mod);
     bool refuseForOtherGame(const QString& mod);
     void showFailures(const EngineReport& report, const QString& operation);
