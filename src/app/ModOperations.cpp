@@ -284,17 +284,17 @@ void ModOperations::install() {
         op, std::move(lock),
         [place = workPlace(m_session), mod, denominator, reinstall,
          report](EngineProgress& progress) {
-            FileSystemService fs{PathMapper(place.prefix)};
-            ModEngine engine = place.engine(fs);
+            FileSystemService workFs{PathMapper(place.prefix)};
+            ModEngine work = place.engine(workFs);
             // An earlier installation goes first, so that the saved copies
             // are the game's own files.
             if (reinstall) {
-                report->merge(engine.uninstall(mod, denominator, &progress));
+                report->merge(work.uninstall(mod, denominator, &progress));
                 if (report->stopped || !report->ok()) {
                     return;
                 }
             }
-            report->merge(engine.install(mod, denominator, &progress));
+            report->merge(work.install(mod, denominator, &progress));
         },
         [this, report] {
             m_view.rescan({});
@@ -360,8 +360,8 @@ void ModOperations::uninstall() {
     runOnWorker(
         op, std::move(lock),
         [place = workPlace(m_session), mod, denominator, report](EngineProgress& progress) {
-            FileSystemService fs{PathMapper(place.prefix)};
-            *report = place.engine(fs).uninstall(mod, denominator, &progress);
+            FileSystemService workFs{PathMapper(place.prefix)};
+            *report = place.engine(workFs).uninstall(mod, denominator, &progress);
         },
         [this, report, t] {
             m_view.rescan(RescanOptions::quiet());
@@ -493,11 +493,10 @@ void ModOperations::remove() {
             }
             const QString left = m_session.selectedMod();
             const std::string leftFolder = modFolder(m_session.pellorDirectory(), ss(left));
-            const ModEngine engine = windowEngine();
             // A mod still installed keeps its folder on purpose: its Backup
             // holds game files, which deleting it by hand would lose.
             if (!left.isEmpty() && qs(m_session.fileSystem().folderTest(leftFolder)) == left &&
-                !engine.hasBackup(ss(left))) {
+                !windowEngine().hasBackup(ss(left))) {
                 m_session.prompter().message(
                     QStringLiteral("There were some files/folders that couldn't be removed. "
                                    "Please remove them manually."),

@@ -45,7 +45,7 @@ QString modToolTip(const QString& name, int installOrder, const std::optional<QS
     if (installOrder > 0) {
         text += QStringLiteral("\nInstalled: number %1 in the install order").arg(installOrder);
         if (covered > 0) {
-            text += u'\n' + countedNoun(onTop, "file", "files") + QStringLiteral(" on top, ") +
+            text += u'\n' + countedNoun(static_cast<std::uint64_t>(onTop), "file", "files") + QStringLiteral(" on top, ") +
                     QString::number(covered) + QStringLiteral(" covered by later installs");
         }
     } else if (otherGame) {
