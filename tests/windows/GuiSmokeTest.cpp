@@ -11,13 +11,13 @@
 #include "platform/SoundPlayer.h"
 #include "platform/win32/Win32Files.h"
 #include "ui/Appearance.h"
+#include "ui/ModListView.h"
 #include "ui/Prompter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QStringList>
 #include <QTest>
 
@@ -145,11 +145,7 @@ private slots:
         const auto* choosePrefix = w.findChild<QAction*>(QStringLiteral("menuManagerChoosePrefix"));
         QVERIFY(choosePrefix && !choosePrefix->isVisible());
 
-        QStringList listed;
-        for (int row = 0; row < w.modList->count(); ++row) {
-            listed << w.modList->item(row)->text();
-        }
-        QCOMPARE(listed, (QStringList{QStringLiteral("Alpha"), QString::fromWCharArray(Beta)}));
+        QCOMPARE(w.modList->rowTexts(), (QStringList{QStringLiteral("Alpha"), QString::fromWCharArray(Beta)}));
 
         struct Case {
             int row;
@@ -164,7 +160,7 @@ private slots:
             {0, QStringLiteral("Alpha"), QStringLiteral("Ann"), QStringLiteral("2"), false},
         };
         for (const Case& c : cases) {
-            const QRect rect = w.modList->visualItemRect(w.modList->item(c.row));
+            const QRect rect = w.modList->visualRect(w.modList->rowIndex(c.row));
             QVERIFY(w.modList->viewport()->rect().contains(rect.center()));
             QTest::mouseClick(w.modList->viewport(), Qt::LeftButton, {}, rect.center());
             QCOMPARE(w.selectedModText(), c.mod);
