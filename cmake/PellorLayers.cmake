@@ -14,3 +14,17 @@ function(pellor_forbid_includes folder)
     endforeach()
   endforeach()
 endfunction()
+
+# pellor_forbid_qt_includes(<folder>): fails the configure step when a source
+# file of <folder> includes a Qt header (<QString>, <QtCore/...>) or a header
+# of src/ui outside src/ui/text, which bring Qt: the folder is pellor-cli's too.
+function(pellor_forbid_qt_includes folder)
+  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.h" "${folder}/*.cpp")
+  foreach(source ${sources})
+    file(STRINGS "${source}" reaching REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](Q|ui/)")
+    list(FILTER reaching EXCLUDE REGEX "[\"<]ui/text/")
+    if(reaching)
+      message(FATAL_ERROR "${source} includes a header that brings Qt: ${reaching}")
+    endif()
+  endforeach()
+endfunction()

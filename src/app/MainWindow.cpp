@@ -24,6 +24,7 @@
 #include "ui/Strings.h"
 #include "ui/WebAddresses.h"
 #include "ui/WindowFreeze.h"
+#include "ui/text/EngineTexts.h"
 #include "windows/GameDirectoryDialog.h"
 #include "windows/InstalledModsWindow.h"
 

@@ -18,6 +18,7 @@
 #include "ui/Prompter.h"
 #include "ui/Questions.h"
 #include "ui/Strings.h"
+#include "ui/text/EngineTexts.h"
 
 #include <QFileInfo>
 

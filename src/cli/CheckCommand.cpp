@@ -2,6 +2,7 @@
 #include "cli/Cli.h"
 #include "core/Compatibility.h"
 #include "core/ModLibrary.h"
+#include "ui/text/CheckTexts.h"
 
 #include <ostream>
 
@@ -25,8 +26,8 @@ std::string findSide(Context& ctx, const std::string& arg) {
     return ctx.fs.isFolder(path) ? ctx.fs.folderTest(path) : std::string();
 }
 
-int selectionError(Context& ctx, const SelectionProblem& problem) {
-    ctx.err << "pellor-cli: " << printable(problem.text) << '\n';
+int selectionError(Context& ctx, SelectionProblem problem) {
+    ctx.err << "pellor-cli: " << printable(selectionProblemText(problem)) << '\n';
     return 2;
 }
 
@@ -58,10 +59,11 @@ int checkCommand(Context& ctx, const std::vector<std::string>& args) {
         return selectionError(ctx, *problem);
     }
 
+    const auto base = [&](const std::string& side) {
+        return sideBase(side == GameSide, side, ctx.gameDirectory, ctx.pellorDirectory);
+    };
     std::vector<std::string> conflicts;
-    const Status status =
-        checkCompatibility(ctx.fs, sideBase(sides[0], ctx.gameDirectory, ctx.pellorDirectory),
-                           sideBase(sides[1], ctx.gameDirectory, ctx.pellorDirectory), conflicts);
+    const Status status = checkCompatibility(ctx.fs, base(sides[0]), base(sides[1]), conflicts);
     if (!status) {
         return fail(ctx, checkFailureMessage(status.reason()));
     }

@@ -8,6 +8,7 @@
 #include "core/Overlaps.h"
 #include "core/WriteLock.h"
 #include "platform/PathText.h"
+#include "ui/text/EngineTexts.h"
 
 #include <algorithm>
 #include <csignal>

@@ -605,7 +605,8 @@ ArchiveImport addModFromArchive(const FileSystemService& fs, const host::Archive
     }
     if (isHiddenName(modName)) {
         result.nameRefused = NewFolderResult::HiddenName;
-        return fail(std::string(HiddenNameRefusal));
+        return fail("\"" + modName +
+                    "\" starts with \".\", and the mods folder would never list it");
     }
     if (const std::string existing = fs.folderTest(modFolder(pellorDirectory, modName));
         !existing.empty()) {

@@ -33,34 +33,26 @@ bool isOwnFile(std::string_view name) {
 
 std::optional<SelectionProblem> checkSelection(std::string_view first, std::string_view second) {
     if (first.empty() && second.empty()) {
-        return SelectionProblem{"Please select two mods.", "Select two mods"};
+        return SelectionProblem::NoneChosen;
     }
     if (first == second) {
-        return SelectionProblem{"Please select two different mods.", "Same mod"};
+        return SelectionProblem::SameTwice;
     }
     if (first.empty()) {
-        return SelectionProblem{"Please select a mod in the first box.", "Select a mod"};
+        return SelectionProblem::FirstMissing;
     }
     if (second.empty()) {
-        return SelectionProblem{"Please select a mod in the second box.", "Select a mod"};
+        return SelectionProblem::SecondMissing;
     }
     return std::nullopt;
 }
 
-std::string checkFailureMessage(std::string_view reason) {
-    if (reason == OutOfMemory) {
-        return "Error: " + std::string(reason) +
-               ". Please select two smaller mods or put the larger mod in the second box.";
-    }
-    return "Error: " + std::string(reason) + ".";
-}
-
-std::string sideBase(std::string_view side, std::string_view gameDirectory,
+std::string sideBase(bool gameSide, std::string_view mod, std::string_view gameDirectory,
                      std::string_view pellorDirectory) {
-    if (side == GameSide) {
+    if (gameSide) {
         return std::string(gameDirectory);
     }
-    return modFolder(pellorDirectory, side);
+    return modFolder(pellorDirectory, mod);
 }
 
 Status listSideFiles(const FileSystemService& fs, std::string_view base, bool skipOwnFiles,

@@ -14,28 +14,23 @@ namespace pellor {
 
 class FileSystemService;
 
-// The side of a comparison that stands for the game directory.
-inline constexpr std::string_view GameSide = "(Armada II Directory)";
-inline constexpr std::string_view ModsAreCompatible = "(Mods are compatable)";
 // The reason a check that ran out of memory fails with; its message differs.
 inline constexpr std::string_view OutOfMemory = "Out of memory";
 
-// What is wrong with the two chosen sides before a check can start, as the
-// message box shows it.
-struct SelectionProblem {
-    std::string text;
-    std::string title;
+// What is wrong with the two chosen sides before a check can start.
+enum class SelectionProblem {
+    NoneChosen,    // both empty
+    SameTwice,     // the same side twice
+    FirstMissing,  // nothing in the first box
+    SecondMissing, // nothing in the second box
 };
 // Tests the two side texts (empty: nothing chosen) in a fixed order: both
 // empty, the same side twice (exact comparison), first empty, second empty.
 std::optional<SelectionProblem> checkSelection(std::string_view first, std::string_view second);
 
-// The message for a check that failed with this reason.
-std::string checkFailureMessage(std::string_view reason);
-
-// The base folder a side stands for: the game directory for GameSide,
-// otherwise the mod's folder under the program directory.
-std::string sideBase(std::string_view side, std::string_view gameDirectory,
+// The base folder a side stands for: the game directory for the game side,
+// otherwise the folder of the mod named `mod` under the program directory.
+std::string sideBase(bool gameSide, std::string_view mod, std::string_view gameDirectory,
                      std::string_view pellorDirectory);
 
 // Relative paths ("odf\ships\fdestroy.odf") of the files directly in the

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace pellor {
 
-// The phases whose captions the main window shows on its buttons.
+// The phases of an operation; the front ends caption them (ui/text/EngineTexts.h).
 enum class EnginePhase {
     CreatingBackup,
     CopyingFiles,
@@ -14,8 +13,6 @@ enum class EnginePhase {
     RestoringBackup,
     DeletingBackup
 };
-// "Creating backup", "Copying files", "Deleting files", "Restoring backup", "Deleting backup".
-std::string_view phaseCaption(EnginePhase phase);
 
 // How a long operation shows that it is moving. Values are 0 to 100; a value
 // that cannot be computed is simply not reported, so the bar keeps its last one.

@@ -162,14 +162,21 @@ std::optional<Ledger> readLedger(const FileSystemService& fs, std::string_view p
     return ledger;
 }
 
-// A Backup from an install into another game is undone only there.
+// A Backup from an install into another game is undone only there. The
+// step is worded as the front ends word their own refusal before a run.
 bool refusedForOtherGame(const FoundBackup& found, std::string_view mod,
                          std::string_view nothingDone, FailureLog& failures) {
     if (found.kind != BackupKind::OtherGame) {
         return false;
     }
-    failures.addWithoutReason(
-        otherGameRefusal(mod, found.otherGame) + "; nothing " + std::string(nothingDone), {});
+    const std::string where =
+        found.otherGame.empty()
+            ? std::string("another game directory (by an earlier version of Pellor)")
+            : found.otherGame;
+    failures.addWithoutReason(std::string(mod) + " is installed into " + where +
+                                  ", not into the game directory in use; nothing " +
+                                  std::string(nothingDone),
+                              {});
     return true;
 }
 
@@ -419,14 +426,6 @@ bool isInstalled(const FileSystemService& fs, std::string_view pellorDirectory,
     }
     const BackupKind kind = findModBackup(fs, gameDirectory, pellorDirectory, modName, ledger).kind;
     return kind == BackupKind::Pellor || kind == BackupKind::Earlier;
-}
-
-std::string otherGameRefusal(std::string_view mod, std::string_view otherGame) {
-    return std::string(mod) + " is installed into " +
-           (otherGame.empty() ? std::string("another game directory (by an earlier version of "
-                                            "Pellor)")
-                              : std::string(otherGame)) +
-           ", not into the game directory in use";
 }
 
 } // namespace pellor

@@ -37,8 +37,6 @@ std::optional<std::string> installedElsewhere(const FileSystemService& fs,
                                               std::string_view gameDirectory,
                                               std::string_view pellorDirectory,
                                               std::string_view mod, const Ledger* ledger = nullptr);
-// "M is installed into D, not into the game directory in use".
-std::string otherGameRefusal(std::string_view mod, std::string_view otherGame);
 struct EngineOptions {
     // Saved copies are made durable in batches of this many files: one flush
     // round per batch, of the batch's own files and folders. No game file is

@@ -21,10 +21,6 @@ inline constexpr std::string_view GameRegistryValue = "INSTALLPATH";
 // mod such a name, since it could list it nowhere once made (nor as
 // installed, nor uninstall it with the others).
 bool isHiddenName(std::string_view name);
-// Why such a name is refused, as both front ends say it.
-inline constexpr std::string_view HiddenNameRefusal =
-    "Invalid name: a name that starts with \".\" hides the mod folder, and Pellor would never "
-    "list it.";
 
 std::string modsFolder(std::string_view pellorDirectory);
 // The empty text, which names no path, when the mod name is not one name

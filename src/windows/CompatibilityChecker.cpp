@@ -7,6 +7,7 @@
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
 #include "ui/WindowFreeze.h"
+#include "ui/text/CheckTexts.h"
 #include "windows/WindowContext.h"
 
 #include <QGroupBox>
@@ -116,7 +117,8 @@ void CompatibilityChecker::checkSelectedMods() {
     const QString t1 = selectedText(firstModList);
     const QString t2 = selectedText(secondModList);
     if (const auto problem = checkSelection(ss(t1), ss(t2))) {
-        m_context.prompter().message(qs(problem->text), qs(problem->title), PromptIcon::Warning,
+        m_context.prompter().message(qs(selectionProblemText(*problem)),
+                                     qs(selectionProblemTitle(*problem)), PromptIcon::Warning,
                                      PromptButtons::Ok);
         return;
     }
@@ -162,10 +164,12 @@ void CompatibilityChecker::checkSelectedMods() {
         }
     };
 
+    const auto base = [&](const QString& side) {
+        return sideBase(side == qs(GameSide), ss(side), m_gameDirectory, m_pellorDirectory);
+    };
     std::vector<std::string> conflicts;
-    Status status = checkCompatibility(
-        m_context.fileSystem(), sideBase(ss(t1), m_gameDirectory, m_pellorDirectory),
-        sideBase(ss(t2), m_gameDirectory, m_pellorDirectory), conflicts, hooks);
+    Status status =
+        checkCompatibility(m_context.fileSystem(), base(t1), base(t2), conflicts, hooks);
     if (status) {
         try {
             QString text;

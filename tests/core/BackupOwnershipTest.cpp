@@ -8,6 +8,7 @@
 #include "core/Ledger.h"
 #include "core/ModEngine.h"
 #include "support/TempPrefix.h"
+#include "ui/text/EngineTexts.h"
 
 #include <filesystem>
 #include <functional>
@@ -176,6 +177,13 @@ TEST_F(BackupOwnershipTest, AnEarlierVersionsBackupIsAdoptedWhereTheGameBearsItO
                           std::string("Pellor added files 2\nodf\\\0new.odf\0", 34));
     EXPECT_EQ(engine().backupKind("M"), BackupKind::Earlier);
     EXPECT_EQ(engine(SecondGame).installedElsewhere("M"), std::string());
+    // The engine and the front ends word the refusal of a game no record names alike.
+    const std::string unnamed = "M is installed into another game directory (by an earlier "
+                                "version of Pellor), not into the game directory in use";
+    EXPECT_EQ(otherGameRefusal("M", {}), unnamed);
+    const EngineReport refused = engine(SecondGame).uninstall("M", ModEngine::CountListed);
+    ASSERT_EQ(refused.failures.size(), 1u);
+    EXPECT_EQ(refused.failures.front().text(), unnamed + "; nothing uninstalled");
 
     // Only what the game bears out: the added file changed since.
     prefix.writeGameFile("odf/new.odf", "edited");

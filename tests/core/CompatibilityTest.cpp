@@ -5,6 +5,7 @@
 #include "core/ModLibrary.h"
 #include "support/NobodyAccess.h"
 #include "support/TempPrefix.h"
+#include "ui/text/CheckTexts.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ protected:
         TempPrefix::writeFile(prefix.modsHost() / std::string(mod) / relative, "x");
     }
     std::string base(std::string_view side) const {
-        return sideBase(side, TempPrefix::GameDirectory, TempPrefix::PellorDirectory);
+        return sideBase(side == GameSide, side, TempPrefix::GameDirectory,
+                        TempPrefix::PellorDirectory);
     }
     Status check(std::string_view a, std::string_view b, Names& conflicts) {
         return checkCompatibility(files, base(a), base(b), conflicts);
@@ -46,8 +48,8 @@ TEST_F(CompatibilityTest, SelectionIsTestedInItsOrder) {
     for (const Case& c : cases) {
         const auto problem = checkSelection(c.first, c.second);
         ASSERT_TRUE(problem) << c.text;
-        EXPECT_EQ(problem->text, c.text);
-        EXPECT_EQ(problem->title, c.title);
+        EXPECT_EQ(selectionProblemText(*problem), c.text);
+        EXPECT_EQ(selectionProblemTitle(*problem), c.title);
     }
     EXPECT_FALSE(checkSelection("Alpha", "alpha")) << "sides compare exactly";
     EXPECT_FALSE(checkSelection(GameSide, "Alpha"));

@@ -4,6 +4,7 @@
 #include "core/FileSystemService.h"
 #include "core/ModLibrary.h"
 #include "support/TempPrefix.h"
+#include "ui/text/EngineTexts.h"
 
 #include <algorithm>
 #include <chrono>

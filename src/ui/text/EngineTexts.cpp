@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/EngineProgress.h"
+#include "ui/text/EngineTexts.h"
 
 namespace pellor {
 
@@ -17,6 +17,14 @@ std::string_view phaseCaption(EnginePhase phase) {
         return "Deleting backup";
     }
     return {};
+}
+
+std::string otherGameRefusal(std::string_view mod, std::string_view otherGame) {
+    return std::string(mod) + " is installed into " +
+           (otherGame.empty() ? std::string("another game directory (by an earlier version of "
+                                            "Pellor)")
+                              : std::string(otherGame)) +
+           ", not into the game directory in use";
 }
 
 } // namespace pellor

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/EngineProgress.h"
+
+#include <string>
+#include <string_view>
+
+// What both front ends say of the engine's work: the window on its buttons
+// and in its boxes, pellor-cli on its lines. Plain std::string, since
+// pellor-cli has no Qt.
+namespace pellor {
+
+// "Creating backup", "Copying files", "Deleting files", "Restoring backup", "Deleting backup".
+std::string_view phaseCaption(EnginePhase phase);
+
+// Why a new mod's name that starts with "." is refused (NewFolderResult::HiddenName).
+inline constexpr std::string_view HiddenNameRefusal =
+    "Invalid name: a name that starts with \".\" hides the mod folder, and Pellor would never "
+    "list it.";
+
+// "M is installed into D, not into the game directory in use"; an empty D
+// is a game directory an earlier version did not record.
+std::string otherGameRefusal(std::string_view mod, std::string_view otherGame);
+
+} // namespace pellor
