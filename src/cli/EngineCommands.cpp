@@ -211,7 +211,7 @@ int installCommand(Context& ctx, const std::vector<std::string>& args) {
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Install,
                          p->name);
     if (!lock.held()) {
-        return fail(ctx, lock.refusal());
+        return fail(ctx, writeLockRefusal(lock));
     }
     const StopSignals stopSignals;
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
@@ -254,7 +254,7 @@ int uninstallAll(Context& ctx, const std::vector<std::string>& args) {
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Uninstall,
                          "all mods");
     if (!lock.held()) {
-        return fail(ctx, lock.refusal());
+        return fail(ctx, writeLockRefusal(lock));
     }
     const StopSignals stopSignals;
     const std::vector<InstalledMod> mods =
@@ -288,7 +288,7 @@ int uninstallCommand(Context& ctx, const std::vector<std::string>& args) {
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Uninstall,
                          p->name);
     if (!lock.held()) {
-        return fail(ctx, lock.refusal());
+        return fail(ctx, writeLockRefusal(lock));
     }
     const StopSignals stopSignals;
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
@@ -318,7 +318,7 @@ int removeCommand(Context& ctx, const std::vector<std::string>& args) {
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::Remove,
                          p->name);
     if (!lock.held()) {
-        return fail(ctx, lock.refusal());
+        return fail(ctx, writeLockRefusal(lock));
     }
     const StopSignals stopSignals;
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
@@ -337,7 +337,7 @@ int newCommand(Context& ctx, const std::vector<std::string>& args) {
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::NewFolder,
                          args[0]);
     if (!lock.held()) {
-        return fail(ctx, lock.refusal());
+        return fail(ctx, writeLockRefusal(lock));
     }
     prepareModsFolder(ctx.fs, ctx.pellorDirectory);
     ModEngine engine(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory);
@@ -379,7 +379,7 @@ int addCommand(Context& ctx, const std::vector<std::string>& args) {
     const WriteLock lock(ctx.fs, ctx.gameDirectory, ctx.pellorDirectory, WriteActivity::NewFolder,
                          named ? name : host::textOf(host::pathOf(archive).filename()));
     if (!lock.held()) {
-        return fail(ctx, lock.refusal());
+        return fail(ctx, writeLockRefusal(lock));
     }
     const StopSignals stopSignals;
     prepareModsFolder(ctx.fs, ctx.pellorDirectory);

@@ -63,18 +63,4 @@ WriteLock::WriteLock(const FileSystemService& fs, std::string_view gameDirectory
     : m_lock(takeLock(fs, gameDirectory, pellorDirectory, describe(activity, mod), wait)) {
 }
 
-std::string WriteLock::refusal() const {
-    switch (m_lock.state()) {
-    case DirectoryLock::State::Held:
-        return {};
-    case DirectoryLock::State::Busy:
-        return "another Pellor is " +
-               (m_lock.reason().empty() ? std::string("working on this game") : m_lock.reason()) +
-               "; try again when it has finished";
-    case DirectoryLock::State::Failed:
-        break;
-    }
-    return "cannot keep other Pellor processes out of this game: " + m_lock.reason();
-}
-
 } // namespace pellor

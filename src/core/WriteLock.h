@@ -41,9 +41,12 @@ public:
               std::chrono::milliseconds wait = DirectoryLock::DefaultWait);
 
     bool held() const { return m_lock.held(); }
-    // Why the operation does not start: "another Pellor is installing 'X'
-    // into this game; try again when it has finished".
-    std::string refusal() const;
+    // Busy: another Pellor holds it, and reason() is what its note says
+    // (describe's text, or empty); Failed: no lock could be taken, and
+    // reason() says why. The front ends word the refusal
+    // (ui/text/EngineTexts.h).
+    DirectoryLock::State state() const { return m_lock.state(); }
+    const std::string& reason() const { return m_lock.reason(); }
 
 private:
     DirectoryLock m_lock;

@@ -7,6 +7,7 @@
 #include "ui/GameInUse.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
+#include "ui/text/EngineTexts.h"
 
 namespace pellor {
 
@@ -114,7 +115,7 @@ std::shared_ptr<WriteLock> Session::lockForWriting(WriteActivity activity, const
     auto lock = std::make_shared<WriteLock>(m_fs, gameDirectoryText(), m_pellorDirectory, activity,
                                             ss(mod), m_services.writeLockWait);
     if (!lock->held()) {
-        QString text = qs(lock->refusal());
+        QString text = qs(writeLockRefusal(*lock));
         text[0] = text[0].toUpper();
         prompter().message(text + u'.', {}, PromptIcon::Warning, PromptButtons::Ok);
         return nullptr;

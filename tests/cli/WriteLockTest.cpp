@@ -6,6 +6,7 @@
 #include "support/RunProcess.h"
 #include "support/StoppedRun.h"
 #include "support/TempPrefix.h"
+#include "ui/text/EngineTexts.h"
 
 #include <chrono>
 #include <csignal>
@@ -72,7 +73,7 @@ TEST_F(WriteLockTest, EveryWritingCommandWaitsAndRefusesWhileAnotherPellorWrites
     // A live install elsewhere, with a temporary file of its own in the game.
     const WriteLock held(files, TempPrefix::GameDirectory, TempPrefix::PellorDirectory,
                          WriteActivity::Install, "X");
-    ASSERT_TRUE(held.held()) << held.refusal();
+    ASSERT_TRUE(held.held()) << writeLockRefusal(held);
     const fs::path liveTemp = TempPrefix::writeFile(
         prefix.gameHost() / "odf" / ".pellor-tmp-4242-1", "half of another run's copy");
     const Snapshot game = snapshot(prefix.gameHost());
@@ -95,6 +96,21 @@ TEST_F(WriteLockTest, EveryWritingCommandWaitsAndRefusesWhileAnotherPellorWrites
     EXPECT_EQ(cli({"list"}).exitCode, 0);
 }
 
+// A lock that cannot be taken at all (a file where the mods folder should
+// be) turns the command away too, saying why.
+TEST_F(WriteLockTest, ALockThatCannotBeTakenRefusesWithItsReason) {
+    fs::remove_all(prefix.modsHost());
+    TempPrefix::writeFile(prefix.modsHost(), "not a folder");
+    const ProcessResult r = cli({"new", "N"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("pellor-cli: cannot keep other Pellor processes out of this game: Not "
+                          "a directory: ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_EQ(TempPrefix::readFile(prefix.modsHost()), "not a folder");
+}
+
 TEST_F(WriteLockTest, ALockLeftByAKilledProcessDoesNotBlock) {
     // Killed in the middle of its install, with the lock held and its note
     // left behind.
@@ -109,7 +125,7 @@ TEST_F(WriteLockTest, ALockLeftByAKilledProcessDoesNotBlock) {
 
     const WriteLock next(files, TempPrefix::GameDirectory, TempPrefix::PellorDirectory,
                          WriteActivity::Uninstall, "M", std::chrono::milliseconds(0));
-    EXPECT_TRUE(next.held()) << next.refusal();
+    EXPECT_TRUE(next.held()) << writeLockRefusal(next);
     EXPECT_EQ(TempPrefix::readFile(note), "uninstalling 'M' from this game");
 }
 

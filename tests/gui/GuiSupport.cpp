@@ -3,6 +3,7 @@
 
 #include "platform/PathMapper.h"
 #include "ui/Appearance.h"
+#include "ui/text/EngineTexts.h"
 #include "windows/PrefixChooser.h"
 
 #include <QAbstractItemView>
@@ -82,7 +83,7 @@ std::unique_ptr<WriteLock> MainWindowFixture::holdWriteLock() const {
         std::make_unique<WriteLock>(files, TempPrefix::GameDirectory, TempPrefix::PellorDirectory,
                                     WriteActivity::Install, "Other", std::chrono::milliseconds(0));
     if (!lock->held()) {
-        qFatal("the test cannot take the write lock: %s", lock->refusal().c_str());
+        qFatal("the test cannot take the write lock: %s", writeLockRefusal(*lock).c_str());
     }
     return lock;
 }

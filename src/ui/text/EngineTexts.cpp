@@ -27,4 +27,18 @@ std::string otherGameRefusal(std::string_view mod, std::string_view otherGame) {
            ", not into the game directory in use";
 }
 
+std::string writeLockRefusal(const WriteLock& lock) {
+    switch (lock.state()) {
+    case DirectoryLock::State::Held:
+        return {};
+    case DirectoryLock::State::Busy:
+        return "another Pellor is " +
+               (lock.reason().empty() ? std::string("working on this game") : lock.reason()) +
+               "; try again when it has finished";
+    case DirectoryLock::State::Failed:
+        break;
+    }
+    return "cannot keep other Pellor processes out of this game: " + lock.reason();
+}
+
 } // namespace pellor

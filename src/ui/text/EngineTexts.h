@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/EngineProgress.h"
+#include "core/WriteLock.h"
 
 #include <string>
 #include <string_view>
@@ -22,5 +23,10 @@ inline constexpr std::string_view HiddenNameRefusal =
 // "M is installed into D, not into the game directory in use"; an empty D
 // is a game directory an earlier version did not record.
 std::string otherGameRefusal(std::string_view mod, std::string_view otherGame);
+
+// Why an operation does not start when the lock is not held: "another Pellor
+// is installing 'X' into this game; try again when it has finished", or
+// that the lock could not be taken and why. Empty when it is held.
+std::string writeLockRefusal(const WriteLock& lock);
 
 } // namespace pellor
