@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/OdfFields.h"
 #include "core/Overlaps.h"
+#include "ui/text/OdfTexts.h"
 
 #include <ostream>
 
@@ -136,7 +137,7 @@ int odfCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!ctx.fs.isFile(args[0]) || !ctx.fs.readFile(args[0], OdfMaxBytes, &reason)) {
         return fail(ctx, "cannot read " + args[0] + (reason.empty() ? "" : ": " + reason));
     }
-    for (const std::string& text : readOdfFields(ctx.fs, args[0])) {
+    for (const std::string& text : odfFieldTexts(readOdfFields(ctx.fs, args[0]))) {
         ctx.out << printable(text) << '\n';
     }
     return 0;

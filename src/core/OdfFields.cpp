@@ -9,23 +9,7 @@
 
 namespace pellor {
 
-const std::array<OdfField, OdfFieldCount>& odfFields() {
-    static constexpr std::array<OdfField, OdfFieldCount> fields = {{
-        {"unitName"},
-        {"race"},
-        {"buildTime"},
-        {"officerCost"},
-        {"crewCost"},
-        {"dilithiumCost"},
-        {"metalCost"},
-        {"latinumCost"},
-        {"maxHealth"},
-        {"shieldRate"},
-    }};
-    return fields;
-}
-
-OdfFieldTexts parseOdfFields(std::string_view bytes) {
+OdfFieldValues parseOdfFields(std::string_view bytes) {
     const auto& fields = odfFields();
     std::array<std::optional<std::string_view>, OdfFieldCount> last;
     TextLines lines(bytes);
@@ -42,16 +26,16 @@ OdfFieldTexts parseOdfFields(std::string_view bytes) {
             }
         }
     }
-    OdfFieldTexts texts;
+    OdfFieldValues values;
     for (std::size_t i = 0; i < OdfFieldCount; ++i) {
-        const std::string key(fields[i].key);
-        texts[i] = last[i] ? key + " = " + cp1252ToUtf8(*last[i])
-                           : key + " = (File does not contain '" + key + "')";
+        if (last[i]) {
+            values[i] = cp1252ToUtf8(*last[i]);
+        }
     }
-    return texts;
+    return values;
 }
 
-OdfFieldTexts readOdfFields(const FileSystemService& fs, std::string_view path) {
+OdfFieldValues readOdfFields(const FileSystemService& fs, std::string_view path) {
     const std::optional<std::string> bytes = fs.readFile(path, OdfMaxBytes);
     return parseOdfFields(bytes ? std::string_view(*bytes) : std::string_view());
 }

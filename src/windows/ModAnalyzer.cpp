@@ -13,6 +13,7 @@
 #include "ui/LineRowDelegate.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
+#include "ui/text/OdfTexts.h"
 #include "windows/Pictures.h"
 #include "windows/WindowContext.h"
 
@@ -383,7 +384,8 @@ void ModAnalyzer::showSelectedFile() {
     const bool odfView = (extension == QStringLiteral(".odf") && node == QStringLiteral("ships")) ||
                          node == QStringLiteral("stations");
     if (odfView) {
-        const OdfFieldTexts texts = readOdfFields(m_context.fileSystem(), selectedPath());
+        const OdfFieldTexts texts =
+            odfFieldTexts(readOdfFields(m_context.fileSystem(), selectedPath()));
         for (std::size_t i = 0; i < OdfFieldCount; ++i) {
             odfLabels[i]->setText(qs(texts[i]));
         }

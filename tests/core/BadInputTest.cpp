@@ -9,6 +9,7 @@
 #include "platform/Utf8.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
+#include "ui/text/OdfTexts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -115,7 +116,7 @@ TEST_F(BadInputTest, FilesThatNeverEndReadAsUnreadable) {
         EXPECT_EQ(t.Author, "(File does not contain author)");
         EXPECT_EQ(t.Description, "(File does not contain description)");
         test::makeEndless(odf, kind);
-        EXPECT_EQ(readOdfFields(service, odf.string())[0],
+        EXPECT_EQ(odfFieldTexts(readOdfFields(service, odf.string()))[0],
                   "unitName = (File does not contain 'unitName')");
     }
 }
@@ -127,7 +128,7 @@ TEST_F(BadInputTest, OdfWithNulBytesAndMillionCharacterLines) {
     const std::string bytes = "\0\0\r\nunitName = \"Ak\0ira\"\r\n"s + std::string(1'000'000, '\0') +
                               "\r\nrace = " + std::string(1'000'000, 'b') + "\r\nbuildTime = 5\0"s;
     const fs::path file = TempPrefix::writeFile(prefix.gameHost() / "odf" / "nul.odf", bytes);
-    const OdfFieldTexts t = readOdfFields(service, file.string());
+    const OdfFieldTexts t = odfFieldTexts(readOdfFields(service, file.string()));
     EXPECT_EQ(t[0], "unitName = \"Ak\0ira\""s);
     EXPECT_EQ(t[1], "race = " + std::string(1'000'000, 'b'));
     EXPECT_EQ(t[2], "buildTime = 5\0"s);

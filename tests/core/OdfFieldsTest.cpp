@@ -3,6 +3,7 @@
 
 #include "core/FileSystemService.h"
 #include "support/TempPrefix.h"
+#include "ui/text/OdfTexts.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -10,6 +11,11 @@
 
 namespace pellor {
 namespace {
+
+// The lines the analyzer and pellor-cli odf show for a file's contents.
+OdfFieldTexts parsedTexts(std::string_view bytes) {
+    return odfFieldTexts(parseOdfFields(bytes));
+}
 
 OdfFieldTexts absentTexts() {
     OdfFieldTexts texts;
@@ -51,14 +57,14 @@ TEST(OdfFields, ReadsKeyLines) {
         {"unitName = \"Vulcan D'\xE9lan\"", 0, "unitName = \"Vulcan D'élan\""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parseOdfFields(c.bytes)[c.field], c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(parsedTexts(c.bytes)[c.field], c.text) << testing::PrintToString(c.bytes);
     }
 }
 
 TEST(OdfFields, OtherLinesAreNotKeyLines) {
-    EXPECT_EQ(parseOdfFields(""), absentTexts());
-    EXPECT_EQ(parseOdfFields(" unitName = x\r\nBuildTime = 5\r\nrace= borg\r\nrace  = "
-                             "borg\r\nunitname = x\r\nunitName"),
+    EXPECT_EQ(parsedTexts(""), absentTexts());
+    EXPECT_EQ(parsedTexts(" unitName = x\r\nBuildTime = 5\r\nrace= borg\r\nrace  = "
+                          "borg\r\nunitname = x\r\nunitName"),
               absentTexts());
 }
 
@@ -71,12 +77,12 @@ TEST(OdfFields, ReadsAFileByWindowsOrHostPath) {
     const std::string windows =
         std::string(test::TempPrefix::PellorDirectory) + "\\mods\\Borg\\ODF\\Ships\\BCUBE.odf";
     for (const std::string& path : {windows, file.string()}) {
-        const OdfFieldTexts texts = readOdfFields(files, path);
+        const OdfFieldTexts texts = odfFieldTexts(readOdfFields(files, path));
         EXPECT_EQ(texts[0], "unitName = \"Cube\"") << path;
         EXPECT_EQ(texts[1], "race = borg") << path;
         EXPECT_EQ(texts[2], absentTexts()[2]) << path;
     }
-    EXPECT_EQ(readOdfFields(files, windows + "x"), absentTexts());
+    EXPECT_EQ(odfFieldTexts(readOdfFields(files, windows + "x")), absentTexts());
 }
 
 } // namespace
