@@ -9,6 +9,7 @@
 #include "session/Session.h"
 #include "ui/Captions.h"
 #include "ui/Strings.h"
+#include "ui/text/ModInfoTexts.h"
 #include "windows/Pictures.h"
 
 #include <QLabel>
@@ -127,7 +128,8 @@ void DetailsPanel::showMod(const QString& selected) {
         picture->hide();
     }
 
-    const ModInfoTexts info = readModInfo(fs, m_session.pellorDirectory(), ss(selected));
+    const ModInfoTexts info =
+        modInfoTexts(readModInfo(fs, m_session.pellorDirectory(), ss(selected)));
     showCaptions({qs(info.Author), qs(info.Description), qs(info.Other), qs(info.OtherHeading),
                   qs(info.Version)});
 }

@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/OdfFields.h"
 #include "core/Overlaps.h"
+#include "ui/text/ModInfoTexts.h"
 #include "ui/text/OdfTexts.h"
 
 #include <ostream>
@@ -116,7 +117,7 @@ int infoCommand(Context& ctx, const std::vector<std::string>& args) {
     }
     const std::string folder = modFolder(ctx.pellorDirectory, mod);
     const auto bytes = ctx.fs.folderSize(folder);
-    const ModInfoTexts texts = readModInfo(ctx.fs, ctx.pellorDirectory, mod);
+    const ModInfoTexts texts = modInfoTexts(readModInfo(ctx.fs, ctx.pellorDirectory, mod));
     ctx.out << "Number of files in current mod: " << countKnownFiles(ctx.fs, folder) << '\n'
             << "Size of current mod: "
             << (bytes ? sizeText(*bytes, localeDecimalSeparator()) : std::string("(unknown)"))

@@ -13,33 +13,19 @@
 namespace pellor {
 namespace {
 
-constexpr std::string_view NotPresent = "(File 'ModInfo.txt' not found)";
-
+// The lines the fields are read from, in reading order; the writer's order
+// differs (heading before Other).
 struct Field {
     std::string_view prefix;
-    std::string_view missing;
-    std::string_view blank;
-    std::string ModInfoTexts::*text;
     std::optional<std::string> ModInfoFile::*value;
 };
-
-// In reading order; the writer's order differs (heading before Other).
 constexpr std::array<Field, 5> Fields = {{
-    {"Author: ", "(File does not contain author)", "(File does not contain author)",
-     &ModInfoTexts::Author, &ModInfoFile::Author},
-    {"Description: ", "(File does not contain description)", "(File does not contain description)",
-     &ModInfoTexts::Description, &ModInfoFile::Description},
-    {"Version: ", "(File does not contain version number)",
-     "(File does not contain version number)", &ModInfoTexts::Version, &ModInfoFile::Version},
-    {"Other: ", "(File does not contain 'other')", "(File does not contain Other)",
-     &ModInfoTexts::Other, &ModInfoFile::Other},
-    {"Other Heading: ", "Other: ", "(File does not contain OtherHeading)",
-     &ModInfoTexts::OtherHeading, &ModInfoFile::OtherHeading},
+    {"Author: ", &ModInfoFile::Author},
+    {"Description: ", &ModInfoFile::Description},
+    {"Version: ", &ModInfoFile::Version},
+    {"Other: ", &ModInfoFile::Other},
+    {"Other Heading: ", &ModInfoFile::OtherHeading},
 }};
-
-bool isBlank(std::string_view value) {
-    return value.find_first_not_of(' ') == std::string_view::npos;
-}
 
 } // namespace
 
@@ -74,33 +60,6 @@ ModInfoFile parseModInfoFile(std::string_view bytes) {
     return file;
 }
 
-ModInfoTexts parseModInfo(std::string_view bytes) {
-    const ModInfoFile file = parseModInfoFile(bytes);
-    ModInfoTexts texts;
-    for (const Field& field : Fields) {
-        const std::optional<std::string>& value = file.*field.value;
-        std::string& text = texts.*field.text;
-        if (!value) {
-            text = field.missing;
-        } else if (isBlank(*value)) {
-            text = field.blank;
-        } else {
-            text = *value;
-        }
-    }
-    return texts;
-}
-
-ModInfoTexts modInfoNotPresent() {
-    ModInfoTexts texts;
-    texts.Author = NotPresent;
-    texts.Description = NotPresent;
-    texts.Version = NotPresent;
-    texts.Other = NotPresent;
-    texts.OtherHeading = "Other: ";
-    return texts;
-}
-
 namespace {
 
 // The stored name of the mod's ModInfo.txt: the listing matches the name in
@@ -118,22 +77,19 @@ std::optional<std::string> modInfoPath(const FileSystemService& fs,
 
 } // namespace
 
-ModInfoTexts readModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
-                         std::string_view modName) {
+std::optional<ModInfoFile> readModInfo(const FileSystemService& fs,
+                                       std::string_view pellorDirectory, std::string_view modName) {
     const auto path = modInfoPath(fs, pellorDirectory, modName);
     if (!path) {
-        return modInfoNotPresent();
+        return std::nullopt;
     }
     const std::optional<std::string> bytes = fs.readFile(*path, ModInfoMaxBytes);
-    return parseModInfo(bytes ? std::string_view(*bytes) : std::string_view());
+    return bytes ? parseModInfoFile(*bytes) : ModInfoFile{};
 }
 
 ModInfoFile readModInfoFile(const FileSystemService& fs, std::string_view pellorDirectory,
                             std::string_view modName) {
-    const auto path = modInfoPath(fs, pellorDirectory, modName);
-    const std::optional<std::string> bytes =
-        path ? fs.readFile(*path, ModInfoMaxBytes) : std::nullopt;
-    return bytes ? parseModInfoFile(*bytes) : ModInfoFile{};
+    return readModInfo(fs, pellorDirectory, modName).value_or(ModInfoFile{});
 }
 
 Status formatModInfo(std::string_view author, std::string_view description,

@@ -13,16 +13,6 @@ namespace pellor {
 
 class FileSystemService;
 
-// The five display texts of a mod, as read from its ModInfo.txt (UTF-8).
-struct ModInfoTexts {
-    std::string Author;
-    std::string Description;
-    std::string Version;
-    std::string Other;
-    std::string OtherHeading;
-    bool operator==(const ModInfoTexts&) const = default;
-};
-
 // What a ModInfo.txt holds: each field's value as the file has it (its last
 // line, UTF-8), none for a field without a line, and the encoding it was
 // read in, which the editor writes it back in.
@@ -38,23 +28,20 @@ struct ModInfoFile {
 
 // The values of a ModInfo.txt with the given contents, in the encoding
 // detectEncoding finds (cp1252, UTF-8 with or without its mark, UTF-16 with
-// its mark).
+// its mark). The front ends word them (ui/text/ModInfoTexts.h).
 ModInfoFile parseModInfoFile(std::string_view bytes);
-// Its texts for the details panel; with no contents at all (no file), the
-// not-present texts.
-ModInfoTexts parseModInfo(std::string_view bytes);
-ModInfoTexts modInfoNotPresent();
 
 // The largest ModInfo.txt read: far beyond any real one (a few hundred
 // bytes), while a 100 MB file is still read whole. A larger one, like one
-// that cannot be read, gives the missing texts.
+// that cannot be read, is taken for an empty file: no values.
 inline constexpr std::uint64_t ModInfoMaxBytes = std::uint64_t{128} << 20;
 
-// Reads <pellorDirectory>\mods\<modName>\ModInfo.txt. Never fails.
-ModInfoTexts readModInfo(const FileSystemService& fs, std::string_view pellorDirectory,
-                         std::string_view modName);
-// The same file's values; without one (or one that cannot be read), none
-// and cp1252, as a new file is written.
+// Reads <pellorDirectory>\mods\<modName>\ModInfo.txt, for the details
+// panel: none when the mod has no such file. Never fails.
+std::optional<ModInfoFile> readModInfo(const FileSystemService& fs,
+                                       std::string_view pellorDirectory, std::string_view modName);
+// The same file's values for the editor; without one (or one that cannot be
+// read), none and cp1252, as a new file is written.
 ModInfoFile readModInfoFile(const FileSystemService& fs, std::string_view pellorDirectory,
                             std::string_view modName);
 

@@ -9,6 +9,7 @@
 #include "platform/Utf8.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
+#include "ui/text/ModInfoTexts.h"
 #include "ui/text/OdfTexts.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ protected:
         fs::create_directories(prefix.gameHost());
     }
     ModInfoTexts info(const std::string& mod) const {
-        return readModInfo(service, TempPrefix::PellorDirectory, mod);
+        return modInfoTexts(readModInfo(service, TempPrefix::PellorDirectory, mod));
     }
     ModEngine engine() {
         return ModEngine(service, std::string(TempPrefix::GameDirectory),

@@ -3,6 +3,7 @@
 
 #include "core/FileSystemService.h"
 #include "support/TempPrefix.h"
+#include "ui/text/ModInfoTexts.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ void PrintTo(const ModInfoTexts& t, std::ostream* os) {
 }
 
 namespace {
+
+// The details panel's texts for a file of these contents.
+ModInfoTexts parseModInfo(std::string_view bytes) {
+    return modInfoTexts(parseModInfoFile(bytes));
+}
 
 const std::string NoAuthor = "(File does not contain author)";
 const std::string NoDescription = "(File does not contain description)";
@@ -209,12 +215,12 @@ protected:
     const std::filesystem::path mod = prefix.modsHost() / "Borg Mod";
 
     void SetUp() override { std::filesystem::create_directories(mod); }
-    ModInfoTexts read() const { return readModInfo(files, pellor, "Borg Mod"); }
+    ModInfoTexts read() const { return modInfoTexts(readModInfo(files, pellor, "Borg Mod")); }
 };
 
 TEST_F(ModInfoFileTest, PresentInAnyLetterCaseButNotHidden) {
     EXPECT_EQ(read(), modInfoNotPresent());
-    EXPECT_EQ(readModInfo(files, pellor, "No Such Mod"), modInfoNotPresent());
+    EXPECT_EQ(modInfoTexts(readModInfo(files, pellor, "No Such Mod")), modInfoNotPresent());
 
     test::TempPrefix::writeFile(mod / "MODINFO.TXT", "Author: Bob\r\n");
     EXPECT_EQ(read(), withAuthor("Bob"));

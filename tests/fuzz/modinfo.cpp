@@ -5,12 +5,13 @@
 #include "core/ModInfo.h"
 
 #include "FuzzCheck.h"
+#include "ui/text/ModInfoTexts.h"
 
 using namespace pellor;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = fuzz::asText(data, size);
-    const ModInfoTexts texts = parseModInfo(input);
+    const ModInfoTexts texts = modInfoTexts(parseModInfoFile(input));
     const ModInfoFile file = parseModInfoFile(input);
     for (const std::string* text :
          {&texts.Author, &texts.Description, &texts.Version, &texts.Other, &texts.OtherHeading}) {
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes;
     FUZZ_CHECK(formatModInfo(texts.Author, texts.Description, texts.Version, texts.OtherHeading,
                              texts.Other, bytes, file.encoding));
-    FUZZ_CHECK(parseModInfo(bytes) == texts);
+    FUZZ_CHECK(modInfoTexts(parseModInfoFile(bytes)) == texts);
 
     // The editor's round trip: the values, empty where the file has none.
     const auto value = [](const std::optional<std::string>& v) {

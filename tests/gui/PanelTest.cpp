@@ -6,6 +6,7 @@
 #include "support/EndlessFiles.h"
 #include "ui/Captions.h"
 #include "ui/Strings.h"
+#include "ui/text/ModInfoTexts.h"
 #include "windows/ModAnalyzer.h"
 
 #include <QAction>
