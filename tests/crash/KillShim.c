@@ -13,7 +13,12 @@
  * would find it. With PELLOR_STOP_AT it instead stops itself (SIGSTOP) just
  * before the call of that number, once it has written its process id into
  * the file PELLOR_STOP_SAY: a run frozen in the middle, holding what it holds,
- * until the test sends SIGCONT. */
+ * until the test sends SIGCONT. A program that preloads the shim into itself
+ * may watch its own steps: pellor_shim_watch, found with dlsym, sets a
+ * function called just before each rename, link, unlink and write, on
+ * whichever thread makes it, with the call's name and its paths, absolute
+ * (the second one, the new name, only for rename and link; for a write, what
+ * the descriptor names). It may hold that thread there, or end the process. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,6 +36,13 @@ static long stopAt = -1;
 static int flushLog = -1;
 
 static void stopHere(void);
+
+typedef void (*Watcher)(const char* what, const char* path, const char* to);
+static Watcher watcher;
+
+void pellor_shim_watch(Watcher watch) {
+    __atomic_store_n(&watcher, watch, __ATOMIC_SEQ_CST);
+}
 
 static void step(void) {
     /* The engine writes from several threads: each call gets its own number. */
@@ -111,6 +123,20 @@ static void logLine(const char* what, int dirA, const char* a, int dirB, const c
     (void)realWrite(flushLog, line, (size_t)n);
 }
 
+static void watchStep(const char* what, int dirA, const char* a, int dirB, const char* b) {
+    const Watcher watch = __atomic_load_n(&watcher, __ATOMIC_SEQ_CST);
+    if (!watch) {
+        return;
+    }
+    char first[PATH_MAX];
+    char second[PATH_MAX];
+    pathOf(dirA, a, first, sizeof first);
+    if (b) {
+        pathOf(dirB, b, second, sizeof second);
+    }
+    watch(what, first, b ? second : NULL);
+}
+
 static void stopHere(void) {
     const char* say = getenv("PELLOR_STOP_SAY");
     if (say && *say) {
@@ -174,24 +200,28 @@ __attribute__((destructor)) static void finish(void) {
 
 int rename(const char* from, const char* to) {
     step();
+    watchStep("rename", AT_FDCWD, from, AT_FDCWD, to);
     logLine("rename", AT_FDCWD, from, AT_FDCWD, to);
     return REAL(rename)(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
     step();
+    watchStep("rename", fromDir, from, toDir, to);
     logLine("rename", fromDir, from, toDir, to);
     return REAL(renameat)(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
     step();
+    watchStep("rename", fromDir, from, toDir, to);
     logLine("rename", fromDir, from, toDir, to);
     return REAL(renameat2)(fromDir, from, toDir, to, flags);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
     step();
+    watchStep("write", fd, NULL, -1, NULL);
     return REAL(write)(fd, buffer, size);
 }
 
@@ -203,24 +233,28 @@ ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size
 
 int unlink(const char* path) {
     step();
+    watchStep("unlink", AT_FDCWD, path, -1, NULL);
     logLine("unlink", AT_FDCWD, path, -1, NULL);
     return REAL(unlink)(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {
     step();
+    watchStep("unlink", dir, path, -1, NULL);
     logLine("unlink", dir, path, -1, NULL);
     return REAL(unlinkat)(dir, path, flags);
 }
 
 int link(const char* from, const char* to) {
     step();
+    watchStep("link", AT_FDCWD, from, AT_FDCWD, to);
     logLine("link", AT_FDCWD, to, -1, NULL);
     return REAL(link)(from, to);
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     step();
+    watchStep("link", fromDir, from, toDir, to);
     logLine("link", toDir, to, -1, NULL);
     return REAL(linkat)(fromDir, from, toDir, to, flags);
 }
