@@ -303,7 +303,10 @@ void MainWindow::applyLayout(bool banner) {
     for (const Top& t : tops) {
         t.widget->move(t.widget->x(), t.top + d);
     }
-    modList->setGeometry(0, 4 + d, 253, m_listHeight);
+    // The panel may change the layout while an operation works: the list
+    // stays above the bar.
+    modList->setGeometry(0, 4 + d, 253,
+                         m_listHeight - (progressBar->isHidden() ? 0 : progressBar->height()));
     placeProgressBar(d);
     refreshButton->setGeometry(0, 324 + d, 253, 33);
     installButton->setGeometry(256, 324 + d, 101, 33);

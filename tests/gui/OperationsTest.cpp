@@ -10,18 +10,22 @@
 #include "GuiSupport.h"
 #include "support/RunProcess.h"
 #include "support/ZipFiles.h"
+#include "ui/Captions.h"
 #include "windows/ModAnalyzer.h"
 #include "windows/ModInfoEditor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -217,6 +221,10 @@ bool markedInstalled(MainWindow& w, const QString& mod) {
     return row >= 0 && mods.data(mods.index(row, 0), ModListModel::InstalledRole).toBool();
 }
 
+int rowOf(MainWindow& w, const QString& mod) {
+    return w.session().mods().rowOf(mod);
+}
+
 // The commands that write whose state is not `enabled`, by name.
 QStringList writersNot(const MainWindow& w, bool enabled) {
     QStringList wrong;
@@ -274,6 +282,92 @@ private slots:
             reinterpret_cast<WatchFunction>(dlsym(RTLD_DEFAULT, "pellor_shim_watch"));
         QVERIFY2(startWatching, "the kill shim is not preloaded");
         startWatching(&onStep);
+    }
+
+    // The window answers while a 20,000-file install and its uninstall run:
+    // a click on another row selects it and fills the panel (its banner
+    // moving the controls down), a timer ticks, the bar moves through the
+    // deletions. Every command that writes is off meanwhile and on after.
+    void answersWhileTheWorkRuns() {
+        MainWindowFixture f;
+        constexpr int Files = 20000;
+        for (int i = 0; i < Files; ++i) {
+            f.modFile("Big", "odf/f" + std::to_string(i) + ".odf", "big");
+        }
+        f.modFile("Small", "ModInfo.txt", "Author: Sam\r\n");
+        QImage banner(457, 89, QImage::Format_RGB32);
+        banner.fill(Qt::darkCyan);
+        QVERIFY(
+            banner.save(QString::fromStdString((f.mod("Small") / "ModPic.bmp").string()), "BMP"));
+        MainWindow& w = f.start();
+        QVERIFY(showActive(w));
+        const Snapshot before = snapshot(f.prefix.gameHost());
+
+        for (const bool install : {true, false}) {
+            const QString what = install ? QStringLiteral("install") : QStringLiteral("uninstall");
+            clickRow(w.modList, rowOf(w, QStringLiteral("Big")));
+            QCOMPARE(w.selectedModText(), QStringLiteral("Big"));
+            QCOMPARE(captionOf(w.makerValue), QStringLiteral("(File 'ModInfo.txt' not found)"));
+            f.prompter.expect(install ? installQuestion(QStringLiteral("Big"))
+                                      : uninstallQuestion(QStringLiteral("Big")));
+            QSignalSpy finished(&w, &MainWindow::operationFinished);
+            // What the bar showed, with the phase the uninstall button read.
+            std::vector<std::pair<int, QString>> shown;
+            const auto recording =
+                connect(w.progressBar, &QProgressBar::valueChanged, this,
+                        [&](int value) { shown.emplace_back(value, w.uninstallButton->text()); });
+            int ticks = 0;
+            QTimer timer;
+            timer.setInterval(5);
+            connect(&timer, &QTimer::timeout, this, [&] {
+                if (w.operations().running()) {
+                    ++ticks;
+                }
+            });
+            timer.start();
+
+            QTest::mouseClick(install ? w.installButton : w.uninstallButton, Qt::LeftButton);
+            QVERIFY2(w.operations().running(), qPrintable(what));
+            QCOMPARE(writersNot(w, false), QStringList());
+            QVERIFY(w.cancelButton->isVisible() && w.cancelButton->isEnabled());
+            clickRow(w.modList, rowOf(w, QStringLiteral("Small")));
+            QCOMPARE(w.selectedModText(), QStringLiteral("Small"));
+            QCOMPARE(captionOf(w.makerValue), QStringLiteral("Sam"));
+            QCOMPARE(w.modFileCountLabel->text(),
+                     QStringLiteral("Number of files in current mod: 2"));
+            QVERIFY(w.bannerLayout());
+            // The banner moved the controls: the bar and its Cancel stay
+            // below the list, in sight.
+            QVERIFY(w.progressBar->isVisible() && w.cancelButton->isVisible());
+            QVERIFY2(w.modList->geometry().bottom() < w.progressBar->geometry().top(),
+                     qPrintable(QStringLiteral("list to %1, bar from %2")
+                                    .arg(w.modList->geometry().bottom())
+                                    .arg(w.progressBar->geometry().top())));
+            QVERIFY2(w.operations().running(), "the work ended before the click was answered");
+
+            QVERIFY(finished.wait(120000));
+            disconnect(recording);
+            timer.stop();
+            verifyPrompter(f.prompter);
+            QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+            QCOMPARE(writersNot(w, true), QStringList());
+            QVERIFY(w.progressBar->isHidden() && w.cancelButton->isHidden());
+            QVERIFY(w.modList->geometry().bottom() < w.refreshButton->geometry().top());
+            QCOMPARE(w.modList->height(), 316);
+            QCOMPARE(markedInstalled(w, QStringLiteral("Big")), install);
+            if (!install) {
+                QList<int> deleting;
+                for (const auto& [value, phase] : shown) {
+                    if (phase == QStringLiteral("Deleting files") && value > 0 &&
+                        !deleting.contains(value)) {
+                        deleting << value;
+                    }
+                }
+                QVERIFY2(deleting.size() >= 2, "the bar stood still while the files went");
+            }
+        }
+        QCOMPARE(f.prompter.beeps, 1);
+        QCOMPARE(snapshot(f.prefix.gameHost()), before);
     }
 
     // Cancel, clicked or pressed as Escape, stops an install and undoes it:
