@@ -267,7 +267,14 @@ void MainWindow::connectMenus() {
             [this] { openWithShell(armadaFleetCommandAddress()); });
     connect(modCentralItem, &QAction::triggered, this,
             [this] { openWithShell(modCentralAddress()); });
-    connect(quitItem, &QAction::triggered, this, &MainWindow::endProcess);
+    // While an operation works, Quit asks as closing does.
+    connect(quitItem, &QAction::triggered, this, [this] {
+        if (m_operations->running()) {
+            close();
+        } else {
+            endProcess();
+        }
+    });
     connect(editModInfoItem, &QAction::triggered, m_windows.get(),
             &SecondaryWindows::showModInfoEditor);
     connect(compatibilityItem, &QAction::triggered, m_windows.get(),
@@ -490,24 +497,28 @@ void MainWindow::rescanModLibrary(RescanOptions options) {
         prepareModsFolder(fileSystem(), pellorDirectory());
     }
     const int listHeight = modList->height();
+    // While an operation works the bar and the list's height are its own.
+    const bool showProgress = options.showProgress && !m_operations->running();
 
     if (options.recountGameFiles) {
         if (options.showBusy) {
             refreshButton->setText(QStringLiteral("Counting files"));
         }
-        if (options.showProgress) {
+        if (showProgress) {
             setModListHeight(listHeight - progressBar->height());
             progressBar->setValue(0);
             progressBar->show();
             repaint();
         }
-        countGameFiles(false, options.showProgress);
+        countGameFiles(false, showProgress);
         if (options.showBusy) {
             showGameFileCount();
         }
     }
-    progressBar->hide();
-    setModListHeight(listHeight);
+    if (!m_operations->running()) {
+        progressBar->hide();
+        setModListHeight(listHeight);
+    }
 
     if (options.showBusy) {
         refreshButton->setText(QStringLiteral("Refresing mod list"));

@@ -11,6 +11,7 @@
 #include "support/RunProcess.h"
 #include "support/ZipFiles.h"
 #include "ui/Captions.h"
+#include "windows/GameDirectoryDialog.h"
 #include "windows/ModAnalyzer.h"
 #include "windows/ModInfoEditor.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -670,6 +672,68 @@ private slots:
         write();
         verifyPrompter(f.prompter);
         QVERIFY(written());
+    }
+
+    // While the work runs the game cannot be started (the Manager menu
+    // leaves Launch off: it writes into the game and ends the window), Quit
+    // asks as closing does, and a game directory chosen in the dialog opened
+    // before keeps the bar and its Cancel in place. After the work the
+    // window is as before it.
+    void theWindowLeavesTheWorkAlone() {
+        MainWindowFixture f;
+        f.gameFile("Armada2.exe", "exe");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        const QString other = QStringLiteral("C:\\Games\\Other");
+        TempPrefix::writeFile(f.prefix.host("C:\\Games\\Other\\Armada2.exe"), "exe");
+        MainWindow& w = f.start();
+        QVERIFY(showActive(w));
+        w.changeGameDirectoryItem->trigger();
+        GameDirectoryDialog* dialog = w.gameDirectoryDialog();
+        QVERIFY(dialog);
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+
+        Gate gate(f);
+        f.prompter.expect(installQuestion(QStringLiteral("Alpha")));
+        QSignalSpy finished(&w, &MainWindow::operationFinished);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        QVERIFY(gate.waitUntilHeld());
+
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(w.managerMenu->isVisible());
+        QVERIFY(!w.launchGameItem->isEnabled());
+        f.prompter.expect({QStringLiteral("Pellor is still installing Alpha. Stop it, and quit "
+                                          "once the game is whole again?"),
+                           QStringLiteral("Pellor"), PromptIcon::Question, PromptButtons::YesNo,
+                           PromptAnswer::No});
+        QTest::keyClick(w.managerMenu, Qt::Key_Q);
+        QTRY_VERIFY(!w.managerMenu->isVisible());
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.endProcessCalls, 0);
+        QVERIFY(w.operations().running() && !w.operations().cancelling());
+
+        dialog->directoryEdit->clear();
+        QTest::keyClicks(dialog->directoryEdit, other);
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(w.gameDirectory()), other);
+        QVERIFY(w.progressBar->isVisible() && w.cancelButton->isVisible());
+        QVERIFY(w.modList->geometry().bottom() < w.progressBar->geometry().top());
+
+        gate.open();
+        QVERIFY(finished.wait(60000));
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.endProcessCalls, 0);
+        QVERIFY(w.progressBar->isHidden() && w.cancelButton->isHidden());
+        QCOMPARE(w.modList->height(), 316);
+        // Installed into the game it began in.
+        QCOMPARE(TempPrefix::readFile(f.prefix.gameHost() / "odf" / "a.odf"), "mod");
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(w.managerMenu->isVisible());
+        QVERIFY(w.launchGameItem->isEnabled());
+        w.managerMenu->hide();
     }
 
 private:
