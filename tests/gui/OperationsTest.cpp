@@ -784,6 +784,10 @@ int main(int argc, char** argv) {
         std::perror("execv");
         return 1;
     }
+    // The programs this one runs (python3, pellor-cli) start without it; a
+    // copy of itself preloads it again.
+    unsetenv("LD_PRELOAD");
+    unsetenv("PELLOR_SHIM_PRELOADED");
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     OperationsTest test;
