@@ -8,6 +8,7 @@
 // (tests/crash/KillShim.c), preloaded into this program: a step can hold the
 // worker until the test has clicked, or end the process there.
 #include "GuiSupport.h"
+#include "app/ModOperations.h"
 #include "support/RunProcess.h"
 #include "support/ZipFiles.h"
 #include "ui/Captions.h"
