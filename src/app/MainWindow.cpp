@@ -395,6 +395,10 @@ void MainWindow::setGameDirectory(std::optional<std::string> directory) {
 // A directory chosen in the dialog: the game in use from now on, kept for
 // the prefix.
 void MainWindow::takeGameDirectory(const std::string& directory) {
+    // The work goes on in the game it began in: the choice waits for its end.
+    if (m_session->refuseWhileWorking()) {
+        return;
+    }
     setGameDirectory(directory);
     m_services->rememberGameDirectory(prefix(), directory);
     if (m_programFoldersWaiting) {

@@ -281,10 +281,11 @@ void ModOperations::install() {
     m_currentMod = t;
     const std::int64_t denominator = m_view.shownModFileCount();
     auto report = std::make_shared<EngineReport>();
+    auto earlierOut = std::make_shared<bool>(false); // a reinstall's uninstall has run
     runOnWorker(
         op, std::move(lock),
-        [place = workPlace(m_session), mod, denominator, reinstall,
-         report](EngineProgress& progress) {
+        [place = workPlace(m_session), mod, denominator, reinstall, report,
+         earlierOut](EngineProgress& progress) {
             FileSystemService workFs{PathMapper(place.prefix)};
             ModEngine work = place.engine(workFs);
             // An earlier installation goes first, so that the saved copies
@@ -294,17 +295,28 @@ void ModOperations::install() {
                 if (report->stopped || !report->ok()) {
                     return;
                 }
+                *earlierOut = true;
             }
             report->merge(work.install(mod, denominator, &progress));
         },
-        [this, report] {
+        [this, report, earlierOut, t, reinstall] {
             m_view.rescan({});
             // A beep says it went well; otherwise the player learns what did
-            // not. A cancelled install was undone: the game is as it was.
+            // not. A cancelled install was undone: the game is as it was,
+            // but for a reinstall that had taken the earlier one out first.
             if (!report->ok()) {
                 showFailures(*report, QStringLiteral("install"));
             } else if (!report->stopped) {
                 m_session.prompter().beep();
+            } else if (*earlierOut) {
+                tellStopped(QStringLiteral("The install of the ") + t +
+                            QStringLiteral(" mod was stopped. Its earlier installation had been "
+                                           "taken out first: it is not installed now."));
+            } else if (reinstall) {
+                tellStopped(QStringLiteral("The install of the ") + t +
+                            QStringLiteral(" mod was stopped while its earlier installation was "
+                                           "taken out. It stays installed: uninstall it, or "
+                                           "install it again, to finish."));
             }
         });
 }
@@ -485,12 +497,16 @@ void ModOperations::remove() {
             FileSystemService fs{PathMapper(place.prefix)};
             *report = place.engine(fs).removeMod(mod, &progress);
         },
-        [this, report] {
+        [this, report, t] {
             m_view.rescan({});
             // The removed mod's selection went with its line.
             m_view.showSelectedMod();
             if (!report->ok()) {
                 showFailures(*report, QStringLiteral("removal"));
+            } else if (report->stopped) {
+                tellStopped(QStringLiteral("The removal of the ") + t +
+                            QStringLiteral(" mod was stopped while it was uninstalled. It stays "
+                                           "installed, and its folder is kept."));
             }
             const QString left = m_session.selectedMod();
             const std::string leftFolder = modFolder(m_session.pellorDirectory(), ss(left));
@@ -542,7 +558,8 @@ void ModOperations::addFromArchive() {
 
 void ModOperations::addFromArchives(const QStringList& archives) {
     constexpr Operation op = Operation::AddArchives;
-    if (running()) {
+    // Archives dropped on the list while the work runs.
+    if (m_session.refuseWhileWorking()) {
         return;
     }
     if (archives.isEmpty()) {

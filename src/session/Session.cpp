@@ -102,11 +102,17 @@ void Session::clearSelection() {
     m_selection.clear();
 }
 
-std::shared_ptr<WriteLock> Session::lockForWriting(WriteActivity activity, const QString& mod) {
+bool Session::refuseWhileWorking() const {
     if (m_working) {
         prompter().message(QStringLiteral("Pellor is still at work; try again when it has "
                                           "finished."),
                            {}, PromptIcon::Warning, PromptButtons::Ok);
+    }
+    return m_working;
+}
+
+std::shared_ptr<WriteLock> Session::lockForWriting(WriteActivity activity, const QString& mod) {
+    if (refuseWhileWorking()) {
         return nullptr;
     }
     if (auto outer = m_writeLock.lock()) {

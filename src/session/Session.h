@@ -92,6 +92,8 @@ public:
     // refused until it ends, with a box that says so.
     void setWorking(bool working) { m_working = working; }
     bool working() const { return m_working; }
+    // Says so, when it is: true while an operation's work runs.
+    bool refuseWhileWorking() const;
 
 signals:
     // The selected mod changed, or the library was read again with a mod

@@ -37,25 +37,6 @@ QString makeZip(const fs::path& zip, const std::map<std::string, std::string>& e
     return QString::fromStdString(zip.string());
 }
 
-// Drops local files onto the list's viewport as a file manager's drag ends.
-bool dropFiles(QAbstractItemView* list, const QStringList& files) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& f : files) {
-        urls << QUrl::fromLocalFile(f);
-    }
-    data.setUrls(urls);
-    const QPoint at = list->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &enter);
-    if (!enter.isAccepted()) {
-        return false;
-    }
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &drop);
-    return drop.isAccepted();
-}
-
 class ArchiveTest : public QObject {
     Q_OBJECT
 

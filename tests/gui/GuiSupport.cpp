@@ -8,11 +8,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -173,6 +176,25 @@ void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice) {
 
 void clickRow(QAbstractItemView* list, int row, bool twice) {
     clickRow(list, list->model()->index(row, 0), twice);
+}
+
+// Drops local files onto the list's viewport as a file manager's drag ends.
+bool dropFiles(QAbstractItemView* list, const QStringList& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : files) {
+        urls << QUrl::fromLocalFile(f);
+    }
+    data.setUrls(urls);
+    const QPoint at = list->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    return drop.isAccepted();
 }
 
 bool runOperation(MainWindow& window, const std::function<void()>& start) {

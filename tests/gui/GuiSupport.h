@@ -147,6 +147,10 @@ void verifyPrompter(const ScriptedPrompter& prompter);
 void clickRow(QAbstractItemView* view, const QModelIndex& index, bool twice = false);
 void clickRow(QAbstractItemView* list, int row, bool twice = false);
 
+// Drops local files onto the list's viewport as a file manager's drag ends;
+// false when the list refused the drag or the drop.
+bool dropFiles(QAbstractItemView* list, const QStringList& files);
+
 // Runs what starts an operation and waits for its finished signal (at once
 // when a question or a refusal ended it); false when it never came.
 bool runOperation(MainWindow& window, const std::function<void()>& start);

@@ -473,6 +473,69 @@ private slots:
         QVERIFY(!markedInstalled(w, QStringLiteral("M")));
     }
 
+    // A reinstall takes the earlier installation out before it installs
+    // again: cancelled in its install part, the install is undone and the
+    // mod is not installed at all, which the player is told; the game is as
+    // before the first install.
+    void cancelledReinstallSaysTheModIsOut() {
+        MainWindowFixture f;
+        makeTwoBatchMod(f, "M");
+        MainWindow& w = f.start();
+        const Snapshot before = snapshot(f.prefix.gameHost());
+        QVERIFY(w.selectMod(QStringLiteral("M")));
+        f.prompter.expect(installQuestion(QStringLiteral("M")));
+        QVERIFY(runOperation(w, [&] { QTest::mouseClick(w.installButton, Qt::LeftButton); }));
+        verifyPrompter(f.prompter);
+
+        // New files are linked into the game by the install part alone.
+        WatchedSteps steps(StepRule{"link", realPath(f.prefix.gameHost())});
+        f.prompter.expect(installQuestion(QStringLiteral("M")));
+        f.prompter.expect({QStringLiteral("It appears that the M mod is already installed. "
+                                          "Continue?"),
+                           QStringLiteral("Continue installation?"), PromptIcon::Warning,
+                           PromptButtons::YesNo, PromptAnswer::Yes});
+        f.prompter.expect({QStringLiteral("The install of the M mod was stopped. Its earlier "
+                                          "installation had been taken out first: it is not "
+                                          "installed now."),
+                           QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
+                           PromptAnswer::Ok});
+        QSignalSpy finished(&w, &MainWindow::operationFinished);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        QVERIFY(WatchedSteps::waitUntilHeld());
+        QTest::mouseClick(w.cancelButton, Qt::LeftButton);
+        WatchedSteps::release();
+        QVERIFY(finished.wait(60000));
+        verifyPrompter(f.prompter);
+        QCOMPARE(f.prompter.beeps, 1); // the first install's
+        QCOMPARE(snapshot(f.prefix.gameHost()), before);
+        QVERIFY(!fs::exists(f.mod("M") / "Backup"));
+        QVERIFY(!markedInstalled(w, QStringLiteral("M")));
+    }
+
+    // Archives dropped on the list while the work runs are refused with a
+    // box, and nothing is added.
+    void archivesDroppedWhileTheWorkRunsAreRefused() {
+        MainWindowFixture f;
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        MainWindow& w = f.start();
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        const fs::path archive = f.prefix.path() / "fleet.zip";
+        QCOMPARE(QString::fromStdString(writeZip(archive, {{"odf/ships/fleet.odf", "fleet"}})),
+                 QString());
+        Gate gate(f);
+        f.prompter.expect(installQuestion(QStringLiteral("Alpha")));
+        QSignalSpy finished(&w, &MainWindow::operationFinished);
+        QTest::mouseClick(w.installButton, Qt::LeftButton);
+        QVERIFY(gate.waitUntilHeld());
+        f.prompter.expect(StillAtWork);
+        QVERIFY(dropFiles(w.modList, {QString::fromStdString(archive.string())}));
+        QTRY_VERIFY(f.prompter.done());
+        gate.open();
+        QVERIFY(finished.wait(60000));
+        verifyPrompter(f.prompter);
+        QVERIFY(!fs::exists(f.prefix.modsHost() / "fleet"));
+    }
+
     // An add cancelled while it unpacks leaves no folder in the mods
     // folder, hidden or not, and tells nothing; the archive can be added
     // again.
@@ -678,8 +741,8 @@ private slots:
     // While the work runs the game cannot be started (the Manager menu
     // leaves Launch off: it writes into the game and ends the window), Quit
     // asks as closing does, and a game directory chosen in the dialog opened
-    // before keeps the bar and its Cancel in place. After the work the
-    // window is as before it.
+    // before is refused, the bar and its Cancel kept in place. After the
+    // work the window is as before it.
     void theWindowLeavesTheWorkAlone() {
         MainWindowFixture f;
         f.gameFile("Armada2.exe", "exe");
@@ -714,10 +777,15 @@ private slots:
         QCOMPARE(f.endProcessCalls, 0);
         QVERIFY(w.operations().running() && !w.operations().cancelling());
 
+        // The work goes on in the game it began in: the choice is refused
+        // until it ends, and the bar and its Cancel stay.
+        const std::string before = w.gameDirectory();
         dialog->directoryEdit->clear();
         QTest::keyClicks(dialog->directoryEdit, other);
+        f.prompter.expect(StillAtWork);
         QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
-        QCOMPARE(QString::fromStdString(w.gameDirectory()), other);
+        verifyPrompter(f.prompter);
+        QCOMPARE(w.gameDirectory(), before);
         QVERIFY(w.progressBar->isVisible() && w.cancelButton->isVisible());
         QVERIFY(w.modList->geometry().bottom() < w.progressBar->geometry().top());
 
