@@ -56,7 +56,7 @@ constexpr const char* TopicTexts[][2] = {
     {"Installing",
      R"t(Select the mod in the list and press the Install Mod button, or right-click the mod and choose Install Mod.
 
-Every game file that the mod replaces is backed up first, into the mod's Backup folder (mods\Runabout Addon\Backup). An installed mod appears in the list of installed mods (see the topic 'Check currently installed mods' command). Installing a mod that is installed already asks whether to reinstall it.)t"},
+Every game file that the mod replaces is backed up first, into the mod's Backup folder (mods\Runabout Addon\Backup). An installed mod appears in the list of installed mods (see the topic 'Check currently installed mods' command). Installing a mod that is installed already asks whether to reinstall it. Cancel, beside the bar, or Esc stops an install and undoes it.)t"},
     {"Uninstalling",
      R"t(Select the mod and press the Uninstall Mod button. If the mod is not installed, a message says so and lets you stop or go on. The mod's files are deleted from the game folder, then the backed-up game files are put back.
 
