@@ -168,6 +168,19 @@ public:
     static long counted() { return watch().counted; }
 };
 
+// Starts the operation with a click on its button, clicks Cancel once the
+// worker waits at the held step, lets it go on and waits for the end.
+bool cancelAtTheHeldStep(MainWindow& w, QPushButton* start) {
+    QSignalSpy finished(&w, &MainWindow::operationFinished);
+    QTest::mouseClick(start, Qt::LeftButton);
+    if (!WatchedSteps::waitUntilHeld()) {
+        return false;
+    }
+    QTest::mouseClick(w.cancelButton, Qt::LeftButton);
+    WatchedSteps::release();
+    return finished.wait(60000);
+}
+
 // Holds the work at the window's gate (before its disk work begins) until
 // the test opens it; open at the latest when it goes, and from then on for
 // every later work of the fixture's window.
@@ -449,12 +462,7 @@ private slots:
                                               "installed: uninstall it again to finish."),
                                QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
                                PromptAnswer::Ok});
-            QSignalSpy finished(&w, &MainWindow::operationFinished);
-            QTest::mouseClick(w.uninstallButton, Qt::LeftButton);
-            QVERIFY(WatchedSteps::waitUntilHeld());
-            QTest::mouseClick(w.cancelButton, Qt::LeftButton);
-            WatchedSteps::release();
-            QVERIFY(finished.wait(60000));
+            QVERIFY(cancelAtTheHeldStep(w, w.uninstallButton));
             verifyPrompter(f.prompter);
         }
         QVERIFY(markedInstalled(w, QStringLiteral("M")));
@@ -499,12 +507,7 @@ private slots:
                                           "installed now."),
                            QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
                            PromptAnswer::Ok});
-        QSignalSpy finished(&w, &MainWindow::operationFinished);
-        QTest::mouseClick(w.installButton, Qt::LeftButton);
-        QVERIFY(WatchedSteps::waitUntilHeld());
-        QTest::mouseClick(w.cancelButton, Qt::LeftButton);
-        WatchedSteps::release();
-        QVERIFY(finished.wait(60000));
+        QVERIFY(cancelAtTheHeldStep(w, w.installButton));
         verifyPrompter(f.prompter);
         QCOMPARE(f.prompter.beeps, 1); // the first install's
         QCOMPARE(snapshot(f.prefix.gameHost()), before);
@@ -826,12 +829,7 @@ private:
         WatchedSteps steps(StepRule{"rename", game}, StepRule{"unlink", game},
                            mode == "count" ? 0 : std::stol(mode));
         f.prompter.expect(installQuestion(QStringLiteral("M")));
-        QSignalSpy finished(&w, &MainWindow::operationFinished);
-        QTest::mouseClick(w.installButton, Qt::LeftButton);
-        QVERIFY(WatchedSteps::waitUntilHeld());
-        QTest::mouseClick(w.cancelButton, Qt::LeftButton);
-        WatchedSteps::release();
-        QVERIFY(finished.wait(60000));
+        QVERIFY(cancelAtTheHeldStep(w, w.installButton));
         QVERIFY2(mode == "count", "the undo ended before the step the kill was set for");
         verifyPrompter(f.prompter);
         QCOMPARE(snapshot(f.prefix.gameHost()), before);
