@@ -12,6 +12,7 @@
 #include "core/GameFolders.h"
 #include "core/GameLocation.h"
 #include "core/ModLibrary.h"
+#include "platform/PrefixFolders.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -763,7 +764,16 @@ bool MainWindow::loadPrefix() {
         chosen && holdsGame(fs, *chosen)) {
         game = *chosen;
     }
-    const bool gameFound = !game.empty() && !fs.folderTest(game).empty();
+    bool gameFound = !game.empty() && !fs.folderTest(game).empty();
+    // Without the registry's, the folder the prefix's launcher records: a
+    // GOG game Heroic installed has no registry value, and lies outside its
+    // prefix.
+    if (!gameFound) {
+        if (const auto recorded = launcherGameDirectory()) {
+            game = *recorded;
+            gameFound = true;
+        }
+    }
     m_session->setGameDirectory(gameFound ? std::optional<std::string>(game) : std::nullopt);
     // A ~/.wine Pellor fell back to, without the game, may be no prefix the
     // player uses at all: nothing is made in it before a game is chosen.
@@ -819,6 +829,17 @@ void MainWindow::usePrefix(const std::filesystem::path& prefix,
     if (!loadPrefix() && !m_loading) {
         m_windows->showGameDirectoryDialog();
     }
+}
+
+std::optional<std::string> MainWindow::launcherGameDirectory() {
+    for (const FoundPrefix& found : m_services->discoverPrefixes()) {
+        if (sameFolder(found.prefix, prefix())) {
+            if (auto text = recordedGameDirectory(fileSystem(), found.recordedGame)) {
+                return text;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // The Launch menu.

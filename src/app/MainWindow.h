@@ -185,6 +185,9 @@ private:
     // missing, saying what kept them from being made.
     void makeProgramFolders();
     void takeGameDirectory(const std::string& directory);
+    // The game folder the prefix's launcher records, as a Windows text, when
+    // it holds the game.
+    std::optional<std::string> launcherGameDirectory();
     // The tooltip of the game file count: the game and the prefix in use.
     void showGameInUse();
 

@@ -6,6 +6,7 @@
 #include "platform/CommandLine.h"
 #include "platform/PathMapper.h"
 #include "platform/PathText.h"
+#include "platform/PrefixFolders.h"
 #include "platform/Registry.h"
 #include "platform/Utf8.h"
 #include "platform/WinePrefixes.h"
@@ -245,6 +246,23 @@ int main(int argc, char** argv) {
             gameDirectory =
                 gameDirectoryText(fs, readRegistryString(prefix, RegistryRoot::LocalMachine,
                                                          GameRegistryKey, GameRegistryValue, ""));
+            // Without the registry's game, the folder the prefix's launcher
+            // records (Heroic's GOG games have no registry value); the
+            // registry's text stays when that holds no game either.
+            if (gameDirectory.empty() || !holdsGame(fs, gameDirectory)) {
+                if (found.empty()) {
+                    found = discoverPrefixes(home, gameFolderIn);
+                }
+                std::optional<std::string> recorded;
+                for (const FoundPrefix& f : found) {
+                    if (!recorded && sameFolder(f.prefix, prefix)) {
+                        recorded = recordedGameDirectory(fs, f.recordedGame);
+                    }
+                }
+                if (recorded) {
+                    gameDirectory = *recorded;
+                }
+            }
         }
         Context ctx{fs,
                     std::move(gameDirectory),

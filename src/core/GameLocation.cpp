@@ -23,11 +23,26 @@ bool holdsGame(const FileSystemService& fs, std::string_view directory) {
     return fs.isFile(program);
 }
 
-std::filesystem::path gameFolderIn(const std::filesystem::path& prefix) {
+std::optional<std::string> recordedGameDirectory(const FileSystemService& fs,
+                                                 const std::filesystem::path& recorded) {
+    if (recorded.empty() || !recorded.is_absolute()) {
+        return std::nullopt;
+    }
+    const auto text = fs.mapper().toWindows(recorded);
+    if (!text || !holdsGame(fs, *text)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::filesystem::path gameFolderIn(const std::filesystem::path& prefix,
+                                   const std::filesystem::path& recorded) {
     const std::string installPath = readRegistryString(prefix, RegistryRoot::LocalMachine,
                                                        GameRegistryKey, GameRegistryValue, "");
     const FileSystemService fs{PathMapper(prefix)};
-    for (const std::string_view text : {std::string_view(installPath), DefaultGameDirectory}) {
+    const std::string launcherPath = recordedGameDirectory(fs, recorded).value_or(std::string());
+    for (const std::string_view text :
+         {std::string_view(installPath), std::string_view(launcherPath), DefaultGameDirectory}) {
         if (text.empty() || fs.folderTest(text).empty() || !holdsGame(fs, text)) {
             continue;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,20 @@ inline constexpr std::string_view GameProgramName = "Armada2.exe";
 // would find it. A folder without it is no game to install into.
 bool holdsGame(const FileSystemService& fs, std::string_view directory);
 
+// The game folder a launcher records for a prefix (a host path, which may
+// lie outside the prefix) as the game's programs see it: a Windows text
+// through the prefix's drives (Z: leads to the whole host under Wine); none
+// when the folder does not hold the game or no drive leads there.
+std::optional<std::string> recordedGameDirectory(const FileSystemService& fs,
+                                                 const std::filesystem::path& recorded);
+
 // The game folder of a prefix as a host path: its INSTALLPATH in the
 // prefix's registry when that names a folder holding the game, else the
-// default game folder when it holds it; empty when neither does (the
-// prefix does not hold the game).
-std::filesystem::path gameFolderIn(const std::filesystem::path& prefix);
+// folder the prefix's launcher records (`recorded`, see
+// recordedGameDirectory), else the default game folder when it holds it;
+// empty when none does (the prefix does not hold the game).
+std::filesystem::path gameFolderIn(const std::filesystem::path& prefix,
+                                   const std::filesystem::path& recorded = {});
 
 // The registry's game directory as paths are built on it. Windows drops the
 // dots and blanks that end a path, so "C:\Games\A2 " is the folder

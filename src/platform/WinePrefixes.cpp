@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <pwd.h>
 #include <set>
@@ -260,7 +261,8 @@ struct Collector {
     std::set<fs::path> seen;  // the canonical folders found so far
     LauncherFiles files;      // of the launcher looked at
 
-    void add(std::string launcher, const fs::path& prefix, const fs::path& wineBinary) {
+    void add(std::string launcher, const fs::path& prefix, const fs::path& wineBinary,
+             const fs::path& recordedGame = {}) {
         if (!prefix.is_absolute() || !named.insert(normalFolder(prefix)).second ||
             !looksLikePrefix(prefix)) {
             return;
@@ -273,9 +275,12 @@ struct Collector {
         FoundPrefix p;
         p.launcher = std::move(launcher);
         p.prefix = normalFolder(prefix);
+        if (recordedGame.is_absolute()) {
+            p.recordedGame = normalFolder(recordedGame);
+        }
         try {
             if (gameFolderOf) {
-                p.gameFolder = gameFolderOf(p.prefix);
+                p.gameFolder = gameFolderOf(p.prefix, p.recordedGame);
             }
         } catch (const std::exception&) {
             p.gameFolder.clear();
@@ -333,7 +338,10 @@ void findLutris(Collector& c) {
                            version.find('/') == std::string::npos) {
                     binary = lutris.data / "runners/wine" / version / "bin/wine";
                 }
-                c.add("Lutris", expandHome(prefix, c.home), binary);
+                // The game's own program names its folder.
+                const fs::path exe = expandHome(yamlText((*yaml)["game"], "exe"), c.home);
+                c.add("Lutris", expandHome(prefix, c.home), binary,
+                      exe.has_parent_path() ? exe.parent_path() : fs::path());
             }
         }
     }
@@ -342,10 +350,34 @@ void findLutris(Collector& c) {
 // Heroic: GamesConfig/<app>.json, an object keyed by the app's name with
 // winePrefix and wineVersion {bin, type}. A Proton prefix keeps Wine's own
 // folder in pfx, and Proton's Wine beside its script in files/bin.
+// A GOG game Heroic installed (gog_store/installed.json, beside GamesConfig:
+// {"installed": [{"appName", "install_path", ...}]}) lies where install_path
+// says, often outside its prefix.
+std::map<std::string, fs::path> heroicInstalls(Collector& c, const fs::path& heroic) {
+    std::map<std::string, fs::path> installs;
+    const auto json = readJson(c.files, heroic / "gog_store/installed.json");
+    if (!json || !json->is_object()) {
+        return installs;
+    }
+    const nlohmann::json installed = json->value("installed", nlohmann::json());
+    if (!installed.is_array()) {
+        return installs;
+    }
+    for (const nlohmann::json& game : installed) {
+        const std::string app = jsonText(game, "appName");
+        const std::string path = jsonText(game, "install_path");
+        if (!app.empty() && !path.empty()) {
+            installs.emplace(app, expandHome(path, c.home));
+        }
+    }
+    return installs;
+}
+
 void findHeroic(Collector& c) {
-    for (const fs::path& folder :
-         {c.home / ".config/heroic/GamesConfig",
-          c.home / ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig"}) {
+    for (const fs::path& heroic : {c.home / ".config/heroic",
+                                   c.home / ".var/app/com.heroicgameslauncher.hgl/config/heroic"}) {
+        const fs::path folder = heroic / "GamesConfig";
+        const std::map<std::string, fs::path> installs = heroicInstalls(c, heroic);
         for (const std::string& name : entriesOf(folder)) {
             if (!hasSuffix(name, ".json")) {
                 continue;
@@ -373,7 +405,9 @@ void findHeroic(Collector& c) {
             } else if (type != "wine") {
                 binary.clear(); // not a Wine binary one can start a program with
             }
-            c.add("Heroic", prefix, binary);
+            const auto install = installs.find(app);
+            c.add("Heroic", prefix, binary,
+                  install == installs.end() ? fs::path() : install->second);
         }
     }
 }

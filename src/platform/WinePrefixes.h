@@ -23,12 +23,18 @@ struct FoundPrefix {
     // The Wine the launcher starts the prefix with, when it records one that
     // exists as a file; empty otherwise.
     std::filesystem::path wineBinary;
+    // The game folder the launcher's own record names for the prefix (Heroic's
+    // installed.json, the folder of Lutris's "game: exe:"), which may lie
+    // outside it; empty when it names none. Not checked: see gameFolder.
+    std::filesystem::path recordedGame{};
 };
 
 // The host path of the game folder in a prefix, empty when the prefix does
 // not hold the game. Platform knows nothing of the game: the caller passes
 // core's gameFolderIn (core/GameLocation.h).
-using GameFolderOf = std::function<std::filesystem::path(const std::filesystem::path& prefix)>;
+// `recorded` is the game folder the launcher records for the prefix, if any.
+using GameFolderOf = std::function<std::filesystem::path(const std::filesystem::path& prefix,
+                                                         const std::filesystem::path& recorded)>;
 
 // Every prefix the common launchers keep under this home folder (their
 // Flatpak data folders included), each once (the first launcher that names a

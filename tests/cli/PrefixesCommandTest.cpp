@@ -210,5 +210,33 @@ TEST_F(PrefixesCommandTest, ALauncherFileNestedTooDeepIsSkipped) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// A Lutris install of the GOG game: no registry value, the game folder that
+// of the game file's "game: exe:". pellor-cli finds it without --game, and
+// an install and uninstall into it round-trip exactly.
+TEST_F(PrefixesCommandTest, TheLaunchersGameIsFoundWithoutTheRegistry) {
+    const fs::path prefix = home() / "Games/armada";
+    makeWinePrefix(prefix);
+    const fs::path game = home() / "Games/gog/Armada II";
+    TempPrefix::writeFile(game / "Armada2.exe", "MZ");
+    TempPrefix::writeFile(game / "odf/a.odf", "game");
+    TempPrefix::writeFile(home() / ".local/share/lutris/games/armada-1700000000.yml",
+                          "game:\n  exe: " + (game / "Armada2.exe").string() +
+                              "\n  prefix: " + prefix.string() + "\n");
+    TempPrefix::writeFile(prefix / "drive_c/Program Files/Activision/Pellor/mods/M/odf/a.odf",
+                          "mod");
+    const Snapshot before = snapshot(game);
+    const std::map<std::string, std::string> inPrefix{{"WINEPREFIX", prefix.string()}};
+
+    ProcessResult r = cli({"game-dir"}, inPrefix);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 3), "Z:\\") << r.out;
+    r = cli({"install", "M"}, inPrefix);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(TempPrefix::readFile(game / "odf/a.odf"), "mod");
+    r = cli({"uninstall", "M"}, inPrefix);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(snapshot(game), before);
+}
+
 } // namespace
 } // namespace pellor::test

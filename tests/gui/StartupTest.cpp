@@ -405,6 +405,41 @@ private slots:
         QVERIFY(std::filesystem::exists(f.prefix.modsHost() / "loose file.txt"));
     }
 
+    // A GOG game Heroic installed: no registry value, the game outside the
+    // prefix, named only by the launcher's record. Start-up takes it
+    // through the prefix's Z: drive, without a dialog, and an install and
+    // uninstall into it round-trip exactly.
+    void theLaunchersGameOutsideThePrefixIsFoundAtStartUp() {
+        MainWindowFixture f;
+        f.prefix.writeSystemReg(""); // TempPrefix keeps Wine's Z: drive to the host's root
+        const std::filesystem::path game = f.prefix.path() / "Heroic/Star Trek Armada II";
+        TempPrefix::writeFile(game / "Armada2.exe", "MZ");
+        TempPrefix::writeFile(game / "odf/a.odf", "game");
+        f.modFile("Alpha", "odf/a.odf", "mod");
+        f.modFile("Alpha", "odf/b.odf", "mod");
+        FoundPrefix heroic{"Heroic", f.prefix.path(), game, {}};
+        heroic.recordedGame = game;
+        f.discovered = {heroic};
+        const Snapshot before = snapshot(game);
+        MainWindow& w = f.start();
+        QVERIFY(w.gameDirectoryDialog() == nullptr);
+        QCOMPARE(QString::fromStdString(w.gameDirectory()),
+                 QStringLiteral("Z:") + QString::fromStdString(game.string()).replace(u'/', u'\\'));
+        QVERIFY(w.selectMod(QStringLiteral("Alpha")));
+        f.prompter.expect(
+            {QStringLiteral("You have selected the Alpha mod. Do you want to install it?"),
+             QStringLiteral("Install Alpha mod?"), PromptIcon::Question, PromptButtons::YesNo,
+             PromptAnswer::Yes});
+        QVERIFY(runOperation(w, [&] { w.installSelectedMod(); }));
+        QCOMPARE(TempPrefix::readFile(game / "odf/a.odf"), std::string("mod"));
+        f.prompter.expect({QStringLiteral("Are you sure you want to uninstall the Alpha mod?"),
+                           QStringLiteral("Uninstall Alpha mod?"), PromptIcon::Question,
+                           PromptButtons::YesNo, PromptAnswer::Yes});
+        QVERIFY(runOperation(w, [&] { w.uninstallSelectedMod(); }));
+        verifyPrompter(f.prompter);
+        QCOMPARE(snapshot(game), before);
+    }
+
     void missingModsFolderIsMade() {
         MainWindowFixture f;
         std::filesystem::remove_all(f.prefix.modsHost());

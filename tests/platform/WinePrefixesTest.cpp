@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WinePrefixes.h"
 
+#include "core/FileSystemService.h"
 #include "core/GameLocation.h"
 #include "support/NobodyAccess.h"
 #include "support/TempHome.h"
@@ -184,6 +185,64 @@ TEST(WinePrefixes, GameFolderIsTheRegistrysOrTheDefault) {
                                 : found.lexically_relative(prefix / "drive_c").string(),
                   c.expected);
     }
+}
+
+// A GOG game Heroic installed has no registry value and lies outside its
+// prefix, named only by gog_store/installed.json; a Lutris game's folder is
+// that of its "game: exe:". Either counts, through the prefix's Z: drive,
+// only while it holds Armada2.exe.
+TEST(WinePrefixes, TheLaunchersRecordOfTheGameFolderIsFoundThroughTheDrives) {
+    TempHome tmp;
+    const fs::path& home = tmp.path();
+    const fs::path heroic = home / ".config/heroic";
+    const fs::path heroicPrefix = home / "Games/Heroic/Prefixes/Star Trek Armada II";
+    const fs::path heroicGame = home / "Games/Heroic/Star Trek Armada II";
+    makeWinePrefix(heroicPrefix);
+    TempPrefix::writeFile(heroicGame / "Armada2.exe", "MZ");
+    TempPrefix::writeFile(heroic / "GamesConfig/1207658687.json",
+                          "{\n  \"1207658687\": {\n    \"winePrefix\": \"" + heroicPrefix.string() +
+                              "\",\n    \"wineVersion\": {\"bin\": \"" +
+                              (home / "no-wine/bin/wine").string() +
+                              "\", \"type\": \"wine\"}\n  }\n}\n");
+    TempPrefix::writeFile(heroic / "gog_store/installed.json",
+                          "{\"installed\": [{\"platform\": \"windows\", \"executable\": \"\", "
+                          "\"install_path\": \"" +
+                              heroicGame.string() +
+                              "\", \"install_size\": \"1.2 GiB\", \"is_dlc\": false, "
+                              "\"version\": \"1.2\", \"appName\": \"1207658687\", "
+                              "\"installedWith\": \"gog\"}]}\n");
+
+    // Lutris: one game whose folder holds the game, one whose does not.
+    const fs::path lutrisGames = home / ".local/share/lutris/games";
+    makeWinePrefix(home / "Games/lutris-a2");
+    TempPrefix::writeFile(home / "Games/gog/Armada II/Armada2.exe", "MZ");
+    TempPrefix::writeFile(lutrisGames / "armada-1.yml",
+                          "game:\n  exe: " + (home / "Games/gog/Armada II/Armada2.exe").string() +
+                              "\n  prefix: " + (home / "Games/lutris-a2").string() + "\n");
+    makeWinePrefix(home / "Games/lutris-empty");
+    fs::create_directories(home / "Games/empty");
+    TempPrefix::writeFile(lutrisGames / "empty-1.yml",
+                          "game:\n  exe: " + (home / "Games/empty/Armada2.exe").string() +
+                              "\n  prefix: " + (home / "Games/lutris-empty").string() + "\n");
+
+    const std::vector<FoundPrefix> found = discover(home);
+    EXPECT_EQ(describe(found, home),
+              "Lutris Games/lutris-a2 Games/gog/Armada II -\n"
+              "Lutris Games/lutris-empty - -\n"
+              "Heroic Games/Heroic/Prefixes/Star Trek Armada II Games/Heroic/Star Trek Armada II "
+              "-\n");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[1].recordedGame, home / "Games/empty");
+    EXPECT_EQ(found[2].recordedGame, heroicGame);
+    // As the game's programs see it: through Z:.
+    const FileSystemService fs{PathMapper(heroicPrefix)};
+    const auto text = recordedGameDirectory(fs, heroicGame);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->substr(0, 3), "Z:\\");
+    EXPECT_TRUE(holdsGame(fs, *text));
+    // Without a drive that leads there, the folder is not reached.
+    fs::remove(heroicPrefix / "dosdevices/z:");
+    EXPECT_FALSE(recordedGameDirectory(FileSystemService{PathMapper(heroicPrefix)}, heroicGame));
 }
 
 // Broken launcher files of every kind beside one good one of each launcher:
