@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/GameLauncher.h"
 
+#include "core/DllOverrides.h"
 #include "core/FileSystemService.h"
 #include "core/LaunchBatch.h"
 #include "platform/Shell.h"
+#include "platform/WinePrefixes.h"
 #include "session/Session.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace pellor {
 
@@ -30,8 +36,18 @@ bool GameLauncher::start() const {
     }
     // Without a usable wine the game does not start: the tool says why and
     // stays open instead of leaving the player with nothing.
+    // The DLLs of the game's folder that Wine has built in are taken as the
+    // game brings them, the player's own WINEDLLOVERRIDES winning.
+    std::vector<std::string> environment;
+    if (HostHasWinePrefixes) {
+        const char* own = std::getenv("WINEDLLOVERRIDES");
+        if (std::string overrides = gameDllOverrides(nativeGameDlls(fs, game), own ? own : "");
+            !overrides.empty()) {
+            environment.push_back("WINEDLLOVERRIDES=" + overrides);
+        }
+    }
     if (Shell* shell = m_session.shell()) {
-        if (const Status started = shell->startProgram(batch); !started) {
+        if (const Status started = shell->startProgram(batch, environment); !started) {
             m_session.prompter().message(QStringLiteral("The game could not be started: ") +
                                              qs(started.reason()),
                                          {}, PromptIcon::Warning, PromptButtons::Ok);

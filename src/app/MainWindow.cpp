@@ -7,6 +7,7 @@
 #include "app/ModOperations.h"
 #include "app/SecondaryWindows.h"
 #include "core/ArchiveImport.h"
+#include "core/DllOverrides.h"
 #include "core/FileSystemService.h"
 #include "core/FolderFiles.h"
 #include "core/GameFolders.h"
@@ -413,6 +414,16 @@ void MainWindow::showGameInUse() {
     QString text = QStringLiteral("Game folder: ") + qs(gameDirectory());
     if (HostHasWinePrefixes) {
         text += QStringLiteral("\nWine prefix: ") + hostText(prefix());
+        // What the game brings of Wine's own DLLs, which it starts with.
+        QStringList dlls;
+        if (m_session->gameDirectory()) {
+            for (const std::string& dll : nativeGameDlls(fileSystem(), gameDirectory())) {
+                dlls << qs(dll) + QStringLiteral(".dll");
+            }
+        }
+        if (!dlls.isEmpty()) {
+            text += QStringLiteral("\nThe game's own: ") + dlls.join(QStringLiteral(", "));
+        }
     }
     gameFileCountLabel->setToolTip(text);
 }

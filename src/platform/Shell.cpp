@@ -107,12 +107,15 @@ Status HostShell::openWithShell(std::string_view target) {
     return startProgram(target);
 }
 
-Status HostShell::startProgram(std::string_view target) {
+Status HostShell::startProgram(std::string_view target,
+                               const std::vector<std::string>& environment) {
     const std::vector<std::string> argv = commandFor(target);
     if (argv.empty()) {
         return Status::failure("there is no such file: " + std::string(target));
     }
-    return startDetachedChecked(argv, environmentFor(argv), notFoundAdvice(argv));
+    std::vector<std::string> set = environmentFor(argv);
+    set.insert(set.end(), environment.begin(), environment.end());
+    return startDetachedChecked(argv, set, notFoundAdvice(argv));
 }
 
 bool startDetached(const std::vector<std::string>& argv) {

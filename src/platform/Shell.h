@@ -20,8 +20,12 @@ public:
     virtual ~Shell() = default;
     virtual Status openWithShell(std::string_view target) = 0;
     // Opens a program file (the game's batch file) and says whether it could
-    // be started, and why not. By default it opens it.
-    virtual Status startProgram(std::string_view target) { return openWithShell(target); }
+    // be started, and why not; each "NAME=value" of `environment` is set for
+    // it. By default it opens it.
+    virtual Status startProgram(std::string_view target,
+                                const std::vector<std::string>& /*environment*/ = {}) {
+        return openWithShell(target);
+    }
     // The prefix targets are found in and programs run in from now on, and
     // the Wine program its launcher records (empty when it records none).
     virtual void usePrefix(const std::filesystem::path& /*prefix*/,
@@ -38,7 +42,8 @@ public:
     // Both fail when the command cannot be run at all (no xdg-open or wine
     // on PATH, WINE naming nothing runnable), with the reason.
     Status openWithShell(std::string_view target) override;
-    Status startProgram(std::string_view target) override;
+    Status startProgram(std::string_view target,
+                        const std::vector<std::string>& environment = {}) override;
 
     // The command line openWithShell would start, for the target (empty when
     // nothing would be started).

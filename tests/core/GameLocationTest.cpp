@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/GameLocation.h"
 
+#include "core/DllOverrides.h"
 #include "core/FileSystemService.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace pellor {
 namespace {
@@ -93,6 +96,38 @@ TEST(GameLocation, AFolderHoldsTheGameOnlyWithItsProgramFile) {
     EXPECT_EQ(gameFolderIn(prefix.path()), prefix.gameHost());
     fs::remove(prefix.gameHost() / "Armada2.exe");
     EXPECT_EQ(gameFolderIn(prefix.path()), fs::path());
+}
+
+// The game's folder brings d3d8.dll (GOG's Direct3D wrapper) and winmm.dll
+// (the widescreen patch): Wine is told to take them native first, in any
+// letter case, and nothing else of the folder; the player's own
+// WINEDLLOVERRIDES wins for every DLL it names.
+TEST(GameLocation, TheGamesOwnDllsAreLoadedNative) {
+    TempPrefix prefix;
+    for (const char* name : {"D3D8.DLL", "winmm.dll", "binkw32.dll", "d3d8.txt"}) {
+        TempPrefix::writeFile(prefix.gameHost() / name, "MZ");
+    }
+    fs::create_directories(prefix.gameHost() / "dsound.dll"); // a folder is no DLL
+    const FileSystemService fs{PathMapper(prefix.path())};
+    const std::vector<std::string> dlls = nativeGameDlls(fs, TempPrefix::GameDirectory);
+    EXPECT_EQ(dlls, (std::vector<std::string>{"d3d8", "winmm"}));
+
+    struct Case {
+        std::vector<std::string> dlls;
+        std::string own;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"d3d8", "winmm"}, "", "d3d8,winmm=n,b"},
+        {{}, "", ""},
+        {{}, "dxgi=b", "dxgi=b"},
+        {{"d3d8", "winmm"}, "winmm=b", "winmm=b;d3d8=n,b"},
+        {{"d3d8", "winmm"}, "WINMM.DLL,d3d8=", "WINMM.DLL,d3d8="},
+        {{"d3d8"}, "mscoree,mshtml=", "mscoree,mshtml=;d3d8=n,b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gameDllOverrides(c.dlls, c.own), c.expected) << c.own;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QTest>
 
 #include <cstdlib>
@@ -27,11 +28,13 @@ public:
         std::filesystem::create_directories(folder);
         for (const char* name : {"wine", "xdg-open", "my-wine", "lutris-wine"}) {
             const auto script = folder / name;
+            // The DLL overrides it was given go beside the log, first.
             TempPrefix::writeFile(script,
-                                  "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" \"$WINEPREFIX\" > \"" +
-                                      (folder / name).string() + ".log.tmp\"\nmv \"" +
-                                      (folder / name).string() + ".log.tmp\" \"" +
-                                      (folder / name).string() + ".log\"\n");
+                                  "#!/bin/sh\nprintf '%s' \"${WINEDLLOVERRIDES-(unset)}\" > \"" +
+                                      (folder / name).string() + ".dlls\"\nprintf '%s|' \"$0\" " +
+                                      "\"$@\" \"$WINEPREFIX\" > \"" + (folder / name).string() +
+                                      ".log.tmp\"\nmv \"" + (folder / name).string() +
+                                      ".log.tmp\" \"" + (folder / name).string() + ".log\"\n");
             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         }
         const char* path = std::getenv("PATH");
@@ -42,6 +45,11 @@ public:
     QString log(const char* name) const {
         return QString::fromStdString(
             TempPrefix::readFile(m_folder / (std::string(name) + ".log")));
+    }
+    // The WINEDLLOVERRIDES the program was started with; "(unset)" for none.
+    QString dlls(const char* name) const {
+        return QString::fromStdString(
+            TempPrefix::readFile(m_folder / (std::string(name) + ".dlls")));
     }
     bool has(const char* name) const {
         return std::filesystem::exists(m_folder / (std::string(name) + ".log"));
@@ -193,6 +201,42 @@ private slots:
             QCOMPARE(path.has(name), started == QLatin1String(name));
         }
         QVERIFY(!std::filesystem::exists(f.prefix.gameHost() / "Pellor Launch A2.bat"));
+        QCOMPARE(f.endProcessCalls, 1);
+        verifyPrompter(f.prompter);
+    }
+
+    // The game's folder brings d3d8.dll and winmm.dll, which Wine also has
+    // built in: the game starts with them native first, the player's own
+    // WINEDLLOVERRIDES winning for what it names, and the game file count's
+    // tooltip names them.
+    void armadaII_startsWithTheGamesOwnDllsNative_data() {
+        QTest::addColumn<QString>("own"); // the player's WINEDLLOVERRIDES; empty: unset
+        QTest::addColumn<QString>("given");
+        QTest::newRow("none of the player's") << ""
+                                              << "d3d8,winmm=n,b";
+        QTest::newRow("the player's own first") << "winmm=b"
+                                                << "winmm=b;d3d8=n,b";
+    }
+    void armadaII_startsWithTheGamesOwnDllsNative() {
+        QFETCH(QString, own);
+        QFETCH(QString, given);
+        MainWindowFixture f;
+        f.gameFile("Armada2.exe", "MZ");
+        f.gameFile("d3d8.dll", "MZ");
+        f.gameFile("WINMM.DLL", "MZ");
+        f.gameFile("binkw32.dll", "MZ");
+        RecordingPath path(f.prefix.path() / "bin");
+        HostShell host{PathMapper(f.prefix.path())};
+        f.realShell = &host;
+        unsetenv("WINE");
+        own.isEmpty() ? qunsetenv("WINEDLLOVERRIDES") : qputenv("WINEDLLOVERRIDES", own.toUtf8());
+        MainWindow& w = f.start();
+        QVERIFY(w.gameFileCountLabel->toolTip().endsWith(
+            QStringLiteral("\nThe game's own: d3d8.dll, winmm.dll")));
+        w.launchGameItem->trigger();
+        qunsetenv("WINEDLLOVERRIDES");
+        QTRY_VERIFY(path.has("wine"));
+        QCOMPARE(path.dlls("wine"), given);
         QCOMPARE(f.endProcessCalls, 1);
         verifyPrompter(f.prompter);
     }

@@ -121,7 +121,8 @@ Status HostShell::openWithShell(std::string_view target) {
     return startProgram(target);
 }
 
-Status HostShell::startProgram(std::string_view target) {
+// Windows has no Wine to tell which DLLs to load: the game takes its own.
+Status HostShell::startProgram(std::string_view target, const std::vector<std::string>&) {
     const auto command = commandFor(target);
     if (command.empty()) {
         return Status::failure("Nothing to open: " + std::string(target));
