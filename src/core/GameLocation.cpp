@@ -42,7 +42,8 @@ std::filesystem::path gameFolderIn(const std::filesystem::path& prefix,
     const FileSystemService fs{PathMapper(prefix)};
     const std::string launcherPath = recordedGameDirectory(fs, recorded).value_or(std::string());
     for (const std::string_view text :
-         {std::string_view(installPath), std::string_view(launcherPath), DefaultGameDirectory}) {
+         {std::string_view(installPath), std::string_view(launcherPath), DefaultGameDirectory,
+          GogGameDirectories[0], GogGameDirectories[1]}) {
         if (text.empty() || fs.folderTest(text).empty() || !holdsGame(fs, text)) {
             continue;
         }

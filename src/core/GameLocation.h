@@ -14,6 +14,12 @@ class FileSystemService;
 inline constexpr std::string_view DefaultGameDirectory =
     "C:\\Program Files\\Activision\\Star Trek Armada II";
 
+// Where GOG's installer puts it: its own default, and GOG Galaxy's.
+inline constexpr std::string_view GogGameDirectories[] = {
+    "C:\\GOG Games\\Star Trek Armada II",
+    "C:\\Program Files (x86)\\GOG Galaxy\\Games\\Star Trek Armada II",
+};
+
 // The program file that tells the game's folder from any other.
 inline constexpr std::string_view GameProgramName = "Armada2.exe";
 
@@ -32,8 +38,9 @@ std::optional<std::string> recordedGameDirectory(const FileSystemService& fs,
 // The game folder of a prefix as a host path: its INSTALLPATH in the
 // prefix's registry when that names a folder holding the game, else the
 // folder the prefix's launcher records (`recorded`, see
-// recordedGameDirectory), else the default game folder when it holds it;
-// empty when none does (the prefix does not hold the game).
+// recordedGameDirectory), else the retail default game folder, else GOG's,
+// the first that holds the game; empty when none does (the prefix does not
+// hold the game).
 std::filesystem::path gameFolderIn(const std::filesystem::path& prefix,
                                    const std::filesystem::path& recorded = {});
 

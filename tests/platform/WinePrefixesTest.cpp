@@ -150,7 +150,8 @@ TEST(WinePrefixes, GameFolderIsTheRegistrysOrTheDefault) {
         std::string_view installPath; // written to the registry; its folder is not made
         bool defaultFolder;
         bool registryIsPipe;
-        const char* expected; // below drive_c; "" for none
+        const char* expected;       // below drive_c; "" for none
+        const char* gogFolder = ""; // below drive_c, made with the game
     };
     const Case cases[] = {
         {"registry", "C:\\Games\\Armada II", false, false, "Games/Armada II"},
@@ -161,6 +162,13 @@ TEST(WinePrefixes, GameFolderIsTheRegistrysOrTheDefault) {
         {"no registry value, no default", "", false, false, ""},
         {"registry a pipe, default there", "", true, true,
          "Program Files/Activision/Star Trek Armada II"},
+        {"no registry value, GOG's folder", "", false, false, "GOG Games/Star Trek Armada II",
+         "GOG Games/Star Trek Armada II"},
+        {"no registry value, GOG Galaxy's folder", "", false, false,
+         "Program Files (x86)/GOG Galaxy/Games/Star Trek Armada II",
+         "Program Files (x86)/GOG Galaxy/Games/Star Trek Armada II"},
+        {"the retail default before GOG's", "", true, false,
+         "Program Files/Activision/Star Trek Armada II", "GOG Games/Star Trek Armada II"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +179,9 @@ TEST(WinePrefixes, GameFolderIsTheRegistrysOrTheDefault) {
             TempPrefix::writeFile(prefix / "system.reg",
                                   "WINE REGISTRY Version 2\n\n[" + regQuote(TempPrefix::GameKey) +
                                       "] 1\n\"INSTALLPATH\"=\"" + regQuote(c.installPath) + "\"\n");
+        }
+        if (*c.gogFolder != '\0') {
+            TempPrefix::writeFile(prefix / "drive_c" / c.gogFolder / "Armada2.exe", "MZ");
         }
         if (c.defaultFolder) {
             TempPrefix::writeFile(
