@@ -22,7 +22,7 @@ bool GameLauncher::canStart() const {
     return !names.empty() && names.front() == "Armada2.exe";
 }
 
-bool GameLauncher::start() const {
+bool GameLauncher::start(const FoundPrefix* launcher) const {
     FileSystemService& fs = m_session.fileSystem();
     const std::string game = m_session.gameDirectoryText();
     const std::string batch = game + "\\Pellor Launch A2.bat";
@@ -40,8 +40,12 @@ bool GameLauncher::start() const {
     // game brings them, the player's own WINEDLLOVERRIDES winning.
     std::vector<std::string> environment;
     if (HostHasWinePrefixes) {
+        if (launcher) {
+            environment = launcher->gameEnvironment;
+        }
         const char* own = std::getenv("WINEDLLOVERRIDES");
-        if (std::string overrides = gameDllOverrides(nativeGameDlls(fs, game), own ? own : "");
+        if (std::string overrides = gameDllOverrides(nativeGameDlls(fs, game), own ? own : "",
+                                                     launcher ? launcher->dllOverrides : "");
             !overrides.empty()) {
             environment.push_back("WINEDLLOVERRIDES=" + overrides);
         }

@@ -860,7 +860,16 @@ void MainWindow::updateLaunchGameItem() {
 }
 
 void MainWindow::launchGame() {
-    if (GameLauncher(*m_session).start()) {
+    // What the launcher that keeps this prefix sets for the game applies.
+    std::optional<FoundPrefix> launcher;
+    if (HostHasWinePrefixes) {
+        for (FoundPrefix& found : m_services->discoverPrefixes()) {
+            if (!launcher && sameFolder(found.prefix, prefix())) {
+                launcher = std::move(found);
+            }
+        }
+    }
+    if (GameLauncher(*m_session).start(launcher ? &*launcher : nullptr)) {
         endProcess();
     }
 }

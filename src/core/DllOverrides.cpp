@@ -25,27 +25,64 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-// The DLL names a WINEDLLOVERRIDES value sets: "a,b=n;c=" names a, b and c.
-std::set<std::string> namedIn(std::string_view value) {
-    std::set<std::string> names;
+// One entry of a WINEDLLOVERRIDES value: "a,b=n" sets a and b to n.
+struct Entry {
+    std::vector<std::string> names; // as written
+    std::string mode;               // with its "=", or empty
+};
+
+std::string baseName(std::string_view name) {
+    std::string base = lowerAscii(name);
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dll") == 0) {
+        base.resize(base.size() - 4);
+    }
+    return base;
+}
+
+std::vector<Entry> entriesOf(std::string_view value) {
+    std::vector<Entry> entries;
     while (!value.empty()) {
         const std::size_t end = value.find(';');
-        std::string_view entry = value.substr(0, end);
-        entry = entry.substr(0, entry.find('='));
-        while (!entry.empty()) {
-            const std::size_t comma = entry.find(',');
-            std::string name = lowerAscii(entry.substr(0, comma));
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) {
-                name.resize(name.size() - 4);
+        std::string_view text = value.substr(0, end);
+        const std::size_t equals = text.find('=');
+        Entry entry;
+        entry.mode =
+            equals == std::string_view::npos ? std::string() : std::string(text.substr(equals));
+        text = text.substr(0, equals);
+        while (!text.empty()) {
+            const std::size_t comma = text.find(',');
+            if (const std::string_view name = text.substr(0, comma); !name.empty()) {
+                entry.names.emplace_back(name);
             }
-            if (!name.empty()) {
-                names.insert(std::move(name));
-            }
-            entry = comma == std::string_view::npos ? std::string_view() : entry.substr(comma + 1);
+            text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        }
+        if (!entry.names.empty()) {
+            entries.push_back(std::move(entry));
         }
         value = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
     }
-    return names;
+    return entries;
+}
+
+// The entries of `value` without the DLLs `named` holds, which are added to
+// it; empty entries go.
+std::string without(std::string_view value, std::set<std::string>& named) {
+    std::string out;
+    std::set<std::string> added;
+    for (Entry& entry : entriesOf(value)) {
+        std::string names;
+        for (const std::string& name : entry.names) {
+            if (!named.contains(baseName(name))) {
+                names += (names.empty() ? "" : ",") + name;
+                added.insert(baseName(name));
+            }
+        }
+        if (!names.empty()) {
+            out += (out.empty() ? "" : ";") + names + entry.mode;
+        }
+    }
+    named.insert(added.begin(), added.end());
+    return out;
 }
 
 } // namespace
@@ -67,21 +104,28 @@ std::vector<std::string> nativeGameDlls(const FileSystemService& fs,
     return dlls;
 }
 
-std::string gameDllOverrides(const std::vector<std::string>& dlls, std::string_view playersOwn) {
-    const std::set<std::string> players = namedIn(playersOwn);
+std::string gameDllOverrides(const std::vector<std::string>& dlls, std::string_view playersOwn,
+                             std::string_view launchers) {
+    std::set<std::string> named;
+    for (const Entry& entry : entriesOf(playersOwn)) {
+        for (const std::string& name : entry.names) {
+            named.insert(baseName(name));
+        }
+    }
+    std::string value(playersOwn);
+    const auto append = [&value](const std::string& part) {
+        if (!part.empty()) {
+            value += (value.empty() ? "" : ";") + part;
+        }
+    };
+    append(without(launchers, named));
     std::string ours;
     for (const std::string& dll : dlls) {
-        if (!players.contains(dll)) {
+        if (!named.contains(dll)) {
             ours += (ours.empty() ? "" : ",") + dll;
         }
     }
-    if (!ours.empty()) {
-        ours += "=n,b";
-    }
-    std::string value(playersOwn);
-    if (!ours.empty()) {
-        value += (value.empty() ? "" : ";") + ours;
-    }
+    append(ours.empty() ? ours : ours + "=n,b");
     return value;
 }
 

@@ -16,9 +16,11 @@ class FileSystemService;
 std::vector<std::string> nativeGameDlls(const FileSystemService& fs,
                                         std::string_view gameDirectory);
 
-// WINEDLLOVERRIDES for starting the game: those DLLs native first, then
-// built in ("d3d8,winmm=n,b"), after the player's own value, which wins for
-// every DLL it names. Empty when there is nothing to say.
-std::string gameDllOverrides(const std::vector<std::string>& dlls, std::string_view playersOwn);
+// WINEDLLOVERRIDES for starting the game: the player's own value, then the
+// launcher's for the game (for the DLLs the player's does not name), then
+// those DLLs native first, then built in ("d3d8,winmm=n,b"), for the DLLs
+// neither names. Empty when there is nothing to say.
+std::string gameDllOverrides(const std::vector<std::string>& dlls, std::string_view playersOwn,
+                             std::string_view launchers = {});
 
 } // namespace pellor

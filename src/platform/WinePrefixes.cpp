@@ -239,6 +239,35 @@ std::optional<nlohmann::json> readJson(LauncherFiles& files, const fs::path& fil
     return json;
 }
 
+// A map's scalar entries as "key<between>value", in the file's order; none
+// for anything else.
+std::vector<std::string> yamlPairs(const YAML::Node& node, const char* key,
+                                   std::string_view between) {
+    std::vector<std::string> pairs;
+    if (!node.IsDefined() || !node.IsMap()) {
+        return pairs;
+    }
+    const YAML::Node map = node[key];
+    if (!map || !map.IsMap()) {
+        return pairs;
+    }
+    for (const auto& entry : map) {
+        if (entry.first.IsScalar() && entry.second.IsScalar() &&
+            entry.first.Scalar().find('=') == std::string::npos) {
+            pairs.push_back(entry.first.Scalar() + std::string(between) + entry.second.Scalar());
+        }
+    }
+    return pairs;
+}
+
+std::string joined(const std::vector<std::string>& parts, char separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        out += (out.empty() ? "" : std::string(1, separator)) + part;
+    }
+    return out;
+}
+
 std::string jsonText(const nlohmann::json& object, const char* key) {
     if (!object.is_object()) {
         return {};
@@ -262,7 +291,8 @@ struct Collector {
     LauncherFiles files;      // of the launcher looked at
 
     void add(std::string launcher, const fs::path& prefix, const fs::path& wineBinary,
-             const fs::path& recordedGame = {}) {
+             const fs::path& recordedGame = {}, std::vector<std::string> gameEnvironment = {},
+             std::string dllOverrides = {}) {
         if (!prefix.is_absolute() || !named.insert(normalFolder(prefix)).second ||
             !looksLikePrefix(prefix)) {
             return;
@@ -278,6 +308,8 @@ struct Collector {
         if (recordedGame.is_absolute()) {
             p.recordedGame = normalFolder(recordedGame);
         }
+        p.gameEnvironment = std::move(gameEnvironment);
+        p.dllOverrides = std::move(dllOverrides);
         try {
             if (gameFolderOf) {
                 p.gameFolder = gameFolderOf(p.prefix, p.recordedGame);
@@ -338,10 +370,13 @@ void findLutris(Collector& c) {
                            version.find('/') == std::string::npos) {
                     binary = lutris.data / "runners/wine" / version / "bin/wine";
                 }
-                // The game's own program names its folder.
+                // The game's own program names its folder; what Lutris sets
+                // when it starts the game, its environment and overrides.
                 const fs::path exe = expandHome(yamlText((*yaml)["game"], "exe"), c.home);
                 c.add("Lutris", expandHome(prefix, c.home), binary,
-                      exe.has_parent_path() ? exe.parent_path() : fs::path());
+                      exe.has_parent_path() ? exe.parent_path() : fs::path(),
+                      yamlPairs((*yaml)["system"], "env", "="),
+                      joined(yamlPairs(wine, "overrides", "="), ';'));
             }
         }
     }
@@ -406,8 +441,21 @@ void findHeroic(Collector& c) {
                 binary.clear(); // not a Wine binary one can start a program with
             }
             const auto install = installs.find(app);
+            // The game's environment options, WINEDLLOVERRIDES among them.
+            std::vector<std::string> environment;
+            std::string overrides;
+            const nlohmann::json options = game.value("enviromentOptions", nlohmann::json());
+            for (const nlohmann::json& option : options.is_array() ? options : nlohmann::json()) {
+                const std::string key = jsonText(option, "key");
+                if (key == "WINEDLLOVERRIDES") {
+                    overrides = jsonText(option, "value");
+                } else if (!key.empty() && key.find('=') == std::string::npos) {
+                    environment.push_back(key + "=" + jsonText(option, "value"));
+                }
+            }
             c.add("Heroic", prefix, binary,
-                  install == installs.end() ? fs::path() : install->second);
+                  install == installs.end() ? fs::path() : install->second, std::move(environment),
+                  std::move(overrides));
         }
     }
 }

@@ -27,6 +27,12 @@ struct FoundPrefix {
     // installed.json, the folder of Lutris's "game: exe:"), which may lie
     // outside it; empty when it names none. Not checked: see gameFolder.
     std::filesystem::path recordedGame{};
+    // What the launcher sets when it starts the game: its environment
+    // ("NAME=value", Lutris's "system: env:", Heroic's environment options)
+    // and its DLL overrides (Lutris's "wine: overrides:", as a
+    // WINEDLLOVERRIDES value). Empty when it records none.
+    std::vector<std::string> gameEnvironment{};
+    std::string dllOverrides{};
 };
 
 // The host path of the game folder in a prefix, empty when the prefix does

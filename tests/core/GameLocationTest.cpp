@@ -116,6 +116,7 @@ TEST(GameLocation, TheGamesOwnDllsAreLoadedNative) {
         std::vector<std::string> dlls;
         std::string own;
         std::string expected;
+        std::string launchers = {};
     };
     const Case cases[] = {
         {{"d3d8", "winmm"}, "", "d3d8,winmm=n,b"},
@@ -124,9 +125,12 @@ TEST(GameLocation, TheGamesOwnDllsAreLoadedNative) {
         {{"d3d8", "winmm"}, "winmm=b", "winmm=b;d3d8=n,b"},
         {{"d3d8", "winmm"}, "WINMM.DLL,d3d8=", "WINMM.DLL,d3d8="},
         {{"d3d8"}, "mscoree,mshtml=", "mscoree,mshtml=;d3d8=n,b"},
+        // The launcher's between: the player's wins over it, it over ours.
+        {{"d3d8", "winmm"}, "", "d3d8=b;winmm=n,b", "d3d8=b"},
+        {{"d3d8", "winmm"}, "d3d8=n", "d3d8=n;ddraw=b;winmm=n,b", "d3d8,ddraw=b"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gameDllOverrides(c.dlls, c.own), c.expected) << c.own;
+        EXPECT_EQ(gameDllOverrides(c.dlls, c.own, c.launchers), c.expected) << c.own;
     }
 }
 

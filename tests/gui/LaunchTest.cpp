@@ -7,9 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLabel>
 #include <QTest>
 
 #include <cstdlib>
@@ -31,7 +31,9 @@ public:
             // The DLL overrides it was given go beside the log, first.
             TempPrefix::writeFile(script,
                                   "#!/bin/sh\nprintf '%s' \"${WINEDLLOVERRIDES-(unset)}\" > \"" +
-                                      (folder / name).string() + ".dlls\"\nprintf '%s|' \"$0\" " +
+                                      (folder / name).string() + ".dlls\"\nprintf '%s' " +
+                                      "\"${DXVK_HUD-(unset)}\" > \"" + (folder / name).string() +
+                                      ".hud\"\nprintf '%s|' \"$0\" " +
                                       "\"$@\" \"$WINEPREFIX\" > \"" + (folder / name).string() +
                                       ".log.tmp\"\nmv \"" + (folder / name).string() +
                                       ".log.tmp\" \"" + (folder / name).string() + ".log\"\n");
@@ -50,6 +52,11 @@ public:
     QString dlls(const char* name) const {
         return QString::fromStdString(
             TempPrefix::readFile(m_folder / (std::string(name) + ".dlls")));
+    }
+    // Its DXVK_HUD, which a launcher may set for the game.
+    QString hud(const char* name) const {
+        return QString::fromStdString(
+            TempPrefix::readFile(m_folder / (std::string(name) + ".hud")));
     }
     bool has(const char* name) const {
         return std::filesystem::exists(m_folder / (std::string(name) + ".log"));
@@ -211,16 +218,25 @@ private slots:
     // tooltip names them.
     void armadaII_startsWithTheGamesOwnDllsNative_data() {
         QTest::addColumn<QString>("own"); // the player's WINEDLLOVERRIDES; empty: unset
+        QTest::addColumn<bool>("lutris"); // Lutris keeps the prefix, with its settings
         QTest::addColumn<QString>("given");
-        QTest::newRow("none of the player's") << ""
-                                              << "d3d8,winmm=n,b";
-        QTest::newRow("the player's own first") << "winmm=b"
-                                                << "winmm=b;d3d8=n,b";
+        QTest::newRow("none of the player's") << "" << false << "d3d8,winmm=n,b";
+        QTest::newRow("the player's own first") << "winmm=b" << false << "winmm=b;d3d8=n,b";
+        QTest::newRow("the launcher's before ours") << "" << true << "d3d8=b;winmm=n,b";
+        QTest::newRow("the player's before the launcher's")
+            << "d3d8=n" << true << "d3d8=n;winmm=n,b";
     }
     void armadaII_startsWithTheGamesOwnDllsNative() {
         QFETCH(QString, own);
+        QFETCH(bool, lutris);
         QFETCH(QString, given);
         MainWindowFixture f;
+        if (lutris) {
+            FoundPrefix kept{"Lutris", f.prefix.path(), f.prefix.gameHost(), {}};
+            kept.gameEnvironment = {"DXVK_HUD=fps"};
+            kept.dllOverrides = "d3d8=b";
+            f.discovered = {kept};
+        }
         f.gameFile("Armada2.exe", "MZ");
         f.gameFile("d3d8.dll", "MZ");
         f.gameFile("WINMM.DLL", "MZ");
@@ -237,6 +253,7 @@ private slots:
         qunsetenv("WINEDLLOVERRIDES");
         QTRY_VERIFY(path.has("wine"));
         QCOMPARE(path.dlls("wine"), given);
+        QCOMPARE(path.hud("wine"), lutris ? QStringLiteral("fps") : QStringLiteral("(unset)"));
         QCOMPARE(f.endProcessCalls, 1);
         verifyPrompter(f.prompter);
     }

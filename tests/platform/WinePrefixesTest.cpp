@@ -210,11 +210,13 @@ TEST(WinePrefixes, TheLaunchersRecordOfTheGameFolderIsFoundThroughTheDrives) {
     const fs::path heroicGame = home / "Games/Heroic/Star Trek Armada II";
     makeWinePrefix(heroicPrefix);
     TempPrefix::writeFile(heroicGame / "Armada2.exe", "MZ");
-    TempPrefix::writeFile(heroic / "GamesConfig/1207658687.json",
-                          "{\n  \"1207658687\": {\n    \"winePrefix\": \"" + heroicPrefix.string() +
-                              "\",\n    \"wineVersion\": {\"bin\": \"" +
-                              (home / "no-wine/bin/wine").string() +
-                              "\", \"type\": \"wine\"}\n  }\n}\n");
+    TempPrefix::writeFile(
+        heroic / "GamesConfig/1207658687.json",
+        "{\n  \"1207658687\": {\n    \"winePrefix\": \"" + heroicPrefix.string() +
+            "\",\n    \"wineVersion\": {\"bin\": \"" + (home / "no-wine/bin/wine").string() +
+            "\", \"type\": \"wine\"},\n    \"enviromentOptions\": ["
+            "{\"key\": \"WINEDLLOVERRIDES\", \"value\": \"winmm=n,b\"}, "
+            "{\"key\": \"MESA_GL_VERSION_OVERRIDE\", \"value\": \"3.3\"}]\n  }\n}\n");
     TempPrefix::writeFile(heroic / "gog_store/installed.json",
                           "{\"installed\": [{\"platform\": \"windows\", \"executable\": \"\", "
                           "\"install_path\": \"" +
@@ -227,9 +229,12 @@ TEST(WinePrefixes, TheLaunchersRecordOfTheGameFolderIsFoundThroughTheDrives) {
     const fs::path lutrisGames = home / ".local/share/lutris/games";
     makeWinePrefix(home / "Games/lutris-a2");
     TempPrefix::writeFile(home / "Games/gog/Armada II/Armada2.exe", "MZ");
-    TempPrefix::writeFile(lutrisGames / "armada-1.yml",
-                          "game:\n  exe: " + (home / "Games/gog/Armada II/Armada2.exe").string() +
-                              "\n  prefix: " + (home / "Games/lutris-a2").string() + "\n");
+    TempPrefix::writeFile(
+        lutrisGames / "armada-1.yml",
+        "game:\n  exe: " + (home / "Games/gog/Armada II/Armada2.exe").string() +
+            "\n  prefix: " + (home / "Games/lutris-a2").string() +
+            "\nsystem:\n  env:\n    DXVK_HUD: fps\n    __GL_SHADER_DISK_CACHE: '1'\n"
+            "wine:\n  overrides:\n    d3d8: n,b\n    ddraw: builtin\n");
     makeWinePrefix(home / "Games/lutris-empty");
     fs::create_directories(home / "Games/empty");
     TempPrefix::writeFile(lutrisGames / "empty-1.yml",
@@ -245,6 +250,12 @@ TEST(WinePrefixes, TheLaunchersRecordOfTheGameFolderIsFoundThroughTheDrives) {
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[1].recordedGame, home / "Games/empty");
     EXPECT_EQ(found[2].recordedGame, heroicGame);
+    // What each launcher sets when it starts the game.
+    EXPECT_EQ(found[0].gameEnvironment,
+              (std::vector<std::string>{"DXVK_HUD=fps", "__GL_SHADER_DISK_CACHE=1"}));
+    EXPECT_EQ(found[0].dllOverrides, "d3d8=n,b;ddraw=builtin");
+    EXPECT_EQ(found[2].gameEnvironment, std::vector<std::string>{"MESA_GL_VERSION_OVERRIDE=3.3"});
+    EXPECT_EQ(found[2].dllOverrides, "winmm=n,b");
     // As the game's programs see it: through Z:.
     const FileSystemService fs{PathMapper(heroicPrefix)};
     const auto text = recordedGameDirectory(fs, heroicGame);
