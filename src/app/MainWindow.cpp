@@ -109,7 +109,7 @@ MainWindow::MainWindow(AppServices services, QWidget* parent)
     m_windowContext = std::make_unique<MainWindowContext>(*m_session, *this);
     if (!s.discoverPrefixes) {
         s.discoverPrefixes = [] {
-            return pellor::discoverPrefixes(homeFolder(), gameFolderIn);
+            return pellor::discoverPrefixes(homeFolder(), discoveredGame);
         };
     }
     if (!s.rememberedPrefix) {

@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const std::vector<pellor::FoundPrefix> found =
-        pellor::discoverPrefixes(pellor::homeFolder(), pellor::gameFolderIn);
+        pellor::discoverPrefixes(pellor::homeFolder(), pellor::discoveredGame);
     const pellor::PrefixChoice choice =
         pellor::choosePrefix(optionPrefix, std::getenv("WINEPREFIX"), pellor::rememberedPrefix(),
                              found, pellor::homeFolder());

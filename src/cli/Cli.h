@@ -24,6 +24,8 @@ struct Context {
     // The prefixes discovery found: for the prefixes command, and whenever
     // choosing the prefix needed them; empty otherwise.
     std::vector<FoundPrefix> found = {};
+    // Where gameDirectory was found, in words ("--game", "registry", "Heroic"); empty with it.
+    std::string gameSource = {};
 };
 
 // A command's outcome: its exit status (0 success, 1 failure, 2 wrong usage).

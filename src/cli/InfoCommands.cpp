@@ -52,7 +52,8 @@ int gameDirCommand(Context& ctx, const std::vector<std::string>& args) {
     if (!host || ctx.fs.folderTest(ctx.gameDirectory).empty()) {
         return fail(ctx, "the game directory " + ctx.gameDirectory + " does not exist");
     }
-    ctx.out << printable(ctx.gameDirectory) << '\t' << printable(host->string()) << '\n';
+    ctx.out << printable(ctx.gameDirectory) << '\t' << printable(host->string()) << '\t'
+            << printable(ctx.gameSource) << '\n';
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Utf8.h"
 #include "platform/WinePrefixes.h"
+#include "ui/text/EngineTexts.h"
 
 #include <algorithm>
 #include <array>
@@ -229,13 +230,15 @@ int main(int argc, char** argv) {
         }
         // Discovery reads every launcher's files: only when it is needed.
         if (choice.source == PrefixSource::Default || command.run == prefixesCommand) {
-            found = discoverPrefixes(home, gameFolderIn);
+            found = discoverPrefixes(home, discoveredGame);
             choice = choosePrefix(prefixOption, variable, remembered, found, home);
         }
         const auto& prefix = choice.prefix;
         FileSystemService fs{PathMapper(prefix)};
         std::string gameDirectory;
+        std::string gameSource;
         if (gameOption) {
+            gameSource = gameSourceText(GameSource::Option, {});
             std::string problem;
             gameDirectory = gameOptionDirectory(fs, *gameOption, problem);
             if (!problem.empty()) {
@@ -251,17 +254,23 @@ int main(int argc, char** argv) {
             // registry's text stays when that holds no game either.
             if (gameDirectory.empty() || !holdsGame(fs, gameDirectory)) {
                 if (found.empty()) {
-                    found = discoverPrefixes(home, gameFolderIn);
+                    found = discoverPrefixes(home, discoveredGame);
                 }
                 std::optional<std::string> recorded;
+                std::string launcher;
                 for (const FoundPrefix& f : found) {
                     if (!recorded && sameFolder(f.prefix, prefix)) {
                         recorded = recordedGameDirectory(fs, f.recordedGame);
+                        launcher = f.launcher;
                     }
                 }
                 if (recorded) {
                     gameDirectory = *recorded;
+                    gameSource = gameSourceText(GameSource::Launcher, launcher);
                 }
+            }
+            if (gameSource.empty() && !gameDirectory.empty()) {
+                gameSource = gameSourceText(GameSource::Registry, {});
             }
         }
         Context ctx{fs,
@@ -270,7 +279,8 @@ int main(int argc, char** argv) {
                     std::cout,
                     std::cerr,
                     prefix,
-                    std::move(found)};
+                    std::move(found),
+                    std::move(gameSource)};
         args.erase(args.begin());
         return command.run(ctx, args);
     }

@@ -35,23 +35,54 @@ std::optional<std::string> recordedGameDirectory(const FileSystemService& fs,
     return text;
 }
 
-std::filesystem::path gameFolderIn(const std::filesystem::path& prefix,
-                                   const std::filesystem::path& recorded) {
+std::optional<GameFolder> locateGame(const std::filesystem::path& prefix,
+                                     const std::filesystem::path& recorded) {
     const std::string installPath = readRegistryString(prefix, RegistryRoot::LocalMachine,
                                                        GameRegistryKey, GameRegistryValue, "");
     const FileSystemService fs{PathMapper(prefix)};
     const std::string launcherPath = recordedGameDirectory(fs, recorded).value_or(std::string());
-    for (const std::string_view text :
-         {std::string_view(installPath), std::string_view(launcherPath), DefaultGameDirectory,
-          GogGameDirectories[0], GogGameDirectories[1]}) {
+    const std::pair<std::string_view, GameSource> candidates[] = {
+        {installPath, GameSource::Registry},
+        {launcherPath, GameSource::Launcher},
+        {DefaultGameDirectory, GameSource::DefaultFolder},
+        {GogGameDirectories[0], GameSource::DefaultFolder},
+        {GogGameDirectories[1], GameSource::DefaultFolder},
+    };
+    for (const auto& [text, source] : candidates) {
         if (text.empty() || fs.folderTest(text).empty() || !holdsGame(fs, text)) {
             continue;
         }
         if (const auto host = fs.mapper().toHost(text)) {
-            return *host;
+            return GameFolder{*host, source};
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+FoundGame discoveredGame(const std::filesystem::path& prefix,
+                         const std::filesystem::path& recorded) {
+    const auto game = locateGame(prefix, recorded);
+    if (!game) {
+        return {};
+    }
+    return {game->folder, static_cast<int>(game->source)};
+}
+
+GameSource gameSourceOf(const FoundPrefix& found) {
+    switch (found.gameSource) {
+    case static_cast<int>(GameSource::Launcher):
+        return GameSource::Launcher;
+    case static_cast<int>(GameSource::DefaultFolder):
+        return GameSource::DefaultFolder;
+    default:
+        return GameSource::Registry;
+    }
+}
+
+std::filesystem::path gameFolderIn(const std::filesystem::path& prefix,
+                                   const std::filesystem::path& recorded) {
+    const auto game = locateGame(prefix, recorded);
+    return game ? game->folder : std::filesystem::path();
 }
 
 std::string gameDirectoryText(const FileSystemService& fs, std::string text) {

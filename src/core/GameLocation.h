@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/WinePrefixes.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +36,30 @@ bool holdsGame(const FileSystemService& fs, std::string_view directory);
 // when the folder does not hold the game or no drive leads there.
 std::optional<std::string> recordedGameDirectory(const FileSystemService& fs,
                                                  const std::filesystem::path& recorded);
+
+// Where the game folder in use was found: the window's remembered game,
+// pellor-cli's --game, the prefix's registry (INSTALLPATH), the folder the
+// prefix's launcher records, or the installer's default folder.
+enum class GameSource { Remembered, Option, Registry, Launcher, DefaultFolder };
+
+// A game folder (host path) and where it was found.
+struct GameFolder {
+    std::filesystem::path folder;
+    GameSource source = GameSource::Registry;
+};
+
+// The game folder of a prefix and where it was found, looked for as
+// gameFolderIn says; none when the prefix does not hold the game.
+std::optional<GameFolder> locateGame(const std::filesystem::path& prefix,
+                                     const std::filesystem::path& recorded = {});
+
+// locateGame as discovery's GameFolderOf wants it: the source as the number
+// gameSourceOf reads back, since platform knows nothing of the game.
+FoundGame discoveredGame(const std::filesystem::path& prefix,
+                         const std::filesystem::path& recorded);
+
+// Where discovery found a prefix's game; meaningless when it found none.
+GameSource gameSourceOf(const FoundPrefix& found);
 
 // The game folder of a prefix as a host path: its INSTALLPATH in the
 // prefix's registry when that names a folder holding the game, else the

@@ -312,10 +312,13 @@ struct Collector {
         p.dllOverrides = std::move(dllOverrides);
         try {
             if (gameFolderOf) {
-                p.gameFolder = gameFolderOf(p.prefix, p.recordedGame);
+                FoundGame game = gameFolderOf(p.prefix, p.recordedGame);
+                p.gameFolder = std::move(game.folder);
+                p.gameSource = game.source;
             }
         } catch (const std::exception&) {
             p.gameFolder.clear();
+            p.gameSource = 0;
         }
         p.wineBinary = existingFile(wineBinary);
         found.push_back(std::move(p));

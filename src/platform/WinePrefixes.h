@@ -33,14 +33,24 @@ struct FoundPrefix {
     // WINEDLLOVERRIDES value). Empty when it records none.
     std::vector<std::string> gameEnvironment{};
     std::string dllOverrides{};
+    // Where gameFolder was found, as gameFolderOf numbers it (core's
+    // gameSourceOf reads it); meaningless when the prefix does not hold the game.
+    int gameSource = 0;
 };
 
-// The host path of the game folder in a prefix, empty when the prefix does
-// not hold the game. Platform knows nothing of the game: the caller passes
-// core's gameFolderIn (core/GameLocation.h).
+// A prefix's game folder as gameFolderOf finds it: the host path (empty when
+// the prefix does not hold the game) and where it was found, a number only
+// the caller reads.
+struct FoundGame {
+    std::filesystem::path folder;
+    int source = 0;
+};
+
+// The game folder in a prefix and where it was found. Platform knows nothing
+// of the game: the caller passes core's discoveredGame (core/GameLocation.h).
 // `recorded` is the game folder the launcher records for the prefix, if any.
-using GameFolderOf = std::function<std::filesystem::path(const std::filesystem::path& prefix,
-                                                         const std::filesystem::path& recorded)>;
+using GameFolderOf = std::function<FoundGame(const std::filesystem::path& prefix,
+                                             const std::filesystem::path& recorded)>;
 
 // Every prefix the common launchers keep under this home folder (their
 // Flatpak data folders included), each once (the first launcher that names a

@@ -63,8 +63,8 @@ TEST_F(CliTest, GameDirPrintsTextAndHostPath) {
         prefix.setInstallPath(text);
         const auto r = cli({"game-dir"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  text + "\t" + std::filesystem::canonical(prefix.gameHost()).string() + "\n");
+        EXPECT_EQ(r.out, text + "\t" + std::filesystem::canonical(prefix.gameHost()).string() +
+                             "\tregistry\n");
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(CliTest, GameOptionNamesTheGameForOneRun) {
     const std::string second = "C:\\Games\\Second A2";
     const fs::path secondHost = prefix.host(second);
     TempPrefix::writeFile(secondHost / "ARMADA2.EXE", "MZ");
-    const std::string line = second + "\t" + fs::canonical(secondHost).string() + "\n";
+    const std::string line = second + "\t" + fs::canonical(secondHost).string() + "\t--game\n";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--game", second, "game-dir"},
           {"game-dir", "--game", second},
@@ -225,7 +225,7 @@ TEST_F(CliTest, GameOptionNamesTheGameForOneRun) {
                     {"XDG_CONFIG_HOME", config.string()},
                     {"LC_ALL", "C"}});
     EXPECT_EQ(r.out, std::string(TempPrefix::GameDirectory) + "\t" +
-                         fs::canonical(prefix.gameHost()).string() + "\n")
+                         fs::canonical(prefix.gameHost()).string() + "\tregistry\n")
         << r.err;
 }
 

@@ -47,7 +47,7 @@ protected:
     // The host folder game-dir prints for a prefix holding the game.
     std::string gameDirLine(const fs::path& prefix, const std::string& folder) {
         return "C:\\Games\\" + folder + "\t" +
-               fs::canonical(prefix / "drive_c/Games" / folder).string() + "\n";
+               fs::canonical(prefix / "drive_c/Games" / folder).string() + "\tregistry\n";
     }
 
     const fs::path& home() const { return m_home.path(); }
@@ -167,10 +167,10 @@ TEST_F(PrefixesCommandTest, PrefixesListsWhatTheLaunchersKeep) {
 
     const std::string gameFolder = (lutris / "drive_c/Games/Armada II").string();
     const std::string wineLine =
-        "\tWine\t" + (home() / ".wine").string() + "\t(game not found)\t\n";
+        "\tWine\t" + (home() / ".wine").string() + "\t(game not found)\t\t\n";
     const std::string lutrisLine =
-        "\tLutris\t" + lutris.string() + "\t" + gameFolder + "\t" + wine.string() + "\n";
-    const std::string bottleLine = "\tBottles\t" + bottle.string() + "\t(game not found)\t\n";
+        "\tLutris\t" + lutris.string() + "\t" + gameFolder + "\t" + wine.string() + "\tregistry\n";
+    const std::string bottleLine = "\tBottles\t" + bottle.string() + "\t(game not found)\t\t\n";
 
     // Discovered: the one prefix holding the game is the one in use.
     auto r = cli({"prefixes"});
@@ -202,7 +202,7 @@ TEST_F(PrefixesCommandTest, ALauncherFileNestedTooDeepIsSkipped) {
     auto r = cli({"prefixes"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "*\tWine\t" + (home() / ".wine").string() + "\t" +
-                         (home() / ".wine/drive_c/Games/Default").string() + "\t\n");
+                         (home() / ".wine/drive_c/Games/Default").string() + "\t\tregistry\n");
     r = cli({"game-dir"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, gameDirLine(home() / ".wine", "Default"));

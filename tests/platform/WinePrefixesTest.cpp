@@ -31,7 +31,7 @@ fs::path makeWine(const fs::path& binary) {
 }
 
 std::vector<FoundPrefix> discover(const fs::path& home) {
-    return discoverPrefixes(home, gameFolderIn);
+    return discoverPrefixes(home, discoveredGame);
 }
 
 std::string describe(const std::vector<FoundPrefix>& found, const fs::path& home) {

@@ -41,4 +41,20 @@ std::string writeLockRefusal(const WriteLock& lock) {
     return "cannot keep other Pellor processes out of this game: " + lock.reason();
 }
 
+std::string gameSourceText(GameSource source, std::string_view launcher) {
+    switch (source) {
+    case GameSource::Remembered:
+        return "remembered";
+    case GameSource::Option:
+        return "--game";
+    case GameSource::Registry:
+        return "registry";
+    case GameSource::Launcher:
+        return launcher.empty() ? std::string("launcher") : std::string(launcher);
+    case GameSource::DefaultFolder:
+        return "default folder";
+    }
+    return {};
+}
+
 } // namespace pellor

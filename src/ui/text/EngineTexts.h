@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/EngineProgress.h"
+#include "core/GameLocation.h"
 #include "core/WriteLock.h"
 
 #include <string>
@@ -28,5 +29,9 @@ std::string otherGameRefusal(std::string_view mod, std::string_view otherGame);
 // is installing 'X' into this game; try again when it has finished", or
 // that the lock could not be taken and why. Empty when it is held.
 std::string writeLockRefusal(const WriteLock& lock);
+
+// Where the game folder was found: "remembered", "--game", "registry", the
+// launcher's name for a launcher's record ("Heroic", "Lutris"), "default folder".
+std::string gameSourceText(GameSource source, std::string_view launcher);
 
 } // namespace pellor
