@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/PrefixChooser.h"
 
+#include "core/GameLocation.h"
 #include "platform/PathMapper.h"
 #include "platform/PrefixFolders.h"
 #include "ui/LineRowDelegate.h"
 #include "ui/Prompter.h"
 #include "ui/Strings.h"
+#include "ui/text/EngineTexts.h"
 #include "windows/WindowContext.h"
 
 #include <QFileDialog>
@@ -121,7 +123,12 @@ void PrefixChooser::fillList() {
         item->setText(PrefixColumn, shortHostText(f.prefix));
         item->setToolTip(PrefixColumn, hostText(f.prefix));
         item->setText(GameColumn, gameFolderText(f));
-        item->setToolTip(GameColumn, f.gameFolder.empty() ? QString() : hostText(f.gameFolder));
+        // Where the game was found goes in the tooltip: the row keeps its
+        // room for the folders.
+        item->setToolTip(GameColumn, f.gameFolder.empty()
+                                         ? QString()
+                                         : hostText(f.gameFolder) + QStringLiteral("\nFound by: ") +
+                                               qs(gameSourceText(gameSourceOf(f), f.launcher)));
         item->setData(LauncherColumn, Qt::UserRole, static_cast<qulonglong>(i));
         if (!currentItem && sameFolder(f.prefix, m_current)) {
             currentItem = item;

@@ -3,6 +3,7 @@
 // prefixes, the reload it starts, its place before the change-directory
 // dialog at start-up, and the program's own choice at its start.
 #include "GuiSupport.h"
+#include "core/GameLocation.h"
 #include "core/ModLibrary.h"
 #include "support/RunProcess.h"
 #include "ui/ModRows.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -199,6 +202,54 @@ private slots:
         QVERIFY(f.remembered.empty());
         QVERIFY(chooser->isVisible());
         QCOMPARE(f.prompter.beeps, 1);
+    }
+
+    // Each row's game folder says, when the pointer rests on it, where the
+    // game was found: the registry, the launcher's record (by its name), the
+    // default folder; the row's own text stays the folder.
+    void theChooserSaysWhereEachGameWasFound() {
+        MainWindowFixture f;
+        TempPrefix registry;
+        fillOtherPrefix(registry);
+        TempPrefix heroic;
+        const std::filesystem::path recorded = heroic.path() / "Heroic/Armada";
+        TempPrefix::writeFile(recorded / "Armada2.exe", "MZ");
+        TempPrefix byDefault;
+        TempPrefix::writeFile(byDefault.gameHost() / "Armada2.exe", "MZ");
+        const auto found = [](const char* launcher, const TempPrefix& p,
+                              const std::filesystem::path& record) {
+            const FoundGame game = discoveredGame(p.path(), record);
+            return FoundPrefix{launcher, p.path(), game.folder, {}, record, game.source};
+        };
+        f.discovered = {found("Lutris", registry, {}), found("Heroic", heroic, recorded),
+                        found("Wine", byDefault, {})};
+        MainWindow& w = f.start();
+        QTest::keyClick(w.modList, Qt::Key_P, Qt::ControlModifier);
+        PrefixChooser* chooser = w.prefixChooser();
+        QVERIFY(chooser && chooser->isVisible());
+        QTreeWidget* list = chooser->prefixList;
+        QCOMPARE(list->topLevelItemCount(), 3);
+        const struct {
+            std::filesystem::path folder;
+            const char* source;
+        } rows[] = {{registry.host(OtherGameDirectory), "registry"},
+                    {recorded, "Heroic"},
+                    {byDefault.gameHost(), "default folder"}};
+        for (int row = 0; row < 3; ++row) {
+            const QString tip = text(rows[row].folder) + QStringLiteral("\nFound by: ") +
+                                QString::fromLatin1(rows[row].source);
+            QCOMPARE(list->topLevelItem(row)->toolTip(2), tip);
+            // As the pointer resting on the cell shows it.
+            const QRect cell = list->visualRect(list->model()->index(row, 2));
+            QHelpEvent help(QEvent::ToolTip, cell.center(),
+                            list->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(list->viewport(), &help);
+            QCOMPARE(QToolTip::text(), tip);
+            QToolTip::hideText();
+        }
+        QCOMPARE(list->topLevelItem(0)->text(2), QString::fromLatin1(OtherGameDirectory.data()));
+        QCOMPARE(list->topLevelItem(2)->text(2),
+                 QString::fromLatin1(TempPrefix::GameDirectory.data()));
     }
 
     // "Other Folder..." takes the prefix itself or any folder inside it; a
