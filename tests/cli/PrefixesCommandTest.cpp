@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 #include "support/TempPrefix.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -186,6 +187,77 @@ TEST_F(PrefixesCommandTest, PrefixesListsWhatTheLaunchersKeep) {
     r = cli({"prefixes", "extra"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "usage: pellor-cli prefixes\n");
+}
+
+// Each prefix's line ends with where its game was found, and game-dir's
+// with where the game directory in use came from.
+TEST_F(PrefixesCommandTest, EachLineSaysWhereTheGameWasFound) {
+    makeWinePrefix(home() / ".wine", "default");
+    const fs::path registry = home() / "Games/registry";
+    makeWinePrefix(registry, "C:\\Games\\Armada II");
+    const fs::path lutris = home() / "Games/lutris";
+    makeWinePrefix(lutris);
+    const fs::path lutrisGame = home() / "Games/gog/Armada II";
+    TempPrefix::writeFile(lutrisGame / "Armada2.exe", "MZ");
+    addLutrisGame("registry", registry);
+    TempPrefix::writeFile(home() / ".local/share/lutris/games/lutris-1700000000.yml",
+                          "game:\n  exe: " + (lutrisGame / "Armada2.exe").string() +
+                              "\n  prefix: " + lutris.string() + "\n");
+    const fs::path heroic = home() / "Games/Heroic/Prefixes/Armada";
+    const fs::path heroicGame = home() / "Games/Heroic/Armada";
+    makeWinePrefix(heroic);
+    TempPrefix::writeFile(heroicGame / "Armada2.exe", "MZ");
+    TempPrefix::writeFile(home() / ".config/heroic/GamesConfig/1207658687.json",
+                          "{\"1207658687\": {\"winePrefix\": \"" + heroic.string() + "\"}}");
+    TempPrefix::writeFile(home() / ".config/heroic/gog_store/installed.json",
+                          "{\"installed\": [{\"platform\": \"windows\", \"install_path\": \"" +
+                              heroicGame.string() + "\", \"appName\": \"1207658687\"}]}");
+    const fs::path bottle = home() / ".local/share/bottles/bottles/Empty";
+    makeWinePrefix(bottle);
+    TempPrefix::writeFile(bottle / "bottle.yml", "Name: Empty\nRunner: sys-wine-9.0\n");
+
+    const auto r = cli({"--prefix", bottle.string(), "prefixes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The prefix folder (third column) against the line's last two columns.
+    std::map<std::string, std::pair<std::string, std::string>> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> columns;
+        std::size_t from = start;
+        for (std::size_t tab; (tab = r.out.find('\t', from)) < end; from = tab + 1) {
+            columns.push_back(r.out.substr(from, tab - from));
+        }
+        columns.push_back(r.out.substr(from, end - from));
+        ASSERT_EQ(columns.size(), 6u) << r.out;
+        lines[columns[2]] = {columns[3], columns[5]};
+    }
+    const std::map<std::string, std::pair<std::string, std::string>> expected{
+        {(home() / ".wine").string(),
+         {(home() / ".wine/drive_c/Program Files/Activision/Star Trek Armada II").string(),
+          "default folder"}},
+        {registry.string(), {(registry / "drive_c/Games/Armada II").string(), "registry"}},
+        {lutris.string(), {lutrisGame.string(), "Lutris"}},
+        {heroic.string(), {heroicGame.string(), "Heroic"}},
+        {bottle.string(), {"(game not found)", ""}},
+    };
+    EXPECT_EQ(lines, expected) << r.out;
+
+    // game-dir: the registry's, the launcher's record, --game's.
+    const struct {
+        std::vector<std::string> args;
+        std::string ends;
+    } cases[] = {
+        {{"--prefix", registry.string(), "game-dir"}, "\tregistry\n"},
+        {{"--prefix", lutris.string(), "game-dir"}, "\tLutris\n"},
+        {{"--prefix", heroic.string(), "game-dir"}, "\tHeroic\n"},
+        {{"--prefix", registry.string(), "--game", lutrisGame.string(), "game-dir"}, "\t--game\n"},
+    };
+    for (const auto& c : cases) {
+        const auto g = cli(c.args);
+        EXPECT_EQ(g.exitCode, 0) << g.err;
+        EXPECT_TRUE(g.out.ends_with(c.ends)) << g.out;
+        EXPECT_EQ(std::count(g.out.begin(), g.out.end(), '\t'), 2) << g.out;
+    }
 }
 
 // A launcher file nested 200,000 levels deep overran the stack of every

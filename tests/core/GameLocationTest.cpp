@@ -5,9 +5,11 @@
 #include "core/FileSystemService.h"
 #include "support/EndlessFiles.h"
 #include "support/TempPrefix.h"
+#include "ui/text/EngineTexts.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,65 @@ TEST(GameLocation, TheGamesOwnDllsAreLoadedNative) {
     for (const Case& c : cases) {
         EXPECT_EQ(gameDllOverrides(c.dlls, c.own, c.launchers), c.expected) << c.own;
     }
+// The game is looked for in the registry, then in the launcher's record,
+// then in the default folder: the first that holds it says where it was
+// found, and discovery carries that through platform to the words.
+TEST(GameLocation, WhereTheGameWasFoundIsTheFirstPlaceHoldingIt) {
+    const struct {
+        const char* name;
+        bool registry, launcher, defaultFolder;
+        std::optional<GameSource> source;
+        const char* text; // for a prefix Heroic keeps
+    } cases[] = {
+        {"all three", true, true, true, GameSource::Registry, "registry"},
+        {"registry alone", true, false, false, GameSource::Registry, "registry"},
+        {"launcher and default", false, true, true, GameSource::Launcher, "Heroic"},
+        {"default alone", false, false, true, GameSource::DefaultFolder, "default folder"},
+        {"none", false, false, false, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        TempPrefix prefix;
+        const std::string registryText = "C:\\Games\\Registry";
+        const fs::path launcherGame = prefix.path() / "outside/Launcher";
+        fs::create_directories(launcherGame);
+        fs::create_directories(prefix.host(registryText));
+        fs::create_directories(prefix.gameHost());
+        if (c.registry) {
+            TempPrefix::writeFile(prefix.host(registryText) / "Armada2.exe", "MZ");
+        }
+        if (c.launcher) {
+            TempPrefix::writeFile(launcherGame / "Armada2.exe", "MZ");
+        }
+        if (c.defaultFolder) {
+            TempPrefix::writeFile(prefix.gameHost() / "Armada2.exe", "MZ");
+        }
+        // INSTALLPATH names its folder whether that holds the game or not.
+        prefix.setInstallPath(registryText);
+        const fs::path expected = c.registry        ? prefix.host(registryText)
+                                  : c.launcher      ? launcherGame
+                                  : c.defaultFolder ? prefix.gameHost()
+                                                    : fs::path();
+
+        const auto game = locateGame(prefix.path(), launcherGame);
+        ASSERT_EQ(game.has_value(), c.source.has_value()) << c.name;
+        EXPECT_EQ(gameFolderIn(prefix.path(), launcherGame), expected) << c.name;
+        if (!game) {
+            EXPECT_EQ(discoveredGame(prefix.path(), launcherGame).folder, fs::path()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(game->source, *c.source) << c.name;
+        EXPECT_EQ(fs::canonical(game->folder), fs::canonical(expected)) << c.name;
+
+        // Through discovery's plain number and back.
+        const FoundGame found = discoveredGame(prefix.path(), launcherGame);
+        FoundPrefix p{"Heroic", prefix.path(), found.folder, {}, launcherGame, found.source};
+        EXPECT_EQ(p.gameFolder, game->folder) << c.name;
+        EXPECT_EQ(gameSourceOf(p), *c.source) << c.name;
+        EXPECT_EQ(gameSourceText(gameSourceOf(p), p.launcher), c.text) << c.name;
+    }
+    EXPECT_EQ(gameSourceText(GameSource::Launcher, "Lutris"), "Lutris");
+    EXPECT_EQ(gameSourceText(GameSource::Remembered, "Lutris"), "remembered");
+    EXPECT_EQ(gameSourceText(GameSource::Option, "Lutris"), "--game");
 }
 
 } // namespace
