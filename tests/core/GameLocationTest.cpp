@@ -134,6 +134,8 @@ TEST(GameLocation, TheGamesOwnDllsAreLoadedNative) {
     for (const Case& c : cases) {
         EXPECT_EQ(gameDllOverrides(c.dlls, c.own, c.launchers), c.expected) << c.own;
     }
+}
+
 // The game is looked for in the registry, then in the launcher's record,
 // then in the default folder: the first that holds it says where it was
 // found, and discovery carries that through platform to the words.
@@ -185,7 +187,8 @@ TEST(GameLocation, WhereTheGameWasFoundIsTheFirstPlaceHoldingIt) {
 
         // Through discovery's plain number and back.
         const FoundGame found = discoveredGame(prefix.path(), launcherGame);
-        FoundPrefix p{"Heroic", prefix.path(), found.folder, {}, launcherGame, found.source};
+        FoundPrefix p{"Heroic", prefix.path(), found.folder, {}, launcherGame};
+        p.gameSource = found.source;
         EXPECT_EQ(p.gameFolder, game->folder) << c.name;
         EXPECT_EQ(gameSourceOf(p), *c.source) << c.name;
         EXPECT_EQ(gameSourceText(gameSourceOf(p), p.launcher), c.text) << c.name;

@@ -219,7 +219,9 @@ private slots:
         const auto found = [](const char* launcher, const TempPrefix& p,
                               const std::filesystem::path& record) {
             const FoundGame game = discoveredGame(p.path(), record);
-            return FoundPrefix{launcher, p.path(), game.folder, {}, record, game.source};
+            FoundPrefix kept{launcher, p.path(), game.folder, {}, record};
+            kept.gameSource = game.source;
+            return kept;
         };
         f.discovered = {found("Lutris", registry, {}), found("Heroic", heroic, recorded),
                         found("Wine", byDefault, {})};
