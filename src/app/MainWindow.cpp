@@ -843,14 +843,9 @@ void MainWindow::usePrefix(const std::filesystem::path& prefix,
 }
 
 std::optional<std::string> MainWindow::launcherGameDirectory() {
-    for (const FoundPrefix& found : m_services->discoverPrefixes()) {
-        if (sameFolder(found.prefix, prefix())) {
-            if (auto text = recordedGameDirectory(fileSystem(), found.recordedGame)) {
-                return text;
-            }
-        }
-    }
-    return std::nullopt;
+    const std::vector<FoundPrefix> found = m_services->discoverPrefixes();
+    const FoundPrefix* kept = foundPrefixOf(found, prefix());
+    return kept ? recordedGameDirectory(fileSystem(), kept->recordedGame) : std::nullopt;
 }
 
 // The Launch menu.
@@ -861,15 +856,9 @@ void MainWindow::updateLaunchGameItem() {
 
 void MainWindow::launchGame() {
     // What the launcher that keeps this prefix sets for the game applies.
-    std::optional<FoundPrefix> launcher;
-    if (HostHasWinePrefixes) {
-        for (FoundPrefix& found : m_services->discoverPrefixes()) {
-            if (!launcher && sameFolder(found.prefix, prefix())) {
-                launcher = std::move(found);
-            }
-        }
-    }
-    if (GameLauncher(*m_session).start(launcher ? &*launcher : nullptr)) {
+    const std::vector<FoundPrefix> found =
+        HostHasWinePrefixes ? m_services->discoverPrefixes() : std::vector<FoundPrefix>();
+    if (GameLauncher(*m_session).start(foundPrefixOf(found, prefix()))) {
         endProcess();
     }
 }

@@ -42,23 +42,6 @@ const QString FolderGoneTitle = QStringLiteral("Folder not found.");
 // Reasons shown in the failure box; the rest are counted.
 constexpr std::size_t ShownReasons = 5;
 
-// The disk work's own view of the game: a file-system service of its own
-// (the window's keeps serving the window meanwhile) over the same prefix and
-// directories.
-struct WorkPlace {
-    std::filesystem::path prefix;
-    std::string gameDirectory;
-    std::string pellorDirectory;
-
-    ModEngine engine(FileSystemService& fs) const {
-        return ModEngine(fs, gameDirectory, pellorDirectory);
-    }
-};
-
-WorkPlace workPlace(const Session& session) {
-    return {session.prefix(), session.gameDirectoryText(), session.pellorDirectory()};
-}
-
 // Why a new mod folder's name was refused, as a new folder and an archive's
 // mod both say it; empty when it was not.
 QString nameRefusalText(NewFolderResult result) {
@@ -88,6 +71,26 @@ QString archiveNotes(ArchiveImport result) {
 }
 
 } // namespace
+
+// The disk work's own view of the game, made on the worker: a file-system
+// service of its own (the window's keeps serving the window meanwhile) over
+// the session's prefix and directories as they were when the work began.
+class WorkPlace {
+public:
+    WorkPlace(const std::filesystem::path& prefix, std::string gameDirectory,
+              std::string pellorDirectory)
+        : fs(PathMapper(prefix)), m_gameDirectory(std::move(gameDirectory)),
+          m_pellorDirectory(std::move(pellorDirectory)) {}
+
+    ModEngine engine() { return ModEngine(fs, m_gameDirectory, m_pellorDirectory); }
+    const std::string& pellorDirectory() const { return m_pellorDirectory; }
+
+    FileSystemService fs;
+
+private:
+    std::string m_gameDirectory;
+    std::string m_pellorDirectory;
+};
 
 ModOperations::ModOperations(Session& session, OperationView& view,
                              std::function<void()> workStarts, std::chrono::milliseconds frame,
@@ -157,18 +160,21 @@ void ModOperations::end(Operation operation) {
 }
 
 void ModOperations::runOnWorker(Operation operation, std::shared_ptr<WriteLock> lock,
-                                std::function<void(EngineProgress&)> job,
+                                std::function<void(WorkPlace&, EngineProgress&)> job,
                                 std::function<void()> done) {
     m_current = operation;
     m_lock = std::move(lock);
     m_done = std::move(done);
     m_view.showWorking(operation);
     m_session.setWorking(true);
-    m_work->start([starts = m_workStarts, job = std::move(job)](EngineProgress& progress) {
+    m_work->start([starts = m_workStarts, job = std::move(job), prefix = m_session.prefix(),
+                   game = m_session.gameDirectoryText(),
+                   pellor = m_session.pellorDirectory()](EngineProgress& progress) {
         if (starts) {
             starts();
         }
-        job(progress);
+        WorkPlace place(prefix, game, pellor);
+        job(place, progress);
     });
 }
 
@@ -284,10 +290,9 @@ void ModOperations::install() {
     auto earlierOut = std::make_shared<bool>(false); // a reinstall's uninstall has run
     runOnWorker(
         op, std::move(lock),
-        [place = workPlace(m_session), mod, denominator, reinstall, report,
-         earlierOut](EngineProgress& progress) {
-            FileSystemService workFs{PathMapper(place.prefix)};
-            ModEngine work = place.engine(workFs);
+        [mod, denominator, reinstall, report, earlierOut](WorkPlace& place,
+                                                          EngineProgress& progress) {
+            ModEngine work = place.engine();
             // An earlier installation goes first, so that the saved copies
             // are the game's own files.
             if (reinstall) {
@@ -372,9 +377,8 @@ void ModOperations::uninstall() {
     auto report = std::make_shared<EngineReport>();
     runOnWorker(
         op, std::move(lock),
-        [place = workPlace(m_session), mod, denominator, report](EngineProgress& progress) {
-            FileSystemService workFs{PathMapper(place.prefix)};
-            *report = place.engine(workFs).uninstall(mod, denominator, &progress);
+        [mod, denominator, report](WorkPlace& place, EngineProgress& progress) {
+            *report = place.engine().uninstall(mod, denominator, &progress);
         },
         [this, report, t] {
             m_view.rescan(RescanOptions::quiet());
@@ -426,9 +430,8 @@ void ModOperations::uninstallAll() {
     auto left = std::make_shared<std::size_t>(mods.size());
     runOnWorker(
         op, std::move(lock),
-        [place = workPlace(m_session), mods, report, left](EngineProgress& progress) {
-            FileSystemService fs{PathMapper(place.prefix)};
-            ModEngine engine = place.engine(fs);
+        [mods, report, left](WorkPlace& place, EngineProgress& progress) {
+            ModEngine engine = place.engine();
             for (auto m = mods.rbegin(); m != mods.rend() && report->ok(); ++m) {
                 if (progress.stopRequested()) {
                     report->stopped = true;
@@ -493,9 +496,8 @@ void ModOperations::remove() {
     auto report = std::make_shared<EngineReport>();
     runOnWorker(
         op, std::move(lock),
-        [place = workPlace(m_session), mod, report](EngineProgress& progress) {
-            FileSystemService fs{PathMapper(place.prefix)};
-            *report = place.engine(fs).removeMod(mod, &progress);
+        [mod, report](WorkPlace& place, EngineProgress& progress) {
+            *report = place.engine().removeMod(mod, &progress);
         },
         [this, report, t] {
             m_view.rescan({});
@@ -582,15 +584,15 @@ void ModOperations::addFromArchives(const QStringList& archives) {
     auto stopped = std::make_shared<bool>(false);
     runOnWorker(
         op, std::move(lock),
-        [place = workPlace(m_session), paths, results, stopped](EngineProgress& progress) {
-            FileSystemService fs{PathMapper(place.prefix)};
+        [paths, results, stopped](WorkPlace& place, EngineProgress& progress) {
             for (const std::filesystem::path& archive : paths) {
                 if (progress.stopRequested()) {
                     *stopped = true;
                     return;
                 }
-                results->push_back(addModFromArchive(
-                    fs, host::openWithLibarchive, place.pellorDirectory, archive, {}, &progress));
+                results->push_back(addModFromArchive(place.fs, host::openWithLibarchive,
+                                                     place.pellorDirectory(), archive, {},
+                                                     &progress));
                 if (results->back().stopped) {
                     *stopped = true;
                     return;

@@ -18,6 +18,7 @@ namespace pellor {
 
 class BackgroundWork;
 class ModEngine;
+class WorkPlace;
 class Session;
 class WriteLock;
 struct EngineReport;
@@ -91,7 +92,8 @@ private:
     void end(Operation operation);
     // Starts the job on the worker; `done` runs on this thread after it.
     void runOnWorker(Operation operation, std::shared_ptr<WriteLock> lock,
-                     std::function<void(EngineProgress&)> job, std::function<void()> done);
+                     std::function<void(WorkPlace&, EngineProgress&)> job,
+                     std::function<void()> done);
     // The engine over the window's own file-system service, for questions.
     ModEngine windowEngine() const;
     // No mod, or one installed into another game: told, and the request ends.

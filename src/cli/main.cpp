@@ -256,17 +256,11 @@ int main(int argc, char** argv) {
                 if (found.empty()) {
                     found = discoverPrefixes(home, discoveredGame);
                 }
-                std::optional<std::string> recorded;
-                std::string launcher;
-                for (const FoundPrefix& f : found) {
-                    if (!recorded && sameFolder(f.prefix, prefix)) {
-                        recorded = recordedGameDirectory(fs, f.recordedGame);
-                        launcher = f.launcher;
-                    }
-                }
-                if (recorded) {
+                const FoundPrefix* kept = foundPrefixOf(found, prefix);
+                if (const auto recorded =
+                        kept ? recordedGameDirectory(fs, kept->recordedGame) : std::nullopt) {
                     gameDirectory = *recorded;
-                    gameSource = gameSourceText(GameSource::Launcher, launcher);
+                    gameSource = gameSourceText(GameSource::Launcher, kept->launcher);
                 }
             }
             if (gameSource.empty() && !gameDirectory.empty()) {

@@ -29,4 +29,14 @@ bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
     return a.lexically_normal() == b.lexically_normal() || std::filesystem::equivalent(a, b, error);
 }
 
+const FoundPrefix* foundPrefixOf(const std::vector<FoundPrefix>& found,
+                                 const std::filesystem::path& prefix) {
+    for (const FoundPrefix& f : found) {
+        if (sameFolder(f.prefix, prefix)) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace pellor

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/WinePrefixes.h"
+
 #include <filesystem>
+#include <vector>
 
 namespace pellor {
 
@@ -15,5 +18,9 @@ std::filesystem::path prefixAtOrAbove(const std::filesystem::path& folder);
 // The two paths name one folder: the same text once normalized, or the
 // same folder on the disk.
 bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
+// What discovery found of this prefix: the first entry that names it; null
+// when no launcher keeps it.
+const FoundPrefix* foundPrefixOf(const std::vector<FoundPrefix>& found,
+                                 const std::filesystem::path& prefix);
 
 } // namespace pellor

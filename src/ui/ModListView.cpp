@@ -49,6 +49,11 @@ int ModListView::currentRow() const {
     return currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
+QModelIndex ModListView::selectedIndex() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current : QModelIndex();
+}
+
 void ModListView::setCurrentRow(int row) {
     setCurrentIndex(rowIndex(row));
 }

@@ -28,6 +28,8 @@ public:
     QString rowText(int row) const;
     QStringList rowTexts() const;
     int currentRow() const;
+    // The current row while it is selected; invalid with none.
+    QModelIndex selectedIndex() const;
     void setCurrentRow(int row);
 
 protected:

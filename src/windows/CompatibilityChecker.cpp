@@ -102,11 +102,8 @@ CompatibilityChecker::~CompatibilityChecker() {
     }
 }
 
-QString CompatibilityChecker::selectedText(const QListView* list) const {
-    const QModelIndex current = list->currentIndex();
-    return current.isValid() && list->selectionModel()->isSelected(current)
-               ? current.data().toString()
-               : QString();
+QString CompatibilityChecker::selectedText(const ModListView* list) const {
+    return list->selectedIndex().data().toString();
 }
 
 QString CompatibilityChecker::resultText() const {

@@ -11,7 +11,6 @@
 
 class QGroupBox;
 class QLabel;
-class QListView;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -58,7 +57,7 @@ protected:
 
 private:
     void finishCheckResults();
-    QString selectedText(const QListView* list) const;
+    QString selectedText(const ModListView* list) const;
 
     WindowContext& m_context;
     QStringListModel m_gameSide;

@@ -93,10 +93,7 @@ void InstalledModsWindow::selectText(const QString& text) {
 }
 
 QString InstalledModsWindow::selectedText() const {
-    const QModelIndex current = installedModList->selectionModel()->currentIndex();
-    return current.isValid() && installedModList->selectionModel()->isSelected(current)
-               ? current.data(ModListModel::NameRole).toString()
-               : QString();
+    return installedModList->selectedIndex().data(ModListModel::NameRole).toString();
 }
 
 void InstalledModsWindow::selectInMainList() {
