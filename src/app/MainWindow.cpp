@@ -735,7 +735,9 @@ void MainWindow::makeProgramFolders() {
 void MainWindow::runStartup() {
     m_loading = true;
 
-    // Visible for the rest of start-up.
+    // Visible for the rest of start-up, whose game file count is painted as
+    // it goes: the window system maps the window only once its events are
+    // seen. No input is taken here, and no command can have started yet.
     show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();

@@ -228,24 +228,26 @@ bool ModOperations::refuseForOtherGame(const QString& mod) {
     return true;
 }
 
-bool ModOperations::refuseToActOn(const QString& mod, Operation operation) {
+std::optional<QString> ModOperations::modToActOn(Operation operation) {
+    if (running()) {
+        return std::nullopt;
+    }
+    const QString mod = m_session.selectedMod();
     if (refuseWithoutMod(mod) || refuseForOtherGame(mod)) {
         end(operation);
-        return true;
+        return std::nullopt;
     }
-    return false;
+    return mod;
 }
 
 void ModOperations::install() {
-    if (running()) {
-        return;
-    }
     constexpr Operation op = Operation::Install;
-    Prompter& prompter = m_session.prompter();
-    const QString t = m_session.selectedMod();
-    if (refuseToActOn(t, op)) {
+    const std::optional<QString> chosen = modToActOn(op);
+    if (!chosen) {
         return;
     }
+    const QString& t = *chosen;
+    Prompter& prompter = m_session.prompter();
     const std::string mod = ss(t);
     FileSystemService& fs = m_session.fileSystem();
     const ModEngine engine = windowEngine();
@@ -327,15 +329,13 @@ void ModOperations::install() {
 }
 
 void ModOperations::uninstall() {
-    if (running()) {
-        return;
-    }
     constexpr Operation op = Operation::Uninstall;
-    Prompter& prompter = m_session.prompter();
-    const QString t = m_session.selectedMod();
-    if (refuseToActOn(t, op)) {
+    const std::optional<QString> chosen = modToActOn(op);
+    if (!chosen) {
         return;
     }
+    const QString& t = *chosen;
+    Prompter& prompter = m_session.prompter();
     const std::string mod = ss(t);
     FileSystemService& fs = m_session.fileSystem();
     const ModEngine engine = windowEngine();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellor {
 
@@ -96,8 +97,10 @@ private:
                      std::function<void()> done);
     // The engine over the window's own file-system service, for questions.
     ModEngine windowEngine() const;
-    // No mod, or one installed into another game: told, and the request ends.
-    bool refuseToActOn(const QString& mod, Operation operation);
+    // The selected mod an install or uninstall acts on. None while work
+    // runs, and none, told and the request ended, without a mod or for one
+    // installed into another game.
+    std::optional<QString> modToActOn(Operation operation);
     bool refuseWithoutMod(const QString& mod);
     bool refuseForOtherGame(const QString& mod);
     void showFailures(const EngineReport& report, const QString& operation);

@@ -62,6 +62,11 @@ Box uninstallQuestion(const QString& mod) {
     return {"Are you sure you want to uninstall the " + mod + " mod?", "Uninstall " + mod + " mod?",
             PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes};
 }
+// An Information box titled "Pellor": where a stopped operation leaves the mod.
+Box told(const QString& text) {
+    return {text, QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
+            PromptAnswer::Ok};
+}
 const Box StillAtWork{QStringLiteral("Pellor is still at work; try again when it has finished."),
                       QStringLiteral("Pellor"), PromptIcon::Warning, PromptButtons::Ok,
                       PromptAnswer::Ok};
@@ -458,10 +463,9 @@ private slots:
         {
             WatchedSteps steps(StepRule{"unlink", realPath(f.prefix.gameHost())});
             f.prompter.expect(uninstallQuestion(QStringLiteral("M")));
-            f.prompter.expect({QStringLiteral("The uninstall of the M mod was stopped. It stays "
-                                              "installed: uninstall it again to finish."),
-                               QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
-                               PromptAnswer::Ok});
+            f.prompter.expect(
+                told(QStringLiteral("The uninstall of the M mod was stopped. It stays "
+                                    "installed: uninstall it again to finish.")));
             QVERIFY(cancelAtTheHeldStep(w, w.uninstallButton));
             verifyPrompter(f.prompter);
         }
@@ -502,11 +506,9 @@ private slots:
                                           "Continue?"),
                            QStringLiteral("Continue installation?"), PromptIcon::Warning,
                            PromptButtons::YesNo, PromptAnswer::Yes});
-        f.prompter.expect({QStringLiteral("The install of the M mod was stopped. Its earlier "
-                                          "installation had been taken out first: it is not "
-                                          "installed now."),
-                           QStringLiteral("Pellor"), PromptIcon::Information, PromptButtons::Ok,
-                           PromptAnswer::Ok});
+        f.prompter.expect(told(QStringLiteral("The install of the M mod was stopped. Its earlier "
+                                              "installation had been taken out first: it is not "
+                                              "installed now.")));
         QVERIFY(cancelAtTheHeldStep(w, w.installButton));
         verifyPrompter(f.prompter);
         QCOMPARE(f.prompter.beeps, 1); // the first install's
